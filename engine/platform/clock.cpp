@@ -1,0 +1,9 @@
+#include "platform/clock.h"
+
+#include <ctime>
+
+int32_t cpu_clock_ms() {
+    const std::clock_t c = std::clock();
+    const auto ms = static_cast<uint64_t>(static_cast<long double>(c) * 1000 / CLOCKS_PER_SEC);
+    return static_cast<int32_t>(static_cast<uint32_t>(ms));
+}

@@ -1,0 +1,7 @@
+// Process CPU time, for the timing messages and statistics.
+#pragma once
+
+#include <cstdint>
+
+// CPU time used by the process in milliseconds, wrapping at 32 bits.
+int32_t cpu_clock_ms();

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "logicore/arena.h"
+
+namespace {
+
+TEST(Arena, BlocksLieBelowTwoGibAndConvertBothWays) {
+    auto *p = static_cast<uint32_t *>(arena_alloc(1000));
+    ASSERT_NE(p, nullptr);
+    EXPECT_GT(arena_low, 0u);
+    EXPECT_LE(arena_high, 0x80000000u);
+    EXPECT_TRUE(arena_contains(p));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    const uint32_t w = addr_to_word(p + 3);
+    EXPECT_EQ(word_to_addr(w), p + 3);
+    EXPECT_EQ(addr_to_word(nullptr), 0u);
+    EXPECT_EQ(word_to_addr(0), nullptr);
+    arena_free(p);
+}
+
+TEST(Arena, ReallocKeepsContentsAndExtendsInPlaceWhenFree) {
+    auto *a = static_cast<uint32_t *>(arena_alloc(64));
+    for (uint32_t i = 0; i < 16; ++i) a[i] = i * 7;
+    auto *blocker = arena_alloc(64);  // right after a: a must move to grow
+    auto *b = static_cast<uint32_t *>(arena_realloc(a, 4096));
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b, a);
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(b[i], i * 7);
+    arena_free(blocker);
+    // Nothing follows b now, so it grows where it stands.
+    auto *c = static_cast<uint32_t *>(arena_realloc(b, 1 << 20));
+    EXPECT_EQ(c, b);
+    EXPECT_EQ(arena_block_size(c), size_t{1} << 20);
+    EXPECT_EQ(c[15], 105u);
+    arena_free(c);
+}
+
+TEST(Arena, FreedSpaceIsReused) {
+    void *a = arena_alloc(1 << 16);
+    arena_free(a);
+    void *b = arena_alloc(1 << 16);
+    EXPECT_EQ(a, b);
+    arena_free(b);
+}
+
+TEST(ArenaDeathTest, FreeingAForeignAddressEndsTheProcess) {
+    int x = 0;
+    EXPECT_EXIT(arena_free(&x), testing::ExitedWithCode(1), "Exiting because");
+}
+
+}  // namespace
