@@ -1,0 +1,108 @@
+// The standard order of terms: variables (attributed ones included, by address) < floats <
+// integers < atoms < compound terms. Atoms and functors that differ only in their module are
+// ordered by module number, so that distinct terms never compare equal; a list pair counts as
+// the compound '.'/2 and precedes a structure of that name.
+#include <cmath>
+#include <cstring>
+
+#include "logicore/symbols.h"
+#include "logicore/unify.h"
+
+namespace {
+
+enum class rank { variable, floating, integer, atom, compound, invalid };
+
+struct view {
+    rank r;
+    term_cell word;     // the word reached (header word for structures and floats)
+    term_cell *where;   // the cell that held it (variables, structures, floats)
+};
+
+view view_of(term_cell t) {
+    term_cell *where;
+    const term_cell w = deref_value(t, &where);
+    if (is_ref(w) || is_attvar_header(w)) return {rank::variable, w, where};
+    if (is_float_header(w)) return {rank::floating, w, where};
+    if (is_int(w)) return {rank::integer, w, where};
+    if (is_atom(w)) return {rank::atom, w, where};
+    if (is_list(w) || is_functor_header(w)) return {rank::compound, w, where};
+    return {rank::invalid, w, where};
+}
+
+int sign(long v) { return (v > 0) - (v < 0); }
+
+int compare_floats(double x, double y) {
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) - std::isnan(y);
+    return (x > y) - (x < y);
+}
+
+int compare_atoms(term_cell a, term_cell b) {
+    const atom_entry *x = atom_entry_of(atom_number_of(a)), *y = atom_entry_of(atom_number_of(b));
+    const int by_name = std::strcmp(x->name, y->name);
+    return by_name != 0 ? sign(by_name) : sign(long{x->module} - y->module);
+}
+
+// Name, arity and module of a compound term's principal functor; a list pair is '.'/2.
+struct principal {
+    const char *name;
+    uint32_t arity;
+    int32_t module;
+    bool is_list;
+};
+
+principal principal_of(term_cell word) {
+    if (is_list(word)) return {".", 2, 0, true};
+    const functor_entry &f = functab[header_functor(word)];
+    return {f.name, structure_arity(word), f.module, false};
+}
+
+int compare_principals(const principal &x, const principal &y) {
+    if (x.arity != y.arity) return x.arity < y.arity ? -1 : 1;
+    const int by_name = std::strcmp(x.name, y.name);
+    if (by_name != 0) return sign(by_name);
+    if (x.is_list != y.is_list) return x.is_list ? -1 : 1;
+    return sign(long{x.module} - y.module);
+}
+
+}  // namespace
+
+int compare_terms(term_cell a, term_cell b) {
+    for (;;) {
+        const view x = view_of(a), y = view_of(b);
+        if (x.r != y.r) return x.r < y.r ? -1 : 1;
+        switch (x.r) {
+        case rank::variable:
+            return sign(static_cast<long>(addr_to_word(x.where)) - static_cast<long>(addr_to_word(y.where)));
+        case rank::floating:
+            return compare_floats(float_at(x.where), float_at(y.where));
+        case rank::integer:
+            return sign(long{int_value(x.word)} - int_value(y.word));
+        case rank::atom:
+            return compare_atoms(x.word, y.word);
+        case rank::invalid:
+            return sign(static_cast<long>(x.word) - static_cast<long>(y.word));
+        case rank::compound:
+            break;
+        }
+        if (is_list(x.word) && is_list(y.word)) {
+            const term_cell *p = list_pair(x.word), *q = list_pair(y.word);
+            if (p == q) return 0;
+            const int heads = compare_terms(p[0], q[0]);
+            if (heads != 0) return heads;
+            a = p[1];
+            b = q[1];
+            continue;
+        }
+        if (x.word != y.word || is_list(x.word) != is_list(y.word))
+            return compare_principals(principal_of(x.word), principal_of(y.word));
+        if (x.where == y.where) return 0;
+        const uint32_t n = structure_arity(x.word);
+        if (n == 0) return 0;
+        for (uint32_t i = 1; i < n; ++i) {
+            const int c = compare_terms(x.where[i], y.where[i]);
+            if (c != 0) return c;
+        }
+        a = x.where[n];
+        b = y.where[n];
+    }
+}

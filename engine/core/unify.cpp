@@ -1,0 +1,148 @@
+// Unification with trailing, binding of attributed variables and the woken-goals queue.
+// Both unifications recurse on non-last arguments and iterate on the last argument and on list
+// tails, so long lists need no stack depth.
+#include <cmath>
+#include <cstring>
+
+#include "logicore/stacks.h"
+#include "logicore/symbols.h"
+#include "logicore/unify.h"
+#include "logicore/utilities.h"
+
+namespace {
+
+enum class kind { variable, attvar, atom, integer, floating, list, structure, invalid };
+
+// Kind of a term dereferenced in form (a).
+kind kind_of(term_cell t) {
+    if (is_ref(t)) {
+        const term_cell h = *cell_ptr(t);
+        if (h == t) return kind::variable;
+        if (is_functor_header(h)) return kind::structure;
+        if (is_float_header(h)) return kind::floating;
+        if (is_attvar_header(h)) return kind::attvar;
+        return kind::invalid;
+    }
+    if (is_list(t)) return kind::list;
+    if (is_atom(t)) return kind::atom;
+    if (is_int(t)) return kind::integer;
+    return kind::invalid;
+}
+
+void bind_variable(term_cell *cell, term_cell value, machine *m, bool always_trail) {
+    if (always_trail || cell < m->HB) {
+        trail_ensure_room(m);
+        trail_plain(m, cell);
+    }
+    *cell = value;
+}
+
+bool floats_unify(term_cell a, term_cell b) {
+    const double x = float_at(cell_ptr(a)), y = float_at(cell_ptr(b));
+    return (std::isnan(x) && std::isnan(y)) || x == y;
+}
+
+int unify_general(term_cell a, term_cell b, machine *m, bool always_trail) {
+    for (;;) {
+        a = deref(a);
+        b = deref(b);
+        if (a == b) return 1;
+        kind ka = kind_of(a), kb = kind_of(b);
+        // Put the variable-like side first: a plain variable, else an attributed one.
+        if (kb == kind::variable || (kb == kind::attvar && ka != kind::variable)) {
+            std::swap(a, b);
+            std::swap(ka, kb);
+        }
+        switch (ka) {
+        case kind::variable:
+            if (kb == kind::variable) {  // the younger (higher) cell points to the older
+                if (a > b) std::swap(a, b);
+                bind_variable(cell_ptr(b), a, m, always_trail);
+            } else if (kb == kind::attvar) {
+                bind_attvar(cell_ptr(b), a, m);
+            } else {
+                bind_variable(cell_ptr(a), b, m, always_trail);
+            }
+            return 1;
+        case kind::attvar:
+            bind_attvar(cell_ptr(a), b, m);
+            return 1;
+        case kind::atom:
+        case kind::integer:
+        case kind::invalid:
+            return 0;  // equal immediate words were caught above
+        case kind::floating:
+            return kb == kind::floating && floats_unify(a, b);
+        case kind::list: {
+            if (kb != kind::list) return 0;
+            const term_cell *x = list_pair(a), *y = list_pair(b);
+            if (!unify_general(x[0], y[0], m, always_trail)) return 0;
+            a = x[1];
+            b = y[1];
+            continue;
+        }
+        case kind::structure: {
+            if (kb != kind::structure) return 0;
+            const term_cell *x = cell_ptr(a), *y = cell_ptr(b);
+            if (x[0] != y[0]) return 0;
+            const uint32_t n = structure_arity(x[0]);
+            if (n == 0) return 1;
+            for (uint32_t i = 1; i < n; ++i)
+                if (!unify_general(x[i], y[i], m, always_trail)) return 0;
+            a = x[n];
+            b = y[n];
+            continue;
+        }
+        }
+    }
+}
+
+void queue_wakeup(machine *m, uint32_t attribute_ref, term_cell value) {
+    if (m->woken_count + 2 > m->woken_capacity) {
+        const int32_t capacity = m->woken_capacity * 2;
+        auto *grown = static_cast<uint32_t *>(arena_realloc(m->woken, sizeof(uint32_t) * capacity));
+        if (grown == nullptr) fatal_exit("Out of memory while allocating woken goals array");
+        m->woken = grown;
+        m->woken_capacity = capacity;
+    }
+    m->woken[m->woken_count++] = attribute_ref;
+    m->woken[m->woken_count++] = value;
+}
+
+}  // namespace
+
+int unify_terms(term_cell a, term_cell b, machine *m) { return unify_general(a, b, m, false); }
+
+int unify_terms_always_trail(term_cell a, term_cell b, machine *m) { return unify_general(a, b, m, true); }
+
+void bind_attvar(term_cell *attvar, term_cell value, machine *m) {
+    m->live_heap_limit = nullptr;
+    trail_ensure_room(m);
+    trail_value(m, attvar);
+    *attvar = value;
+    queue_wakeup(m, make_ref(attvar + 1), value);
+}
+
+void build_wakeup_goal(int32_t functor, machine *m) {
+    term_cell *h = m->H;
+    term_cell list = nil_atom;
+    if (m->woken_count > 0) {
+        list = make_list(h);
+        for (int32_t i = 0; i < m->woken_count; ++i, h += 2) {
+            h[0] = m->woken[i];
+            h[1] = i + 1 < m->woken_count ? make_list(h + 2) : nil_atom;
+        }
+    }
+    const functor_entry &f = functab[functor];
+    if (f.arity > 0) {
+        h[0] = make_functor_header(functor, static_cast<uint32_t>(f.arity));
+        for (int32_t i = 1; i <= f.arity; ++i) h[i] = m->A[i];
+        m->A[2] = make_ref(h);
+        h += f.arity + 1;
+    } else {
+        m->A[2] = atom_cell(f.module, f.name);
+    }
+    m->A[1] = list;
+    m->H = h;
+    m->woken_count = 0;
+}
