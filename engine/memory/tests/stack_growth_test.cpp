@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/tests/term_builder.h"
+
+namespace {
+
+class StackGrowth : public testing::Test {
+protected:
+    void TearDown() override { quiet_flag = 1; }
+};
+
+TEST_F(StackGrowth, TrailGrowsToTwiceItsSizePlusFourAndMovesSavedTrailTops) {
+    test_machine t(machine_sizes{8192, 4096, 4096, 8192});
+    machine *m = t.m;
+    term_builder b(m);
+    const term_cell v = b.var();
+    trail_plain(m, cell_ptr(v));
+    push_choicepoint(m, 0, 0);
+    uint32_t *first = m->B;
+    trail_plain(m, cell_ptr(v));
+    push_choicepoint(m, 0, 0);
+    const auto saved = [&](uint32_t *cp) { return frame_ptr(cp, CHP_TR) - m->trail_start; };
+    EXPECT_EQ(m->trail_end - m->trail_start, 8188);
+
+    quiet_flag = 0;
+    testing::internal::CaptureStderr();
+    deal_with_tr_overflow(m);
+    const std::string noise = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(noise.rfind("trail stack expansion start 8188\ntrail stack expansion end 16380 in ", 0), 0u) << noise;
+    EXPECT_EQ(noise.substr(noise.size() - 5), " ms\n\n");
+
+    EXPECT_EQ(m->trail_end - m->trail_start, 16380);
+    EXPECT_EQ(m->trail_end - m->trail_limit, 10);
+    EXPECT_EQ(m->TR - m->trail_start, 2);
+    EXPECT_EQ(saved(first), 1);
+    EXPECT_EQ(saved(m->B), 2);
+    EXPECT_EQ(m->trail_expansions, 1);
+    EXPECT_EQ(m->trail_start[0], addr_to_word(cell_ptr(v)));  // entries are kept as they were
+    deal_with_tr_overflow(m);
+    EXPECT_EQ(m->trail_end - m->trail_start, 32764);
+    // The bottom frame keeps its zeros.
+    for (int i = 0; i < CHP_HEADER_WORDS; ++i) EXPECT_EQ(m->choicepoint_start[i], 0u);
+}
+
+TEST_F(StackGrowth, TrailThatDoesNotMoveKeepsItsPointers) {
+    test_machine t;
+    machine *m = t.m;
+    // A trail at the end of the arena's used space grows where it stands.
+    uint32_t *own = static_cast<uint32_t *>(arena_alloc(size_t{64} << 20));
+    arena_free(m->trail_start);
+    m->trail_start = m->TR = own;
+    m->trail_end = own + (size_t{16} << 20);
+    push_choicepoint(m, 0, 0);
+    const uint32_t saved_tr = m->B[CHP_TR];
+    deal_with_tr_overflow(m);
+    EXPECT_EQ(m->trail_start, own);
+    EXPECT_EQ(m->TR, own);
+    EXPECT_EQ(m->B[CHP_TR], saved_tr);
+    EXPECT_EQ(m->trail_end - m->trail_start, 2 * (16 << 20) + 4);
+}
+
+TEST_F(StackGrowth, ChoicepointStackMovesAndBarriersStillCut) {
+    test_machine t;
+    machine *m = t.m;
+    m->A[1] = make_int(11);
+    push_choicepoint(m, 1, 0x10000040);
+    const term_cell barrier = make_cut_barrier(m, m->B);
+    push_choicepoint(m, 0, 0x10000080);
+    push_choicepoint(m, 1, 0x100000c0);
+    uint32_t *old_start = m->choicepoint_start;
+    const auto n = m->choicepoint_end - m->choicepoint_start;
+
+    expand_choicepoint_stack(m);
+    ASSERT_NE(m->choicepoint_start, old_start) << "the stack was expected to move";
+    EXPECT_EQ(m->choicepoint_end - m->choicepoint_start, 2 * n + 4);
+    EXPECT_EQ(m->choicepoint_end - m->choicepoint_limit, 310);
+    EXPECT_EQ(m->choicepoint_expansions, 1);
+    // Backtracking walks the same chain at the new addresses.
+    std::vector<uint32_t> alternatives;
+    for (uint32_t *b = m->B; b != m->choicepoint_start; b = frame_ptr(b, CHP_PREVIOUS_B)) {
+        ASSERT_TRUE(b > m->choicepoint_start && b < m->choicepoint_end);
+        alternatives.push_back(b[CHP_ALTERNATIVE]);
+    }
+    EXPECT_EQ(alternatives, (std::vector<uint32_t>{0x100000c0, 0x10000080, 0x10000040}));
+    cut_to_barrier(m, barrier);
+    EXPECT_EQ(m->B[CHP_ALTERNATIVE], 0x10000040u);
+    EXPECT_EQ(m->B[-1], make_int(11));
+}
+
+TEST_F(StackGrowth, LocalStackMovesToTheHighEndOfTheNewBlock) {
+    test_machine t;
+    machine *m = t.m;
+    // Two environment frames below the local end, the younger linking to the older.
+    uint32_t *older = m->local_end - 4;
+    older[ENV_PREVIOUS_E] = addr_to_word(m->local_end);
+    older[ENV_CP] = 0x10000100;
+    older[2] = make_int(5);
+    older[3] = make_atom(1);
+    uint32_t *younger = older - 3;
+    younger[ENV_PREVIOUS_E] = addr_to_word(older);
+    younger[ENV_CP] = 0x10000200;
+    younger[2] = make_int(6);
+    m->local_top = m->local_end;  // a choicepoint made before any frame saves the end
+    push_choicepoint(m, 0, 0);
+    uint32_t *empty_cp = m->B;
+    m->E = m->local_top = younger;
+    push_choicepoint(m, 0, 0);
+    const auto n = m->local_end - m->local_start;
+    const auto below_end = [&](const uint32_t *p) { return m->local_end - p; };
+
+    quiet_flag = 0;
+    testing::internal::CaptureStderr();
+    expand_local_stack(m);
+    const std::string noise = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(noise.rfind("local stack expansion start " + std::to_string(n) + "\nlocal stack expansion end " +
+                              std::to_string(2 * n + 4) + " in ", 0),
+              0u) << noise;
+
+    EXPECT_EQ(m->local_end - m->local_start, 2 * n + 4);
+    EXPECT_EQ(m->local_limit - m->local_start, 300);
+    EXPECT_EQ(below_end(m->E), 7);
+    EXPECT_EQ(m->local_top, m->E);
+    EXPECT_EQ(m->E[2], make_int(6));
+    uint32_t *moved_older = frame_ptr(m->E, ENV_PREVIOUS_E);
+    EXPECT_EQ(below_end(moved_older), 4);
+    EXPECT_EQ(moved_older[ENV_CP], 0x10000100u);
+    EXPECT_EQ(moved_older[3], make_atom(1));
+    EXPECT_EQ(frame_ptr(moved_older, ENV_PREVIOUS_E), m->local_end);
+    EXPECT_EQ(frame_ptr(m->B, CHP_E), m->E);
+    EXPECT_EQ(frame_ptr(m->B, CHP_LOCAL_TOP), m->E);
+    EXPECT_EQ(frame_ptr(empty_cp, CHP_LOCAL_TOP), m->local_end);  // the old end became the new end
+    EXPECT_EQ(m->local_expansions, 1);
+}
+
+TEST_F(StackGrowth, ChoicepointMessagesNameTheArea) {
+    test_machine t;
+    quiet_flag = 0;
+    testing::internal::CaptureStderr();
+    expand_choicepoint_stack(t.m);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("choicepoint stack expansion start 4092\n"
+                                                           "choicepoint stack expansion end 8188 in ", 0),
+              0u);
+}
+
+TEST(StackGrowthDeathTest, GrowthBeyondTheArenaEndsTheProcess) {
+    const auto exhaust = [] {
+        for (size_t size = size_t{64} << 20; size >= 16; size /= 2)
+            while (arena_alloc(size) != nullptr) {}
+    };
+    struct { void (*grow)(machine *); const char *message; } cases[] = {
+        {deal_with_tr_overflow, "Exiting because \\.\\.\\. trail expansion failed"},
+        {expand_choicepoint_stack, "Exiting because \\.\\.\\. choicepoint stack expansion failed"},
+        {expand_local_stack, "Exiting because \\.\\.\\. local stack expansion failed"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EXIT(
+            {
+                test_machine t;
+                exhaust();
+                c.grow(t.m);
+            },
+            testing::ExitedWithCode(1), c.message);
+    }
+}
+
+}  // namespace
