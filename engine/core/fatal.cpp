@@ -2,6 +2,7 @@
 // one message on the runtime library's standard error stream.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "logicore/utilities.h"
 
@@ -14,6 +15,17 @@ void begin() {
     std::fputs("Exiting because ... ", stderr);
 }
 
+// Writes format with value, passing the value with the width its conversion expects ("%ld"
+// takes a long, "%d" an int), so that 32-bit message values print correctly either way.
+void print_with_value(const char *format, long value) {
+    const char *p = format;
+    while ((p = std::strchr(p, '%')) != nullptr && p[1] == '%') p += 2;
+    if (p != nullptr && p[1] == 'l')
+        std::fprintf(stderr, format, value);
+    else
+        std::fprintf(stderr, format, static_cast<int>(value));
+}
+
 [[noreturn]] void end() {
     std::fflush(stderr);
     std::exit(1);
@@ -23,14 +35,14 @@ void begin() {
 
 void fatal_exit(const char *format, long value) {
     begin();
-    std::fprintf(stderr, format, value);
+    print_with_value(format, value);
     std::fputc('\n', stderr);
     end();
 }
 
 void fatal_exit_alloc(const char *format, long cells, long value) {
     begin();
-    std::fprintf(stderr, format, value);
+    print_with_value(format, value);
     std::fprintf(stderr, "\nWhile trying to allocate %ld cells\n", cells);
     end();
 }
@@ -39,7 +51,7 @@ void set_fatal_term_writer(fatal_term_writer writer) { term_writer = writer; }
 
 void fatal_exit_term(const char *format, machine *m) {
     begin();
-    std::fprintf(stderr, format, 0L);
+    print_with_value(format, 0);
     const term_cell term = deref(m->A[1]);
     std::fflush(stderr);
     if (term_writer != nullptr)

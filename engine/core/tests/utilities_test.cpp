@@ -120,6 +120,8 @@ TEST(FatalExitDeathTest, EachFormWritesItsMessageAndExitsWithOne) {
                 "^Exiting because \\.\\.\\. too many atoms: boundary for atom table reached!! \n\n$");
     EXPECT_EXIT(fatal_exit("bad opcode while loading %ld\n", 4096), testing::ExitedWithCode(1),
                 "^Exiting because \\.\\.\\. bad opcode while loading 4096\n\n$");
+    EXPECT_EXIT(fatal_exit("bad opcode during fill_labels %d\n", -3), testing::ExitedWithCode(1),
+                "fill_labels -3\n\n$");
     EXPECT_EXIT(fatal_exit_alloc("heap collection failed: could not allocate space (new_heapsize)", 5000),
                 testing::ExitedWithCode(1),
                 "^Exiting because \\.\\.\\. heap collection failed: could not allocate space "
