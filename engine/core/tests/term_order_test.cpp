@@ -113,6 +113,7 @@ TEST_F(TermOrder, TermSizeCountsCellsAndTheReferencesLeadingThere) {
         {b.via_ref(b.structure("f", {b.atom("a")})), 24},  // one more reference
         {b.var(), 4},
         {b.list({b.atom("a")}), 12},
+        {b.attvar(nil_atom), 16},  // the reference, header and attribute cells, then the attribute
     };
     for (const auto &c : cases) EXPECT_EQ(term_size(c.t), c.expected) << std::hex << c.t;
 }
