@@ -29,10 +29,15 @@ uint32_t *grow_block(area_growth &g, uint32_t *start, uint32_t *end, int32_t *wo
     return block;
 }
 
+// 32-bit counters wrap rather than overflow.
+int32_t wrapping_add(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 void finish(area_growth &g, int32_t words) {
-    const int32_t elapsed = clock_ms() - g.started_ms;
-    ++*g.count;
-    *g.total_ms += elapsed;
+    const auto elapsed = static_cast<int32_t>(static_cast<uint32_t>(clock_ms()) - static_cast<uint32_t>(g.started_ms));
+    *g.count = wrapping_add(*g.count, 1);
+    *g.total_ms = wrapping_add(*g.total_ms, elapsed);
     if (!quiet_flag)
         std::fprintf(stderr, "%s stack expansion end %ld in %ld ms\n\n", g.name, long{words}, long{elapsed});
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/tests/term_builder.h"
 
@@ -139,6 +140,24 @@ TEST(UnifyLong, LongListsNeedNoStackAndTrailGrowsOnTheWay) {
     EXPECT_GT(m->trail_expansions, expansions);
     EXPECT_EQ(m->TR - m->trail_start, length);
     EXPECT_EQ(compare_terms(vars, ints), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnifyDeathTest, WokenQueueThatCannotGrowEndsTheProcess) {
+    EXPECT_EXIT(
+        {
+            test_machine t;
+            term_builder b(t.m);
+            std::vector<term_cell> attvars;
+            for (int i = 0; i < 65; ++i) attvars.push_back(b.attvar(nil_atom));
+            for (size_t size = size_t{64} << 20; size >= 16; size /= 2)
+                while (arena_alloc(size) != nullptr) {}
+            for (term_cell a : attvars) unify_terms(a, b.integer(1), t.m);  // the 65th needs room
+        },
+        testing::ExitedWithCode(1), "Exiting because \\.\\.\\. Out of memory while allocating woken goals array");
 }
 
 }  // namespace
