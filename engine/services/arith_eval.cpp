@@ -1,0 +1,351 @@
+// The general arithmetic evaluator. Integer results wrap at 32 bits, computed with unsigned
+// arithmetic so that no operation has undefined behaviour; float-to-integer conversions that
+// do not fit in 32 bits are arithmetic errors.
+#include "services/arith_eval.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double kIntMinAsDouble = -2147483648.0;  // INT32_MIN
+constexpr double kIntLimitAsDouble = 2147483648.0;  // INT32_MAX + 1
+
+int32_t wrap(uint32_t bits) { return static_cast<int32_t>(bits); }
+
+double as_double(const arith_value &v) { return v.kind == ARITH_INT ? v.i : v.f; }
+
+bool both_int(const arith_value &a, const arith_value &b) {
+  return a.kind == ARITH_INT && b.kind == ARITH_INT;
+}
+
+// Truncates a float operand toward zero; integers pass unchanged.
+bool integer_operand(const arith_value &v, int32_t *out) {
+  if (v.kind == ARITH_INT) {
+    *out = v.i;
+    return true;
+  }
+  return truncate_to_int(v.f, out);
+}
+
+arith_value add_sub_mul(const arith_value &l, const arith_value &r, int32_t op) {
+  if (both_int(l, r)) {
+    uint32_t a = static_cast<uint32_t>(l.i), b = static_cast<uint32_t>(r.i);
+    if (op == AOP_ADD) return arith_int(wrap(a + b));
+    if (op == AOP_SUB) return arith_int(wrap(a - b));
+    return arith_int(wrap(a * b));
+  }
+  double a = as_double(l), b = as_double(r);
+  if (op == AOP_ADD) return arith_float(a + b);
+  if (op == AOP_SUB) return arith_float(a - b);
+  return arith_float(a * b);
+}
+
+arith_value int_divide(const arith_value &l, const arith_value &r, bool remainder) {
+  int32_t a, b;
+  if (!integer_operand(l, &a) || !integer_operand(r, &b) || b == 0) return arith_error();
+  if (b == -1) return arith_int(remainder ? 0 : wrap(0u - static_cast<uint32_t>(a)));
+  return arith_int(remainder ? a % b : a / b);
+}
+
+arith_value bitwise(const arith_value &l, const arith_value &r, int32_t op) {
+  if (!both_int(l, r)) return arith_error();
+  uint32_t a = static_cast<uint32_t>(l.i), b = static_cast<uint32_t>(r.i);
+  switch (op) {
+    case AOP_SHL: return arith_int(wrap(a << (b & 31)));
+    case AOP_SHR: return arith_int(l.i >> (b & 31));  // arithmetic shift
+    case AOP_AND:
+    case AOP_BIT_AND: return arith_int(wrap(a & b));
+    default: return arith_int(wrap(a | b));
+  }
+}
+
+arith_value power(const arith_value &l, const arith_value &r) {
+  double p = std::pow(as_double(l), as_double(r));
+  if (!both_int(l, r)) return arith_float(p);
+  int32_t v;
+  if (!truncate_to_int(p, &v)) return arith_error();
+  return arith_int(v);
+}
+
+bool greater(const arith_value &a, const arith_value &b) {
+  if (both_int(a, b)) return a.i > b.i;
+  return as_double(a) > as_double(b);
+}
+
+arith_value float_of(const arith_value &x, double (*fn)(double)) {
+  return arith_float(fn(as_double(x)));
+}
+
+}  // namespace
+
+arith_value arith_int(int32_t v) {
+  arith_value r;
+  r.kind = ARITH_INT;
+  r.i = v;
+  return r;
+}
+
+arith_value arith_float(double v) {
+  arith_value r;
+  r.kind = ARITH_FLOAT;
+  r.f = v;
+  return r;
+}
+
+arith_value arith_error() {
+  arith_value r;
+  r.kind = ARITH_ERROR;
+  r.i = 0;
+  return r;
+}
+
+bool truncate_to_int(double x, int32_t *out) {
+  double t = std::trunc(x);
+  if (!(t >= kIntMinAsDouble && t < kIntLimitAsDouble)) return false;  // NaN fails too
+  *out = static_cast<int32_t>(t);
+  return true;
+}
+
+bool round_half_up(double x, int32_t *out) {
+  // floor(x + 0.5) without rounding the sum: x - floor(x) is exact.
+  double f = std::floor(x);
+  if (x - f >= 0.5) f += 1.0;
+  return truncate_to_int(f, out);
+}
+
+bool ceiling_to_int(double x, int32_t *out) { return truncate_to_int(std::ceil(x), out); }
+
+arith_value arith_apply_binary(const arith_value &l, const arith_value &r, int32_t op) {
+  switch (op) {
+    case AOP_ADD:
+    case AOP_SUB:
+    case AOP_MUL: return add_sub_mul(l, r, op);
+    case AOP_DIV: return arith_float(as_double(l) / as_double(r));
+    case AOP_IDIV: return int_divide(l, r, false);
+    case AOP_MOD: return int_divide(l, r, true);
+    case AOP_SHL:
+    case AOP_SHR:
+    case AOP_AND:
+    case AOP_OR:
+    case AOP_BIT_AND:
+    case AOP_BIT_OR: return bitwise(l, r, op);
+    case AOP_MAX: return greater(r, l) ? r : l;
+    case AOP_MIN: return greater(r, l) ? l : r;
+    case AOP_POW: return power(l, r);
+    default: fatal_exit("binary arithmetic operation not yet implemented \n", 0);
+  }
+}
+
+arith_value arith_apply_unary(const arith_value &x, int32_t op) {
+  int32_t v;
+  switch (op) {
+    case AOP_PLUS: return x;
+    case AOP_NEG:
+      if (x.kind == ARITH_INT) return arith_int(wrap(0u - static_cast<uint32_t>(x.i)));
+      return arith_float(0.0 - x.f);
+    case AOP_NOT:
+      if (x.kind != ARITH_INT) return arith_error();
+      return arith_int(~x.i);
+    case AOP_LOG: {
+      double r = std::log(as_double(x));
+      return std::isnan(r) ? arith_error() : arith_float(r);
+    }
+    case AOP_ABS:
+      if (x.kind == ARITH_INT)
+        return x.i < 0 ? arith_int(wrap(0u - static_cast<uint32_t>(x.i))) : x;
+      return x.f < 0 ? arith_float(0.0 - x.f) : x;
+    case AOP_EXP: return float_of(x, std::exp);
+    case AOP_ROUND:
+      if (x.kind == ARITH_INT) return x;
+      return round_half_up(x.f, &v) ? arith_int(v) : arith_error();
+    case AOP_CEILING:
+      if (x.kind == ARITH_INT) return x;
+      return ceiling_to_int(x.f, &v) ? arith_int(v) : arith_error();
+    case AOP_SQRT: return float_of(x, std::sqrt);
+    case AOP_COS: return float_of(x, std::cos);
+    case AOP_SIN: return float_of(x, std::sin);
+    case AOP_TAN: return float_of(x, std::tan);
+    default: fatal_exit("unary arithmetic operation not yet implemented \n", 0);
+  }
+}
+
+// --- evaluation of terms ----------------------------------------------------------------------
+// Nested expressions are evaluated with an explicit stack of pending operations, so that the
+// depth of an expression is bounded by memory and not by the native stack.
+namespace {
+
+struct evaluable {
+    int position;  // in used_atoms
+    int32_t op;
+    bool commutative;
+};
+
+// In the order in which the functor is matched.
+constexpr evaluable EVALUABLE[] = {
+    {3, AOP_ADD, true},   {4, AOP_SUB, false},  {5, AOP_AND, true},     {6, AOP_OR, true},
+    {7, AOP_MUL, true},   {8, AOP_DIV, false},  {9, AOP_IDIV, false},   {10, AOP_MOD, false},
+    {11, AOP_SHL, false}, {12, AOP_SHR, false}, {13, AOP_MAX, false},   {14, AOP_MIN, false},
+    {15, AOP_POW, false}, {16, AOP_PLUS, false}, {17, AOP_NEG, false},  {18, AOP_NOT, false},
+    {19, AOP_LOG, false}, {20, AOP_ABS, false}, {21, AOP_EXP, false},   {22, AOP_ROUND, false},
+    {24, AOP_CEILING, false}, {23, AOP_SQRT, false}, {25, AOP_COS, false}, {26, AOP_SIN, false},
+    {27, AOP_TAN, false},
+};
+
+struct pending_op {
+    int32_t op;
+    bool binary;
+    term_cell right;     // evaluated first (the only operand of a one-operand operation)
+    term_cell left;
+    bool right_done;
+    arith_value right_value;
+};
+
+std::vector<pending_op> &pending_stack() {
+    static std::vector<pending_op> stack;
+    return stack;
+}
+
+enum class step { value, error, pushed };
+
+const evaluable *find_evaluable(int32_t functor) {
+    for (const evaluable &e : EVALUABLE)
+        if (used_atoms[e.position] == functor) return &e;
+    return nullptr;
+}
+
+// Pushes the operation of a structure, or reports a functor that is not evaluable.
+step open_structure(term_cell header, const term_cell *args) {
+    if (!is_functor_header(header)) return step::error;
+    const int32_t functor = header_functor(header);
+    const evaluable *e = find_evaluable(functor);
+    if (e == nullptr) {
+        std::fprintf(stderr, "Error in evaluating expression for %s/%ld\n", functab[functor].name,
+                     static_cast<long>(functab[functor].arity));
+        return step::error;
+    }
+    pending_op p{};
+    p.op = e->op;
+    p.binary = e->op <= AOP_POW;
+    if (!p.binary) {
+        p.right = args[0];
+    } else if (e->commutative) {
+        p.right = args[0];
+        p.left = args[1];
+    } else {
+        p.right = args[1];
+        p.left = args[0];
+    }
+    pending_stack().push_back(p);
+    return step::pushed;
+}
+
+// Reads one operand: a number gives its value, a structure is pushed, anything else is an error.
+step read_operand(term_cell t, arith_value *v) {
+    term_cell *where;
+    const term_cell w = deref_value(t, &where);
+    if (is_int(w)) {
+        *v = arith_int(int_value(w));
+        return step::value;
+    }
+    if (is_float_header(w)) {
+        *v = arith_float(float_at(where));
+        return step::value;
+    }
+    if (is_functor_header(w)) return open_structure(w, where + 1);
+    return step::error;
+}
+
+// Runs the pending operations above base until the one at base has its value.
+arith_value run_pending(size_t base) {
+    std::vector<pending_op> &stack = pending_stack();
+    arith_value v = arith_error();
+    step s = step::pushed;
+    for (;;) {
+        if (s == step::error) {
+            stack.resize(base);
+            return arith_error();
+        }
+        if (s == step::pushed) {
+            s = read_operand(stack.back().right, &v);
+            continue;
+        }
+        pending_op &top = stack.back();
+        if (top.binary && !top.right_done) {
+            top.right_done = true;
+            top.right_value = v;
+            s = read_operand(top.left, &v);
+            continue;
+        }
+        v = top.binary ? arith_apply_binary(v, top.right_value, top.op) : arith_apply_unary(v, top.op);
+        stack.pop_back();
+        if (stack.size() == base) return v;
+        // v is now an operand of the operation below: keep going with s == value.
+    }
+}
+
+arith_value eval_operand(term_cell t) {
+    arith_value v;
+    const size_t base = pending_stack().size();
+    const step s = read_operand(t, &v);
+    if (s == step::value) return v;
+    if (s == step::error) return arith_error();
+    return run_pending(base);
+}
+
+int store_result(const arith_value &v, term_cell *destination, machine *m) {
+    if (v.kind == ARITH_INT) {
+        *destination = make_int(v.i);
+        return 1;
+    }
+    if (v.kind == ARITH_FLOAT) {
+        term_cell *header = m->H;
+        store_float(header, v.f);
+        m->H += 3;
+        *destination = make_ref(header);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void eval_arith(arith_value *result, term_cell header, term_cell structure, machine *) {
+    const size_t base = pending_stack().size();
+    const step s = open_structure(header, cell_ptr(structure) + 1);
+    *result = s == step::pushed ? run_pending(base) : arith_error();
+}
+
+void arith_binop(arith_value *result, term_cell right, term_cell left, int32_t op, machine *) {
+    if (op > AOP_BIT_OR || (op > AOP_POW && op < AOP_BIT_AND))
+        fatal_exit("binary arithmetic operation not yet implemented \n", 0);
+    const arith_value r = eval_operand(right);
+    if (r.kind == ARITH_ERROR) {
+        *result = r;
+        return;
+    }
+    const arith_value l = eval_operand(left);
+    *result = l.kind == ARITH_ERROR ? l : arith_apply_binary(l, r, op);
+}
+
+void arith_unop(arith_value *result, term_cell operand, int32_t op, machine *) {
+    if (op < AOP_PLUS || op == AOP_BIT_AND || op == AOP_BIT_OR || op > AOP_TAN)
+        fatal_exit("unary arithmetic operation not yet implemented \n", 0);
+    const arith_value x = eval_operand(operand);
+    *result = x.kind == ARITH_ERROR ? x : arith_apply_unary(x, op);
+}
+
+int eval_arith_binary(term_cell right, term_cell left, term_cell *destination, int32_t op,
+                      machine *m) {
+    arith_value v;
+    arith_binop(&v, right, left, op, m);
+    return store_result(v, destination, m);
+}
+
+int eval_arith_unary(term_cell operand, term_cell *destination, int32_t op, machine *m) {
+    arith_value v;
+    arith_unop(&v, operand, op, m);
+    return store_result(v, destination, m);
+}

@@ -1,0 +1,47 @@
+// What the built-in functions share: finding their arguments through the instruction's operand
+// bytes, binding output arguments, building small terms at the heap top and asking for heap
+// room before building more.
+#pragma once
+
+#include <cstdint>
+
+#include "logicore/logicore.h"
+
+// The register that holds argument k (k from 1) of the built-in instruction at saved P: the byte
+// at saved P + 3 + k names it.
+inline term_cell &builtin_arg(machine *m, int k) {
+    const auto *operands = reinterpret_cast<const uint8_t *>(m->saved_P);
+    return m->A[operands[3 + k]];
+}
+
+// Dereferenced (form a) argument k.
+inline term_cell builtin_deref(machine *m, int k) { return deref(builtin_arg(m, k)); }
+
+// Tests on a dereferenced cell (form a).
+inline bool is_unbound(term_cell d) { return is_ref(d) && *cell_ptr(d) == d; }
+inline term_cell header_word(term_cell d) { return is_ref(d) ? *cell_ptr(d) : 0; }
+inline bool is_structure(term_cell d) {
+    return is_ref(d) && !is_unbound(d) && is_functor_header(*cell_ptr(d));
+}
+inline bool is_float_term(term_cell d) {
+    return is_ref(d) && !is_unbound(d) && is_float_header(*cell_ptr(d));
+}
+inline bool is_attvar_term(term_cell d) {
+    return is_ref(d) && !is_unbound(d) && is_attvar_header(*cell_ptr(d));
+}
+
+// Binds an unbound variable (dereferenced) to value, trailing when it is older than HB.
+void bind_variable(machine *m, term_cell var, term_cell value);
+// An output argument: bound when unbound, else unified with value. Returns 1 or 0.
+int bind_or_unify(machine *m, term_cell arg, term_cell value);
+
+// A new float at H; returns the reference to its header.
+term_cell push_float(machine *m, double value);
+
+// True when cells more cells fit below the heap limit, after a heap collection when one is
+// available (live = the argument registers it must keep). When no room can be had, writes a
+// message naming who asked and returns false.
+bool heap_room(machine *m, int live, int64_t cells, const char *who);
+
+// The atom '[]'.
+inline term_cell nil_cell() { return nil_atom; }

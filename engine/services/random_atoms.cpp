@@ -1,0 +1,204 @@
+// Random numbers (MT19937) and the atom, name and module built-ins.
+#include "services/random_atoms.h"
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "services/builtin_args.h"
+
+namespace {
+
+std::mt19937 &generator() {
+    static std::mt19937 g;  // seeded with 5489
+    return g;
+}
+
+bool same_number(term_cell d, bool integer, int32_t i, double f) {
+    if (integer) return is_int(d) && int_value(d) == i;
+    return is_float_term(d) && float_at(cell_ptr(d)) == f;
+}
+
+bool is_number_term(term_cell d) { return is_int(d) || is_float_term(d); }
+double number_value(term_cell d) { return is_int(d) ? int_value(d) : float_at(cell_ptr(d)); }
+
+// The text of an atom, a small integer ("%ld") or a float ("%1.15g"); false for anything else.
+bool atomic_text(term_cell d, std::string *text) {
+    char buffer[64];
+    if (is_atom(d)) {
+        *text = atom_cell_name(d);
+    } else if (is_int(d)) {
+        std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(int_value(d)));
+        *text = buffer;
+    } else if (is_float_term(d)) {
+        std::snprintf(buffer, sizeof buffer, "%1.15g", float_at(cell_ptr(d)));
+        *text = buffer;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int32_t atom_module(term_cell atom) { return atom_entry_of(atom_number_of(atom))->module; }
+term_cell module_atom(int32_t module) { return checked_atom_cell(module_name_atom(module)); }
+
+// A new structure with the given header and the argument cells of the structure at args.
+term_cell rebuild_structure(machine *m, term_cell header, const term_cell *args, uint32_t arity) {
+    term_cell *s = m->H;
+    s[0] = header;
+    for (uint32_t i = 1; i <= arity; ++i) s[i] = args[i];
+    m->H += 1 + arity;
+    return make_ref(s);
+}
+
+// The header of the functor with the name and arity of f in module.
+term_cell header_in_module(int32_t functor, int32_t module) {
+    const functor_entry f = functab[functor];
+    return functor_header_cell(module, f.arity, f.name);
+}
+
+// add_module/3 with Qualified unbound: Qualified becomes Plain's name in Module.
+int qualify(machine *m, term_cell qualified, term_cell module, term_cell plain) {
+    if (!is_atom(module)) {
+        std::fputs("Invalid second argument for add_module/3\n", stdout);
+        return 0;
+    }
+    if (atom_module(module) != 0) return 0;
+    const int32_t target = module_index(atom_number_of(module));
+    if (is_atom(plain)) {
+        if (atom_module(plain) != 0) return 0;
+        bind_variable(m, qualified, atom_cell(target, atom_cell_name(plain)));
+        return 1;
+    }
+    if (is_structure(plain)) {
+        const term_cell *p = cell_ptr(plain);
+        const int32_t f = header_functor(*p);
+        if (functab[f].module != 0) return 0;
+        const uint32_t arity = structure_arity(*p);
+        if (!heap_room(m, 3, 1 + static_cast<int64_t>(arity), "add_module/3")) return 0;
+        const term_cell header = header_in_module(f, target);
+        bind_variable(m, qualified, rebuild_structure(m, header, cell_ptr(deref(builtin_arg(m, 3))), arity));
+        return 1;
+    }
+    std::fputs("Invalid last argument for add_module/3\n", stdout);
+    return 0;
+}
+
+// add_module/3 with Qualified a structure: Module and the module-0 form of it.
+int unqualify_structure(machine *m, term_cell qualified, term_cell plain) {
+    const term_cell *q = cell_ptr(qualified);
+    const int32_t f = header_functor(*q);
+    if (!bind_or_unify(m, builtin_arg(m, 2), module_atom(functab[f].module))) return 0;
+    const uint32_t arity = structure_arity(*q);
+    const term_cell header = header_in_module(f, 0);
+    plain = deref(builtin_arg(m, 3));
+    if (is_unbound(plain)) {
+        if (!heap_room(m, 3, 1 + static_cast<int64_t>(arity), "add_module/3")) return 0;
+        bind_variable(m, plain, rebuild_structure(m, header, cell_ptr(deref(builtin_arg(m, 1))), arity));
+        return 1;
+    }
+    if (!is_structure(plain) || *cell_ptr(plain) != header) return 0;
+    for (uint32_t i = 1; i <= arity; ++i)
+        if (!unify_terms(cell_ptr(deref(builtin_arg(m, 1)))[i], cell_ptr(deref(builtin_arg(m, 3)))[i], m)) return 0;
+    return 1;
+}
+
+}  // namespace
+
+uint32_t random_next() { return static_cast<uint32_t>(generator()()); }
+
+int b_random_3(machine *m, int) {
+    const term_cell low = builtin_deref(m, 1), high = builtin_deref(m, 2);
+    const term_cell r = builtin_deref(m, 3);
+    if (is_int(low) && is_int(high)) {
+        const int32_t lo = int_value(low), hi = int_value(high);
+        if (lo >= hi) {
+            std::printf("wrong range for random : %ld %ld\n", static_cast<long>(lo), static_cast<long>(hi));
+            return 0;
+        }
+        const uint32_t span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
+        const int32_t drawn = static_cast<int32_t>((random_next() >> 1) % span + static_cast<uint32_t>(lo));
+        if (is_unbound(r)) {
+            bind_variable(m, r, make_int(drawn));
+            return 1;
+        }
+        return same_number(r, true, drawn, 0) ? 1 : 0;
+    }
+    if (!is_number_term(low) || !is_number_term(high)) return 0;
+    const long double lo = number_value(low), hi = number_value(high);
+    const long double unit = static_cast<long double>(random_next()) * 0x1p-32L;
+    const double drawn = static_cast<double>(lo + (hi - lo) * unit);
+    if (is_unbound(r)) {
+        bind_variable(m, r, push_float(m, drawn));
+        return 1;
+    }
+    return same_number(r, false, 0, drawn) ? 1 : 0;
+}
+
+int b_srandom_1(machine *m) {
+    const term_cell seed = builtin_deref(m, 1);
+    if (!is_int(seed)) {
+        std::fputs("invalid argument for srandom/1\n", stderr);
+        return 0;
+    }
+    const int32_t s = int_value(seed);
+    generator().seed(s < 0 ? 0u - static_cast<uint32_t>(s) : static_cast<uint32_t>(s));
+    return 1;
+}
+
+int b_name_2(machine *m) {
+    const term_cell x = builtin_deref(m, 1);
+    if (is_unbound(x)) {
+        char text[256];
+        if (code_list_to_string(builtin_arg(m, 2), text, sizeof text) < 0) return 0;
+        bind_variable(m, x, atom_cell(0, text));
+        return 1;
+    }
+    std::string text;
+    if (!atomic_text(x, &text)) return 0;
+    if (!heap_room(m, 2, 2 * static_cast<int64_t>(text.size()), "name/2")) return 0;
+    term_cell list = nil_atom;
+    for (auto c = text.rbegin(); c != text.rend(); ++c) {
+        term_cell *pair = m->H;
+        pair[0] = make_int(static_cast<signed char>(*c));
+        pair[1] = list;
+        m->H += 2;
+        list = make_list(pair);
+    }
+    return bind_or_unify(m, builtin_arg(m, 2), list);
+}
+
+int b_atom_concat_ggf_3(machine *m) {
+    const term_cell a = builtin_deref(m, 1), b = builtin_deref(m, 2);
+    if (is_unbound(a) || is_unbound(b)) {
+        std::fputs("First two args of atom_concat_ggf/3 must be ground\n", stdout);
+        return 0;
+    }
+    std::string left, right;
+    if (!atomic_text(a, &left) || !atomic_text(b, &right)) {
+        std::fputs("Invalid call to atom_concat_ggf/3\n", stderr);
+        return 0;
+    }
+    return bind_or_unify(m, builtin_arg(m, 3), atom_cell(0, (left + right).c_str()));
+}
+
+int b_add_module_3(machine *m) {
+    const term_cell qualified = builtin_deref(m, 1);
+    if (is_unbound(qualified)) return qualify(m, qualified, builtin_deref(m, 2), builtin_deref(m, 3));
+    if (is_atom(qualified)) {
+        if (!bind_or_unify(m, builtin_arg(m, 2), module_atom(atom_module(qualified)))) return 0;
+        return bind_or_unify(m, builtin_arg(m, 3), atom_cell(0, atom_cell_name(qualified)));
+    }
+    if (is_structure(qualified)) return unqualify_structure(m, qualified, builtin_deref(m, 3));
+    std::fputs("Invalid first argument for add_module/3\n", stdout);
+    return 0;
+}
+
+int b_module_2(machine *m) {
+    const term_cell atom = builtin_deref(m, 1);
+    if (!is_atom(atom)) {
+        std::fputs("First argument of module/2 should be an atom\n", stdout);
+        return 0;
+    }
+    return bind_or_unify(m, builtin_arg(m, 2), module_atom(atom_module(atom)));
+}

@@ -1,0 +1,524 @@
+// The record database: a hash table of entries {key1, key2, term, next} in the machine record,
+// with buckets in front and a free list of overflow entries behind them. Terms are not copied:
+// the entry holds the cell as it stands on the heap and the heap floor keeps it there.
+#include "services/records.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "services/builtin_args.h"
+
+namespace {
+
+constexpr int32_t EMPTY = -1;
+constexpr int32_t START_BUCKETS_AT_LEAST = 10000;
+
+// All lists are one key. It is kept under a tag that no term uses, so that it never equals the
+// key of an atom; enumeration gives it back as a new list pair.
+constexpr uint32_t LIST_KEY_TAG = 0x9;
+term_cell list_key() { return (static_cast<uint32_t>(used_atoms[35]) << 4) | LIST_KEY_TAG; }
+bool is_list_key(term_cell k) { return (k & 15u) == LIST_KEY_TAG; }
+
+record_entry *table(machine *m) { return m->record_table; }
+int32_t bucket_count(machine *m) { return m->record_index_mask + 1; }
+
+uint32_t key_hash_part(term_cell k) { return is_functor_header(k) ? k >> 11 : k >> 3; }
+int32_t bucket_of(term_cell k1, term_cell k2, int32_t mask) {
+    return static_cast<int32_t>((key_hash_part(k1) * key_hash_part(k2)) & static_cast<uint32_t>(mask));
+}
+
+// --- keys -------------------------------------------------------------------------------------
+enum class key_kind { usable, unbound, real, invalid };
+
+key_kind classify_key(term_cell d) {
+    if (is_unbound(d)) return key_kind::unbound;
+    if (is_float_term(d)) return key_kind::real;
+    if (is_attvar_term(d)) return key_kind::invalid;
+    return key_kind::usable;
+}
+
+term_cell normalise_key(term_cell d) {
+    if (is_list(d)) return list_key();
+    if (is_structure(d)) return *cell_ptr(d);
+    return d;
+}
+
+// Checks and normalises both keys, writing the message of the first fault.
+bool read_keys(term_cell a1, term_cell a2, term_cell *k1, term_cell *k2) {
+    const term_cell d1 = deref(a1), d2 = deref(a2);
+    const key_kind c1 = classify_key(d1), c2 = classify_key(d2);
+    if (c1 == key_kind::unbound) {
+        std::fputs("First key for record not bound\n", stderr);
+        return false;
+    }
+    if (c2 == key_kind::unbound) {
+        std::fputs("Second key for record not bound\n", stderr);
+        return false;
+    }
+    if (c1 == key_kind::real || c2 == key_kind::real) {
+        std::fputs("real cannot be a key", stderr);
+        return false;
+    }
+    if (c1 == key_kind::invalid || c2 == key_kind::invalid) {
+        std::fputs("real cannot be a key in record-database\n", stderr);
+        return false;
+    }
+    *k1 = normalise_key(d1);
+    *k2 = normalise_key(d2);
+    return true;
+}
+
+term_cell default_key() { return static_cast<term_cell>(used_atoms[53]); }
+
+// --- the table --------------------------------------------------------------------------------
+bool matches(const record_entry &e, term_cell k1, term_cell k2) { return e.key1 == k1 && e.key2 == k2; }
+
+// Index of the entry of the pair, or -1.
+int32_t find_entry(machine *m, term_cell k1, term_cell k2) {
+    record_entry *t = table(m);
+    const int32_t b = bucket_of(k1, k2, m->record_index_mask);
+    if (t[b].next == EMPTY) return -1;
+    for (int32_t i = b;; i = t[i].next) {
+        if (matches(t[i], k1, k2)) return i;
+        if (t[i].next == 0) return -1;
+    }
+}
+
+void free_entry(machine *m, int32_t i) {
+    table(m)[i].next = m->record_free_list;
+    m->record_free_list = i;
+}
+
+void chain_free_entries(record_entry *t, int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) t[i].next = i + 1 < end ? i + 1 : 0;
+}
+
+int32_t entry_bucket(const record_entry &e, int32_t mask) { return bucket_of(e.key1, e.key2, mask); }
+
+// Splits old bucket i between i and i + n by the new mask, keeping the order of each chain.
+void split_bucket(machine *m, int32_t i, int32_t n) {
+    record_entry *t = table(m);
+    const int32_t mask = m->record_index_mask;
+    int32_t heads[2] = {0, 0}, tails[2] = {0, 0};
+    for (int32_t idx = t[i].next; idx != 0;) {
+        const int32_t next = t[idx].next;
+        const int side = entry_bucket(t[idx], mask) == i ? 0 : 1;
+        if (heads[side] == 0) heads[side] = idx;
+        else t[tails[side]].next = idx;
+        tails[side] = idx;
+        t[idx].next = 0;
+        idx = next;
+    }
+    if (entry_bucket(t[i], mask) == i) {
+        t[i].next = heads[0];
+        if (heads[1] != 0) {
+            t[i + n] = t[heads[1]];
+            free_entry(m, heads[1]);
+        }
+        return;
+    }
+    t[i + n] = t[i];
+    t[i + n].next = heads[1];
+    if (heads[0] != 0) {
+        t[i] = t[heads[0]];
+        free_entry(m, heads[0]);
+    } else {
+        t[i].next = EMPTY;
+    }
+}
+
+void record_table_grow(machine *m) {
+    const int32_t n = bucket_count(m);
+    auto *t = static_cast<record_entry *>(
+        arena_realloc(m->record_table, sizeof(record_entry) * static_cast<size_t>(3 * n)));
+    if (t == nullptr) fatal_exit("not enough memory to grow the record table to %ld buckets", 2L * n);
+    m->record_table = t;
+    m->record_index_mask = 2 * n - 1;
+    for (int32_t i = 0; i < n + n / 2; ++i)
+        if (t[i].next > 0) t[i].next += n;
+    for (int32_t k = n / 2 - 1; k >= 0; --k) t[2 * n + k] = t[n + k];
+    chain_free_entries(t, 2 * n + n / 2, 3 * n);
+    m->record_free_list = 2 * n + n / 2;
+    for (int32_t b = n; b < 2 * n; ++b) t[b].next = EMPTY;
+    for (int32_t i = 0; i < n; ++i)
+        if (t[i].next != EMPTY) split_bucket(m, i, n);
+}
+
+// The entry of the pair, created when absent; *existed tells which.
+int32_t find_or_add(machine *m, term_cell k1, term_cell k2, bool *existed) {
+    for (;;) {
+        record_entry *t = table(m);
+        const int32_t b = bucket_of(k1, k2, m->record_index_mask);
+        *existed = false;
+        if (t[b].next == EMPTY) {
+            t[b] = {k1, k2, 0, 0};
+            return b;
+        }
+        int32_t last = b;
+        for (int32_t i = b; i != 0; i = t[i].next) {
+            if (matches(t[i], k1, k2)) {
+                *existed = true;
+                return i;
+            }
+            last = i;
+        }
+        if (m->record_free_list != 0) {
+            const int32_t e = m->record_free_list;
+            m->record_free_list = t[e].next;
+            t[last].next = e;
+            t[e] = {k1, k2, 0, 0};
+            return e;
+        }
+        record_table_grow(m);
+    }
+}
+
+void store_term(machine *m, int32_t entry, term_cell value) {
+    const term_cell d = deref(value);
+    table(m)[entry].term = d;
+    if (!is_atom(d) && !is_int(d)) raise_heap_floor(m);
+}
+
+int record_put(machine *m, term_cell a1, term_cell a2, term_cell value, bool overwrite) {
+    term_cell k1, k2;
+    if (!read_keys(a1, a2, &k1, &k2)) return 0;
+    bool existed;
+    const int32_t e = find_or_add(m, k1, k2, &existed);
+    if (existed && !overwrite) {
+        std::fputs("Pair of keys already in use\n", stderr);
+        return 0;
+    }
+    store_term(m, e, value);
+    return 1;
+}
+
+int record_get(machine *m, term_cell a1, term_cell a2, term_cell value) {
+    term_cell k1, k2;
+    if (!read_keys(a1, a2, &k1, &k2)) return 0;
+    return record_lookup(k1, k2, value, m);
+}
+
+// --- enumeration ------------------------------------------------------------------------------
+// Cells that giving back a key takes on the heap.
+int64_t key_cells(term_cell k) {
+    if (is_functor_header(k)) return 1 + structure_arity(k);
+    if (is_list_key(k)) return 2;
+    return 0;
+}
+
+// A stored key as a term: a structure key as a new structure with fresh arguments, the list key
+// as a new list pair with fresh head and tail.
+term_cell key_term(machine *m, term_cell k) {
+    if (!is_functor_header(k) && !is_list_key(k)) return k;
+    term_cell *cells = m->H;
+    const int64_t n = key_cells(k);
+    m->H += n;
+    if (is_list_key(k)) {
+        make_unbound(cells);
+        make_unbound(cells + 1);
+        return make_list(cells);
+    }
+    cells[0] = k;
+    for (int64_t i = 1; i < n; ++i) make_unbound(cells + i);
+    return make_ref(cells);
+}
+
+bool hidden_second_key(term_cell k) { return is_atom(k) && atom_cell_name(k)[0] == '$'; }
+
+term_cell push_pair(machine *m, term_cell head, term_cell tail) {
+    term_cell *pair = m->H;
+    pair[0] = head;
+    pair[1] = tail;
+    m->H += 2;
+    return make_list(pair);
+}
+
+struct key_filter {
+    bool has1, has2;
+    term_cell k1, k2;
+};
+
+bool read_filter(term_cell a1, term_cell a2, key_filter *f) {
+    const term_cell d1 = deref(a1), d2 = deref(a2);
+    for (term_cell d : {d1, d2}) {
+        if (is_float_term(d)) {
+            std::fputs("real cannot be a key", stderr);
+            return false;
+        }
+        if (is_attvar_term(d)) {
+            std::fputs("real cannot be a key in record-database\n", stderr);
+            return false;
+        }
+    }
+    f->has1 = !is_unbound(d1);
+    f->has2 = !is_unbound(d2);
+    f->k1 = f->has1 ? normalise_key(d1) : 0;
+    f->k2 = f->has2 ? normalise_key(d2) : 0;
+    return true;
+}
+
+bool filter_takes(const key_filter &f, const record_entry &e) {
+    if (f.has1 && e.key1 != f.k1) return false;
+    if (f.has2) return e.key2 == f.k2;
+    return !hidden_second_key(e.key2);
+}
+
+// The flat list K1, K2, ... of the entries the filter takes, the entry visited last first.
+bool list_matching_keys(machine *m, const key_filter &f, term_cell *list) {
+    record_entry *t = table(m);
+    *list = nil_atom;
+    for (int32_t b = 0; b <= m->record_index_mask; ++b) {
+        if (t[b].next == EMPTY) continue;
+        for (int32_t i = b;; i = t[i].next) {
+            if (filter_takes(f, t[i])) {
+                const int64_t need = 4 + key_cells(t[i].key1) + key_cells(t[i].key2);
+                if (need > m->heap_limit - m->H) {
+                    std::fputs("heap_overflow\n", stderr);
+                    return false;
+                }
+                const term_cell k2 = key_term(m, t[i].key2);
+                const term_cell k1 = key_term(m, t[i].key1);
+                *list = push_pair(m, k1, push_pair(m, k2, *list));
+            }
+            if (t[i].next == 0) break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- table lifecycle --------------------------------------------------------------------------
+void record_table_init(machine *m) {
+    int32_t n = 2;
+    while (n < START_BUCKETS_AT_LEAST) n *= 2;
+    auto *t = static_cast<record_entry *>(arena_alloc(sizeof(record_entry) * static_cast<size_t>(n + n / 2)));
+    if (t == nullptr) fatal_exit("not enough memory for the record table");
+    for (int32_t b = 0; b < n; ++b) t[b] = {0, 0, 0, EMPTY};
+    chain_free_entries(t, n, n + n / 2);
+    m->record_table = t;
+    m->record_index_mask = n - 1;
+    m->record_free_list = n;
+}
+
+void record_table_release(machine *m) {
+    arena_free(m->record_table);
+    m->record_table = nullptr;
+}
+
+int record_lookup(term_cell key1, term_cell key2, term_cell value, machine *m) {
+    const int32_t e = find_entry(m, key1, key2);
+    if (e < 0) return 0;
+    return bind_or_unify(m, value, table(m)[e].term);
+}
+
+void record_iter_init(record_iterator *it) { it->bucket = it->pending = 0; }
+
+term_cell *record_iter_next(record_iterator *it, machine *m) {
+    record_entry *t = table(m);
+    int32_t i = it->pending;
+    if (i == 0) {
+        while (it->bucket <= m->record_index_mask && t[it->bucket].next == EMPTY) ++it->bucket;
+        if (it->bucket > m->record_index_mask) return nullptr;
+        i = it->bucket++;
+    }
+    it->pending = t[i].next;
+    return &t[i].term;
+}
+
+// --- built-ins --------------------------------------------------------------------------------
+int b_d_brecord_3(machine *m) {
+    return record_put(m, builtin_arg(m, 1), builtin_arg(m, 2), builtin_arg(m, 3), false);
+}
+
+int b_d_brecord_2(machine *m) {
+    return record_put(m, builtin_arg(m, 1), default_key(), builtin_arg(m, 2), false);
+}
+
+int b_nb_setval_3(machine *m) {
+    return record_put(m, builtin_arg(m, 1), builtin_arg(m, 2), builtin_arg(m, 3), true);
+}
+
+int b_nb_setval_2(machine *m) {
+    return record_put(m, builtin_arg(m, 1), default_key(), builtin_arg(m, 2), true);
+}
+
+int b_nb_getval_3(machine *m) {
+    return record_get(m, builtin_arg(m, 1), builtin_arg(m, 2), builtin_arg(m, 3));
+}
+
+int b_nb_getval_2(machine *m) { return record_get(m, builtin_arg(m, 1), default_key(), builtin_arg(m, 2)); }
+
+int b_d_brerecord_add_to_list_3(machine *m) {
+    term_cell k1, k2;
+    if (!read_keys(builtin_arg(m, 1), builtin_arg(m, 2), &k1, &k2)) return 0;
+    const int32_t e = find_entry(m, k1, k2);
+    if (e < 0) {
+        std::fputs("Invalid use of brerecord_add_to_list\n", stderr);
+        return 0;
+    }
+    table(m)[e].term = push_pair(m, deref(builtin_arg(m, 3)), table(m)[e].term);
+    raise_heap_floor(m);
+    return 1;
+}
+
+int b_erase_2(machine *m) {
+    term_cell k1, k2;
+    if (!read_keys(builtin_arg(m, 1), builtin_arg(m, 2), &k1, &k2)) return 0;
+    record_entry *t = table(m);
+    const int32_t b = bucket_of(k1, k2, m->record_index_mask);
+    if (t[b].next == EMPTY) return 1;
+    if (matches(t[b], k1, k2)) {
+        const int32_t first = t[b].next;
+        if (first == 0) {
+            t[b].next = EMPTY;
+        } else {
+            t[b] = t[first];
+            free_entry(m, first);
+        }
+        return 1;
+    }
+    for (int32_t prev = b, i = t[b].next; i != 0; prev = i, i = t[i].next) {
+        if (matches(t[i], k1, k2)) {
+            t[prev].next = t[i].next;
+            free_entry(m, i);
+            break;
+        }
+    }
+    return 1;
+}
+
+int b_current_key_i_3(machine *m) {
+    const term_cell l = deref(builtin_arg(m, 3));
+    if (!is_unbound(l)) {
+        std::puts("Third argument of current_key_i/3 must be variable");
+        return 0;
+    }
+    const term_cell a1 = builtin_arg(m, 1), a2 = builtin_arg(m, 2);
+    const term_cell d1 = deref(a1), d2 = deref(a2);
+    term_cell result = nil_atom;
+    if (!is_unbound(d1) && !is_unbound(d2)) {
+        term_cell k1, k2;
+        if (!read_keys(a1, a2, &k1, &k2)) return 0;
+        if (find_entry(m, k1, k2) >= 0) result = push_pair(m, d1, push_pair(m, d2, nil_atom));
+    } else {
+        key_filter f;
+        if (!read_filter(a1, a2, &f) || !list_matching_keys(m, f, &result)) return 0;
+    }
+    bind_variable(m, l, result);
+    return 1;
+}
+
+// --- term copy --------------------------------------------------------------------------------
+int64_t copy_size(term_cell t) {
+    int64_t size = 0;
+    for (;;) {
+        const term_cell d = deref(t);
+        if (is_list(d)) {
+            const term_cell *pair = list_pair(d);
+            const int64_t head = copy_size(pair[0]);
+            if (head < 0) return -1;
+            size += 1 + head;
+            t = pair[1];
+            continue;
+        }
+        if (!is_ref(d) || is_unbound(d)) return size + 1;
+        const term_cell *p = cell_ptr(d);
+        if (is_float_header(*p)) return size + 4;
+        if (!is_functor_header(*p)) return -1;
+        const uint32_t arity = structure_arity(*p);
+        size += 2;
+        if (arity == 0) return size;
+        for (uint32_t i = 1; i < arity; ++i) {
+            const int64_t s = copy_size(p[i]);
+            if (s < 0) return -1;
+            size += s;
+        }
+        t = p[arity];
+    }
+}
+
+namespace {
+
+// Writes the copy of src into *dest, new cells at H. Variables below boundary are met for the
+// first time: they are bound to their copy and trailed, so later occurrences share it.
+void copy_term_cells(machine *m, const term_cell *boundary, term_cell src, term_cell *dest) {
+    for (;;) {
+        const term_cell d = deref(src);
+        if (is_list(d)) {
+            const term_cell *pair = list_pair(d);
+            term_cell *copy = m->H;
+            m->H += 2;
+            *dest = make_list(copy);
+            copy_term_cells(m, boundary, pair[0], copy);
+            src = pair[1];
+            dest = copy + 1;
+            continue;
+        }
+        if (!is_ref(d)) {
+            *dest = d;
+            return;
+        }
+        term_cell *p = cell_ptr(d);
+        if (*p == d) {
+            if (p < boundary) {
+                trail_ensure_room(m);
+                trail_plain(m, p);
+                *p = make_ref(dest);
+                make_unbound(dest);
+            } else {
+                *dest = d;
+            }
+            return;
+        }
+        term_cell *copy = m->H;
+        *dest = make_ref(copy);
+        if (is_float_header(*p)) {
+            copy[0] = p[0];
+            copy[1] = p[1];
+            copy[2] = p[2];
+            m->H += 3;
+            return;
+        }
+        const uint32_t arity = structure_arity(*p);
+        copy[0] = *p;
+        m->H += 1 + arity;
+        if (arity == 0) return;
+        for (uint32_t i = 1; i < arity; ++i) copy_term_cells(m, boundary, p[i], copy + i);
+        src = p[arity];
+        dest = copy + arity;
+    }
+}
+
+}  // namespace
+
+int b_dollar_copy_2(machine *m, int trail_flag) {
+    term_cell t = deref(m->A[1]);
+    term_cell copy;
+    if (is_unbound(t)) {
+        make_unbound(m->H);
+        copy = make_ref(m->H++);
+    } else {
+        const int64_t size = copy_size(t);
+        if (size < 0) {
+            std::fputs("invalid value in term_size\n", stderr);
+            return 0;
+        }
+        const int64_t n = size - 1;
+        if (n > m->heap_limit - m->H) {
+            if (!quiet_flag) std::fprintf(stderr, "Heap_overflow in copy/2 needed: %lld\n", static_cast<long long>(n));
+            if (!heap_room(m, 2, n, "$copy/2")) return 0;
+            t = deref(m->A[1]);
+        }
+        const ptrdiff_t trail_mark = m->TR - m->trail_start;
+        copy_term_cells(m, m->H, t, &copy);
+        untrail_to(m, m->trail_start + trail_mark);
+        m->woken_count = 0;
+    }
+    const term_cell a2 = deref(m->A[2]);
+    if (!is_unbound(a2)) return unify_terms(a2, copy, m);
+    if (trail_flag) bind_variable(m, a2, copy);
+    else *cell_ptr(a2) = copy;
+    return 1;
+}

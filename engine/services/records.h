@@ -1,0 +1,42 @@
+// The record database and global variables: terms kept on the heap under a pair of keys for as
+// long as the machine lives (recording raises the heap floor), and $copy/2, the term copy.
+#pragma once
+
+#include <cstdint>
+
+#include "logicore/logicore.h"
+
+// Creates the empty table of the machine (16,384 buckets and 8,192 overflow entries).
+void record_table_init(machine *m);
+// Returns the table's memory (for machines that are thrown away).
+void record_table_release(machine *m);
+
+// Built-ins: arguments from the instruction's operand bytes; 1 continue, 0 fail.
+int b_d_brecord_3(machine *m);
+int b_d_brecord_2(machine *m);
+int b_nb_setval_3(machine *m);
+int b_nb_setval_2(machine *m);
+int b_nb_getval_3(machine *m);
+int b_nb_getval_2(machine *m);
+int b_d_brerecord_add_to_list_3(machine *m);
+int b_erase_2(machine *m);
+int b_current_key_i_3(machine *m);
+
+// The lookup of nb_getval/3 on key cells already dereferenced: 0 when the pair is absent or the
+// value does not unify.
+int record_lookup(term_cell key1, term_cell key2, term_cell value, machine *m);
+
+// Walks the stored terms: returns the address of the next entry's term word, or null at the end.
+struct record_iterator {
+    int32_t bucket;
+    int32_t pending;
+};
+void record_iter_init(record_iterator *it);
+term_cell *record_iter_next(record_iterator *it, machine *m);
+
+// $copy/2: A2 is unified with a copy of A1 with fresh variables. trail_flag 0 binds an unbound A2
+// without a trail entry (the caller raises the heap floor itself).
+int b_dollar_copy_2(machine *m, int trail_flag);
+// Cells of the copy of a term, counting the cell that refers to it; -1 when the term holds an
+// attributed variable (such a term cannot be copied).
+int64_t copy_size(term_cell t);

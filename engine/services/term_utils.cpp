@@ -1,0 +1,194 @@
+// Variable numbering and the variant test. Both work by binding variables temporarily and
+// pushing every binding on the trail, so that they can be undone (variant) or kept until
+// backtracking (numbering).
+#include "services/term_utils.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "services/builtin_args.h"
+
+namespace {
+
+term_cell var_functor_header() { return static_cast<term_cell>(used_atoms[51]); }
+
+void bind_trailed(machine *m, term_cell *cell, term_cell value) {
+    trail_ensure_room(m);
+    trail_plain(m, cell);
+    *cell = value;
+}
+
+// Binds every unbound variable of t to [] (trailed whatever its age); returns how many.
+int64_t mark_vars_nil(machine *m, term_cell t) {
+    int64_t count = 0;
+    for (;;) {
+        const term_cell d = deref(t);
+        if (is_unbound(d)) {
+            bind_trailed(m, cell_ptr(d), nil_atom);
+            return count + 1;
+        }
+        if (is_list(d)) {
+            count += mark_vars_nil(m, list_pair(d)[0]);
+            t = list_pair(d)[1];
+            continue;
+        }
+        if (!is_structure(d)) return count;
+        const term_cell *p = cell_ptr(d);
+        const uint32_t arity = structure_arity(*p);
+        if (arity == 0) return count;
+        for (uint32_t i = 1; i < arity; ++i) count += mark_vars_nil(m, p[i]);
+        t = p[arity];
+    }
+}
+
+// --- unnumbervars -----------------------------------------------------------------------------
+struct unnumbering {
+    int32_t start, end;
+    std::unordered_map<int32_t, term_cell *> first_cell;  // the variable made for each number
+};
+
+bool is_var_structure(const term_cell *p) {
+    return *p == var_functor_header() && header_arity_field(*p) == 1;
+}
+
+// Turns the '$VAR'(K) structure at p into the variable of K; false (with a message) on a bad K.
+bool unnumber_one(machine *m, term_cell *p, unnumbering &u) {
+    const term_cell k = deref(p[1]);
+    if (!is_int(k)) {
+        std::fputs("buggy $VAR!\n", stderr);
+        return false;
+    }
+    const int32_t n = int_value(k);
+    if (n >= u.end) {
+        std::fputs("unnumbervars: third argument to low!", stderr);
+        return false;
+    }
+    if (n < u.start) {
+        std::fputs("unnumbervars: first argument to large!", stderr);
+        return false;
+    }
+    trail_ensure_room(m);
+    trail_value(m, p);
+    auto [it, fresh] = u.first_cell.try_emplace(n, p);
+    if (fresh) make_unbound(p);
+    else *p = make_ref(it->second);
+    return true;
+}
+
+bool unnumber(machine *m, term_cell t, unnumbering &u) {
+    for (;;) {
+        const term_cell d = deref(t);
+        if (is_list(d)) {
+            if (!unnumber(m, list_pair(d)[0], u)) return false;
+            t = list_pair(d)[1];
+            continue;
+        }
+        if (!is_structure(d)) return true;
+        term_cell *p = cell_ptr(d);
+        if (is_var_structure(p)) return unnumber_one(m, p, u);
+        const uint32_t arity = structure_arity(*p);
+        if (arity == 0) return true;
+        for (uint32_t i = 1; i < arity; ++i)
+            if (!unnumber(m, p[i], u)) return false;
+        t = p[arity];
+    }
+}
+
+// --- variant ----------------------------------------------------------------------------------
+// Paired variables are bound to the same marker: a cell of a tag that no term uses, numbered so
+// that each pair has its own.
+constexpr uint32_t MARKER_TAG = 0xD;
+bool is_marker(term_cell c) { return (c & 15u) == MARKER_TAG; }
+
+struct variant_walk {
+    machine *m;
+    uint32_t next_marker = 1;
+};
+
+bool is_variant(variant_walk &w, term_cell a, term_cell b) {
+    for (;;) {
+        const term_cell da = deref(a), db = deref(b);
+        if (is_unbound(da)) {
+            if (!is_unbound(db)) return false;
+            const term_cell marker = (w.next_marker++ << 4) | MARKER_TAG;
+            bind_trailed(w.m, cell_ptr(da), marker);
+            if (db != da) bind_trailed(w.m, cell_ptr(db), marker);
+            return true;
+        }
+        if (is_marker(da) || is_atom(da) || is_int(da)) return da == db;
+        if (is_list(da)) {
+            if (!is_list(db)) return false;
+            if (!is_variant(w, list_pair(da)[0], list_pair(db)[0])) return false;
+            a = list_pair(da)[1];
+            b = list_pair(db)[1];
+            continue;
+        }
+        if (is_attvar_term(da)) {
+            std::fputs("is_variant for delayed vars not yet implemented\n", stderr);
+            return false;
+        }
+        if (is_float_term(da)) return is_float_term(db) && float_at(cell_ptr(da)) == float_at(cell_ptr(db));
+        if (!is_structure(da) || !is_structure(db)) return false;
+        const term_cell *p = cell_ptr(da), *q = cell_ptr(db);
+        if (*p != *q) return false;
+        const uint32_t arity = structure_arity(*p);
+        if (arity == 0) return true;
+        for (uint32_t i = 1; i < arity; ++i)
+            if (!is_variant(w, p[i], q[i])) return false;
+        a = p[arity];
+        b = q[arity];
+    }
+}
+
+}  // namespace
+
+int b_dollar_numbervars_3(machine *m) {
+    const term_cell start = builtin_deref(m, 2);
+    if (!is_int(start)) {
+        std::fputs("Bad argument for numbervars/3\n", stderr);
+        return 0;
+    }
+    const ptrdiff_t mark = m->TR - m->trail_start;
+    const int64_t count = mark_vars_nil(m, builtin_arg(m, 1));
+    if (2 * count > m->heap_limit - m->H) {
+        untrail_to(m, m->trail_start + mark);
+        m->woken_count = 0;
+        if (!heap_room(m, 3, 2 * count, "$numbervars/3")) return 0;
+        return b_dollar_numbervars_3(m);
+    }
+    const int32_t end = static_cast<int32_t>(int_value(start) + count);
+    int32_t k = end;
+    for (uint32_t *entry = m->TR; entry > m->trail_start + mark;) {
+        --entry;
+        term_cell *var = word_to_addr<term_cell>(*entry);
+        term_cell *s = m->H;
+        s[0] = var_functor_header();
+        s[1] = make_int(--k);
+        m->H += 2;
+        *var = make_ref(s);
+    }
+    return bind_or_unify(m, builtin_arg(m, 3), make_int(end));
+}
+
+int b_unnumbervars_3(machine *m) {
+    const term_cell start = builtin_deref(m, 2), end = builtin_deref(m, 3);
+    if (!is_int(start)) {
+        std::fputs("Bad second argument for unnumbervars/3\n", stderr);
+        return 0;
+    }
+    if (!is_int(end)) {
+        std::fputs("Bad third argument for unnumbervars/3\n", stderr);
+        return 0;
+    }
+    unnumbering u{int_value(start), int_value(end), {}};
+    return unnumber(m, builtin_arg(m, 1), u) ? 1 : 0;
+}
+
+int b_variant_2(machine *m) {
+    const ptrdiff_t mark = m->TR - m->trail_start;
+    variant_walk w{m};
+    const bool same = is_variant(w, builtin_arg(m, 1), builtin_arg(m, 2));
+    untrail_to(m, m->trail_start + mark);
+    m->woken_count = 0;
+    return same ? 1 : 0;
+}

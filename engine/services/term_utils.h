@@ -1,0 +1,14 @@
+// Term utilities: numbering the variables of a term, turning numbered variables back into
+// variables, and the variant test.
+#pragma once
+
+#include "logicore/logicore.h"
+
+// $numbervars(Term, Start, End): binds each variable of Term to '$VAR'(N), N from Start in the
+// order met; End is the next number. Backtracking unbinds them.
+int b_dollar_numbervars_3(machine *m);
+// unnumbervars(Term, Start, End): every '$VAR'(K) with Start =< K < End becomes one variable per
+// K, in place; the change is trailed.
+int b_unnumbervars_3(machine *m);
+// variant(T1, T2): T1 and T2 are equal up to a renaming of their variables. Binds nothing.
+int b_variant_2(machine *m);
