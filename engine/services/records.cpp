@@ -156,12 +156,13 @@ int32_t find_or_add(machine *m, term_cell k1, term_cell k2, bool *existed) {
             return b;
         }
         int32_t last = b;
-        for (int32_t i = b; i != 0; i = t[i].next) {
+        for (int32_t i = b;; i = t[i].next) {  // bucket 0 is a valid start: 0 ends only links
             if (matches(t[i], k1, k2)) {
                 *existed = true;
                 return i;
             }
             last = i;
+            if (t[i].next == 0) break;
         }
         if (m->record_free_list != 0) {
             const int32_t e = m->record_free_list;

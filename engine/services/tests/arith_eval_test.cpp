@@ -1,0 +1,172 @@
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "builtin_machine.h"
+#include "services/arith_eval.h"
+
+namespace {
+
+class ArithEval : public BuiltinMachine {
+public:
+    std::string result_of(term_cell expression) {
+        arith_value v;
+        const term_cell d = deref(expression);
+        if (is_ref(d) && is_functor_header(*cell_ptr(d))) eval_arith(&v, *cell_ptr(d), d, m);
+        else arith_unop(&v, d, AOP_PLUS, m);
+        return text(v);
+    }
+    static std::string text(const arith_value &v) {
+        if (v.kind == ARITH_INT) return "int " + std::to_string(v.i);
+        if (v.kind == ARITH_FLOAT) {
+            char b[64];
+            std::snprintf(b, sizeof b, "float %.17g", v.f);
+            return b;
+        }
+        return "error";
+    }
+    term_cell op(const char *name, term_cell a, term_cell b) { return s(name, {a, b}); }
+    term_cell op(const char *name, term_cell a) { return s(name, {a}); }
+};
+
+struct arith_case {
+    const char *what;
+    std::function<term_cell(ArithEval &)> build;
+    const char *expected;
+};
+
+TEST_F(ArithEval, EveryEvaluableFunctorOnIntegersAndFloats) {
+    using I = ArithEval;
+    auto i = [](int32_t v) { return I::integer(v); };
+    const arith_case cases[] = {
+        {"7 + 2", [&](I &t) { return t.op("+", i(7), i(2)); }, "int 9"},
+        {"1.5 + 2", [&](I &t) { return t.op("+", t.flt(1.5), i(2)); }, "float 3.5"},
+        {"7 - 9", [&](I &t) { return t.op("-", i(7), i(9)); }, "int -2"},
+        {"6 /\\ 3", [&](I &t) { return t.op("/\\", i(6), i(3)); }, "int 2"},
+        {"6 \\/ 3", [&](I &t) { return t.op("\\/", i(6), i(3)); }, "int 7"},
+        {"3 /\\ 1.5", [&](I &t) { return t.op("/\\", i(3), t.flt(1.5)); }, "error"},
+        {"1.5 /\\ 3", [&](I &t) { return t.op("/\\", t.flt(1.5), i(3)); }, "error"},
+        {"6 * 7", [&](I &t) { return t.op("*", i(6), i(7)); }, "int 42"},
+        {"7 / 2", [&](I &t) { return t.op("/", i(7), i(2)); }, "float 3.5"},
+        {"4 / 2", [&](I &t) { return t.op("/", i(4), i(2)); }, "float 2"},
+        {"1 / 0", [&](I &t) { return t.op("/", i(1), i(0)); }, "float inf"},
+        {"-7 // 2", [&](I &t) { return t.op("//", i(-7), i(2)); }, "int -3"},
+        {"7 // 0", [&](I &t) { return t.op("//", i(7), i(0)); }, "error"},
+        {"7 // 0.5", [&](I &t) { return t.op("//", i(7), t.flt(0.5)); }, "error"},
+        {"-7 mod 2", [&](I &t) { return t.op("mod", i(-7), i(2)); }, "int -1"},
+        {"7 mod -2", [&](I &t) { return t.op("mod", i(7), i(-2)); }, "int 1"},
+        {"7.9 mod 2", [&](I &t) { return t.op("mod", t.flt(7.9), i(2)); }, "int 1"},
+        {"7 mod 0", [&](I &t) { return t.op("mod", i(7), i(0)); }, "error"},
+        {"1 << 33", [&](I &t) { return t.op("<<", i(1), i(33)); }, "int 2"},
+        {"-8 >> 1", [&](I &t) { return t.op(">>", i(-8), i(1)); }, "int -4"},
+        {"1.0 << 1", [&](I &t) { return t.op("<<", t.flt(1.0), i(1)); }, "error"},
+        {"max(1, 1.0)", [&](I &t) { return t.op("max", i(1), t.flt(1.0)); }, "int 1"},
+        {"max(1.0, 2)", [&](I &t) { return t.op("max", t.flt(1.0), i(2)); }, "int 2"},
+        {"min(2, 2.0)", [&](I &t) { return t.op("min", i(2), t.flt(2.0)); }, "float 2"},
+        {"min(3, 2)", [&](I &t) { return t.op("min", i(3), i(2)); }, "int 2"},
+        {"2 ** 3", [&](I &t) { return t.op("**", i(2), i(3)); }, "int 8"},
+        {"2 ** -1", [&](I &t) { return t.op("**", i(2), i(-1)); }, "int 0"},
+        {"2.0 ** 3", [&](I &t) { return t.op("**", t.flt(2.0), i(3)); }, "float 8"},
+        {"+(1.5)", [&](I &t) { return t.op("+", t.flt(1.5)); }, "float 1.5"},
+        {"-(5)", [&](I &t) { return t.op("-", i(5)); }, "int -5"},
+        {"-(2.5)", [&](I &t) { return t.op("-", t.flt(2.5)); }, "float -2.5"},
+        {"\\ 5", [&](I &t) { return t.op("\\", i(5)); }, "int -6"},
+        {"\\ 5.0", [&](I &t) { return t.op("\\", t.flt(5.0)); }, "error"},
+        {"log(0)", [&](I &t) { return t.op("log", i(0)); }, "float -inf"},
+        {"log(-1)", [&](I &t) { return t.op("log", i(-1)); }, "error"},
+        {"abs(-3)", [&](I &t) { return t.op("abs", i(-3)); }, "int 3"},
+        {"abs(-2.5)", [&](I &t) { return t.op("abs", t.flt(-2.5)); }, "float 2.5"},
+        {"exp(0)", [&](I &t) { return t.op("exp", i(0)); }, "float 1"},
+        {"round(2.5)", [&](I &t) { return t.op("round", t.flt(2.5)); }, "int 3"},
+        {"round(-2.5)", [&](I &t) { return t.op("round", t.flt(-2.5)); }, "int -2"},
+        {"round(-2.6)", [&](I &t) { return t.op("round", t.flt(-2.6)); }, "int -3"},
+        {"round(0.49999999999999994)", [&](I &t) { return t.op("round", t.flt(0.49999999999999994)); }, "int 0"},
+        {"round(7)", [&](I &t) { return t.op("round", i(7)); }, "int 7"},
+        {"ceiling(-0.5)", [&](I &t) { return t.op("ceiling", t.flt(-0.5)); }, "int 0"},
+        {"ceiling(1.2)", [&](I &t) { return t.op("ceiling", t.flt(1.2)); }, "int 2"},
+        {"sqrt(4)", [&](I &t) { return t.op("sqrt", i(4)); }, "float 2"},
+        {"sqrt(-1)", [&](I &t) { return t.op("sqrt", i(-1)); }, "float -nan"},
+        {"cos(0)", [&](I &t) { return t.op("cos", i(0)); }, "float 1"},
+        {"sin(0)", [&](I &t) { return t.op("sin", i(0)); }, "float 0"},
+        {"tan(0)", [&](I &t) { return t.op("tan", i(0)); }, "float 0"},
+        {"1 + 2 * (3 - 1)", [&](I &t) { return t.op("+", i(1), t.op("*", i(2), t.op("-", i(3), i(1)))); }, "int 5"},
+        {"a + 1", [&](I &t) { return t.op("+", t.atom("a"), i(1)); }, "error"},
+        {"X + 1", [&](I &t) { return t.op("+", t.var(), i(1)); }, "error"},
+        {"[1] + 1", [&](I &t) { return t.op("+", t.list({i(1)}), i(1)); }, "error"},
+    };
+    for (const arith_case &c : cases) {
+        const term_cell expression = c.build(*this);
+        EXPECT_EQ(result_of(expression), c.expected) << c.what;
+    }
+}
+
+TEST_F(ArithEval, IntegersWrapAt32BitsWithoutTrapping) {
+    auto binary = [](int32_t l, int32_t r, int32_t op) { return arith_apply_binary(arith_int(l), arith_int(r), op); };
+    const int32_t min = std::numeric_limits<int32_t>::min(), max = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(binary(max, 1, AOP_ADD).i, min);
+    EXPECT_EQ(binary(min, 1, AOP_SUB).i, max);
+    EXPECT_EQ(binary(65536, 65536, AOP_MUL).i, 0);
+    EXPECT_EQ(binary(min, -1, AOP_IDIV).i, min);
+    EXPECT_EQ(binary(min, -1, AOP_MOD).i, 0);
+    EXPECT_EQ(binary(1, 32, AOP_SHL).i, 1);
+    EXPECT_EQ(binary(-1, 100, AOP_SHR).i, -1);
+    EXPECT_EQ(arith_apply_unary(arith_int(min), AOP_NEG).i, min);
+    EXPECT_EQ(arith_apply_unary(arith_int(min), AOP_ABS).i, min);
+}
+
+TEST_F(ArithEval, FloatToIntegerConversionsOutOfRangeAreErrors) {
+    const double big = 1e10, nan = std::nan("");
+    EXPECT_EQ(arith_apply_unary(arith_float(big), AOP_ROUND).kind, ARITH_ERROR);
+    EXPECT_EQ(arith_apply_unary(arith_float(-big), AOP_CEILING).kind, ARITH_ERROR);
+    EXPECT_EQ(arith_apply_unary(arith_float(nan), AOP_ROUND).kind, ARITH_ERROR);
+    EXPECT_EQ(arith_apply_binary(arith_float(big), arith_int(2), AOP_IDIV).kind, ARITH_ERROR);
+    EXPECT_EQ(arith_apply_binary(arith_int(7), arith_float(nan), AOP_MOD).kind, ARITH_ERROR);
+    EXPECT_EQ(arith_apply_binary(arith_int(2), arith_int(40), AOP_POW).kind, ARITH_ERROR);
+    EXPECT_EQ(arith_apply_binary(arith_int(0), arith_int(-1), AOP_POW).kind, ARITH_ERROR);
+    EXPECT_EQ(arith_apply_binary(arith_int(-2), arith_int(31), AOP_POW).i, std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(arith_apply_unary(arith_float(-2147483648.4), AOP_ROUND).i, std::numeric_limits<int32_t>::min());
+}
+
+TEST_F(ArithEval, StoredIntegersWrapTo28BitsAndFloatsGoToTheHeap) {
+    term_cell destination = 0;
+    ASSERT_EQ(eval_arith_binary(integer(1), integer(134217727), &destination, AOP_ADD, m), 1);
+    EXPECT_EQ(int_value(destination), -134217728);
+    term_cell *h = m->H;
+    ASSERT_EQ(eval_arith_unary(flt(-2.5), &destination, AOP_ABS, m), 1);
+    EXPECT_EQ(m->H, h + 6);  // the operand and the result
+    EXPECT_EQ(show(destination), "2.5");
+    destination = 0;
+    EXPECT_EQ(eval_arith_binary(integer(0), integer(7), &destination, AOP_IDIV, m), 0);
+    EXPECT_EQ(destination, 0u);
+}
+
+TEST_F(ArithEval, RightOperandIsEvaluatedFirstAndNamesTheUnknownFunctor) {
+    // foo(1) + bar(2) reports foo/1; foo(1) - bar(2) reports bar/1.
+    const term_cell foo = s("foo", {integer(1)}), bar = s("bar", {integer(2)});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(result_of(s("+", {foo, bar})), "error");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in evaluating expression for foo/1\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(result_of(s("-", {foo, bar})), "error");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in evaluating expression for bar/1\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(result_of(s("+", {atom("a"), integer(1)})), "error");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ArithEval, DeeplyNestedExpressionsNeedNoNativeStack) {
+    const int depth = 80000;  // 240,000 heap cells
+    term_cell expression = integer(0);
+    for (int k = 0; k < depth; ++k) expression = s("+", {expression, integer(1)});
+    EXPECT_EQ(result_of(expression), "int 80000");
+    m->H = m->heap_start;
+    expression = integer(0);
+    for (int k = 0; k < depth; ++k) expression = s("-", {integer(1), expression});
+    EXPECT_EQ(result_of(expression), "int 0");
+}
+
+TEST_F(ArithEval, TanOfIntegerEqualsTanOfFloat) {
+    EXPECT_EQ(result_of(s("tan", {integer(1)})), result_of(s("tan", {flt(1.0)})));
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include "builtin_machine.h"
+#include "services/records.h"
+
+namespace {
+
+class Records : public BuiltinMachine {
+public:
+    term_cell attvar() {
+        term_cell *h = m->H;
+        h[0] = TAG_ATTVAR;
+        h[1] = nil_atom;
+        m->H += 2;
+        return make_ref(h);
+    }
+    int setval(term_cell k1, term_cell k2, term_cell v) {
+        args({k1, k2, v});
+        return b_nb_setval_3(m);
+    }
+    int record(term_cell k1, term_cell k2, term_cell v) {
+        args({k1, k2, v});
+        return b_d_brecord_3(m);
+    }
+    // The stored term as text, or "absent".
+    std::string getval(term_cell k1, term_cell k2) {
+        const term_cell v = var();
+        args({k1, k2, v});
+        return b_nb_getval_3(m) ? show(v) : "absent";
+    }
+    int erase(term_cell k1, term_cell k2) {
+        args({k1, k2});
+        return b_erase_2(m);
+    }
+    std::string keys(term_cell k1, term_cell k2) {
+        const term_cell l = var();
+        args({k1, k2, l});
+        return b_current_key_i_3(m) ? show(l) : "failed";
+    }
+};
+
+TEST_F(Records, RecordSetAndGetShareTheDefaultSecondKey) {
+    args({atom("k"), atom("a")});
+    ASSERT_EQ(b_d_brecord_2(m), 1);
+    EXPECT_EQ(getval(atom("k"), atom("$default")), "a");
+    args({atom("k"), atom("b")});
+    ASSERT_EQ(b_nb_setval_2(m), 1);
+    const term_cell v = var();
+    args({atom("k"), v});
+    ASSERT_EQ(b_nb_getval_2(m), 1);
+    EXPECT_EQ(show(v), "b");
+    testing::internal::CaptureStderr();
+    args({atom("k"), atom("c")});
+    EXPECT_EQ(b_d_brecord_2(m), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pair of keys already in use\n");
+    args({atom("k"), atom("b")});
+    EXPECT_EQ(b_nb_getval_2(m), 1);  // a bound value is compared
+    args({atom("k"), atom("z")});
+    EXPECT_EQ(b_nb_getval_2(m), 0);
+}
+
+TEST_F(Records, StructureKeysByFunctorAndAllListsAreOneKeyDistinctFromEveryAtom) {
+    ASSERT_EQ(record(s("f", {integer(1)}), atom("x"), atom("t")), 1);
+    EXPECT_EQ(getval(s("f", {integer(2)}), atom("x")), "t");
+    EXPECT_EQ(getval(s("f", {integer(2), integer(3)}), atom("x")), "absent");
+    ASSERT_EQ(setval(list({integer(2)}), atom("x"), atom("z")), 1);
+    EXPECT_EQ(getval(list({atom("a"), atom("b")}), atom("x")), "z");
+    // The atom whose number equals the functor number of '.'/2 is a key of its own.
+    int32_t n = atom_count();
+    while (n <= used_atoms[35]) n = atom_lookup(0, ("filler" + std::to_string(n)).c_str());
+    EXPECT_EQ(getval(checked_atom_cell(used_atoms[35]), atom("x")), "absent");
+}
+
+TEST_F(Records, KeyErrorsAreReportedAndFail) {
+    struct {
+        term_cell k1, k2;
+        const char *message;
+    } const cases[] = {
+        {var(), atom("x"), "First key for record not bound\n"},
+        {atom("x"), var(), "Second key for record not bound\n"},
+        {flt(1.5), atom("x"), "real cannot be a key"},
+        {atom("x"), flt(1.5), "real cannot be a key"},
+        {attvar(), atom("x"), "real cannot be a key in record-database\n"},
+    };
+    for (const auto &c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(record(c.k1, c.k2, atom("v")), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(getval(c.k1, c.k2), "absent");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(getval(atom("never"), atom("set")), "absent");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(Records, StoredTermSurvivesBacktrackingAndSharesItsVariables) {
+    const term_cell x = var();
+    push_choicepoint(m, 0, 0);
+    uint32_t *trail_at_choice = m->TR;
+    ASSERT_EQ(setval(atom("k"), atom("$default"), s("f", {x})), 1);
+    EXPECT_EQ(m->heap_floor, m->H);
+    EXPECT_EQ(m->HB, m->H);
+    // X = 1 after the record: trailed, since X is older than HB.
+    ASSERT_EQ(unify_terms(x, integer(1), m), 1);
+    EXPECT_EQ(getval(atom("k"), atom("$default")), "f(1)");
+    // Backtrack: undo the trail, take back the heap down to the choicepoint's saved H.
+    untrail_to(m, trail_at_choice);
+    restore_heap_boundary(m);
+    m->H = m->HB;
+    s("g", {atom("overwrites"), atom("nothing")});
+    EXPECT_EQ(getval(atom("k"), atom("$default")), "f(_)");
+}
+
+TEST_F(Records, EraseKeepsTheRestOfAChainAndBucketZeroWorks) {
+    // Integer key 0 hashes every pair to bucket 0: one chain.
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(record(integer(0), integer(i), integer(10 + i)), 1);
+    EXPECT_EQ(erase(integer(0), integer(0)), 1);  // the head of the chain
+    EXPECT_EQ(erase(integer(0), integer(3)), 1);  // inside the chain
+    EXPECT_EQ(erase(integer(0), integer(99)), 1); // absent
+    EXPECT_EQ(erase(atom("nothing"), atom("here")), 1);
+    const char *expected[] = {"absent", "11", "12", "absent", "14"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(getval(integer(0), integer(i)), expected[i]) << i;
+    EXPECT_EQ(keys(integer(0), var()), "[0,4,0,2,0,1]");
+}
+
+TEST_F(Records, TableGrowsWhenTheOverflowAreaRunsOutAndLosesNothing) {
+    const int pairs = 30000;
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(setval(integer(0), integer(i), integer(-i)), 1);
+    for (int i = 0; i < pairs; ++i) ASSERT_EQ(setval(atom("key"), integer(i), integer(i)), 1);
+    EXPECT_GT(m->record_index_mask, 16383);
+    for (int i = 0; i < pairs; ++i) ASSERT_EQ(getval(atom("key"), integer(i)), std::to_string(i)) << i;
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(getval(integer(0), integer(i)), std::to_string(-i)) << i;
+    for (int i = 0; i < pairs; i += 2) ASSERT_EQ(erase(atom("key"), integer(i)), 1);
+    for (int i = 0; i < pairs; ++i)
+        ASSERT_EQ(getval(atom("key"), integer(i)), i % 2 ? std::to_string(i) : "absent") << i;
+    record_iterator it;
+    record_iter_init(&it);
+    int stored = 0;
+    while (record_iter_next(&it, m) != nullptr) ++stored;
+    EXPECT_EQ(stored, pairs / 2 + 300);
+}
+
+TEST_F(Records, CurrentKeyListsPairsAndHidesDollarSecondKeys) {
+    ASSERT_EQ(setval(atom("k"), atom("$default"), integer(1)), 1);
+    ASSERT_EQ(setval(s("f", {integer(1), integer(2)}), atom("x"), integer(2)), 1);
+    ASSERT_EQ(setval(list({atom("a")}), atom("y"), integer(3)), 1);
+    EXPECT_EQ(keys(atom("k"), atom("$default")), "[k,$default]");
+    EXPECT_EQ(keys(atom("k"), atom("other")), "[]");
+    const std::string all = keys(var(), var());
+    EXPECT_EQ(all.find("$default"), std::string::npos);
+    EXPECT_NE(all.find("f(_,_),x"), std::string::npos) << all;
+    EXPECT_NE(all.find("[_|_],y"), std::string::npos) << all;
+    EXPECT_EQ(keys(atom("k"), var()), "[]");
+    EXPECT_EQ(keys(var(), atom("$default")), "[k,$default]");
+    testing::internal::CaptureStdout();
+    args({var(), var(), atom("bound")});
+    EXPECT_EQ(b_current_key_i_3(m), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Third argument of current_key_i/3 must be variable\n");
+}
+
+TEST_F(Records, AddToListPrependsAndNeedsAnEntry) {
+    ASSERT_EQ(setval(atom("l"), atom("x"), nil_atom), 1);
+    for (const char *e : {"a", "b"}) {
+        args({atom("l"), atom("x"), atom(e)});
+        ASSERT_EQ(b_d_brerecord_add_to_list_3(m), 1);
+    }
+    EXPECT_EQ(m->heap_floor, m->H);
+    EXPECT_EQ(getval(atom("l"), atom("x")), "[b,a]");
+    testing::internal::CaptureStderr();
+    args({atom("none"), atom("x"), atom("a")});
+    EXPECT_EQ(b_d_brerecord_add_to_list_3(m), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid use of brerecord_add_to_list\n");
+}
+
+TEST_F(Records, CopyRenamesVariablesAndLeavesTheSourceAlone) {
+    const term_cell x = var(), y = var();
+    const term_cell source = s("f", {x, y, x, list({flt(2.5), atom("a")}, y)});
+    const term_cell copy = var();
+    m->A[1] = source;
+    m->A[2] = copy;
+    uint32_t *tr = m->TR;
+    ASSERT_EQ(b_dollar_copy_2(m, 1), 1);
+    EXPECT_EQ(show(copy), "f(_,_,_,[2.5,a|_])");
+    EXPECT_TRUE(same_variable(arg_of(copy, 1), arg_of(copy, 3)));
+    EXPECT_FALSE(same_variable(arg_of(copy, 1), arg_of(copy, 2)));
+    EXPECT_FALSE(same_variable(arg_of(copy, 1), x));
+    EXPECT_TRUE(is_unbound_at(cell_ptr(x)) && is_unbound_at(cell_ptr(y)));
+    EXPECT_EQ(m->TR, tr);  // copy is newer than HB: no trail entry
+    m->A[1] = x;
+    m->A[2] = var();
+    ASSERT_EQ(b_dollar_copy_2(m, 1), 1);
+    EXPECT_TRUE(is_unbound_at(cell_ptr(deref(m->A[2]))));
+    EXPECT_FALSE(same_variable(m->A[2], x));
+    m->A[1] = s("g", {attvar()});
+    m->A[2] = var();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(b_dollar_copy_2(m, 1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "invalid value in term_size\n");
+}
+
+TEST_F(Records, CopySizeCountsTheCellsOfTheCopy) {
+    EXPECT_EQ(copy_size(atom("a")), 1);
+    EXPECT_EQ(copy_size(flt(1.0)), 4);
+    EXPECT_EQ(copy_size(s("f", {atom("a"), var()})), 4);
+    EXPECT_EQ(copy_size(list({integer(1), integer(2)})), 5);
+}
+
+}  // namespace
