@@ -1,0 +1,100 @@
+#include <cmath>
+
+#include "builtin_machine.h"
+#include "services/term_utils.h"
+
+namespace {
+
+using TermUtils = BuiltinMachine;
+
+TEST_F(TermUtils, NumbervarsNumbersInOrderAndBacktrackingUndoesIt) {
+    const term_cell x = var(), y = var(), end = var();
+    push_choicepoint(m, 0, 0);
+    uint32_t *tr = m->TR;
+    const term_cell t = s("f", {x, y, x});
+    args({t, integer(0), end});
+    ASSERT_EQ(b_dollar_numbervars_3(m), 1);
+    EXPECT_EQ(show(t), "f($VAR(0),$VAR(1),$VAR(0))");
+    EXPECT_EQ(int_value(deref(end)), 2);
+    untrail_to(m, tr);
+    EXPECT_EQ(show(t), "f(_,_,_)");
+    args({s("g", {var()}), integer(5), integer(6)});
+    EXPECT_EQ(b_dollar_numbervars_3(m), 1);
+    args({s("g", {var()}), integer(5), integer(7)});
+    EXPECT_EQ(b_dollar_numbervars_3(m), 0);
+}
+
+TEST_F(TermUtils, NumbervarsWithABadStartFailsWithoutEndingTheProcess) {
+    testing::internal::CaptureStderr();
+    args({s("f", {var()}), atom("zero"), var()});
+    EXPECT_EQ(b_dollar_numbervars_3(m), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Bad argument for numbervars/3\n");
+}
+
+TEST_F(TermUtils, UnnumbervarsSharesOneVariablePerNumberAndIsUndoneByBacktracking) {
+    push_choicepoint(m, 0, 0);
+    uint32_t *tr = m->TR;
+    const term_cell v0 = s("$VAR", {integer(0)});
+    const term_cell t = s("f", {v0, s("$VAR", {integer(0)}), s("$VAR", {integer(1)}), atom("a")});
+    args({t, integer(0), integer(2)});
+    ASSERT_EQ(b_unnumbervars_3(m), 1);
+    EXPECT_EQ(show(t), "f(_,_,_,a)");
+    EXPECT_TRUE(same_variable(arg_of(t, 1), arg_of(t, 2)));
+    EXPECT_FALSE(same_variable(arg_of(t, 1), arg_of(t, 3)));
+    untrail_to(m, tr);
+    EXPECT_EQ(show(t), "f($VAR(0),$VAR(0),$VAR(1),a)");
+}
+
+TEST_F(TermUtils, UnnumbervarsReportsBadArguments) {
+    struct {
+        term_cell term, start, end;
+        const char *message;
+    } const cases[] = {
+        {s("f", {s("$VAR", {integer(0)})}), integer(0), integer(0), "unnumbervars: third argument to low!"},
+        {s("f", {s("$VAR", {integer(0)})}), integer(1), integer(5), "unnumbervars: first argument to large!"},
+        {s("f", {s("$VAR", {atom("x")})}), integer(0), integer(5), "buggy $VAR!\n"},
+        {atom("a"), atom("x"), integer(5), "Bad second argument for unnumbervars/3\n"},
+        {atom("a"), integer(0), var(), "Bad third argument for unnumbervars/3\n"},
+    };
+    for (const auto &c : cases) {
+        testing::internal::CaptureStderr();
+        args({c.term, c.start, c.end});
+        EXPECT_EQ(b_unnumbervars_3(m), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    }
+    // A huge range needs no table of that size.
+    args({s("f", {s("$VAR", {integer(100000000)})}), integer(-134217728), integer(134217727)});
+    EXPECT_EQ(b_unnumbervars_3(m), 1);
+}
+
+TEST_F(TermUtils, VariantComparesUpToRenamingAndBindsNothing) {
+    const term_cell x = var(), y = var(), a = var(), b = var();
+    struct {
+        term_cell t1, t2;
+        int expected;
+    } const cases[] = {
+        {s("f", {x, y}), s("f", {a, b}), 1},
+        {s("f", {x, x}), s("f", {a, b}), 0},
+        {s("f", {x, y}), s("f", {a, a}), 0},
+        {list({x, flt(1.5), integer(2)}), list({a, flt(1.5), integer(2)}), 1},
+        {s("f", {x}), s("f", {atom("x")}), 0},
+        {s("f", {atom("x")}), s("f", {x}), 0},
+        {s("f", {x, atom("k")}), s("g", {x, atom("k")}), 0},
+        {flt(std::nan("")), flt(std::nan("")), 0},
+    };
+    for (const auto &c : cases) {
+        args({c.t1, c.t2});
+        EXPECT_EQ(b_variant_2(m), c.expected) << show(c.t1) << " " << show(c.t2);
+        for (term_cell v : {x, y, a, b}) EXPECT_TRUE(is_unbound_at(cell_ptr(v)));
+    }
+    term_cell *av = m->H;
+    av[0] = TAG_ATTVAR;
+    av[1] = nil_atom;
+    m->H += 2;
+    testing::internal::CaptureStderr();
+    args({make_ref(av), make_ref(av)});
+    EXPECT_EQ(b_variant_2(m), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "is_variant for delayed vars not yet implemented\n");
+}
+
+}  // namespace
