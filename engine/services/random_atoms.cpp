@@ -85,13 +85,13 @@ int qualify(machine *m, term_cell qualified, term_cell module, term_cell plain) 
 }
 
 // add_module/3 with Qualified a structure: Module and the module-0 form of it.
-int unqualify_structure(machine *m, term_cell qualified, term_cell plain) {
+int unqualify_structure(machine *m, term_cell qualified) {
     const term_cell *q = cell_ptr(qualified);
     const int32_t f = header_functor(*q);
     if (!bind_or_unify(m, builtin_arg(m, 2), module_atom(functab[f].module))) return 0;
     const uint32_t arity = structure_arity(*q);
     const term_cell header = header_in_module(f, 0);
-    plain = deref(builtin_arg(m, 3));
+    const term_cell plain = deref(builtin_arg(m, 3));
     if (is_unbound(plain)) {
         if (!heap_room(m, 3, 1 + static_cast<int64_t>(arity), "add_module/3")) return 0;
         bind_variable(m, plain, rebuild_structure(m, header, cell_ptr(deref(builtin_arg(m, 1))), arity));
@@ -189,7 +189,7 @@ int b_add_module_3(machine *m) {
         if (!bind_or_unify(m, builtin_arg(m, 2), module_atom(atom_module(qualified)))) return 0;
         return bind_or_unify(m, builtin_arg(m, 3), atom_cell(0, atom_cell_name(qualified)));
     }
-    if (is_structure(qualified)) return unqualify_structure(m, qualified, builtin_deref(m, 3));
+    if (is_structure(qualified)) return unqualify_structure(m, qualified);
     std::fputs("Invalid first argument for add_module/3\n", stdout);
     return 0;
 }
