@@ -1,34 +1,34 @@
-// The ground test and the size estimate of a term.
+// The ground test and the size estimate of a term, walked with an explicit stack so that terms
+// of any depth are measured without native recursion.
 #include <cstdio>
 
+#include "core/work_stack.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
 
 int is_ground_term(term_cell t) {
-    for (;;) {
+    work_stack<term_cell> pending;
+    pending.push(t);
+    while (!pending.empty()) {
         term_cell *where;
-        const term_cell w = deref_value(t, &where);
+        const term_cell w = deref_value(pending.pop(), &where);
         if (is_ref(w)) return 0;  // unbound variable
-        if (is_atom(w) || is_int(w) || is_float_header(w) || is_attvar_header(w)) return 1;
+        if (is_atom(w) || is_int(w) || is_float_header(w) || is_attvar_header(w)) continue;
         if (is_list(w)) {
-            const term_cell *pair = list_pair(w);
-            if (!is_ground_term(pair[0])) return 0;
-            t = pair[1];
+            pending.push(list_pair(w)[1]);
+            pending.push(list_pair(w)[0]);
             continue;
         }
         if (!is_functor_header(w)) return 0;
-        const uint32_t n = structure_arity(w);
-        if (n == 0) return 1;
-        for (uint32_t i = 1; i < n; ++i)
-            if (!is_ground_term(where[i])) return 0;
-        t = where[n];
+        for (uint32_t i = structure_arity(w); i >= 1; --i) pending.push(where[i]);
     }
+    return 1;
 }
 
 namespace {
 
 // Follows references as form (b) does, adding 4 bytes for every reference cell passed through.
-term_cell deref_counting(term_cell t, term_cell **where, int32_t *bytes) {
+term_cell deref_counting(term_cell t, term_cell **where, uint32_t *bytes) {
     *where = nullptr;
     while (is_ref(t)) {
         *where = cell_ptr(t);
@@ -43,32 +43,30 @@ term_cell deref_counting(term_cell t, term_cell **where, int32_t *bytes) {
 }  // namespace
 
 int32_t term_size(term_cell t) {
-    int32_t bytes = 0;
-    for (;;) {
+    uint32_t bytes = 0;  // wraps rather than overflows on shared subterms counted many times
+    work_stack<term_cell> pending;
+    pending.push(t);
+    while (!pending.empty()) {
         term_cell *where;
-        const term_cell w = deref_counting(t, &where, &bytes);
-        if (is_ref(w) || is_atom(w) || is_int(w)) return bytes + 4;
-        if (is_float_header(w)) return bytes + 12;
-        if (is_attvar_header(w)) {  // the header and its attribute cell, then the attributes
+        const term_cell w = deref_counting(pending.pop(), &where, &bytes);
+        if (is_ref(w) || is_atom(w) || is_int(w)) {
+            bytes += 4;
+        } else if (is_float_header(w)) {
+            bytes += 12;
+        } else if (is_attvar_header(w)) {  // the header and its attribute cell, then the attributes
             bytes += 8;
-            t = where[1];
-            continue;
-        }
-        if (is_list(w)) {
-            const term_cell *pair = list_pair(w);
-            bytes += 4 + term_size(pair[0]);
-            t = pair[1];
-            continue;
-        }
-        if (!is_functor_header(w)) {
+            pending.push(where[1]);
+        } else if (is_list(w)) {  // 4 for the pair's link to each element, then head and tail
+            bytes += 4;
+            pending.push(list_pair(w)[1]);
+            pending.push(list_pair(w)[0]);
+        } else if (is_functor_header(w)) {  // 8, then 4 and the size of each argument
+            const uint32_t n = structure_arity(w);
+            bytes += 8 + 4 * n;
+            for (uint32_t i = n; i >= 1; --i) pending.push(where[i]);
+        } else {
             std::fputs("term_size: illegal term\n", stdout);
-            return bytes;
         }
-        const uint32_t n = structure_arity(w);
-        bytes += 8;
-        if (n == 0) return bytes;
-        for (uint32_t i = 1; i < n; ++i) bytes += 4 + term_size(where[i]);
-        bytes += 4;
-        t = where[n];
     }
+    return static_cast<int32_t>(bytes);
 }

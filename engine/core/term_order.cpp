@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/work_stack.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
 
@@ -64,45 +65,52 @@ int compare_principals(const principal &x, const principal &y) {
     return sign(long{x.module} - y.module);
 }
 
+struct term_pair {
+    term_cell a, b;
+};
+
+// Compares the principal parts of one pair. When they are equal and compound, pushes the
+// argument pairs, last first, so that they are compared left to right.
+int compare_step(term_cell a, term_cell b, work_stack<term_pair> &pending) {
+    const view x = view_of(a), y = view_of(b);
+    if (x.r != y.r) return x.r < y.r ? -1 : 1;
+    switch (x.r) {
+    case rank::variable:
+        return sign(static_cast<long>(addr_to_word(x.where)) - static_cast<long>(addr_to_word(y.where)));
+    case rank::floating:
+        return compare_floats(float_at(x.where), float_at(y.where));
+    case rank::integer:
+        return sign(long{int_value(x.word)} - int_value(y.word));
+    case rank::atom:
+        return compare_atoms(x.word, y.word);
+    case rank::invalid:
+        return sign(static_cast<long>(x.word) - static_cast<long>(y.word));
+    case rank::compound:
+        break;
+    }
+    if (is_list(x.word) && is_list(y.word)) {
+        const term_cell *p = list_pair(x.word), *q = list_pair(y.word);
+        if (p != q) {
+            pending.push({p[1], q[1]});
+            pending.push({p[0], q[0]});
+        }
+        return 0;
+    }
+    if (x.word != y.word) return compare_principals(principal_of(x.word), principal_of(y.word));
+    if (x.where != y.where)
+        for (uint32_t i = structure_arity(x.word); i >= 1; --i) pending.push({x.where[i], y.where[i]});
+    return 0;
+}
+
 }  // namespace
 
 int compare_terms(term_cell a, term_cell b) {
-    for (;;) {
-        const view x = view_of(a), y = view_of(b);
-        if (x.r != y.r) return x.r < y.r ? -1 : 1;
-        switch (x.r) {
-        case rank::variable:
-            return sign(static_cast<long>(addr_to_word(x.where)) - static_cast<long>(addr_to_word(y.where)));
-        case rank::floating:
-            return compare_floats(float_at(x.where), float_at(y.where));
-        case rank::integer:
-            return sign(long{int_value(x.word)} - int_value(y.word));
-        case rank::atom:
-            return compare_atoms(x.word, y.word);
-        case rank::invalid:
-            return sign(static_cast<long>(x.word) - static_cast<long>(y.word));
-        case rank::compound:
-            break;
-        }
-        if (is_list(x.word) && is_list(y.word)) {
-            const term_cell *p = list_pair(x.word), *q = list_pair(y.word);
-            if (p == q) return 0;
-            const int heads = compare_terms(p[0], q[0]);
-            if (heads != 0) return heads;
-            a = p[1];
-            b = q[1];
-            continue;
-        }
-        if (x.word != y.word || is_list(x.word) != is_list(y.word))
-            return compare_principals(principal_of(x.word), principal_of(y.word));
-        if (x.where == y.where) return 0;
-        const uint32_t n = structure_arity(x.word);
-        if (n == 0) return 0;
-        for (uint32_t i = 1; i < n; ++i) {
-            const int c = compare_terms(x.where[i], y.where[i]);
-            if (c != 0) return c;
-        }
-        a = x.where[n];
-        b = y.where[n];
+    work_stack<term_pair> pending;
+    pending.push({a, b});
+    while (!pending.empty()) {
+        const term_pair p = pending.pop();
+        const int c = compare_step(p.a, p.b, pending);
+        if (c != 0) return c;
     }
+    return 0;
 }

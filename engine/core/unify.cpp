@@ -1,9 +1,11 @@
 // Unification with trailing, binding of attributed variables and the woken-goals queue.
-// Both unifications recurse on non-last arguments and iterate on the last argument and on list
-// tails, so long lists need no stack depth.
+// Both unifications walk their terms depth first, left to right, with an explicit stack of
+// pending pairs, so neither long lists nor deeply nested terms need native stack depth.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
+#include "core/work_stack.h"
 #include "logicore/stacks.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
@@ -42,59 +44,68 @@ bool floats_unify(term_cell a, term_cell b) {
     return (std::isnan(x) && std::isnan(y)) || x == y;
 }
 
-int unify_general(term_cell a, term_cell b, machine *m, bool always_trail) {
-    for (;;) {
-        a = deref(a);
-        b = deref(b);
-        if (a == b) return 1;
-        kind ka = kind_of(a), kb = kind_of(b);
-        // Put the variable-like side first: a plain variable, else an attributed one.
-        if (kb == kind::variable || (kb == kind::attvar && ka != kind::variable)) {
-            std::swap(a, b);
-            std::swap(ka, kb);
-        }
-        switch (ka) {
-        case kind::variable:
-            if (kb == kind::variable) {  // the younger (higher) cell points to the older
-                if (a > b) std::swap(a, b);
-                bind_variable(cell_ptr(b), a, m, always_trail);
-            } else if (kb == kind::attvar) {
-                bind_attvar(cell_ptr(b), a, m);
-            } else {
-                bind_variable(cell_ptr(a), b, m, always_trail);
-            }
-            return 1;
-        case kind::attvar:
-            bind_attvar(cell_ptr(a), b, m);
-            return 1;
-        case kind::atom:
-        case kind::integer:
-        case kind::invalid:
-            return 0;  // equal immediate words were caught above
-        case kind::floating:
-            return kb == kind::floating && floats_unify(a, b);
-        case kind::list: {
-            if (kb != kind::list) return 0;
-            const term_cell *x = list_pair(a), *y = list_pair(b);
-            if (!unify_general(x[0], y[0], m, always_trail)) return 0;
-            a = x[1];
-            b = y[1];
-            continue;
-        }
-        case kind::structure: {
-            if (kb != kind::structure) return 0;
-            const term_cell *x = cell_ptr(a), *y = cell_ptr(b);
-            if (x[0] != y[0]) return 0;
-            const uint32_t n = structure_arity(x[0]);
-            if (n == 0) return 1;
-            for (uint32_t i = 1; i < n; ++i)
-                if (!unify_general(x[i], y[i], m, always_trail)) return 0;
-            a = x[n];
-            b = y[n];
-            continue;
-        }
-        }
+struct term_pair {
+    term_cell a, b;
+};
+
+// Unifies one pair; a list or structure pushes its remaining argument pairs, last first, so
+// that they are taken left to right, as a depth-first walk would.
+bool unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_stack<term_pair> &pending) {
+    a = deref(a);
+    b = deref(b);
+    if (a == b) return true;
+    kind ka = kind_of(a), kb = kind_of(b);
+    // Put the variable-like side first: a plain variable, else an attributed one.
+    if (kb == kind::variable || (kb == kind::attvar && ka != kind::variable)) {
+        std::swap(a, b);
+        std::swap(ka, kb);
     }
+    switch (ka) {
+    case kind::variable:
+        if (kb == kind::variable) {  // the younger (higher) cell points to the older
+            if (a > b) std::swap(a, b);
+            bind_variable(cell_ptr(b), a, m, always_trail);
+        } else if (kb == kind::attvar) {
+            bind_attvar(cell_ptr(b), a, m);
+        } else {
+            bind_variable(cell_ptr(a), b, m, always_trail);
+        }
+        return true;
+    case kind::attvar:
+        bind_attvar(cell_ptr(a), b, m);
+        return true;
+    case kind::atom:
+    case kind::integer:
+    case kind::invalid:
+        return false;  // equal immediate words were caught above
+    case kind::floating:
+        return kb == kind::floating && floats_unify(a, b);
+    case kind::list: {
+        if (kb != kind::list) return false;
+        const term_cell *x = list_pair(a), *y = list_pair(b);
+        pending.push({x[1], y[1]});
+        pending.push({x[0], y[0]});
+        return true;
+    }
+    case kind::structure: {
+        if (kb != kind::structure) return false;
+        const term_cell *x = cell_ptr(a), *y = cell_ptr(b);
+        if (x[0] != y[0]) return false;
+        for (uint32_t i = structure_arity(x[0]); i >= 1; --i) pending.push({x[i], y[i]});
+        return true;
+    }
+    }
+    return false;
+}
+
+int unify_general(term_cell a, term_cell b, machine *m, bool always_trail) {
+    work_stack<term_pair> pending;
+    pending.push({a, b});
+    while (!pending.empty()) {
+        const term_pair p = pending.pop();
+        if (!unify_step(p.a, p.b, m, always_trail, pending)) return 0;
+    }
+    return 1;
 }
 
 void queue_wakeup(machine *m, uint32_t attribute_ref, term_cell value) {

@@ -1,6 +1,8 @@
 // Builds terms on a machine's heap for tests.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "logicore/logicore.h"
@@ -13,17 +15,20 @@ public:
     static term_cell integer(int32_t v) { return make_int(v); }
 
     term_cell var() {
+        room(1);
         term_cell *cell = m_->H++;
         make_unbound(cell);
         return make_ref(cell);
     }
     term_cell floating(double d) {
+        room(3);
         term_cell *header = m_->H;
         store_float(header, d);
         m_->H += 3;
         return make_ref(header);
     }
     term_cell attvar(term_cell attribute) {
+        room(2);
         term_cell *header = m_->H;
         header[0] = TAG_ATTVAR;
         header[1] = attribute;
@@ -31,6 +36,7 @@ public:
         return make_ref(header);
     }
     term_cell cons(term_cell head, term_cell tail) {
+        room(2);
         term_cell *pair = m_->H;
         pair[0] = head;
         pair[1] = tail;
@@ -43,6 +49,7 @@ public:
         return result;
     }
     term_cell structure(const char *name, std::initializer_list<term_cell> args, int32_t module = 0) {
+        room(args.size() + 1);
         term_cell *header = m_->H;
         header[0] = functor_header_cell(module, static_cast<int32_t>(args.size()), name);
         int i = 1;
@@ -52,12 +59,20 @@ public:
     }
     // A reference cell on the heap that points at t's cell (one more link to follow).
     term_cell via_ref(term_cell t) {
+        room(1);
         term_cell *cell = m_->H++;
         *cell = t;
         return make_ref(cell);
     }
 
 private:
+    // Stops the test loudly instead of writing past the heap.
+    void room(size_t cells) {
+        if (m_->H + cells > m_->heap_end) {
+            std::fputs("term_builder: heap too small for this test\n", stderr);
+            std::abort();
+        }
+    }
     machine *m_;
 };
 

@@ -125,3 +125,33 @@ TEST_F(TermOrder, TermSizeReportsAnIllegalWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// f(f(f(...f(leaf, 0)..., 0), 0), 0): nested in the first argument, which walkers cannot take
+// as their last step.
+term_cell left_nested(term_builder &b, int depth, term_cell leaf) {
+    term_cell t = leaf;
+    for (int i = 0; i < depth; ++i) t = b.structure("f", {t, b.integer(0)});
+    return t;
+}
+
+TEST(DeepTerms, WalkersNeedNoNativeStackDepth) {
+    constexpr int depth = 200000;
+    test_machine t(machine_sizes{10 * depth + 10000, 4096, 4096, 1024});  // three terms of 3 cells a level
+    term_builder b(t.m);
+    const term_cell x = left_nested(b, depth, b.atom("a"));
+    const term_cell y = left_nested(b, depth, b.atom("a"));
+    const term_cell v = b.var();
+    const term_cell z = left_nested(b, depth, v);
+    EXPECT_EQ(compare_terms(x, y), 0);
+    EXPECT_EQ(is_ground_term(x), 1);
+    EXPECT_EQ(is_ground_term(z), 0);
+    EXPECT_EQ(term_size(x), depth * (4 + 8 + 4 + 4 + 4) + 4);  // reference, header, two arguments, 0
+    EXPECT_LT(compare_terms(z, x), 0);  // the variable inside precedes the atom
+    ASSERT_EQ(unify_terms(z, x, t.m), 1);
+    EXPECT_EQ(deref(v), b.atom("a"));
+    EXPECT_EQ(unify_terms(x, y, t.m), 1);
+}
+
+}  // namespace
