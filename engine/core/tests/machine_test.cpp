@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
+#include <type_traits>
+
 #include "core/tests/term_builder.h"
 
 namespace {
@@ -150,6 +154,36 @@ TEST(MachineDeathTest, AreasThatCannotBeHadEndTheProcess) {
         testing::ExitedWithCode(1), "Exiting because \\.\\.\\. cannot allocate heap");
     EXPECT_EXIT(create_machine(machine_sizes{8192, 0, 4096, 1024}, 0), testing::ExitedWithCode(1),
                 "area size of 0 cells refused");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MachineLayout, FieldsFollowTheirContractOrder) {
+#define AT(field) offsetof(machine, field)
+    const size_t order[] = {
+        AT(H), AT(TR), AT(E), AT(B), AT(HB), AT(CP), AT(local_top), AT(A), AT(heap_floor), AT(saved_P),
+        AT(woken_count), AT(woken_capacity), AT(heap_start), AT(heap_end), AT(heap_limit), AT(live_heap_limit),
+        AT(trail_start), AT(trail_end), AT(trail_limit), AT(local_end), AT(local_start), AT(local_limit),
+        AT(choicepoint_start), AT(choicepoint_end), AT(choicepoint_limit), AT(woken), AT(excluded_start),
+        AT(excluded_end), AT(excluded_top), AT(record_index_mask), AT(record_free_list), AT(record_table),
+        AT(error_stream), AT(current_input), AT(current_output), AT(slots), AT(heap_collections),
+        AT(spare_statistic), AT(heap_collection_ms), AT(bytes_freed), AT(bytes_freed_high), AT(heap_enlargements),
+        AT(uncounted_statistic), AT(local_expansions), AT(local_expansion_ms), AT(choicepoint_expansions),
+        AT(choicepoint_expansion_ms), AT(trail_expansions), AT(trail_expansion_ms), AT(undefined_predicate_mode),
+        AT(last_collection_B), AT(bit_array), AT(bit_array_bits), AT(bit_array_rows), AT(bit_array_row_shift),
+        AT(term_refs), AT(term_ref_count), AT(term_ref_capacity), AT(symbol_slots), AT(symbol_slot_free),
+        AT(symbol_slot_capacity), AT(flock_retry_word), AT(adpack_nodes), AT(adpack_flags), AT(adpack_trail_top),
+        AT(adpack_activations), AT(adpack_retry_code), AT(adpack_groups), AT(adpack_choicepoint),
+        AT(compile_resume_point),
+    };
+#undef AT
+    EXPECT_EQ(std::size(order), 70u);
+    for (size_t i = 1; i < std::size(order); ++i) EXPECT_LT(order[i - 1], order[i]) << "field " << i + 1;
+    EXPECT_TRUE(std::is_standard_layout_v<machine>);
+    EXPECT_EQ(sizeof(machine::A), 250 * sizeof(term_cell));
+    EXPECT_EQ(sizeof(machine::slots) / sizeof(stream_slot), 256u);
 }
 
 }  // namespace
