@@ -1,0 +1,199 @@
+// Foreign predicates of the arrays. A1 is always the handle. An argument of the wrong kind, an
+// index outside the array or a negative size is reported and the predicate fails without
+// changing the array.
+#include <iostream>
+
+#include "gapic/arrays.h"
+#include "gapic/foreign.h"
+
+namespace {
+
+template <class W>
+typename W::basic_type *array_of(long handle, const char *who) {
+    auto *a = HeapGetFromTerm<W>(handle);
+    if (a == nullptr) std::cerr << who << " - arg 1: invalid c object ID " << std::endl;
+    return a;
+}
+
+bool report_index(const char *who, int arg, long value) {
+    std::cerr << who << " - arg " << arg << ": index out of range: " << value << std::endl;
+    return false;
+}
+
+// Reads a scalar argument of the array's element kind (integers for int_array, floats for
+// float_array; an integer is not taken for a float).
+bool read_scalar(long t, int *out) { return gapic_get_int(t, out); }
+bool read_scalar(long t, double *out) { return gapic_get_float(t, out); }
+bool bind_scalar(long t, int v) { return gapic_bind_int(t, v); }
+bool bind_scalar(long t, double v) { return gapic_bind_float(t, v); }
+
+// The predicates shared by int_array and float_array.
+template <class W>
+struct scalar_array_predicates {
+    using array = typename W::basic_type;
+    using value_type = typename array::value_type;
+
+    static bool pushback(const char *who) {
+        const long h = gapic_arg(1);
+        value_type v;
+        if (!read_scalar(gapic_arg(2), &v)) return false;
+        array *a = array_of<W>(h, who);
+        if (a == nullptr) return false;
+        a->pushback(v);
+        return true;
+    }
+
+    static bool get(const char *who) {
+        const long h = gapic_arg(1);
+        const long out = gapic_arg(3);
+        int i;
+        if (!gapic_get_int(gapic_arg(2), &i)) return false;
+        array *a = array_of<W>(h, who);
+        if (a == nullptr) return false;
+        if (i < 0 || i >= a->getSize()) return report_index(who, 2, i);
+        return bind_scalar(out, a->values[static_cast<size_t>(i)]);
+    }
+
+    // set (add = false) and add_value (add = true): grow to index+1, then store or add.
+    static bool store(const char *who, bool add) {
+        const long h = gapic_arg(1);
+        int i;
+        value_type v;
+        if (!gapic_get_int(gapic_arg(2), &i) || !read_scalar(gapic_arg(3), &v)) return false;
+        array *a = array_of<W>(h, who);
+        if (a == nullptr) return false;
+        if (i < 0 || i == INT32_MAX) return report_index(who, 2, i);
+        a->expandTo(i + 1);
+        value_type &slot = a->values[static_cast<size_t>(i)];
+        slot = add ? wrapping_add(slot, v) : v;
+        return true;
+    }
+
+    static bool expand_to(const char *who) {
+        const long h = gapic_arg(1);
+        int n;
+        if (!gapic_get_int(gapic_arg(2), &n)) return false;
+        array *a = array_of<W>(h, who);
+        if (a == nullptr) return false;
+        if (n < 0) return report_index(who, 2, n);
+        a->expandTo(n);
+        return true;
+    }
+
+    static bool remove_all(const char *who) {
+        array *a = array_of<W>(gapic_arg(1), who);
+        if (a == nullptr) return false;
+        a->values.clear();
+        return true;
+    }
+
+    static bool get_size(const char *who) {
+        const long h = gapic_arg(1);
+        const long out = gapic_arg(2);
+        array *a = array_of<W>(h, who);
+        return a != nullptr && gapic_bind_int(out, a->getSize());
+    }
+
+    // Replaces the contents by a proper list; anything else leaves the array as it was.
+    static bool set_list(const char *who) {
+        const long h = gapic_arg(1);
+        const long list = gapic_arg(2);
+        array *a = array_of<W>(h, who);
+        if (a == nullptr) return false;
+        int n;
+        if (!list_length(list, &n)) return false;
+        array fresh;
+        if (!fresh.PutPrologList(list, 0, n)) return false;
+        a->values.swap(fresh.values);
+        return true;
+    }
+
+    static int wrapping_add(int a, int b) {
+        return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+    }
+    static double wrapping_add(double a, double b) { return a + b; }
+};
+
+using int_predicates = scalar_array_predicates<gapic_int_array_collectable>;
+using float_predicates = scalar_array_predicates<gapic_float_array_collectable>;
+
+// A weighted pushback: the term W*V (any compound of two or more arguments).
+template <class W>
+bool weighted_pushback(const char *who, const char *kind_message) {
+    const long h = gapic_arg(1);
+    const long element = gapic_arg(2);
+    using array = typename W::basic_type;
+    typename array::value_type v;
+    const gapic_read_result r = array::element::read(gapic_value(element), &v);
+    if (r == gapic_read_result::wrong_kind) std::cerr << kind_message;
+    if (r != gapic_read_result::ok) return false;
+    array *a = array_of<W>(h, who);
+    if (a == nullptr) return false;
+    a->values.push_back(std::move(v));
+    return true;
+}
+
+}  // namespace
+
+#define GAPIC_ARRAY_PREDICATE(name, text, body) \
+    int name(machine *m) { return gapic_foreign_call(m, text, [] { return body; }); }
+
+GAPIC_ARRAY_PREDICATE(int_array_pushback, "int_array_pushback/2", int_predicates::pushback("int_array_pushback/2"))
+GAPIC_ARRAY_PREDICATE(int_array_get, "int_array_get/3", int_predicates::get("int_array_get/3"))
+GAPIC_ARRAY_PREDICATE(int_array_set, "int_array_set/3", int_predicates::store("int_array_set/3", false))
+GAPIC_ARRAY_PREDICATE(int_array_add_value, "int_array_add_value/3",
+                      int_predicates::store("int_array_add_value/3", true))
+GAPIC_ARRAY_PREDICATE(int_array_expand_to, "int_array_expand_to/2",
+                      int_predicates::expand_to("int_array_expand_to/2"))
+GAPIC_ARRAY_PREDICATE(int_array_remove_all, "int_array_remove_all/1",
+                      int_predicates::remove_all("int_array_remove_all/1"))
+GAPIC_ARRAY_PREDICATE(int_array_get_size, "int_array_get_size/2",
+                      int_predicates::get_size("int_array_get_size/2"))
+GAPIC_ARRAY_PREDICATE(int_array_set_list, "int_array_set_list/2",
+                      int_predicates::set_list("int_array_set_list/2"))
+
+GAPIC_ARRAY_PREDICATE(float_array_pushback, "float_array_pushback/2",
+                      float_predicates::pushback("float_array_pushback/2"))
+GAPIC_ARRAY_PREDICATE(float_array_get, "float_array_get/3", float_predicates::get("float_array_get/3"))
+GAPIC_ARRAY_PREDICATE(float_array_set, "float_array_set/3",
+                      float_predicates::store("float_array_set/3", false))
+GAPIC_ARRAY_PREDICATE(float_array_add_value, "float_array_add_value/3",
+                      float_predicates::store("float_array_add_value/3", true))
+GAPIC_ARRAY_PREDICATE(float_array_expand_to, "float_array_expand_to/2",
+                      float_predicates::expand_to("float_array_expand_to/2"))
+GAPIC_ARRAY_PREDICATE(float_array_remove_all, "float_array_remove_all/1",
+                      float_predicates::remove_all("float_array_remove_all/1"))
+GAPIC_ARRAY_PREDICATE(float_array_get_size, "float_array_get_size/2",
+                      float_predicates::get_size("float_array_get_size/2"))
+GAPIC_ARRAY_PREDICATE(float_array_set_list, "float_array_set_list/2",
+                      float_predicates::set_list("float_array_set_list/2"))
+
+GAPIC_ARRAY_PREDICATE(weighted_int_array_pushback, "weighted_int_array_pushback/2",
+                      weighted_pushback<gapic_weighted_int_array_collectable>(
+                          "weighted_int_array_pushback/2",
+                          "weighted_int_array::pushback: arg 1,2 is not of correct type\n"))
+GAPIC_ARRAY_PREDICATE(weighted_float_array_pushback, "weighted_float_array_pushback/2",
+                      weighted_pushback<gapic_weighted_float_array_collectable>(
+                          "weighted_float_array_pushback/2",
+                          "weighted_float_array::pushback: arg 1,2 is not of correct type\n"))
+GAPIC_ARRAY_PREDICATE(weighted_atom_array_pushback, "weighted_atom_array_pushback/2",
+                      weighted_pushback<gapic_weighted_atom_array_collectable>(
+                          "weighted_atom_array_pushback/2",
+                          "weighted_atom_array::pushback: arg 1,2 is not of correct type\n"))
+
+int atom_array_pushback(machine *m) {
+    return gapic_foreign_call(m, "atom_array_pushback/2", [] {
+        const long h = gapic_arg(1);
+        const long element = gapic_arg(2);
+        if (!is_atom(gapic_value(element))) {
+            std::cerr << "atom_array::pushback: arg 1 is not of correct type\n";
+            return false;
+        }
+        atom_array *a = array_of<gapic_atom_array_collectable>(h, "atom_array_pushback/2");
+        if (a == nullptr) return false;
+        GAPIC_atom atom;
+        atom.set(gapic_value(element));
+        a->values.push_back(std::move(atom));
+        return true;
+    });
+}

@@ -1,0 +1,251 @@
+// The generic object predicates and the bridge's small service predicates.
+#include "gapic/object_predicates.h"
+
+#include <iostream>
+
+#include "gapic/collectable.h"
+#include "gapic/foreign.h"
+#include "gapic/module_init.h"
+#include "gapic/prolog_array.h"
+
+namespace {
+
+// Creates an object of the type named by the atom in `type_ref` through `create` and unifies
+// `handle_ref` with its handle. `who` prefixes the messages.
+template <class Create>
+bool create_object(const char *who, long type_ref, long handle_ref, Create create) {
+    term_cell type_atom;
+    if (!is_atom(gapic_value(type_ref))) {
+        std::cerr << who << " : arg 1 (type) should be an atom\n";
+        return false;
+    }
+    type_atom = gapic_value(type_ref);
+    int *name_slot = gapic_take_symbol();  // the look-up's temporary slot
+    gapic_global_machine->symbol_slots[*name_slot] = type_atom;
+    const gapic_type *type = gapic_find_registered_type(name_slot);
+    gapic_release_symbol(name_slot);
+    const char *name = atom_cell_name(type_atom);
+    if (type == nullptr) {
+        std::cerr << who << " : arg 1 (type) : " << name << " is not a registered type\n";
+        return false;
+    }
+    if (!gapic_heap_room(2)) return false;
+    int id = -1;
+    if (!create(type, &id, name)) return false;
+    return gapic_unify(gapic_ref(IntToPrologID(id)), gapic_ref(handle_ref));
+}
+
+// The id of a handle argument, or -1 after `message` when it is no handle.
+bool read_handle(long t, int *id, const char *message) {
+    if (PrologIDToInt(t, id) == 1) return true;
+    std::cerr << message;
+    return false;
+}
+
+// Handle argument of print_c_object/1 and print_c_object_file/2: the live object, or null.
+Collectable *printable_object(long t) {
+    int id;
+    if (!read_handle(t, &id, "print_c_object/1 : arg 1 should be c object ID\n")) return nullptr;
+    Collectable *c = the_gapic_heap.live(id);
+    if (c == nullptr) std::cerr << "print_c_object/1 : invalid c object ID " << id << std::endl;
+    return c;
+}
+
+// Shared body of the two persistence predicates.
+bool change_persistence(const char *who, bool increment) {
+    int id;
+    if (!gapic_get_int(gapic_arg(1), &id)) return false;
+    Collectable *c = the_gapic_heap.live(id);
+    if (c == nullptr) {
+        std::cerr << who << " : invalid ID\n";
+        return false;
+    }
+    if ((increment ? c->IncRefCount() : c->DecRefCount()) == 0) {
+        std::cerr << who << " : c object " << id << " can not be made persistent\n";
+        return false;
+    }
+    return true;
+}
+
+CPrologArray test_parray;
+
+}  // namespace
+
+int new_c_object(machine *m) {
+    return gapic_foreign_call(m, "new_c_object/2", [] {
+        const long type = gapic_arg(1);
+        const long handle = gapic_arg(2);
+        return create_object("new_c_object/2", type, handle,
+                             [](const gapic_type *t, int *id, const char *) {
+                                 if (t->RegisterDefault(id)) return true;
+                                 std::cout << "new_c_object/2 fails\n";
+                                 return false;
+                             });
+    });
+}
+
+int register_c_object(machine *m) {
+    return gapic_foreign_call(m, "register_c_object/3", [] {
+        const long type = gapic_arg(1);
+        const long init = gapic_arg(2);
+        const long handle = gapic_arg(3);
+        return create_object("register_c_object/3", type, handle,
+                             [init](const gapic_type *t, int *id, const char *name) {
+                                 if (t->RegisterInit(id, init)) return true;
+                                 std::cout << "register_c_object/3 (type) : " << name << " fails\n";
+                                 return false;
+                             });
+    });
+}
+
+int delete_c_object(machine *m) {
+    return gapic_foreign_call(m, "delete_c_object/1", [] {
+        int id;
+        if (!read_handle(gapic_arg(1), &id, "delete_c_object/1 : arg 1 should be c object ID\n"))
+            return false;
+        if (the_gapic_heap.live(id) == nullptr)
+            std::cerr << "delete_c_object/1 : invalid ID " << id << std::endl;
+        else
+            the_gapic_heap.Del(id);
+        return true;
+    });
+}
+
+int copy_c_object(machine *m) {
+    return gapic_foreign_call(m, "copy_c_object/2", [] {
+        int dest, src;
+        if (!gapic_get_int(gapic_arg(1), &dest) || !gapic_get_int(gapic_arg(2), &src)) return false;
+        Collectable *s = the_gapic_heap.live(src);
+        if (s == nullptr) {
+            std::cerr << "copy_c_object/2 : arg 2 : invalid c object id " << src << std::endl;
+            return false;
+        }
+        Collectable *d = the_gapic_heap.live(dest);
+        if (d == nullptr) {
+            std::cerr << "copy_c_object/2 : arg 1 : invalid c object id " << dest << std::endl;
+            return false;
+        }
+        if (d->type_id() != s->type_id()) {
+            std::cerr << "copy_c_object/2 : args have different types (" << dest << ":"
+                      << d->type_name() << "=" << src << ":" << s->type_name() << ")" << std::endl;
+            return false;
+        }
+        return d->Copy(src) == 1;
+    });
+}
+
+int print_c_object(machine *m) {
+    return gapic_foreign_call(m, "print_c_object/1", [] {
+        Collectable *c = printable_object(gapic_arg(1));
+        if (c == nullptr) return false;
+        c->Print(std::cout);
+        std::cout.flush();
+        return true;
+    });
+}
+
+int print_c_object_file(machine *m) {
+    return gapic_foreign_call(m, "print_c_object_file/2",
+                              [] { return printable_object(gapic_arg(1)) != nullptr; });
+}
+
+int make_c_object_persistent(machine *m) {
+    return gapic_foreign_call(m, "make_c_object_persistent/1",
+                              [] { return change_persistence("make_c_object_persistent/1", true); });
+}
+
+int unmake_c_object_persistent(machine *m) {
+    return gapic_foreign_call(m, "unmake_c_object_persistent/1", [] {
+        return change_persistence("unmake_c_object_persistent/1", false);
+    });
+}
+
+int gapic_list_heap(machine *m) {
+    return gapic_foreign_call(m, "gapic_list_heap/0", [] {
+        for (int id = 0; id < the_gapic_heap.count; ++id)
+            if (Collectable *c = the_gapic_heap.live(id))
+                std::cout << id << ": " << c->type_name() << std::endl;
+        return true;
+    });
+}
+
+int gapic_get_heap(machine *m) {
+    return gapic_foreign_call(m, "gapic_get_heap/1", [] {
+        const long out = gapic_arg(1);
+        // Per object: gapicgc(Id) (2 cells), Handle:Type (3 cells), a list pair (2 cells).
+        if (!gapic_heap_room(7L * the_gapic_heap.LiveCount())) return false;
+        const term_cell colon = gapic_symbol_cell(_gapic_functor_colon_2);
+        const long handle = gapic_push_ref();
+        const long argument = gapic_push_ref();
+        term_cell list = nil_atom;
+        for (int id = the_gapic_heap.count - 1; id >= 0; --id) {
+            Collectable *c = the_gapic_heap.live(id);
+            if (c == nullptr) continue;
+            IntToPrologID(id, handle, argument);
+            const term_cell pair = gapic_build_struct(colon);
+            term_cell *p = cell_ptr(pair);
+            p[1] = gapic_ref(handle);
+            p[2] = atom_cell(0, c->type_name() != nullptr ? c->type_name() : "");
+            list = gapic_build_pair(pair, list);
+        }
+        return gapic_unify(list, gapic_ref(out));
+    });
+}
+
+int gapic_heap_clear(machine *m) {
+    return gapic_foreign_call(m, "gapic_heap_clear/0", [] {
+        the_gapic_heap.ClearAll();
+        return true;
+    });
+}
+
+int gapic_list_types(machine *m) {
+    return gapic_foreign_call(m, "gapic_list_types/0", [] {
+        const auto &registry = the_gapic_type_registry;
+        std::cout << "#types:" << registry.size() << std::endl;
+        for (size_t i = 0; i < registry.size(); ++i)
+            std::cout << i << " " << registry[i]->name << std::endl;
+        return true;
+    });
+}
+
+int gapic_get_heapsize(machine *m) {
+    return gapic_foreign_call(m, "gapic_get_heapsize/1",
+                              [] { return gapic_bind_int(gapic_arg(1), the_gapic_heap.count); });
+}
+
+int gapic_set_ctalking(machine *m) {
+    return gapic_foreign_call(m, "gapic_set_ctalking/1", [] {
+        int flag;
+        if (!gapic_get_int(gapic_arg(1), &flag)) return false;
+        _gapic_talking = flag;
+        return true;
+    });
+}
+
+// The engine measures terms in bytes; the predicate answers in cells.
+int gapic_term_size(machine *m) {
+    return gapic_foreign_call(m, "gapic_term_size/2", [] {
+        const long term = gapic_arg(1);
+        const long size = gapic_arg(2);
+        return gapic_bind_int(size, term_size(gapic_ref(term)) / 4);
+    });
+}
+
+int gapic_test_parray_create(machine *m) {
+    return gapic_foreign_call(m, "gapic_test_parray_create/1", [] {
+        const long out = gapic_arg(1);
+        const long root = test_parray.create();
+        return gapic_is_struct(gapic_ref(root)) && gapic_unify_refs(root, out);
+    });
+}
+
+int gapic_test_parray_add(machine *m) {
+    return gapic_foreign_call(m, "gapic_test_parray_add/3", [] {
+        const long array = gapic_arg(1);
+        const long term = gapic_arg(2);
+        const long index = gapic_arg(3);
+        const unsigned added = test_parray.add(term, gapic_push_ref(), array);
+        return added != CPrologArray::AddFailed && gapic_bind_int(index, added);
+    });
+}
