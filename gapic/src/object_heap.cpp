@@ -99,6 +99,24 @@ int Gapic_Heap_Data::LiveCount() const {
     return n;
 }
 
+Collectable *gapic_heap_get_kind(int id, const char *type_name) {
+    Collectable *c = the_gapic_heap.live(id);
+    if (c == nullptr) {
+        gapic_report_invalid_id(id);
+        return nullptr;
+    }
+    return c->is_kind_of(type_name) ? c : nullptr;
+}
+
+Collectable *gapic_heap_get_kind_from_term(long term, const char *type_name) {
+    int id = -1;
+    if (PrologIDToInt(term, &id) != 1) {
+        gapic_report_illegal_prolog_id(id);
+        return nullptr;
+    }
+    return gapic_heap_get_kind(id, type_name);
+}
+
 void gapic_report_invalid_id(int id) { std::cerr << "Invalid cheap id: " << id << std::endl; }
 
 void gapic_report_illegal_prolog_id(int id) {

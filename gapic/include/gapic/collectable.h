@@ -257,8 +257,7 @@ public:
     ~GapicSubCollectable() override { GapicSubCollectable::do_free(); }
 };
 
-template <class W>
-W *HeapGetCollectable(int id);
+Collectable *gapic_heap_get_kind(int id, const char *type_name);
 
 template <class T, gapic_type *Type>
 class GapicNonExMutCollectable : public GapicCollectable<T, Type> {
@@ -266,9 +265,9 @@ public:
     using GapicCollectable<T, Type>::GapicCollectable;
     // Copies the data of slot `id` (same class) into this slot's data object; 1 on success.
     int Copy(int id) override {
-        auto *src = HeapGetCollectable<GapicNonExMutCollectable>(id);
+        Collectable *src = gapic_heap_get_kind(id, Type->name);
         if (src == nullptr || this->data == nullptr) return 0;
-        *this->object() = *src->object();
+        *this->object() = *static_cast<const T *>(src->data);
         return 1;
     }
 };
@@ -314,42 +313,39 @@ void PtrCreateCollectable(Collectable *slot, void *data) {
     CreateCollectable<W>(slot, static_cast<typename W::basic_type *>(data));
 }
 
-// The live slot `id` as wrapper class W (by descriptor name), or null. An id out of range or
-// an empty slot is reported; a slot of another class is not.
+// The live slot `id` if its wrapper class is, or derives from, the class whose descriptor is
+// named `type_name`; null otherwise. An id out of range or an empty slot is reported; a slot of
+// another class is not.
+Collectable *gapic_heap_get_kind(int id, const char *type_name);
+// The same for a handle term; a term that is no handle is reported.
+Collectable *gapic_heap_get_kind_from_term(long term, const char *type_name);
+
+// The live slot `id` as wrapper class W (by descriptor name), or null.
 template <class W>
 W *HeapGetCollectable(int id) {
-    Collectable *c = the_gapic_heap.live(id);
-    if (c == nullptr) {
-        gapic_report_invalid_id(id);
-        return nullptr;
-    }
-    if (!c->is_kind_of(W::descriptor()->name)) return nullptr;
-    return static_cast<W *>(c);
+    return static_cast<W *>(gapic_heap_get_kind(id, W::descriptor()->name));
 }
 
 template <class W>
 W *HeapGetFromPrologID(long term) {
-    int id = -1;
-    if (PrologIDToInt(term, &id) != 1) {
-        gapic_report_illegal_prolog_id(id);
-        return nullptr;
-    }
-    return HeapGetCollectable<W>(id);
+    return static_cast<W *>(gapic_heap_get_kind_from_term(term, W::descriptor()->name));
 }
 
+// The data object of a handle's slot. Only the data is converted: a module may read objects
+// that another module wrapped with its own instance of the template for the same data class.
 template <class W>
 typename W::basic_type *HeapGetFromTerm(long term) {
-    W *w = HeapGetFromPrologID<W>(term);
-    if (w == nullptr) {
+    Collectable *c = gapic_heap_get_kind_from_term(term, W::descriptor()->name);
+    if (c == nullptr) {
         gapic_report_term_lookup_failed();
         return nullptr;
     }
-    return w->object();
+    return static_cast<typename W::basic_type *>(c->data);
 }
 
 // Read-only form of HeapGetFromTerm, without its closing line.
 template <class W>
 typename W::basic_type *HeapReadFromTerm(long term) {
-    W *w = HeapGetFromPrologID<W>(term);
-    return w == nullptr ? nullptr : w->object();
+    Collectable *c = gapic_heap_get_kind_from_term(term, W::descriptor()->name);
+    return c == nullptr ? nullptr : static_cast<typename W::basic_type *>(c->data);
 }
