@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/work_stack.h"
 #include "services/builtin_args.h"
 
 namespace {
@@ -70,111 +71,112 @@ term_cell *take(findall_record &r, int64_t cells) {
 
 bool in_range(const term_cell *p, const term_cell *low, const term_cell *high) { return p >= low && p <= high; }
 
+struct copy_item {
+    term_cell source;
+    term_cell *destination;
+};
+
 // Copies src into *dest inside the record's chunks; returns the cells written, or -1 when src
 // holds an attributed variable. Heap variables in [low, high] are renamed.
 int64_t copy_to_findall(findall_record &r, term_cell src, term_cell *dest, const term_cell *low,
                         const term_cell *high) {
     int64_t count = 0;
-    for (;;) {
-        const term_cell d = deref(src);
+    work_stack<copy_item> pending;
+    pending.push({src, dest});
+    while (!pending.empty()) {
+        const copy_item item = pending.pop();
+        const term_cell d = deref(item.source);
         if (is_list(d)) {
             const term_cell *pair = list_pair(d);
             term_cell *copy = take(r, 2);
-            *dest = make_list(copy);
-            const int64_t head = copy_to_findall(r, pair[0], copy, low, high);
-            if (head < 0) return -1;
-            count += 2 + head;
-            src = pair[1];
-            dest = copy + 1;
+            *item.destination = make_list(copy);
+            count += 2;
+            pending.push({pair[1], copy + 1});
+            pending.push({pair[0], copy});
             continue;
         }
         if (!is_ref(d)) {
-            *dest = d;
-            return count;
+            *item.destination = d;
+            continue;
         }
         term_cell *p = cell_ptr(d);
         if (*p == d) {
             if (in_range(p, low, high)) {
                 copy_trail.push_back(p);
-                *p = make_ref(dest);
-                make_unbound(dest);
+                *p = make_ref(item.destination);
+                make_unbound(item.destination);
             } else {
-                *dest = d;
+                *item.destination = d;
             }
-            return count;
+            continue;
         }
         if (is_float_header(*p)) {
             term_cell *copy = take(r, 3);
             copy[0] = p[0];
             copy[1] = p[1];
             copy[2] = p[2];
-            *dest = make_ref(copy);
-            return count + 3;
+            *item.destination = make_ref(copy);
+            count += 3;
+            continue;
         }
         if (!is_functor_header(*p)) return -1;
         const uint32_t arity = structure_arity(*p);
         term_cell *copy = take(r, 1 + static_cast<int64_t>(arity));
         copy[0] = *p;
-        *dest = make_ref(copy);
+        *item.destination = make_ref(copy);
         count += 1 + arity;
-        if (arity == 0) return count;
-        for (uint32_t i = 1; i < arity; ++i) {
-            const int64_t s = copy_to_findall(r, p[i], copy + i, low, high);
-            if (s < 0) return -1;
-            count += s;
-        }
-        src = p[arity];
-        dest = copy + arity;
+        for (uint32_t i = arity; i >= 1; --i) pending.push({p[i], copy + i});
     }
+    return count;
 }
 
 // Copies a solution list from the chunks onto the heap at H. Variables outside [low, high] (those
 // of the chunks) are renamed; those inside are copies made in this pass.
 void copy_from_findall(machine *m, term_cell src, term_cell *dest, const term_cell *low, const term_cell *high) {
-    for (;;) {
-        const term_cell d = deref(src);
-        if (!is_ref(d) && !is_list(d)) {
-            *dest = d;
-            return;
-        }
+    work_stack<copy_item> pending;
+    pending.push({src, dest});
+    while (!pending.empty()) {
+        const copy_item item = pending.pop();
+        const term_cell d = deref(item.source);
         if (is_list(d)) {
             const term_cell *pair = list_pair(d);
             if (m->heap_limit - m->H < 2) fatal_exit("copy_term overflow detected - not repairable");
             term_cell *copy = m->H;
             m->H += 2;
-            *dest = make_list(copy);
-            copy_from_findall(m, pair[0], copy, low, high);
-            src = pair[1];
-            dest = copy + 1;
+            *item.destination = make_list(copy);
+            pending.push({pair[1], copy + 1});
+            pending.push({pair[0], copy});
+            continue;
+        }
+        if (!is_ref(d)) {
+            *item.destination = d;
             continue;
         }
         term_cell *p = cell_ptr(d);
         if (*p == d) {
             if (!in_range(p, low, high)) {
                 copy_trail.push_back(p);
-                *p = make_ref(dest);
-                make_unbound(dest);
+                *p = make_ref(item.destination);
+                make_unbound(item.destination);
             } else {
-                *dest = d;
+                *item.destination = d;
             }
-            return;
+            continue;
         }
-        const int64_t cells = is_float_header(*p) ? 3 : 1 + static_cast<int64_t>(structure_arity(*p));
+        const bool is_float = is_float_header(*p);
+        const uint32_t arity = is_float ? 0 : structure_arity(*p);
+        const int64_t cells = is_float ? 3 : 1 + static_cast<int64_t>(arity);
         if (m->heap_limit - m->H < cells) fatal_exit("copy_term overflow detected - not repairable");
         term_cell *copy = m->H;
         m->H += cells;
-        *dest = make_ref(copy);
-        if (is_float_header(*p)) {
-            copy[0] = p[0];
+        *item.destination = make_ref(copy);
+        copy[0] = p[0];
+        if (is_float) {
             copy[1] = p[1];
             copy[2] = p[2];
-            return;
+            continue;
         }
-        copy[0] = *p;
-        if (cells == 1) return;
-        for (int64_t i = 1; i < cells - 1; ++i) copy_from_findall(m, p[i], copy + i, low, high);
-        src = p[cells - 1];
-        dest = copy + cells - 1;
+        for (uint32_t i = arity; i >= 1; --i) pending.push({p[i], copy + i});
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/work_stack.h"
 #include "services/builtin_args.h"
 
 namespace {
@@ -414,81 +415,85 @@ int b_current_key_i_3(machine *m) {
 // --- term copy --------------------------------------------------------------------------------
 int64_t copy_size(term_cell t) {
     int64_t size = 0;
-    for (;;) {
-        const term_cell d = deref(t);
+    work_stack<term_cell> pending;
+    pending.push(t);
+    while (!pending.empty()) {
+        const term_cell d = deref(pending.pop());
         if (is_list(d)) {
-            const term_cell *pair = list_pair(d);
-            const int64_t head = copy_size(pair[0]);
-            if (head < 0) return -1;
-            size += 1 + head;
-            t = pair[1];
+            size += 1;
+            pending.push(list_pair(d)[1]);
+            pending.push(list_pair(d)[0]);
             continue;
         }
-        if (!is_ref(d) || is_unbound(d)) return size + 1;
-        const term_cell *p = cell_ptr(d);
-        if (is_float_header(*p)) return size + 4;
-        if (!is_functor_header(*p)) return -1;
-        const uint32_t arity = structure_arity(*p);
-        size += 2;
-        if (arity == 0) return size;
-        for (uint32_t i = 1; i < arity; ++i) {
-            const int64_t s = copy_size(p[i]);
-            if (s < 0) return -1;
-            size += s;
+        if (!is_ref(d) || is_unbound(d)) {
+            size += 1;
+            continue;
         }
-        t = p[arity];
+        const term_cell *p = cell_ptr(d);
+        if (is_float_header(*p)) {
+            size += 4;
+            continue;
+        }
+        if (!is_functor_header(*p)) return -1;
+        size += 2;
+        for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push(p[i]);
     }
+    return size;
 }
 
 namespace {
 
+struct copy_item {
+    term_cell source;
+    term_cell *destination;
+};
+
 // Writes the copy of src into *dest, new cells at H. Variables below boundary are met for the
 // first time: they are bound to their copy and trailed, so later occurrences share it.
 void copy_term_cells(machine *m, const term_cell *boundary, term_cell src, term_cell *dest) {
-    for (;;) {
-        const term_cell d = deref(src);
+    work_stack<copy_item> pending;
+    pending.push({src, dest});
+    while (!pending.empty()) {
+        const copy_item item = pending.pop();
+        const term_cell d = deref(item.source);
         if (is_list(d)) {
             const term_cell *pair = list_pair(d);
             term_cell *copy = m->H;
             m->H += 2;
-            *dest = make_list(copy);
-            copy_term_cells(m, boundary, pair[0], copy);
-            src = pair[1];
-            dest = copy + 1;
+            *item.destination = make_list(copy);
+            pending.push({pair[1], copy + 1});
+            pending.push({pair[0], copy});
             continue;
         }
         if (!is_ref(d)) {
-            *dest = d;
-            return;
+            *item.destination = d;
+            continue;
         }
         term_cell *p = cell_ptr(d);
         if (*p == d) {
             if (p < boundary) {
                 trail_ensure_room(m);
                 trail_plain(m, p);
-                *p = make_ref(dest);
-                make_unbound(dest);
+                *p = make_ref(item.destination);
+                make_unbound(item.destination);
             } else {
-                *dest = d;
+                *item.destination = d;
             }
-            return;
+            continue;
         }
         term_cell *copy = m->H;
-        *dest = make_ref(copy);
+        *item.destination = make_ref(copy);
         if (is_float_header(*p)) {
             copy[0] = p[0];
             copy[1] = p[1];
             copy[2] = p[2];
             m->H += 3;
-            return;
+            continue;
         }
         const uint32_t arity = structure_arity(*p);
         copy[0] = *p;
         m->H += 1 + arity;
-        if (arity == 0) return;
-        for (uint32_t i = 1; i < arity; ++i) copy_term_cells(m, boundary, p[i], copy + i);
-        src = p[arity];
-        dest = copy + arity;
+        for (uint32_t i = arity; i >= 1; --i) pending.push({p[i], copy + i});
     }
 }
 

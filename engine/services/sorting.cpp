@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/work_stack.h"
 #include "services/builtin_args.h"
 
 namespace {
@@ -126,26 +127,22 @@ int sort_list(machine *m, order how) {
 // --- variables of a term ----------------------------------------------------------------------
 bool is_variable(term_cell d) { return is_unbound(d) || is_attvar_term(d); }
 
-// Calls visit on every variable occurrence (unbound or attributed), depth first.
+// Calls visit on every variable occurrence (unbound or attributed), depth first, left to right.
 template <typename Visit>
 void for_each_variable(term_cell t, Visit &visit) {
-    for (;;) {
-        const term_cell d = deref(t);
+    work_stack<term_cell> pending;
+    pending.push(t);
+    while (!pending.empty()) {
+        const term_cell d = deref(pending.pop());
         if (is_variable(d)) {
             visit(d);
-            return;
+        } else if (is_list(d)) {
+            pending.push(list_pair(d)[1]);
+            pending.push(list_pair(d)[0]);
+        } else if (is_structure(d)) {
+            const term_cell *p = cell_ptr(d);
+            for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push(p[i]);
         }
-        if (is_list(d)) {
-            for_each_variable(list_pair(d)[0], visit);
-            t = list_pair(d)[1];
-            continue;
-        }
-        if (!is_structure(d)) return;
-        const term_cell *p = cell_ptr(d);
-        const uint32_t arity = structure_arity(*p);
-        if (arity == 0) return;
-        for (uint32_t i = 1; i < arity; ++i) for_each_variable(p[i], visit);
-        t = p[arity];
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "core/work_stack.h"
 #include "services/builtin_args.h"
 
 namespace {
@@ -18,27 +19,26 @@ void bind_trailed(machine *m, term_cell *cell, term_cell value) {
     *cell = value;
 }
 
-// Binds every unbound variable of t to [] (trailed whatever its age); returns how many.
+// Binds every unbound variable of t to [] (trailed whatever its age), depth first and left to
+// right; returns how many.
 int64_t mark_vars_nil(machine *m, term_cell t) {
     int64_t count = 0;
-    for (;;) {
-        const term_cell d = deref(t);
+    work_stack<term_cell> pending;
+    pending.push(t);
+    while (!pending.empty()) {
+        const term_cell d = deref(pending.pop());
         if (is_unbound(d)) {
             bind_trailed(m, cell_ptr(d), nil_atom);
-            return count + 1;
+            ++count;
+        } else if (is_list(d)) {
+            pending.push(list_pair(d)[1]);
+            pending.push(list_pair(d)[0]);
+        } else if (is_structure(d)) {
+            const term_cell *p = cell_ptr(d);
+            for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push(p[i]);
         }
-        if (is_list(d)) {
-            count += mark_vars_nil(m, list_pair(d)[0]);
-            t = list_pair(d)[1];
-            continue;
-        }
-        if (!is_structure(d)) return count;
-        const term_cell *p = cell_ptr(d);
-        const uint32_t arity = structure_arity(*p);
-        if (arity == 0) return count;
-        for (uint32_t i = 1; i < arity; ++i) count += mark_vars_nil(m, p[i]);
-        t = p[arity];
     }
+    return count;
 }
 
 // --- unnumbervars -----------------------------------------------------------------------------
@@ -76,22 +76,24 @@ bool unnumber_one(machine *m, term_cell *p, unnumbering &u) {
 }
 
 bool unnumber(machine *m, term_cell t, unnumbering &u) {
-    for (;;) {
-        const term_cell d = deref(t);
+    work_stack<term_cell> pending;
+    pending.push(t);
+    while (!pending.empty()) {
+        const term_cell d = deref(pending.pop());
         if (is_list(d)) {
-            if (!unnumber(m, list_pair(d)[0], u)) return false;
-            t = list_pair(d)[1];
+            pending.push(list_pair(d)[1]);
+            pending.push(list_pair(d)[0]);
             continue;
         }
-        if (!is_structure(d)) return true;
+        if (!is_structure(d)) continue;
         term_cell *p = cell_ptr(d);
-        if (is_var_structure(p)) return unnumber_one(m, p, u);
-        const uint32_t arity = structure_arity(*p);
-        if (arity == 0) return true;
-        for (uint32_t i = 1; i < arity; ++i)
-            if (!unnumber(m, p[i], u)) return false;
-        t = p[arity];
+        if (is_var_structure(p)) {
+            if (!unnumber_one(m, p, u)) return false;
+            continue;
+        }
+        for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push(p[i]);
     }
+    return true;
 }
 
 // --- variant ----------------------------------------------------------------------------------
@@ -105,39 +107,47 @@ struct variant_walk {
     uint32_t next_marker = 1;
 };
 
-bool is_variant(variant_walk &w, term_cell a, term_cell b) {
-    for (;;) {
-        const term_cell da = deref(a), db = deref(b);
+struct term_pair {
+    term_cell a, b;
+};
+
+bool is_variant(variant_walk &w, term_cell first, term_cell second) {
+    work_stack<term_pair> pending;
+    pending.push({first, second});
+    while (!pending.empty()) {
+        const term_pair item = pending.pop();
+        const term_cell da = deref(item.a), db = deref(item.b);
         if (is_unbound(da)) {
             if (!is_unbound(db)) return false;
             const term_cell marker = (w.next_marker++ << 4) | MARKER_TAG;
             bind_trailed(w.m, cell_ptr(da), marker);
             if (db != da) bind_trailed(w.m, cell_ptr(db), marker);
-            return true;
+            continue;
         }
-        if (is_marker(da) || is_atom(da) || is_int(da)) return da == db;
+        if (is_marker(da) || is_atom(da) || is_int(da)) {
+            if (da != db) return false;
+            continue;
+        }
         if (is_list(da)) {
             if (!is_list(db)) return false;
-            if (!is_variant(w, list_pair(da)[0], list_pair(db)[0])) return false;
-            a = list_pair(da)[1];
-            b = list_pair(db)[1];
+            pending.push({list_pair(da)[1], list_pair(db)[1]});
+            pending.push({list_pair(da)[0], list_pair(db)[0]});
             continue;
         }
         if (is_attvar_term(da)) {
             std::fputs("is_variant for delayed vars not yet implemented\n", stderr);
             return false;
         }
-        if (is_float_term(da)) return is_float_term(db) && float_at(cell_ptr(da)) == float_at(cell_ptr(db));
+        if (is_float_term(da)) {
+            if (!is_float_term(db) || !(float_at(cell_ptr(da)) == float_at(cell_ptr(db)))) return false;
+            continue;
+        }
         if (!is_structure(da) || !is_structure(db)) return false;
         const term_cell *p = cell_ptr(da), *q = cell_ptr(db);
         if (*p != *q) return false;
-        const uint32_t arity = structure_arity(*p);
-        if (arity == 0) return true;
-        for (uint32_t i = 1; i < arity; ++i)
-            if (!is_variant(w, p[i], q[i])) return false;
-        a = p[arity];
-        b = q[arity];
+        for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push({p[i], q[i]});
     }
+    return true;
 }
 
 }  // namespace
