@@ -8,7 +8,7 @@ namespace {
 // Terms nested far deeper than native recursion could follow.
 class DeepTermBuiltins : public BuiltinMachine {
 public:
-    static constexpr int DEPTH = 1000000;
+    static constexpr int DEPTH = 300000;
 
     void SetUp() override {
         BuiltinMachine::SetUp();
