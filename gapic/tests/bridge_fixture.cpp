@@ -43,6 +43,7 @@ void BridgeTest::SetUp() {
     m->B = m->choicepoint_start;
     m->heap_floor = nullptr;
     m->woken_count = 0;
+    m->live_heap_limit = m->heap_limit;
     m->term_ref_count = 0;
     gapic_global_machine = m;
 }

@@ -115,6 +115,18 @@ TEST_F(TermAccessTest, DirectBindingBindsComparesAndTrailsOnlyBelowHB) {
     EXPECT_TRUE(gapic_is_var(deref(old_var)));
 }
 
+TEST_F(TermAccessTest, AnAttributedOutputIsBoundThroughTheEngineSoItsGoalWakes) {
+    const term_cell attribute = list({atom("mod"), atom("value")});
+    term_cell *attvar = m->H;
+    attvar[0] = TAG_ATTVAR;
+    attvar[1] = attribute;
+    m->H += 2;
+    EXPECT_TRUE(gapic_bind_int(ref(make_ref(attvar)), 5));
+    EXPECT_EQ(m->woken_count, 2);
+    EXPECT_EQ(attvar[0], integer(5));
+    EXPECT_EQ(m->live_heap_limit, nullptr);
+}
+
 TEST_F(TermAccessTest, FailedUnificationUndoesItsBindingsAndKeepsTheWokenCount) {
     const term_cell x = var();
     const term_cell y = var();
