@@ -172,6 +172,10 @@ int gapic_list_heap(machine *m) {
 int gapic_get_heap(machine *m) {
     return gapic_foreign_call(m, "gapic_get_heap/1", [] {
         const long out = gapic_arg(1);
+        if (_gapic_functor_colon_2 == nullptr) {
+            std::cerr << "gapic_get_heap/1: the bridge's start-up has not run\n";
+            return false;
+        }
         // Per object: gapicgc(Id) (2 cells), Handle:Type (3 cells), a list pair (2 cells).
         if (!gapic_heap_room(7L * the_gapic_heap.LiveCount())) return false;
         const term_cell colon = gapic_symbol_cell(_gapic_functor_colon_2);

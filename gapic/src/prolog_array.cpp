@@ -20,6 +20,13 @@ uint64_t power(unsigned base, unsigned exponent) {
     return p;
 }
 
+// The marker of an empty vector position (interned here too, should the start-up not have run).
+term_cell empty_marker() {
+    return gapic_atom_empty_vector_element != nullptr
+               ? gapic_symbol_cell(gapic_atom_empty_vector_element)
+               : atom_cell(0, "empty_vector_element");
+}
+
 void report_illegal_store() { std::cerr << "Illegal argument for setarg/3\n"; }
 
 // Argument `arg` (from 1) of a node, or null after the descent message when the node is no
@@ -240,12 +247,12 @@ long CPrologVector::get(long term, unsigned index) {
 }
 
 bool CPrologVector::isEmpty(long term, unsigned index) {
-    return gapic_ref(get(term, index)) == gapic_symbol_cell(gapic_atom_empty_vector_element);
+    return gapic_ref(get(term, index)) == empty_marker();
 }
 
 long CPrologVector::getIfFilled(long term, unsigned index, int *filled) {
     const long t = get(term, index);
-    *filled = gapic_ref(t) == gapic_symbol_cell(gapic_atom_empty_vector_element) ? 0 : 1;
+    *filled = gapic_ref(t) == empty_marker() ? 0 : 1;
     return t;
 }
 
@@ -267,7 +274,7 @@ bool CPrologVector::empty(long term, unsigned index) {
     const long node = navigate(term, index, &low);
     return node >= 0 &&
            destructive_store(gapic_ref(node), low + 1,
-                             gapic_symbol_cell(gapic_atom_empty_vector_element));
+                             empty_marker());
 }
 
 bool CPrologVector::resize(long term, unsigned n) {
@@ -275,7 +282,7 @@ bool CPrologVector::resize(long term, unsigned n) {
         std::cerr << "CPrologVector::resize: size out of range: " << n << std::endl;
         return false;
     }
-    const term_cell marker = gapic_symbol_cell(gapic_atom_empty_vector_element);
+    const term_cell marker = empty_marker();
     if (n >= size) {
         // Growing: every missing node on the path to each needed last-level node is made and
         // fastened into its parent destructively.
