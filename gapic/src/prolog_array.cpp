@@ -227,8 +227,7 @@ long CPrologVector::navigate(long term, unsigned index, unsigned *low) {
     *low = index % branch;
     term_cell node = gapic_value(term);
     for (unsigned k = 0; k + 1 < depth; ++k) {
-        const uint64_t scale = power(branch, depth - 2 - k);
-        const term_cell *arg = node_argument(node, static_cast<unsigned>(node_number / scale % branch) + 1);
+        const term_cell *arg = node_argument(node, nodeDigit(node_number, k) + 1);
         if (arg == nullptr) return -1;
         node = deref(*arg);
     }
@@ -282,43 +281,52 @@ bool CPrologVector::resize(long term, unsigned n) {
         std::cerr << "CPrologVector::resize: size out of range: " << n << std::endl;
         return false;
     }
+    if (!(n >= size ? growTo(term, n) : shrinkTo(term, n))) return false;
+    size = n;
+    return true;
+}
+
+unsigned CPrologVector::nodeDigit(unsigned node_number, unsigned level) const {
+    return static_cast<unsigned>(node_number / power(branch, depth - 2 - level) % branch);
+}
+
+// Every missing node on the path to each needed last-level node is made and fastened into its
+// parent destructively.
+bool CPrologVector::growTo(long term, unsigned n) {
     const term_cell marker = empty_marker();
-    if (n >= size) {
-        // Growing: every missing node on the path to each needed last-level node is made and
-        // fastened into its parent destructively.
-        const unsigned nodes = (n + branch - 1) / branch;
-        for (unsigned q = 0; q < nodes; ++q) {
-            term_cell node = gapic_value(term);
-            for (unsigned k = 0; k + 1 < depth; ++k) {
-                const unsigned d = static_cast<unsigned>(q / power(branch, depth - 2 - k) % branch);
-                const term_cell *arg = node_argument(node, d + 1);
-                if (arg == nullptr) return false;
-                term_cell child = deref(*arg);
-                if (gapic_is_var(child) || child == marker) {
-                    if (!buildNode(&child) || !destructive_store(node, d + 1, child)) return false;
-                }
-                node = child;
-            }
-        }
-    } else {
-        // Shrinking: along the path to position n-1, everything to its right becomes the
-        // marker; with n = 0 the root's arguments all do.
+    const unsigned nodes = (n + branch - 1) / branch;
+    for (unsigned q = 0; q < nodes; ++q) {
         term_cell node = gapic_value(term);
-        const unsigned last = n == 0 ? 0 : n - 1;
-        const unsigned q = last / branch;
-        for (unsigned k = 0; k < depth; ++k) {
-            const bool leaf = k + 1 == depth;
-            const unsigned d = leaf ? last % branch
-                                    : static_cast<unsigned>(q / power(branch, depth - 2 - k) % branch);
-            const unsigned first_cleared = n == 0 && k == 0 ? 1 : d + 2;
-            for (unsigned a = first_cleared; a <= branch; ++a)
-                if (!destructive_store(node, a, marker)) return false;
-            if (n == 0 || leaf) break;
+        for (unsigned k = 0; k + 1 < depth; ++k) {
+            const unsigned d = nodeDigit(q, k);
             const term_cell *arg = node_argument(node, d + 1);
             if (arg == nullptr) return false;
-            node = deref(*arg);
+            term_cell child = deref(*arg);
+            if (gapic_is_var(child) || child == marker) {
+                if (!buildNode(&child) || !destructive_store(node, d + 1, child)) return false;
+            }
+            node = child;
         }
     }
-    size = n;
+    return true;
+}
+
+// Along the path to position n-1, everything to its right becomes the marker; with n = 0 the
+// root's arguments all do.
+bool CPrologVector::shrinkTo(long term, unsigned n) {
+    const term_cell marker = empty_marker();
+    const unsigned last = n == 0 ? 0 : n - 1;
+    term_cell node = gapic_value(term);
+    for (unsigned k = 0; k < depth; ++k) {
+        const bool leaf = k + 1 == depth;
+        const unsigned d = leaf ? last % branch : nodeDigit(last / branch, k);
+        const unsigned first_cleared = n == 0 ? 1 : d + 2;
+        for (unsigned a = first_cleared; a <= branch; ++a)
+            if (!destructive_store(node, a, marker)) return false;
+        if (n == 0 || leaf) return true;
+        const term_cell *arg = node_argument(node, d + 1);
+        if (arg == nullptr) return false;
+        node = deref(*arg);
+    }
     return true;
 }

@@ -82,4 +82,8 @@ public:
 private:
     term_cell nodeHeader() const;
     bool buildNode(term_cell *out);
+    // Digit `level` (from the root) of a last-level node's number.
+    unsigned nodeDigit(unsigned node_number, unsigned level) const;
+    bool growTo(long term, unsigned n);
+    bool shrinkTo(long term, unsigned n);
 };
