@@ -1,0 +1,1838 @@
+% The compiler: logic-program clauses to the abstract machine's instructions.
+%
+% A source file becomes one compiled-code section (format 214, text mode 1) or the flat list of
+% instruction terms that load_in_core/1 takes. The compiler is written in plain portable
+% Prolog: no strings, integers within 28 bits, and only the host predicates of the host layer
+% (toc_host_*.pl) beside the common core.
+%
+% Shape of the generated code:
+% - Control constructs inside a body (disjunction, if-then-else, negation) become auxiliary
+%   predicates, so that every clause is a plain conjunction and its permanent variables are
+%   initialised on every path (what the heap collector's live-variable words rely on).
+% - A predicate whose clauses cut takes the cut barrier into register arity+1 at entry and
+%   saves that register in its choicepoints; a cut is then puttbreg/putpbreg on it.
+% - First-argument indexing: a kind switch, hash switches over the constants and over the
+%   functors, and try/retry/trust groups over the try_me_else chain of all clauses.
+% - A clause with more than one call, or one call that is not last, gets an environment.
+
+:- dynamic toc_local/3.          % toc_local(SourceName, Arity, Module): defined in this file
+:- dynamic toc_file_module/2.    % toc_file_module(Module, Exports)
+:- dynamic toc_dynamic/2.        % toc_dynamic(Name, Arity): declared dynamic in this file
+
+% ---------------------------------------------------------------------------------------------
+% Entry points
+
+% toc_compile_file(+Source, +WFile): compiles a source file into a text-mode section.
+toc_compile_file(Source, WFile) :-
+    host_open_source(Source, In),
+    read_items(In, Items),
+    close(In),
+    compile_items(Items, Preds),
+    host_open_output(WFile, Out),
+    current_output(Old),
+    set_output(Out),
+    write_section(Preds),
+    set_output(Old),
+    close(Out).
+
+% toc_compile_terms(+Clauses, -Preds): compiles a list of source terms (clauses, directives
+% as (:- G), and '$asm'(Head, Instrs) items) into compiled predicates pred(Sym, Instrs).
+toc_compile_terms(Terms, Preds) :-
+    reset_file_state,
+    items_of_terms(Terms, Items),
+    compile_items(Items, Preds).
+
+% toc_core_terms(+Preds, -List): the instruction-term list that load_in_core/1 takes.
+toc_core_terms([], []).
+toc_core_terms([pred(sym(M, N, A), Instrs)|Ps], [h(Head, 0)|L]) :-
+    host_symbol_term(M, N, A, Head),
+    core_instrs(Instrs, L, L1),
+    toc_core_terms(Ps, L1).
+
+% load_qmc: loads qmc/1, the goal runner of the query packs, whose layout the pack
+% instructions rely on: label 1 qmc_switch 2 3; call call/1 (live word: the first slot);
+% label 2 qmc_continueconj 1; label 3 qmc_continuedisj 1.
+load_qmc :-
+    load_in_core([h(qmc(_), 0), i(362, 1), i(199, 2, 3), i(72, call(_)), i(193, 1, 0, 1),
+                  i(362, 2), i(200, 1), i(362, 3), i(201, 1), i(361)]).
+
+% ---------------------------------------------------------------------------------------------
+% Reading a source
+
+read_items(In, Items) :-
+    reset_file_state,
+    host_read_clause(In, T),
+    read_items(T, In, Items).
+
+read_items(end_of_file, _, []) :- !.
+read_items(T, In, Items) :-
+    item_of_term(T, Items, Rest),
+    host_read_clause(In, T1),
+    read_items(T1, In, Rest).
+
+items_of_terms([], []).
+items_of_terms([T|Ts], Items) :-
+    item_of_term(T, Items, Rest),
+    items_of_terms(Ts, Rest).
+
+reset_file_state :-
+    retractall(toc_local(_, _, _)),
+    retractall(toc_file_module(_, _)),
+    retractall(toc_dynamic(_, _)).
+
+% item_of_term(+Term, -Items, ?Tail): classifies one source term.
+item_of_term(T, _, _) :- var(T), !, host_error(T, 'a variable is not a clause').
+item_of_term((:- D), Items, Rest) :- !, directive_items(D, Items, Rest).
+item_of_term((?- D), Items, Rest) :- !, directive_items(D, Items, Rest).
+item_of_term('$asm'(H, I), [asm(H, I)|Rest], Rest) :- !.
+item_of_term((H --> B), _, _) :- !, host_error((H --> B), 'grammar rules are not supported').
+item_of_term((H :- B), [clause(H, B)|Rest], Rest) :- !.
+item_of_term(H, [clause(H, true)|Rest], Rest).
+
+directive_items(D, _, _) :- var(D), !, host_error(D, 'a variable is not a directive').
+directive_items(module(M, E), Rest, Rest) :- !,
+    (   toc_file_module(_, _) -> true
+    ;   assertz(toc_file_module(M, E))
+    ).
+directive_items(op(P, T, N), [directive(op(P, T, N))|Rest], Rest) :- !,
+    host_directive(op(P, T, N)).
+directive_items(dynamic(Spec), [directive(dynamic(Spec))|Rest], Rest) :- !,
+    declare_dynamic(Spec).
+directive_items(D, [directive(D)|Rest], Rest).
+
+declare_dynamic(V) :- var(V), !, host_error(V, 'dynamic/1 needs predicate indicators').
+declare_dynamic((A, B)) :- !, declare_dynamic(A), declare_dynamic(B).
+declare_dynamic([]) :- !.
+declare_dynamic([A|B]) :- !, declare_dynamic(A), declare_dynamic(B).
+declare_dynamic(N/A) :- atom(N), integer(A), !, assertz(toc_dynamic(N, A)).
+declare_dynamic(S) :- host_error(S, 'dynamic/1 needs predicate indicators').
+
+% ---------------------------------------------------------------------------------------------
+% From items to compiled predicates
+
+compile_items(Items, Preds) :-
+    file_module(M),
+    record_local_preds(Items, M),
+    clause_groups(Items, [], Groups0),
+    reverse(Groups0, Groups),
+    directive_goals(Items, Directives),
+    compile_groups(Groups, Preds, Tail0),
+    export_aliases(Tail0, Tail),
+    directive_pred(Directives, Tail).
+
+% export_aliases: in a module file each exported predicate, defined in user, is also reachable
+% under the module's own name (Name__M_Module calls) through a one-instruction predicate.
+export_aliases(Ps, Ps) :- \+ toc_file_module(_, _), !.
+export_aliases(Ps, T) :-
+    toc_file_module(M, Exports),
+    atom_module(M, M1),
+    export_alias_list(Exports, M1, Ps, T).
+
+export_alias_list([], _, T, T).
+export_alias_list([E|Es], M, Ps, T) :-
+    (   E = N/A, atom(N), integer(A), toc_local(N, A, user), M \== user
+    ->  Ps = [pred(sym(M, N, A), [ins(execute, [sym(user, N, A)]), ins(end_clauses, [])])|Ps1]
+    ;   Ps = Ps1
+    ),
+    export_alias_list(Es, M, Ps1, T).
+
+file_module(M) :- toc_file_module(M0, _), !, M = M0.
+file_module(user).
+
+% record_local_preds(+Items, +Module): notes every predicate the file defines and where.
+record_local_preds([], _).
+record_local_preds([I|Is], M) :-
+    item_head(I, H),
+    !,
+    functor(H, N, A),
+    (   toc_local(N, A, _) -> true
+    ;   definition_module(H, M, DM),
+        assertz(toc_local(N, A, DM))
+    ),
+    record_local_preds(Is, M).
+record_local_preds([_|Is], M) :- record_local_preds(Is, M).
+
+item_head(clause(H0, _), H) :- head_of(H0, H), \+ dynamic_head(H).
+item_head(asm(H, _), H).
+
+head_of(H, _) :- var(H), !, host_error(H, 'a clause head is a variable').
+head_of(_:H, H) :- !.
+head_of(H, H).
+
+dynamic_head(H) :- callable(H), functor(H, N, A), toc_dynamic(N, A).
+
+% definition_module(+Head, +FileModule, -Module): the module that a head defines into.
+definition_module(H, FM, M) :-
+    functor(H, N, A),
+    host_symbol(N, M0, _),
+    (   M0 \== user -> M = M0
+    ;   FM == user -> M = user
+    ;   toc_file_module(_, Exports), memberchk(N/A, Exports) -> M = user
+    ;   M = FM
+    ).
+
+% clause_groups(+Items, +Acc, -Groups): the clauses of each predicate, in order of first
+% appearance; a group is group(Sym, Kind, Clauses) with Kind clauses or asm.
+clause_groups([], Gs, Gs).
+clause_groups([clause(H0, B)|Is], Gs0, Gs) :-
+    head_of(H0, H),
+    \+ dynamic_head(H), !,
+    check_head(H),
+    head_sym(H0, Sym),
+    add_to_group(Gs0, Sym, (H :- B), Gs1),
+    clause_groups(Is, Gs1, Gs).
+clause_groups([asm(H, I)|Is], Gs0, Gs) :- !,
+    check_head(H),
+    head_sym(H, Sym),
+    (   memberchk(group(Sym, _, _), Gs0) -> host_error(H, 'an assembled predicate is defined twice')
+    ;   true
+    ),
+    clause_groups(Is, [group(Sym, asm, I)|Gs0], Gs).
+clause_groups([_|Is], Gs0, Gs) :- clause_groups(Is, Gs0, Gs).
+
+check_head(H) :- callable(H), \+ number(H), !.
+check_head(H) :- host_error(H, 'a clause head must be an atom or a compound term').
+
+add_to_group([], Sym, C, [group(Sym, clauses, [C])]).
+add_to_group([group(S, K, Cs)|Gs], Sym, C, [group(S, K, Cs1)|Gs]) :-
+    S == Sym, !,
+    (   K == asm -> host_error(C, 'clauses added to an assembled predicate') ; true ),
+    append(Cs, [C], Cs1).
+add_to_group([G|Gs], Sym, C, [G|Gs1]) :- add_to_group(Gs, Sym, C, Gs1).
+
+head_sym(M:H, sym(M1, N1, A)) :- !,
+    functor(H, N, A), host_symbol(N, _, N1), atom_module(M, M1).
+head_sym(H, sym(M, N1, A)) :-
+    functor(H, N, A), toc_local(N, A, M), !, host_symbol(N, _, N1).
+head_sym(H, sym(M, N1, A)) :-
+    functor(H, N, A), file_module(FM), definition_module(H, FM, M), host_symbol(N, _, N1).
+
+atom_module(M, M1) :- atom(M), !, host_symbol(M, _, M1).
+atom_module(M, _) :- host_error(M, 'a module must be an atom').
+
+% call_sym(+Name, +Arity, -Sym): the predicate that a plain call names in this file.
+call_sym(N, A, sym(M, N1, A)) :-
+    host_symbol(N, M0, N1),
+    (   M0 \== user -> M = M0
+    ;   toc_local(N, A, M1) -> M = M1
+    ;   M = user
+    ).
+
+% The file's directives, and the clauses of its dynamic predicates, run at load time as the
+% facts of '?-'/1, in order.
+directive_goals([], []).
+directive_goals([directive(D)|Is], [D|Gs]) :- !, directive_goals(Is, Gs).
+directive_goals([clause(H0, B)|Is], [assertz(C)|Gs]) :-
+    head_of(H0, H), dynamic_head(H), !,
+    (   B == true -> C = H0 ; C = (H0 :- B) ),
+    directive_goals(Is, Gs).
+directive_goals([_|Is], Gs) :- directive_goals(Is, Gs).
+
+directive_pred([], []) :- !.
+directive_pred(Ds, Preds) :-
+    directive_clauses(Ds, Cs),
+    compile_group(group(sym(user, '?-', 1), clauses, Cs), Preds, []).
+
+directive_clauses([], []).
+directive_clauses([D|Ds], [('?-'(D1) :- true)|Cs]) :-
+    localise_goal(D, D1),
+    directive_clauses(Ds, Cs).
+
+% localise_goal(+Goal, -Goal1): a goal term naming a predicate that this file defines in its
+% own module is renamed to that module's symbol, so that it is found when called as data.
+localise_goal(G, G) :- var(G), !.
+localise_goal(G, G1) :-
+    callable(G), \+ atom_is_list_cell(G), functor(G, N, A),
+    toc_local(N, A, M), M \== user, host_symbol(N, user, _), !,
+    G =.. [_|Args],
+    host_symbol_term(M, N, 0, N1),
+    G1 =.. [N1|Args].
+localise_goal(G, G).
+
+atom_is_list_cell(G) :- G = [_|_].
+
+compile_groups([], Ps, Ps).
+compile_groups([G|Gs], Ps, Tail) :-
+    compile_group(G, Ps, Ps1),
+    compile_groups(Gs, Ps1, Tail).
+
+% compile_group(+Group, -Preds, ?Tail): a source predicate and its auxiliary predicates.
+compile_group(group(Sym, asm, Instrs), [pred(Sym, Code)|Ps], Ps) :- !,
+    assemble(Instrs, Sym, Code).
+compile_group(group(Sym, clauses, Cs), Preds, Tail) :-
+    compile_pred_queue([Sym-Cs], Sym, 0, Preds, Tail).
+
+compile_pred_queue([], _, _, Ps, Ps).
+compile_pred_queue([Sym-Cs|Q], Top, K0, [pred(Sym, Code)|Ps], Tail) :-
+    expand_clauses(Cs, Top, K0, K1, Flat, Aux, []),
+    compile_pred(Sym, Flat, Code),
+    append(Q, Aux, Q1),
+    compile_pred_queue(Q1, Top, K1, Ps, Tail).
+
+% ---------------------------------------------------------------------------------------------
+% Control constructs to auxiliary predicates
+
+% expand_clauses(+Clauses, +TopSym, +K0, -K, -Flat, -Aux, ?AuxTail): each clause becomes
+% fc(Args, CutVar, Goals) with Goals a list of plain goals; control constructs become calls of
+% new predicates Aux = [Sym-Clauses, ...]. K numbers the auxiliary predicates of TopSym.
+expand_clauses([], _, K, K, [], A, A).
+expand_clauses([(H :- B)|Cs], Top, K0, K, [fc(Args, Cut, Goals)|Fs], A0, A) :-
+    copy_term((H :- B), (H1 :- B1)),
+    head_args(H1, Args),
+    vars_of(H1-Cut, Outer),
+    expand_body(B1, Cut, Outer, Top, K0, K1, Goals, [], A0, A1),
+    expand_clauses(Cs, Top, K1, K, Fs, A1, A).
+
+head_args(_:H, Args) :- !, H =.. [_|Args].
+head_args(H, Args) :- H =.. [_|Args].
+
+% expand_body(+Body, +Cut, +Outer, +Top, +K0, -K, -Goals, ?GTail, -Aux, ?ATail)
+expand_body(G, _, _, _, K, K, [call(G)|T], T, A, A) :- var(G), !.
+expand_body((P, Q), Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
+    vars_of(Q, VQ), append(VQ, Outer, OP),
+    vars_of(P, VP), append(VP, Outer, OQ),
+    expand_body(P, Cut, OP, Top, K0, K1, Gs, Gs1, A0, A1),
+    expand_body(Q, Cut, OQ, Top, K1, K, Gs1, T, A1, A).
+expand_body(!, Cut, _, _, K, K, ['$cut'(Cut)|T], T, A, A) :- !.
+expand_body(true, _, _, _, K, K, T, T, A, A) :- !.
+expand_body('$expanded'(B), _, _, _, K, K, Gs, T, A, A) :- !, conj_goals(B, Gs, T).
+expand_body('$get_cut'(X), Cut, _, _, K, K, [X = Cut|T], T, A, A) :- !.
+expand_body((C -> Then ; Else), Cut, Outer, Top, K0, K, [Call|T], T, A0, A) :- !,
+    expand_ite(C, Then, Else, Cut, Outer, Top, K0, K, Call, A0, A).
+expand_body((C *-> Then ; Else), _, _, _, K, K, [';'((C *-> Then), Else)|T], T, A, A) :- !.
+expand_body((P ; Q), Cut, Outer, Top, K0, K, [Call|T], T, A0, A) :- !,
+    disjuncts((P ; Q), Ds),
+    vars_of(Ds-Outer, OuterD),
+    branch_clauses(Ds, Cut, OuterD, Top, K0, K1, Bodies, A0, A1),
+    vars_of(Bodies, VDs),
+    new_aux(Top, K1, K, VDs, Outer, Aux, Call),
+    Aux = _-Head,
+    aux_clauses(Bodies, Head, Cs),
+    add_aux(Aux, Cs, A1, A).
+expand_body((C -> Then), Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
+    expand_body((C -> Then ; fail), Cut, Outer, Top, K0, K, Gs, T, A0, A).
+expand_body(\+ G, Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
+    expand_body((G -> fail ; true), Cut, Outer, Top, K0, K, Gs, T, A0, A).
+expand_body(M:G, _, _, _, K, K, [Goal|T], T, A, A) :- atom(M), callable(G), !,
+    Goal = '$module_call'(M, G).
+expand_body(G, _, _, _, K, K, [G|T], T, A, A) :- callable(G), !.
+expand_body(G, _, _, _, _, _, _, _, _, _) :- host_error(G, 'a goal must be callable').
+
+% An if-then-else becomes aux(Vs) :- C, !, Then. aux(Vs) :- Else. A cut inside the condition
+% is local to it, so such a condition runs as a predicate of its own.
+expand_ite(C, Then, Else, Cut, Outer, Top, K0, K, Call, A0, A) :-
+    vars_of(C-Then-Else-Outer, OuterB),
+    expand_body(Then, Cut, OuterB, Top, K0, K1, TG, [], A0, A1),
+    expand_body(Else, Cut, OuterB, Top, K1, K2, EG, [], A1, A2),
+    (   has_cut(C)
+    ->  vars_of(C, VC),
+        new_aux(Top, K2, K3, VC, OuterB, AuxC, CCall),
+        AuxC = _-HC,
+        add_aux(AuxC, [(HC :- C)], A2, A3),
+        Cond = CCall
+    ;   K3 = K2, A3 = A2, Cond = C
+    ),
+    goals_body(TG, TB),
+    goals_body(EG, EB),
+    vars_of(Cond-TB-EB, Vs),
+    new_aux(Top, K3, K, Vs, Outer, Aux, Call),
+    Aux = _-Head,
+    add_aux(Aux, [(Head :- (Cond, !, '$expanded'(TB))), (Head :- '$expanded'(EB))], A3, A).
+
+branch_clauses([], _, _, _, K, K, [], A, A).
+branch_clauses([D|Ds], Cut, Outer, Top, K0, K, [B|Bs], A0, A) :-
+    expand_body(D, Cut, Outer, Top, K0, K1, G, [], A0, A1),
+    goals_body(G, B0),
+    B = '$expanded'(B0),
+    branch_clauses(Ds, Cut, Outer, Top, K1, K, Bs, A1, A).
+
+aux_clauses([], _, []).
+aux_clauses([B|Bs], H, [(H :- B)|Cs]) :- aux_clauses(Bs, H, Cs).
+
+disjuncts(G, [G]) :- var(G), !.
+disjuncts((P ; Q), [P|Ds]) :- \+ ite_left(P), !, disjuncts(Q, Ds).
+disjuncts(G, [G]).
+
+ite_left(P) :- nonvar(P), P = (_ -> _).
+ite_left(P) :- nonvar(P), P = (_ *-> _).
+
+% Goals already expanded are kept as they are when the auxiliary clause is expanded again.
+conj_goals(G, [G|T], T) :- var(G), !.
+conj_goals((A, B), Gs, T) :- !, conj_goals(A, Gs, Gs1), conj_goals(B, Gs1, T).
+conj_goals(true, T, T) :- !.
+conj_goals(G, [G|T], T).
+
+goals_body([], true).
+goals_body([G], G) :- !.
+goals_body([G|Gs], (G, B)) :- goals_body(Gs, B).
+
+% has_cut(+Goal): Goal cuts at a place transparent to cut.
+has_cut(G) :- var(G), !, fail.
+has_cut(!).
+has_cut((A, B)) :- ( has_cut(A) -> true ; has_cut(B) ).
+has_cut((A ; B)) :- ( has_cut(A) -> true ; has_cut(B) ).
+has_cut((A -> B)) :- ( has_cut(A) -> true ; has_cut(B) ).
+
+% new_aux(+Top, +K0, -K, +Vars, +Outer, -Aux, -Call): a new auxiliary predicate over the
+% variables of the construct that are also used outside it. Aux = Sym-Head, Call the goal.
+new_aux(sym(M, N, A), K0, K, Vars, Outer, sym(M, AuxName, Arity)-Head, Call) :-
+    K is K0 + 1,
+    shared_vars(Vars, Outer, Shared),
+    aux_name(N, A, K, AuxName),
+    Head =.. [AuxName|Shared],
+    length(Shared, Arity),
+    Call = '$call_sym'(sym(M, AuxName, Arity), Head).
+
+% add_aux(+Aux, +Clauses, -Queue, ?Tail): queues an auxiliary predicate; its clauses are
+% copied now, before the caller's variables are taken over by code generation.
+add_aux(Sym-_, Cs, [Sym-Cs1|T], T) :- copy_term(Cs, Cs1).
+
+aux_name(N, A, K, Name) :-
+    atom_codes(N, C1), number_codes(A, C2), number_codes(K, C3),
+    append(C1, [0'/|C2], C12), append(C12, [0'$|C3], C),
+    atom_codes(Name, C).
+
+shared_vars([], _, []).
+shared_vars([V|Vs], Outer, S) :-
+    (   var_member(V, Outer) -> S = [V|S1] ; S = S1 ),
+    shared_vars(Vs, Outer, S1).
+
+% ---------------------------------------------------------------------------------------------
+% Variables, in order of first appearance (the host's term_variables may order otherwise)
+
+vars_of(T, Vs) :- vars_of(T, [], Vs0), reverse(Vs0, Vs).
+
+vars_of(T, Acc, Vs) :- var(T), !, ( var_member(T, Acc) -> Vs = Acc ; Vs = [T|Acc] ).
+vars_of(T, Acc, Vs) :- compound(T), !, T =.. [_|Args], vars_of_list(Args, Acc, Vs).
+vars_of(_, Acc, Acc).
+
+vars_of_list([], Acc, Acc).
+vars_of_list([T|Ts], Acc, Vs) :- vars_of(T, Acc, Acc1), vars_of_list(Ts, Acc1, Vs).
+
+var_member(V, [W|Ws]) :- ( V == W -> true ; var_member(V, Ws) ).
+
+% ---------------------------------------------------------------------------------------------
+% Predicates: entry, indexing, clause chain
+%
+% Code is a list of instructions ins(Name, Operands); operands are integers (registers, slots,
+% labels, counts), sym(M, N, A) for atoms, functors and predicates, f(Float) for floats, a
+% list of Group-Mask pairs for active_yvar, and [Kind, Key, Label] for arglabel.
+
+compile_pred(Sym, Flat, Code) :-
+    Sym = sym(_, _, Arity),
+    (   member(fc(_, Cut, Goals), Flat), cut_used(Goals, Cut) -> HasCut = yes ; HasCut = no ),
+    ( HasCut == yes -> N is Arity + 1 ; N = Arity ),
+    check_arity(Sym, N),
+    compile_clauses(Flat, Sym, HasCut, N, 1, Clauses),
+    length(Flat, NC),
+    clause_labels(NC, 1, L0, CLabels),
+    (   HasCut == yes -> Code0 = [ins(gettbreg, [N])|Code1] ; Code0 = Code1 ),
+    (   Clauses = [cl(_, C1)]
+    ->  append(C1, [ins(end_clauses, [])], Code1)
+    ;   index_code(Clauses, CLabels, N, L0, L1, Lv, Code1, Code2),
+        chain_code(Clauses, CLabels, N, L1, Lv, Code2, [ins(end_clauses, [])])
+    ),
+    drop_unused_labels(Code0, Code).
+
+check_arity(_, N) :- N =< 249, !.
+check_arity(sym(_, Name, A), _) :- host_error(Name/A, 'too many arguments (at most 248)').
+
+cut_used(Goals, Cut) :- member(G, Goals), G == '$cut'(Cut), !.
+cut_used(Goals, Cut) :- vars_of(Goals, Vs), var_member(Cut, Vs).
+
+clause_labels(0, L, L, []) :- !.
+clause_labels(K, L0, L, [L0|Ls]) :- K1 is K - 1, L1 is L0 + 1, clause_labels(K1, L1, L, Ls).
+
+compile_clauses([], _, _, _, _, []).
+compile_clauses([fc(Args, Cut, Goals)|Fs], Sym, HasCut, N, I, [cl(Key, Code)|Cs]) :-
+    (   HasCut == yes -> append(Args, [Cut], Args1) ; Args1 = Args ),
+    first_arg_key(Args, Key),
+    compile_clause(Sym, Args1, Goals, Code),
+    I1 is I + 1,
+    compile_clauses(Fs, Sym, HasCut, N, I1, Cs).
+
+first_arg_key([], var) :- !.
+first_arg_key([A|_], var) :- var(A), !.
+first_arg_key([A|_], c(Sym)) :- atom(A), !, atom_sym(A, Sym).
+first_arg_key([A|_], i(A)) :- integer(A), !.
+first_arg_key([A|_], f(A)) :- float(A), !.
+first_arg_key([[_|_]|_], l) :- !.
+first_arg_key([A|_], s(Sym)) :- functor(A, N, Ar), functor_sym(N, Ar, Sym).
+
+% chain_code: label Lv, then try_me_else / retry_me_else / trust_me_else over every clause,
+% each clause's code under its own label.
+chain_code([cl(_, C)|Cs], [CL|CLs], N, L0, Lv, Code, Tail) :-
+    Code = [ins(label, [Lv]), ins(try_me_else, [N, L0]), ins(label, [CL])|Code1],
+    append(C, Code2, Code1),
+    chain_rest(Cs, CLs, N, L0, Code2, Tail).
+
+chain_rest([cl(_, C)], [CL], N, Lp, Code, Tail) :- !,
+    Code = [ins(label, [Lp]), ins(trust_me_else, [N]), ins(label, [CL])|Code1],
+    append(C, Tail, Code1).
+chain_rest([cl(_, C)|Cs], [CL|CLs], N, Lp, Code, Tail) :-
+    Ln is Lp + 1,
+    Code = [ins(label, [Lp]), ins(retry_me_else, [N, Ln]), ins(label, [CL])|Code1],
+    append(C, Code2, Code1),
+    chain_rest(Cs, CLs, N, Ln, Code2, Tail).
+
+% index_code(+Clauses, +ClauseLabels, +N, +L0, -L, -Lv, -Code, ?Tail): the switch on the first
+% argument. Lv labels the full chain; clause groups that a key selects become try blocks.
+index_code(Cls, CLabels, N, L0, L, Lv, Code, Tail) :-
+    Lv = L0, La is L0 + 1,
+    keys_of(Cls, Keys),
+    (   N > 0, \+ all_var(Keys)
+    ->  kind_switch(Keys, CLabels, Lv, La, L1, Code, Code1, Blocks, []),
+        try_blocks(Blocks, N, Code1, Tail),
+        L = L1
+    ;   Code = Tail, L = La
+    ).
+
+keys_of([], []).
+keys_of([cl(K, _)|Cs], [K|Ks]) :- keys_of(Cs, Ks).
+
+all_var([]).
+all_var([var|Ks]) :- all_var(Ks).
+
+% kind_switch: switchonlist when only constants and lists occur (structures then fail),
+% switchonterm otherwise; constants and compound keys may each need a hash switch.
+kind_switch(Keys, CLabels, Lv, L0, L, Code, Tail, Blocks, BT) :-
+    const_keys(Keys, CKs),
+    comp_keys(Keys, SKs),
+    (   \+ memberchk(var, Keys), \+ (member(K, SKs), K \= l)
+    ->  Op = switchonlist ; Op = switchonterm
+    ),
+    group_target(CKs, Keys, CLabels, Lv, L0, L1, Lc, Code1, Code2, Blocks, B1),
+    group_target(SKs, Keys, CLabels, Lv, L1, L, Ls, Code2, Tail, B1, BT),
+    Code = [ins(Op, [1, Lc, Ls, Lv])|Code1].
+
+const_keys(Keys, Cs) :- findall(K, (member(K, Keys), const_key(K)), Cs0), distinct(Cs0, Cs).
+comp_keys(Keys, Cs) :- findall(K, (member(K, Keys), comp_key(K)), Cs0), distinct(Cs0, Cs).
+
+const_key(c(_)).
+const_key(i(_)).
+const_key(f(_)).
+comp_key(l).
+comp_key(s(_)).
+
+distinct([], []).
+distinct([X|Xs], [X|Ys]) :- remove_all(Xs, X, Xs1), distinct(Xs1, Ys).
+
+remove_all([], _, []).
+remove_all([Y|Ys], X, Zs) :- ( Y == X -> Zs = Zs1 ; Zs = [Y|Zs1] ), remove_all(Ys, X, Zs1).
+
+% group_target(+DistinctKeys, +AllKeys, +CLabels, +Lv, +L0, -L, -Target, -Code, ?Tail,
+% -Blocks, ?BT): where a term of this kind goes.
+group_target([], Keys, CLabels, Lv, L0, L, T, Code, Code, Bs, BT) :- !,
+    clauses_for(var, Keys, CLabels, Ls),
+    target(Ls, CLabels, Lv, L0, L, T, Bs, BT).
+group_target([K], Keys, CLabels, Lv, L0, L, T, Code, Code, Bs, BT) :- !,
+    clauses_for(K, Keys, CLabels, Ls),
+    target(Ls, CLabels, Lv, L0, L, T, Bs, BT).
+group_target(DKs, Keys, CLabels, Lv, L0, L, T, Code, Tail, Bs, BT) :-
+    T = L0, L1 is L0 + 1,
+    clauses_for(var, Keys, CLabels, DLs),
+    target(DLs, CLabels, Lv, L1, L2, D, Bs, B1),
+    key_entries(DKs, Keys, CLabels, Lv, L2, L, Entries, B1, BT),
+    length(DKs, Nk),
+    Code = [ins(label, [T]), ins(cases, [D, 0, Nk])|Code1],
+    append(Entries, [ins(switchonbound, [1, Nk, 0, Lv])|Tail], Code1).
+
+key_entries([], _, _, _, L, L, [], B, B).
+key_entries([K|Ks], Keys, CLabels, Lv, L0, L, [ins(arglabel, [Kind, Key, T])|Es], B0, B) :-
+    arglabel_key(K, Kind, Key),
+    clauses_for(K, Keys, CLabels, Ls),
+    target(Ls, CLabels, Lv, L0, L1, T, B0, B1),
+    key_entries(Ks, Keys, CLabels, Lv, L1, L, Es, B1, B).
+
+arglabel_key(c(S), c, S).
+arglabel_key(s(S), s, S).
+arglabel_key(i(I), i, I).
+arglabel_key(f(F), f, f(F)).
+arglabel_key(l, l, l).
+
+% clauses_for(+Key, +Keys, +CLabels, -Labels): the clauses that a term with Key may match.
+clauses_for(_, [], [], []).
+clauses_for(K, [K1|Ks], [CL|CLs], Ls) :-
+    (   ( K1 == var ; K1 == K ) -> Ls = [CL|Ls1] ; Ls = Ls1 ),
+    clauses_for(K, Ks, CLs, Ls1).
+
+target([], _, _, L, L, -1, B, B) :- !.
+target([CL], _, _, L, L, CL, B, B) :- !.
+target(Ls, CLabels, Lv, L, L, Lv, B, B) :- Ls == CLabels, !.
+target(Ls, _, _, L0, L, L0, [block(L0, Ls)|B], B) :- L is L0 + 1.
+
+try_blocks([], _, T, T).
+try_blocks([block(L, [C1|Cs])|Bs], N, [ins(label, [L]), ins(try, [N, C1])|Code], T) :-
+    retry_trust(Cs, N, Code, Code1),
+    try_blocks(Bs, N, Code1, T).
+
+retry_trust([C], N, [ins(trust, [N, C])|T], T) :- !.
+retry_trust([C|Cs], N, [ins(retry, [N, C])|Code], T) :- retry_trust(Cs, N, Code, T).
+
+% ---------------------------------------------------------------------------------------------
+% Clauses
+%
+% Every variable of a clause is replaced by '$tv'(vi(Kind, Y, First, Last, Home, Init), _):
+% Kind temp, perm or void; Y the slot of a permanent variable; First and Last the first and
+% last chunk it occurs in (a chunk ends with each call); Home an open list whose last element
+% is the register that holds a temporary; Init bound once the variable has been created.
+
+compile_clause(Sym, Args, Goals0, Code) :-
+    classify_goals(Goals0, Sym, Goals),
+    number_chunks(Goals, 0, Chunked, NCalls),
+    annotate_vars(Args, Chunked, Perms),
+    needs_env(Chunked, NCalls, Env),
+    length(Perms, NP),
+    max_arg(Args, Chunked, MaxArg),
+    R0 is MaxArg + 1,
+    st_init(Env, MaxArg, R0, St0),
+    (   Env == yes -> FS is NP + 2, Code0 = [ins(allocate, [FS])|Code1] ; Code0 = Code1 ),
+    head_code(Args, 1, St0, St1, Code1, Code2),
+    body_code(Chunked, Perms, St1, Code2, []),
+    heap_checks(Code0, Args, Code).
+
+% Goals classified: call(Sym, Args), lastbi(Op, Args, Exit), bi(Op, Args), unify(X, Y),
+% is(X, E), atest(Op, X, Y), ttest(Op, X, Y), cut(V), curcp(V), fail.
+classify_goals([], _, []).
+classify_goals([G|Gs], Sym, [C|Cs]) :-
+    classify_goal(G, Sym, C),
+    classify_goals(Gs, Sym, Cs).
+
+classify_goal(call(G), _, C) :- var(G), !, C = call(sym(user, call, 1), [G]).
+classify_goal('$cut'(V), _, cut(V)) :- !.
+classify_goal('$current_cp'(V), _, curcp(V)) :- !.
+classify_goal('$call_sym'(Sym, G), _, call(Sym, Args)) :- !, G =.. [_|Args].
+classify_goal('$module_call'(M, G), _, call(sym(M1, N1, A), Args)) :- !,
+    atom_module(M, M1), G =.. [N|Args], length(Args, A), host_symbol(N, _, N1).
+classify_goal(X = Y, _, unify(X, Y)) :- !.
+classify_goal(X is E, _, is(X, E)) :- !.
+classify_goal(G, _, fail) :- ( G == fail ; G == false ), !.
+classify_goal(X =.. Y, Sym, C) :- !, classify_goal(univ(X, Y), Sym, C).
+classify_goal(G, _, C) :-
+    G =.. [Op, X, Y], arith_test(Op, _), !, C = atest(Op, X, Y).
+classify_goal(G, _, C) :-
+    G =.. [Op, X, Y], term_test(Op, _, _), !, C = ttest(Op, X, Y).
+classify_goal(G, Sym, C) :-
+    functor(G, N, A), host_symbol(N, user, _),
+    inline_builtin(N, A, Op), !,
+    G =.. [_|Args],
+    builtin_class(N, A, Sym, Op, Args, C).
+classify_goal(G, _, call(Sym, Args)) :-
+    functor(G, N, A), G =.. [_|Args],
+    call_sym(N, A, Sym).
+
+% The built-in names are reserved: a file that defines one defines its one-clause predicate,
+% in which the goal is the instruction itself.
+builtin_class(N, A, Sym, Op, Args, C) :-
+    wrapper_only(N, A, Exit), !,
+    (   Sym == sym(user, N, A) -> C = lastbi(Op, Args, Exit)
+    ;   C = call(sym(user, N, A), Args)
+    ).
+builtin_class(_, _, _, Op, Args, bi(Op, Args)).
+
+% wrapper_only(Name, Arity, Exit): built-ins that are reached through their one-clause
+% predicate, whose body is the instruction on registers 1..n. They collect the heap with
+% A1..An as the only register roots, jump, end the run, or build without bound.
+wrapper_only(Name, Arity, jump) :- jump_builtin(Name, Arity).
+wrapper_only(Name, Arity, proceed) :- gc_builtin(Name, Arity).
+wrapper_only(Name, Arity, heaptest) :- unlimited_heap_inline_builtin(Name, Arity).
+
+jump_builtin(metacall, 2).
+jump_builtin(halt, 1).
+jump_builtin('$$set_scope_marker', 0).
+jump_builtin(assign_areg, 2).
+jump_builtin(drop_areg, 2).
+jump_builtin(findall_opti, 2).
+
+gc_builtin('$copy', 2).
+gc_builtin('$varlist', 2).
+gc_builtin('$sort', 2).
+gc_builtin('$sortd', 2).
+gc_builtin('$keysort', 2).
+gc_builtin('$numbervars', 3).
+gc_builtin('$$findall_get_solutions', 3).
+gc_builtin('$current_predicate_module', 4).
+gc_builtin(gcheap, 2).
+gc_builtin(large_functor, 3).
+gc_builtin('$sockets', 5).
+
+% arith_test(Op, Opcode-Swap), term_test(Op, Opcode, Swap)
+arith_test(<, 134-no).
+arith_test(>, 134-yes).
+arith_test(=<, 135-no).
+arith_test(>=, 135-yes).
+arith_test(=:=, 137-no).
+arith_test(=\=, 136-no).
+
+term_test(@<, test_term_smaller, no).
+term_test(@>, test_term_smaller, yes).
+term_test(@=<, test_term_smaller_or_equal, no).
+term_test(@>=, test_term_smaller_or_equal, yes).
+term_test(==, test_term_equal, no).
+term_test(\==, test_term_not_equal, no).
+term_test(\=, test_term_not_unify, no).
+
+% Arithmetic tests against a constant: the opcode names for X Op K.
+const_test(<, test_smaller_int, test_smaller_float).
+const_test(>, test_larger_int, test_larger_float).
+const_test(=<, test_smaller_or_equal_int, test_smaller_or_equal_float).
+const_test(>=, test_larger_or_equal_int, test_larger_or_equal_float).
+const_test(=:=, test_equal_int, test_equal_float).
+const_test(=\=, test_inequal_int, test_inequal_float).
+
+mirror(<, >).
+mirror(>, <).
+mirror(=<, >=).
+mirror(>=, =<).
+mirror(=:=, =:=).
+mirror(=\=, =\=).
+
+is_call(call(_, _)).
+is_call(lastbi(_, _, _)).
+
+% number_chunks(+Goals, +C0, -Chunked, -NCalls): each goal paired with its chunk.
+number_chunks([], _, [], 0).
+number_chunks([G|Gs], C, [C-G|Cs], N) :-
+    (   is_call(G) -> C1 is C + 1 ; C1 = C ),
+    number_chunks(Gs, C1, Cs, N0),
+    (   is_call(G) -> N is N0 + 1 ; N = N0 ).
+
+needs_env(Chunked, NCalls, Env) :-
+    (   NCalls >= 2 -> Env = yes
+    ;   NCalls =:= 1, last_goal(Chunked, G), \+ is_call(G) -> Env = yes
+    ;   Env = no
+    ).
+
+last_goal(Chunked, G) :- append(_, [_-G], Chunked), !.
+
+max_arg(Args, Chunked, Max) :-
+    length(Args, N0),
+    max_call_arity(Chunked, N0, Max).
+
+max_call_arity([], M, M).
+max_call_arity([_-G|Gs], M0, M) :-
+    (   G = call(_, As) -> length(As, N), M1 is max(M0, N)
+    ;   G = lastbi(_, As, _) -> length(As, N), M1 is max(M0, N)
+    ;   M1 = M0
+    ),
+    max_call_arity(Gs, M1, M).
+
+% annotate_vars(+Args, +Chunked, -Perms): binds every variable to its record; Perms lists
+% the permanent ones in order of their slots.
+annotate_vars(Args, Chunked, Perms) :-
+    occurrences(Args, 0, Occ0, Occ1),
+    goal_occurrences(Chunked, Occ1, []),
+    var_records(Occ0, Vs),
+    bind_vars(Vs, 2, Perms).
+
+occurrences(T, C, [T-C|O], O) :- var(T), !.
+occurrences(T, C, O0, O) :- compound(T), !, T =.. [_|As], occ_list(As, C, O0, O).
+occurrences(_, _, O, O).
+
+occ_list([], _, O, O).
+occ_list([T|Ts], C, O0, O) :- occurrences(T, C, O0, O1), occ_list(Ts, C, O1, O).
+
+goal_occurrences([], O, O).
+goal_occurrences([C-G|Gs], O0, O) :- occurrences(G, C, O0, O1), goal_occurrences(Gs, O1, O).
+
+% var_records(+Occurrences, -Records): rec(Var, First, Last, Count) in order of appearance.
+var_records([], []).
+var_records([V-C|Os], [rec(V, C, Last, Count)|Rs]) :-
+    same_var(Os, V, C, Last, 1, Count, Rest),
+    var_records(Rest, Rs).
+
+same_var([], _, L, L, N, N, []).
+same_var([W-C|Os], V, L0, L, N0, N, Rest) :-
+    (   W == V -> L1 = C, N1 is N0 + 1, Rest = Rest1
+    ;   L1 = L0, N1 = N0, Rest = [W-C|Rest1]
+    ),
+    same_var(Os, V, L1, L, N1, N, Rest1).
+
+bind_vars([], _, []).
+bind_vars([rec(V, F, L, N)|Rs], Y, Perms) :-
+    (   F =\= L
+    ->  V = '$tv'(vi(perm, Y, F, L, _, _), _), Perms = [V|Perms1], Y1 is Y + 1
+    ;   N =:= 1
+    ->  V = '$tv'(vi(void, _, F, L, _, _), _), Perms = Perms1, Y1 = Y
+    ;   V = '$tv'(vi(temp, _, F, L, _, _), _), Perms = Perms1, Y1 = Y
+    ),
+    bind_vars(Rs, Y1, Perms1).
+
+% ---------------------------------------------------------------------------------------------
+% Code generation state: st(Env, MaxArg, NextRegister)
+
+st_init(Env, Max, R, st(Env, Max, R)).
+
+fresh(st(E, M, R), st(E, M, R1), R) :-
+    R1 is R + 1,
+    (   R =< 249 -> true ; host_error(R, 'clause needs more than 249 registers') ).
+
+new_chunk(st(E, M, _), st(E, M, R)) :- R is M + 1.
+
+% A record is '$tv'(Info, Free) with Free never bound: a '$tv'/2 term of the source has every
+% variable replaced by a record, so it can never look like one.
+tv(T) :- compound(T), functor(T, '$tv', 2), arg(2, T, F), var(F).
+
+var_kind('$tv'(vi(K, _, _, _, _, _), _), K).
+var_slot('$tv'(vi(_, Y, _, _, _, _), _), Y).
+
+initialised('$tv'(vi(_, _, _, _, _, I), _)) :- nonvar(I).
+mark_init('$tv'(vi(_, _, _, _, _, yes), _)).
+
+home('$tv'(vi(_, _, _, _, H, _), _), R) :- last_bound(H, R).
+set_home('$tv'(vi(_, _, _, _, H, _), _), R) :- add_bound(H, R).
+
+last_bound([X|T], R) :- ( var(T) -> R = X ; last_bound(T, R) ).
+add_bound(H, R) :- var(H), !, H = [R|_].
+add_bound([_|T], R) :- add_bound(T, R).
+
+% ---------------------------------------------------------------------------------------------
+% Head: get instructions for each argument register
+
+head_code([], _, St, St, C, C).
+head_code([A|As], I, St0, St, C0, C) :-
+    get_term(A, I, St0, St1, C0, C1),
+    I1 is I + 1,
+    head_code(As, I1, St1, St, C1, C).
+
+% get_term(+Term, +Reg, +St0, -St, -Code, ?Tail): unifies Term with register Reg.
+get_term(T, R, St0, St, C0, C) :- tv(T), !, get_var(T, R, St0, St, C0, C).
+get_term(T, R, St, St, [ins(get_atom, [R, S])|C], C) :- atom(T), !, atom_sym(T, S).
+get_term(T, R, St, St, [ins(get_int, [R, T])|C], C) :- integer(T), !, check_int(T).
+get_term(T, R, St, St, [ins(get_float, [R, f(T)])|C], C) :- float(T), !.
+get_term([H|T], R, St0, St, [ins(getlist, [R])|C0], C) :- !,
+    unify_args([H, T], St0, St1, C0, C1, Def, []),
+    deferred(Def, St1, St, C1, C).
+get_term(T, R, St0, St, [ins(get_structure, [R, S])|C0], C) :-
+    compound_sym(T, S, Args),
+    unify_args(Args, St0, St1, C0, C1, Def, []),
+    deferred(Def, St1, St, C1, C).
+
+get_var(V, _, St, St, C, C) :- var_kind(V, void), !.
+get_var(V, R, St, St, C0, C) :-
+    var_kind(V, temp), !,
+    (   initialised(V) -> home(V, H), C0 = [ins(gettval, [H, R])|C]
+    ;   mark_init(V), set_home(V, R), C0 = C
+    ).
+get_var(V, R, St, St, [ins(Op, [Y, R])|C], C) :-
+    var_slot(V, Y),
+    (   initialised(V) -> Op = getpval ; mark_init(V), Op = getpvar ).
+
+deferred([], St, St, C, C).
+deferred([R-T|Ds], St0, St, C0, C) :-
+    get_term(T, R, St0, St1, C0, C1),
+    deferred(Ds, St1, St, C1, C).
+
+% unify_args: the arguments of a structure or list in read or write mode; the last one
+% continues into a nested list or structure without a register.
+unify_args([A], St0, St, C0, C, D0, D) :- !, unify_last(A, St0, St, C0, C, D0, D).
+unify_args([A|As], St0, St, C0, C, D0, D) :-
+    unify_arg(A, St0, St1, C0, C1, D0, D1),
+    unify_args(As, St1, St, C1, C, D1, D).
+
+unify_last(T, St0, St, [ins(unify_list, [])|C0], C, D0, D) :-
+    nonvar(T), T = [H|Tl], !,
+    unify_args([H, Tl], St0, St, C0, C, D0, D).
+unify_last(T, St0, St, [ins(unify_structure, [S])|C0], C, D0, D) :-
+    compound(T), \+ tv(T), !,
+    compound_sym(T, S, Args),
+    unify_args(Args, St0, St, C0, C, D0, D).
+unify_last(T, St0, St, C0, C, D0, D) :- unify_arg(T, St0, St, C0, C, D0, D).
+
+unify_arg(T, St0, St, C0, C, D, D) :- tv(T), !, unify_var(T, St0, St, C0, C).
+unify_arg(T, St, St, [ins(unify_atom, [S])|C], C, D, D) :- atom(T), !, atom_sym(T, S).
+unify_arg(T, St, St, [ins(unify_int, [T])|C], C, D, D) :- integer(T), !, check_int(T).
+unify_arg(T, St0, St, [ins(unitvar, [R])|C], C, [R-T|D], D) :- fresh(St0, St, R).
+
+unify_var(V, St, St, [ins(uni_void, [])|C], C) :- var_kind(V, void), !.
+unify_var(V, St0, St, C0, C) :-
+    var_kind(V, temp), !,
+    (   initialised(V) -> St = St0, home(V, H), C0 = [ins(unitval, [H])|C]
+    ;   mark_init(V), fresh(St0, St, R), set_home(V, R), C0 = [ins(unitvar, [R])|C]
+    ).
+unify_var(V, St, St, [ins(Op, [Y])|C], C) :-
+    var_slot(V, Y),
+    (   initialised(V) -> Op = unipval ; mark_init(V), Op = unipvar ).
+
+% ---------------------------------------------------------------------------------------------
+% Body: put instructions build terms bottom-up; write-only bld instructions fill them.
+
+% put_term(+Term, +Reg, ...): Reg := Term.
+put_term(T, R, St0, St, C0, C) :- tv(T), !, put_var(T, R, St0, St, C0, C).
+put_term(T, R, St, St, [ins(put_atom, [R, S])|C], C) :- atom(T), !, atom_sym(T, S).
+put_term(T, R, St, St, [ins(put_int, [R, T])|C], C) :- integer(T), !, check_int(T).
+put_term(T, R, St, St, [ins(put_float, [R, f(T)])|C], C) :- float(T), !.
+put_term([H|T], R, St0, St, C0, C) :- !,
+    prepare_args([H, T], Cells, St0, St1, C0, [ins(putlist, [R])|C1]),
+    build_cells(Cells, St1, St, C1, C).
+put_term(T, R, St0, St, C0, C) :-
+    compound_sym(T, S, Args),
+    prepare_args(Args, Cells, St0, St1, C0, [ins(put_structure, [R, S])|C1]),
+    build_cells(Cells, St1, St, C1, C).
+
+put_var(V, R, St, St, [ins(bldtvar, [R])|C], C) :- var_kind(V, void), !.
+put_var(V, R, St, St, C0, C) :-
+    var_kind(V, temp), !,
+    (   initialised(V)
+    ->  home(V, H), ( H =:= R -> C0 = C ; C0 = [ins(movreg, [H, R])|C] )
+    ;   mark_init(V), set_home(V, R), C0 = [ins(bldtvar, [R])|C]
+    ).
+put_var(V, R, St, St, [ins(Op, [Y, R])|C], C) :-
+    var_slot(V, Y),
+    (   initialised(V) -> Op = putpval ; mark_init(V), Op = putpvar ).
+
+% prepare_args: nested structures and floats are built first into registers of their own;
+% the rest are written in place. Variables are looked at only when their cell is written, so
+% that first occurrences are decided in the order the code runs.
+prepare_args([], [], St, St, C, C).
+prepare_args([A|As], [Cell|Cs], St0, St, C0, C) :-
+    (   tv(A) -> Cell = var(A), St1 = St0, C1 = C0
+    ;   atom(A) -> atom_sym(A, S), Cell = ins(build_atom, [S]), St1 = St0, C1 = C0
+    ;   integer(A) -> check_int(A), Cell = ins(build_int, [A]), St1 = St0, C1 = C0
+    ;   fresh(St0, St2, R), put_term(A, R, St2, St1, C0, C1), Cell = ins(bldtval, [R])
+    ),
+    prepare_args(As, Cs, St1, St, C1, C).
+
+% build_cells: the cells after put_structure / putlist; a first-occurrence temporary gets a
+% fresh register (bldtvar writes the cell and points the register at it).
+build_cells([], St, St, C, C).
+build_cells([var(V)|Cs], St0, St, C0, C) :- !,
+    bld_var(V, St0, St1, C0, C1),
+    build_cells(Cs, St1, St, C1, C).
+build_cells([I|Cs], St0, St, [I|C0], C) :- build_cells(Cs, St0, St, C0, C).
+
+bld_var(V, St, St, [ins(set_void, [])|C], C) :- var_kind(V, void), !.
+bld_var(V, St0, St, C0, C) :-
+    var_kind(V, temp), !,
+    (   initialised(V) -> St = St0, home(V, H), C0 = [ins(bldtval, [H])|C]
+    ;   mark_init(V), fresh(St0, St, R), set_home(V, R), C0 = [ins(bldtvar, [R])|C]
+    ).
+bld_var(V, St, St, [ins(Op, [Y])|C], C) :-
+    var_slot(V, Y),
+    (   initialised(V) -> Op = bldpval ; mark_init(V), Op = bldpvar ).
+
+% body_code(+Chunked, +Perms, +St, -Code, ?Tail)
+body_code([], _, st(Env, _, _), C0, C) :- exit_code(Env, C0, C).
+body_code([Ch-G|Gs], Perms, St0, C0, C) :-
+    goal_code(G, Ch, Gs, Perms, St0, St1, C0, C1, Stop),
+    (   Stop == yes -> C1 = C
+    ;   is_call(G) -> new_chunk(St1, St2), body_code(Gs, Perms, St2, C1, C)
+    ;   body_code(Gs, Perms, St1, C1, C)
+    ).
+
+exit_code(yes, [ins(dealloc_proceed, [])|C], C).
+exit_code(no, [ins(proceed, [])|C], C).
+
+% goal_code(+Goal, +Chunk, +Rest, +Perms, +St0, -St, -Code, ?Tail, -Stop): Stop = yes when
+% the goal ends the clause's code (a last call, a jump, fail).
+goal_code(fail, _, _, _, St, St, [ins(fail, [])|C], C, yes) :- !.
+goal_code(call(Sym, Args), Ch, Rest, Perms, St0, St, C0, C, Stop) :- !,
+    put_args(Args, St0, St, C0, C1),
+    St = st(Env, _, _),
+    (   Rest == []
+    ->  Stop = yes,
+        ( Env == yes -> C1 = [ins(deallex, [Sym])|C] ; C1 = [ins(execute, [Sym])|C] )
+    ;   Stop = no,
+        live_mask(Perms, Ch, Mask),
+        C1 = [ins(call, [Sym]), ins(active_yvar, Mask)|C]
+    ).
+goal_code(lastbi(Op, Args, Exit), _, Rest, _, St0, St, C0, C, yes) :- !,
+    (   Rest == [] -> true
+    ;   opcode(Name, Op), host_error(Name, 'this built-in must end its own definition')
+    ),
+    put_args(Args, St0, St, C0, C1),
+    length(Args, N), numlist_from(1, N, Regs),
+    opcode(Name, Op),
+    C1 = [ins(Name, Regs)|C2],
+    St = st(Env, _, _),
+    builtin_exit(Exit, Env, C2, C).
+goal_code(bi(Op, Args), _, _, _, St0, St, C0, C, no) :- !,
+    arg_regs(Args, Regs, St0, St, C0, [ins(Name, Regs)|C]),
+    opcode(Name, Op).
+goal_code(unify(X, Y), _, _, _, St0, St, C0, C, no) :- !,
+    unify_code(X, Y, St0, St, C0, C).
+goal_code(is(X, E), _, _, _, St0, St, C0, C, no) :- !,
+    expr_code(E, R, St0, St1, C0, C1),
+    get_term(X, R, St1, St, C1, C).
+goal_code(atest(Op, X, Y), _, _, _, St0, St, C0, C, no) :- !,
+    arith_test_code(Op, X, Y, St0, St, C0, C).
+goal_code(ttest(Op, X, Y), _, _, _, St0, St, C0, C, no) :- !,
+    term_test(Op, Name, Swap),
+    arg_regs([X, Y], [RX, RY], St0, St, C0, [ins(Name, Ops)|C]),
+    ( Swap == yes -> Ops = [RY, RX, -1] ; Ops = [RX, RY, -1] ).
+goal_code(cut(V), _, _, _, St0, St, C0, C, no) :- !,
+    (   tv(V), var_kind(V, perm), initialised(V)
+    ->  var_slot(V, Y), St = St0, C0 = [ins(putpbreg, [Y])|C]
+    ;   tv(V), \+ initialised(V)
+    ->  host_error(cut, 'cut to a barrier that was never taken')
+    ;   arg_regs([V], [R], St0, St, C0, [ins(puttbreg, [R])|C])
+    ).
+goal_code(curcp(V), _, _, _, St0, St, C0, C, no) :- !,
+    (   tv(V), var_kind(V, perm), \+ initialised(V)
+    ->  mark_init(V), var_slot(V, Y), St = St0, C0 = [ins(getpbreg, [Y])|C]
+    ;   fresh(St0, St1, R),
+        C0 = [ins(gettbreg, [R])|C1],
+        get_term(V, R, St1, St, C1, C)
+    ).
+
+builtin_exit(jump, _, C, C).
+builtin_exit(proceed, Env, C0, C) :- exit_code(Env, C0, C).
+builtin_exit(heaptest, yes, [ins(deallex, [sym(user, true, 0)])|C], C).
+builtin_exit(heaptest, no, [ins(execute, [sym(user, true, 0)])|C], C).
+
+numlist_from(I, N, []) :- I > N, !.
+numlist_from(I, N, [I|Is]) :- I1 is I + 1, numlist_from(I1, N, Is).
+
+% live_mask(+Perms, +Chunk, -Pairs): the permanent variables created before the call that
+% ends Chunk and used after it, as Group-Mask pairs (a slot Y is bit (Y-2) mod 24 of group
+% (Y-2) // 24). No live variable gives [0-0], the immediate empty word.
+live_mask(Perms, Ch, Pairs) :-
+    live_slots(Perms, Ch, Slots),
+    slot_groups(Slots, Groups),
+    (   Groups == [] -> Pairs = [0-0] ; Pairs = Groups ).
+
+live_slots([], _, []).
+live_slots(['$tv'(vi(_, Y, F, L, _, _), _)|Ps], Ch, Ys) :-
+    (   F =< Ch, L > Ch -> Ys = [Y|Ys1] ; Ys = Ys1 ),
+    live_slots(Ps, Ch, Ys1).
+
+slot_groups([], []).
+slot_groups([Y|Ys], [G-M|Gs]) :-
+    G is (Y - 2) // 24,
+    group_mask([Y|Ys], G, 0, M, Rest),
+    slot_groups(Rest, Gs).
+
+group_mask([], _, M, M, []).
+group_mask([Y|Ys], G, M0, M, Rest) :-
+    (   (Y - 2) // 24 =:= G
+    ->  M1 is M0 \/ (1 << ((Y - 2) mod 24)), Rest = Rest1
+    ;   M1 = M0, Rest = [Y|Rest1]
+    ),
+    group_mask(Ys, G, M1, M, Rest1).
+
+% arg_regs(+Terms, -Regs, ...): a register holding each term, for instructions that take
+% any register: a temporary stays where it is, anything else is put into a fresh register.
+arg_regs([], [], St, St, C, C).
+arg_regs([T|Ts], [R|Rs], St0, St, C0, C) :-
+    (   tv(T), var_kind(T, temp), initialised(T)
+    ->  home(T, R), St1 = St0, C1 = C0
+    ;   fresh(St0, St2, R), put_term(T, R, St2, St1, C0, C1)
+    ),
+    arg_regs(Ts, Rs, St1, St, C1, C).
+
+% put_args(+Args, ...): A1..An := Args for a call. A temporary whose register is one of
+% A1..An and that is needed anywhere but as that very argument moves out first.
+put_args(Args, St0, St, C0, C) :-
+    length(Args, N),
+    vars_in_regs(Args, N, St0, St1, C0, C1),
+    put_each(Args, 1, St1, St, C1, C).
+
+vars_in_regs(Args, N, St0, St, C0, C) :-
+    tvs_of(Args, [], Vs0), reverse(Vs0, Vs),
+    move_out(Vs, Args, N, St0, St, C0, C).
+
+move_out([], _, _, St, St, C, C).
+move_out([V|Vs], Args, N, St0, St, C0, C) :-
+    (   var_kind(V, temp), initialised(V), home(V, H), H >= 1, H =< N,
+        \+ only_as_arg(V, H, Args)
+    ->  fresh(St0, St1, R), set_home(V, R), C0 = [ins(movreg, [H, R])|C1]
+    ;   St1 = St0, C1 = C0
+    ),
+    move_out(Vs, Args, N, St1, St, C1, C).
+
+only_as_arg(V, H, Args) :-
+    nth_arg(H, Args, A), A == V,
+    tv_count(Args, V, 0, 1).
+
+nth_arg(1, [A|_], A) :- !.
+nth_arg(I, [_|As], A) :- I1 is I - 1, nth_arg(I1, As, A).
+
+tvs_of(T, Acc, Vs) :- tv(T), !, ( memq_tv(T, Acc) -> Vs = Acc ; Vs = [T|Acc] ).
+tvs_of(T, Acc, Vs) :- compound(T), !, T =.. [_|As], tvs_list(As, Acc, Vs).
+tvs_of(_, Acc, Acc).
+
+tvs_list([], Acc, Acc).
+tvs_list([T|Ts], Acc, Vs) :- tvs_of(T, Acc, Acc1), tvs_list(Ts, Acc1, Vs).
+
+memq_tv(T, [U|Us]) :- ( T == U -> true ; memq_tv(T, Us) ).
+
+tv_count(T, V, N0, N) :- tv(T), !, ( T == V -> N is N0 + 1 ; N = N0 ).
+tv_count(T, V, N0, N) :- compound(T), !, T =.. [_|As], tv_count_list(As, V, N0, N).
+tv_count(_, _, N, N).
+
+tv_count_list([], _, N, N).
+tv_count_list([T|Ts], V, N0, N) :- tv_count(T, V, N0, N1), tv_count_list(Ts, V, N1, N).
+
+put_each([], _, St, St, C, C).
+put_each([A|As], I, St0, St, C0, C) :-
+    put_term(A, I, St0, St1, C0, C1),
+    I1 is I + 1,
+    put_each(As, I1, St1, St, C1, C).
+
+% unify_code(+X, +Y, ...): X = Y inside a body.
+unify_code(X, Y, St0, St, C0, C) :-
+    (   tv(X), initialised(X) -> var_reg(X, R, St0, St1, C0, C1), get_term(Y, R, St1, St, C1, C)
+    ;   tv(Y), initialised(Y) -> var_reg(Y, R, St0, St1, C0, C1), get_term(X, R, St1, St, C1, C)
+    ;   tv(X) -> fresh(St0, St1, R), put_term(Y, R, St1, St2, C0, C1), get_term(X, R, St2, St, C1, C)
+    ;   fresh(St0, St1, R), put_term(X, R, St1, St2, C0, C1), get_term(Y, R, St2, St, C1, C)
+    ).
+
+% var_reg: a register holding an initialised variable.
+var_reg(V, R, St, St, C, C) :- var_kind(V, temp), !, home(V, R).
+var_reg(V, R, St0, St, [ins(putpval, [Y, R])|C], C) :- var_slot(V, Y), fresh(St0, St, R).
+
+% ---------------------------------------------------------------------------------------------
+% Arithmetic
+
+% expr_code(+Expr, -Reg, ...): Reg := the value of Expr.
+expr_code(E, R, St0, St, C0, C) :- tv(E), !,
+    value_reg(E, S, St0, St1, C0, C1),
+    fresh(St1, St, R),
+    C1 = [ins(add_integer, [R, S, 0])|C].
+expr_code(E, R, St0, St, [ins(put_int, [R, E])|C], C) :- integer(E), !,
+    check_int(E), fresh(St0, St, R).
+expr_code(E, R, St0, St, [ins(put_float, [R, f(E)])|C], C) :- float(E), !,
+    fresh(St0, St, R).
+expr_code(E, R, St0, St, C0, C) :- atom(E), eval_constant(E, V), !,
+    expr_code(V, R, St0, St, C0, C).
+expr_code(E, R, St0, St, C0, C) :-
+    compound(E), E =.. [Op, A, B], binary_code(Op, A, B, R, St0, St, C0, C), !.
+expr_code(-(A), R, St0, St, C0, C) :- !,
+    value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(min1, [R, S])|C].
+expr_code(\(A), R, St0, St, C0, C) :- !,
+    value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(negate, [R, S])|C].
+expr_code(E, R, St0, St, C0, C) :-
+    fresh(St0, St1, T), put_term(E, T, St1, St2, C0, C1),
+    fresh(St2, St, R), C1 = [ins(add_integer, [R, T, 0])|C].
+
+eval_constant(pi, 3.141592653589793).
+eval_constant(e, 2.718281828459045).
+eval_constant(max_tagged_integer, 134217727).
+eval_constant(min_tagged_integer, -134217728).
+
+% value_reg: a register whose content the arithmetic instructions may evaluate.
+value_reg(E, R, St0, St, C0, C) :- tv(E), initialised(E), !, var_reg(E, R, St0, St, C0, C).
+value_reg(E, R, St0, St, C0, C) :- tv(E), !, fresh(St0, St1, R), put_term(E, R, St1, St, C0, C).
+value_reg(E, R, St0, St, C0, C) :- expr_code(E, R, St0, St, C0, C).
+
+binary_code(+, A, B, R, St0, St, C0, C) :-
+    (   int32(B) -> value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_integer, [R, S, B])|C]
+    ;   int32(A) -> value_reg(B, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_integer, [R, S, A])|C]
+    ;   float(B) -> value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_float, [R, S, f(B)])|C]
+    ;   float(A) -> value_reg(B, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_float, [R, S, f(A)])|C]
+    ;   two_regs(add, A, B, R, St0, St, C0, C)
+    ).
+binary_code(-, A, B, R, St0, St, C0, C) :-
+    (   int32(B), NB is -B, int32(NB)
+    ->  value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_integer, [R, S, NB])|C]
+    ;   int32(A) -> value_reg(B, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(integer_sub, [R, A, S])|C]
+    ;   float(B) -> NB is -B, value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_float, [R, S, f(NB)])|C]
+    ;   float(A) -> value_reg(B, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(float_sub, [R, f(A), S])|C]
+    ;   two_regs(subtr, A, B, R, St0, St, C0, C)
+    ).
+binary_code(//, A, B, R, St0, St, C0, C) :-
+    (   int32(B), B =\= 0 -> value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(idiv_integer, [R, S, B])|C]
+    ;   two_regs(idivision, A, B, R, St0, St, C0, C)
+    ).
+binary_code(mod, A, B, R, St0, St, C0, C) :-
+    (   int32(B), B =\= 0 -> value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(modulo_integer, [R, S, B])|C]
+    ;   two_regs(c_modulo, A, B, R, St0, St, C0, C)
+    ).
+binary_code(*, A, B, R, St0, St, C0, C) :- two_regs(multiply, A, B, R, St0, St, C0, C).
+binary_code(/, A, B, R, St0, St, C0, C) :- two_regs(division, A, B, R, St0, St, C0, C).
+binary_code(<<, A, B, R, St0, St, C0, C) :- two_regs(logshiftl, A, B, R, St0, St, C0, C).
+binary_code(>>, A, B, R, St0, St, C0, C) :- two_regs(logshiftr, A, B, R, St0, St, C0, C).
+binary_code(max, A, B, R, St0, St, C0, C) :- two_regs(maximum, A, B, R, St0, St, C0, C).
+binary_code(/\, A, B, R, St0, St, C0, C) :- two_regs(bit_and, A, B, R, St0, St, C0, C).
+binary_code(\/, A, B, R, St0, St, C0, C) :- two_regs(bit_or, A, B, R, St0, St, C0, C).
+
+two_regs(Name, A, B, R, St0, St, C0, C) :-
+    value_reg(A, RA, St0, St1, C0, C1),
+    value_reg(B, RB, St1, St2, C1, C2),
+    fresh(St2, St, R),
+    C2 = [ins(Name, [R, RA, RB])|C].
+
+% A constant operand: a source integer (already known to fit in 28 bits) whose negation fits.
+int32(X) :- integer(X), X > -134217728, X =< 134217727.
+
+% arith_test_code: a comparison against a constant uses the instruction with the constant
+% built in; otherwise both sides are evaluated into registers. The label -1 makes a false
+% test fail.
+arith_test_code(Op, X, Y, St0, St, C0, C) :-
+    (   number(Y), \+ number(X) -> const_test_code(Op, X, Y, St0, St, C0, C)
+    ;   number(X), \+ number(Y) -> mirror(Op, Op1), const_test_code(Op1, Y, X, St0, St, C0, C)
+    ;   arith_test(Op, Code-Swap), opcode(Name, Code),
+        value_reg(X, RX, St0, St1, C0, C1),
+        value_reg(Y, RY, St1, St, C1, [ins(Name, Ops)|C]),
+        ( Swap == yes -> Ops = [RY, RX, -1] ; Ops = [RX, RY, -1] )
+    ).
+
+const_test_code(Op, X, K, St0, St, C0, C) :-
+    const_test(Op, IntName, FloatName),
+    value_reg(X, R, St0, St, C0, [Ins|C]),
+    (   integer(K) -> check_int(K), Ins = ins(IntName, [R, K, -1])
+    ;   Ins = ins(FloatName, [R, f(K), -1])
+    ).
+
+% ---------------------------------------------------------------------------------------------
+% Symbols
+
+atom_sym(A, sym(M, N, 0)) :- host_symbol(A, M, N).
+functor_sym(F, A, sym(M, N, A)) :- host_symbol(F, M, N).
+
+compound_sym(T, S, Args) :- T =.. [F|Args], length(Args, A), functor_sym(F, A, S).
+
+check_int(I) :- I >= -134217728, I =< 134217727, !.
+check_int(I) :- host_error(I, 'integer outside the 28-bit range').
+
+% ---------------------------------------------------------------------------------------------
+% Heap margin: between two heap tests a clause may build at most what the engine's reserve
+% holds. A stretch that may build more gets an explicit check: check_free_heap_head before
+% the frame for the first stretch, check_free_heap_body right after the call that opens a
+% later one (so that the live-variable word before it still describes the frame).
+
+heap_limit(1999).
+
+heap_checks(Code0, Args, Code) :-
+    length(Args, NR),
+    stretch_cells(Code0, Cells, Rest),
+    heap_limit(Lim),
+    (   Cells > Lim -> Code = [ins(check_free_heap_head, [NR, Cells])|Code1] ; Code = Code1 ),
+    prefix_to(Code0, Rest, Code1, Code2),
+    later_checks(Rest, Code2).
+
+% prefix_to(+List, +Suffix, -Out, ?Tail): Out is List up to Suffix, then Tail.
+prefix_to(L, S, Out, T) :- L == S, !, Out = T.
+prefix_to([I|L], S, [I|Out], T) :- prefix_to(L, S, Out, T).
+
+later_checks([], []).
+later_checks([ins(call, P), ins(active_yvar, M)|Is], [ins(call, P), ins(active_yvar, M)|Out]) :- !,
+    stretch_cells(Is, Cells, Rest),
+    heap_limit(Lim),
+    (   Cells > Lim -> Out = [ins(check_free_heap_body, [Cells])|Out1] ; Out = Out1 ),
+    prefix_to(Is, Rest, Out1, Out2),
+    later_checks(Rest, Out2).
+later_checks([I|Is], [I|Out]) :- later_checks(Is, Out).
+
+% stretch_cells(+Code, -Cells, -Rest): the cells built up to the next call (Rest starts at it).
+stretch_cells([], 0, []).
+stretch_cells([ins(call, P)|Is], 0, [ins(call, P)|Is]) :- !.
+stretch_cells([ins(Name, Ops)|Is], Cells, Rest) :-
+    instr_cells(Name, Ops, C1),
+    stretch_cells(Is, C0, Rest),
+    Cells is C0 + C1.
+
+instr_cells(Name, _, 3) :- float_instr(Name), !.
+instr_cells(Name, _, 1) :- one_cell_instr(Name), !.
+instr_cells(unify_structure, _, 2) :- !.
+instr_cells(get_structure, _, 1) :- !.
+instr_cells(put_structure, _, 1) :- !.
+instr_cells(Name, _, 256) :- ( Name == builtin_functor_3 ; Name == builtin_large_functor_3 ), !.
+instr_cells(builtin_put_attr_3, _, 6) :- !.
+instr_cells(Name, _, 3) :- arith_instr(Name), !.
+instr_cells(_, _, 0).
+
+float_instr(get_float).
+float_instr(put_float).
+float_instr(bld_float).
+
+one_cell_instr(Name) :-
+    memberchk(Name, [putpvar, bldtvar, bldtval, bldpvar, bldpval, build_atom, build_int,
+                     set_void, unitvar, unitval, unipvar, unipval, uni_void, unify_atom,
+                     unify_int, unify_list, set_functor]).
+
+arith_instr(Name) :-
+    memberchk(Name, [add_integer, idiv_integer, modulo_integer, integer_sub, float_sub,
+                     add_float, add, subtr, idivision, logshiftl, logshiftr, multiply,
+                     division, maximum, c_modulo, bit_and, bit_or, negate, min1]).
+
+% ---------------------------------------------------------------------------------------------
+% Labels
+
+drop_unused_labels(Code, Out) :-
+    used_labels(Code, [], Used),
+    drop_labels(Code, Used, Out).
+
+drop_labels([], _, []).
+drop_labels([ins(label, [L])|Is], Used, Out) :- !,
+    (   memberchk(L, Used) -> Out = [ins(label, [L])|Out1] ; Out = Out1 ),
+    drop_labels(Is, Used, Out1).
+drop_labels([I|Is], Used, [I|Out]) :- drop_labels(Is, Used, Out).
+
+used_labels([], U, U).
+used_labels([ins(Name, Ops)|Is], U0, U) :-
+    instr_labels(Name, Ops, Ls),
+    append(Ls, U0, U1),
+    used_labels(Is, U1, U).
+
+% instr_labels(+Name, +Operands, -Labels): the labels an instruction refers to.
+instr_labels(label, _, []) :- !.
+instr_labels(arglabel, [_, _, L], [L]) :- !.
+instr_labels(cases, [D, _, _], [D]) :- !.
+instr_labels(Name, Ops, Ls) :-
+    opcode(Name, Op), instr_shape(Op, Shape),
+    (   is_list(Shape) -> shape_labels(Shape, Ops, Ls) ; Ls = [] ).
+
+shape_labels([], _, []).
+shape_labels([l|Sh], [L|Os], [L|Ls]) :- !, shape_labels(Sh, Os, Ls).
+shape_labels([_|Sh], [_|Os], Ls) :- shape_labels(Sh, Os, Ls).
+
+% ---------------------------------------------------------------------------------------------
+% Assembly: '$asm'(Head, Instructions) gives a predicate exactly the code listed, for the
+% predicates whose layout other code relies on. An instruction is written Name(Operands...)
+% (or Name alone): registers, slots, counts and labels as integers, atoms as atoms,
+% functors and predicates as Name/Arity, floats as floats, the active_yvar operand as a
+% list of Group-Mask pairs, arglabel as arglabel(Kind, Key, Label).
+
+assemble(Instrs, Sym, Code) :-
+    (   is_list(Instrs) -> true ; host_error(Sym, 'assembly must be a list of instructions') ),
+    asm_list(Instrs, Code0),
+    (   append(_, [ins(end_clauses, [])], Code0) -> Code = Code0
+    ;   append(Code0, [ins(end_clauses, [])], Code)
+    ).
+
+asm_list([], []).
+asm_list([I|Is], [ins(Name, Ops)|Cs]) :-
+    asm_instr(I, Name, Ops),
+    asm_list(Is, Cs).
+
+asm_instr(I, _, _) :- var(I), !, host_error(I, 'an instruction is a variable').
+asm_instr(arglabel(K, Key, L), arglabel, [K, Key1, L]) :- !,
+    (   K == c -> atom_sym(Key, Key1)
+    ;   K == s -> Key = N/A, functor_sym(N, A, Key1)
+    ;   K == f -> Key1 = f(Key)
+    ;   Key1 = Key
+    ).
+asm_instr(I, Name, Ops) :-
+    I =.. [Name|Args],
+    (   opcode(Name, Op) -> true ; host_error(I, 'unknown instruction') ),
+    instr_shape(Op, Shape),
+    (   Shape == yvars -> Args = [Pairs], Ops = Pairs
+    ;   is_list(Shape), length(Shape, N), length(Args, N) -> asm_operands(Shape, Args, Ops)
+    ;   host_error(I, 'wrong operands for the instruction')
+    ).
+
+asm_operands([], [], []).
+asm_operands([K|Ks], [A|As], [O|Os]) :-
+    asm_operand(K, A, O),
+    asm_operands(Ks, As, Os).
+
+asm_operand(a, A, S) :- atom(A), !, atom_sym(A, S).
+asm_operand(f, N/A, S) :- !, functor_sym(N, A, S).
+asm_operand(p, N/A, S) :- !, call_sym(N, A, S).
+asm_operand(d, F, f(F)) :- float(F), !.
+asm_operand(K, I, I) :- memberchk(K, [r, y, n, l]), integer(I), !.
+asm_operand(K, X, _) :- host_error(K-X, 'bad operand').
+
+% ---------------------------------------------------------------------------------------------
+% Writing a text-mode section
+
+write_section(Preds) :-
+    preds_symbols(Preds, [], Syms0),
+    reverse(Syms0, Syms),
+    syms_modules(Syms, [user], Mods0),
+    reverse(Mods0, Mods),
+    write('214'), nl, write('1'), nl,
+    length(Mods, NM), write(NM), nl,
+    write_modules(Mods, 0),
+    length(Syms, NS), write(NS), nl,
+    write_symbols(Syms, Mods),
+    length(Preds, NP), write(NP), nl,
+    write_preds(Preds, Syms).
+
+preds_symbols([], S, S).
+preds_symbols([pred(Sym, Code)|Ps], S0, S) :-
+    add_sym(Sym, S0, S1),
+    code_symbols(Code, S1, S2),
+    preds_symbols(Ps, S2, S).
+
+add_sym(Sym, S, S) :- memberchk(Sym, S), !.
+add_sym(Sym, S, [Sym|S]).
+
+code_symbols([], S, S).
+code_symbols([ins(Name, Ops)|Is], S0, S) :-
+    instr_symbols(Name, Ops, Syms),
+    add_syms(Syms, S0, S1),
+    code_symbols(Is, S1, S).
+
+add_syms([], S, S).
+add_syms([Y|Ys], S0, S) :- add_sym(Y, S0, S1), add_syms(Ys, S1, S).
+
+instr_symbols(arglabel, [K, Key, _], Ss) :- !, ( ( K == c ; K == s ) -> Ss = [Key] ; Ss = [] ).
+instr_symbols(Name, Ops, Ss) :-
+    opcode(Name, Op), instr_shape(Op, Shape),
+    (   is_list(Shape) -> shape_symbols(Shape, Ops, Ss) ; Ss = [] ).
+
+shape_symbols([], _, []).
+shape_symbols([K|Sh], [O|Os], Ss) :-
+    (   memberchk(K, [a, f, p]) -> Ss = [O|Ss1] ; Ss = Ss1 ),
+    shape_symbols(Sh, Os, Ss1).
+
+syms_modules([], M, M).
+syms_modules([sym(M, _, _)|Ss], M0, Ms) :-
+    (   memberchk(M, M0) -> M1 = M0 ; M1 = [M|M0] ),
+    syms_modules(Ss, M1, Ms).
+
+write_modules([], _).
+write_modules([M|Ms], I) :-
+    write(I), write(' '), write_name(M), nl,
+    I1 is I + 1,
+    write_modules(Ms, I1).
+
+write_symbols([], _).
+write_symbols([sym(M, N, A)|Ss], Mods) :-
+    index_of(M, Mods, 0, MI),
+    write(MI), write(' '), write(A), write(' '), write_name(N), nl,
+    write_symbols(Ss, Mods).
+
+write_name(N) :- host_name_length(N, L), write(L), write(' '), write(N).
+
+index_of(X, [Y|Ys], I0, I) :- ( X == Y -> I = I0 ; I1 is I0 + 1, index_of(X, Ys, I1, I) ).
+
+write_preds([], _).
+write_preds([pred(Sym, Code)|Ps], Syms) :-
+    index_of(Sym, Syms, 0, SI),
+    write(SI), write(' 0'),
+    write_code(Code, Syms),
+    write(' '), nl,
+    write_preds(Ps, Syms).
+
+write_code([], _).
+write_code([ins(Name, Ops)|Is], Syms) :-
+    opcode(Name, Op),
+    write(' '), write(Op),
+    write_operands(Name, Op, Ops, Syms),
+    write_code(Is, Syms).
+
+write_operands(arglabel, _, [K, Key, L], Syms) :- !,
+    write(' '), write(K),
+    (   ( K == c ; K == s ) -> index_of(Key, Syms, 0, KI), write(' '), write(KI)
+    ;   K == l -> write(' l')
+    ;   write(' '), write_value(d, Key, Syms)
+    ),
+    write(' '), write(L).
+write_operands(_, Op, Ops, Syms) :-
+    instr_shape(Op, Shape),
+    (   Shape == yvars
+    ->  length(Ops, C), write(' '), write(C), write_pairs(Ops)
+    ;   write_values(Shape, Ops, Syms)
+    ).
+
+write_pairs([]).
+write_pairs([G-M|Ps]) :- write(' '), write(G), write(' '), write(M), write_pairs(Ps).
+
+write_values([], [], _).
+write_values([K|Ks], [V|Vs], Syms) :-
+    write(' '), write_value(K, V, Syms),
+    write_values(Ks, Vs, Syms).
+
+write_value(K, V, Syms) :- memberchk(K, [a, f, p]), !, index_of(V, Syms, 0, I), write(I).
+write_value(d, f(F), _) :- !, host_float_text(F, T), write(T).
+write_value(d, F, _) :- float(F), !, host_float_text(F, T), write(T).
+write_value(_, V, _) :- write(V).
+
+% ---------------------------------------------------------------------------------------------
+% Instruction terms for load_in_core/1
+
+core_instrs([], T, T).
+core_instrs([ins(Name, Ops)|Is], [I|L], T) :-
+    opcode(Name, Op),
+    core_operands(Name, Op, Ops, Args),
+    I =.. [i, Op|Args],
+    core_instrs(Is, L, T).
+
+core_operands(arglabel, _, [K, Key, L], [K, Key1, L]) :- !, core_key(K, Key, Key1).
+core_operands(_, Op, Ops, Args) :-
+    instr_shape(Op, Shape),
+    (   Shape == yvars -> length(Ops, C), pairs_flat(Ops, Flat), Args = [C|Flat]
+    ;   core_values(Shape, Ops, Args)
+    ).
+
+core_key(c, sym(M, N, 0), A) :- !, host_symbol_term(M, N, 0, A).
+core_key(s, sym(M, N, Ar), T) :- !, host_symbol_term(M, N, Ar, T).
+core_key(f, f(F), F) :- !.
+core_key(_, K, K).
+
+pairs_flat([], []).
+pairs_flat([G-M|Ps], [G, M|Fs]) :- pairs_flat(Ps, Fs).
+
+core_values([], [], []).
+core_values([K|Ks], [V|Vs], [A|As]) :-
+    core_value(K, V, A),
+    core_values(Ks, Vs, As).
+
+core_value(K, sym(M, N, Ar), T) :- memberchk(K, [a, f, p]), !, host_symbol_term(M, N, Ar, T).
+core_value(d, f(F), F) :- !.
+core_value(_, V, V).
+
+% ---------------------------------------------------------------------------------------------
+% Operand shapes of every opcode, in file order: r register, y slot, n integer, l label,
+% a atom, f functor, p predicate, d float, k constant, t term (term mode only); yvars is the
+% active_yvar list, arglabel the switch entry; select(N), excl(N) and counted are the
+% special groups of the pack and indexing instructions.
+instr_shape(0, [y,r]).
+instr_shape(1, [y,r]).
+instr_shape(2, [y,r]).
+instr_shape(3, [y,r]).
+instr_shape(4, [y,y]).
+instr_shape(5, [y,y]).
+instr_shape(6, [r,r]).
+instr_shape(7, [r,r]).
+instr_shape(8, [r,r,n]).
+instr_shape(9, [r,r,n]).
+instr_shape(10, [r,r,n]).
+instr_shape(11, [r,n,r]).
+instr_shape(12, [r,d,r]).
+instr_shape(13, [r,r,d]).
+instr_shape(14, [r,r,r]).
+instr_shape(15, [r,r,r]).
+instr_shape(16, [r,r,r]).
+instr_shape(17, [r,r,r]).
+instr_shape(18, [r,r,r]).
+instr_shape(19, [r,r,r]).
+instr_shape(20, [r,r,r]).
+instr_shape(21, [r,r,r]).
+instr_shape(22, [r,r,r]).
+instr_shape(23, [r,r,r]).
+instr_shape(24, [r,r,r]).
+instr_shape(25, [r,r]).
+instr_shape(26, [r,r]).
+instr_shape(27, [r,a]).
+instr_shape(28, [r,a]).
+instr_shape(29, [r,a,l]).
+instr_shape(30, [r,f]).
+instr_shape(31, [r,f]).
+instr_shape(32, [r,f,l]).
+instr_shape(33, [f]).
+instr_shape(34, [f]).
+instr_shape(35, [n]).
+instr_shape(36, [n]).
+instr_shape(37, [y,f]).
+instr_shape(38, [y,f]).
+instr_shape(39, [y]).
+instr_shape(40, [y]).
+instr_shape(41, [y]).
+instr_shape(42, [y]).
+instr_shape(43, [y]).
+instr_shape(44, [y]).
+instr_shape(45, [y]).
+instr_shape(46, [y]).
+instr_shape(47, [y]).
+instr_shape(48, [r]).
+instr_shape(49, [y]).
+instr_shape(50, [r]).
+instr_shape(51, [r]).
+instr_shape(52, [r]).
+instr_shape(53, [r]).
+instr_shape(54, [r]).
+instr_shape(55, [r]).
+instr_shape(56, [r]).
+instr_shape(57, [r]).
+instr_shape(58, []).
+instr_shape(59, []).
+instr_shape(60, []).
+instr_shape(61, []).
+instr_shape(62, []).
+instr_shape(63, [n]).
+instr_shape(64, [n]).
+instr_shape(65, [r,n]).
+instr_shape(66, [r,f,n]).
+instr_shape(67, [y,n]).
+instr_shape(68, [y,f,n]).
+instr_shape(69, [f,n]).
+instr_shape(70, [d,n]).
+instr_shape(71, [n]).
+instr_shape(72, [p]).
+instr_shape(73, [p]).
+instr_shape(74, [p]).
+instr_shape(75, [p]).
+instr_shape(76, [p]).
+instr_shape(77, [p]).
+instr_shape(78, [p]).
+instr_shape(79, [p]).
+instr_shape(80, [p]).
+instr_shape(81, [a]).
+instr_shape(82, [a]).
+instr_shape(83, [r,r,r]).
+instr_shape(84, [r,r,r]).
+instr_shape(85, [r,n]).
+instr_shape(86, [r,n]).
+instr_shape(87, [r,n,l]).
+instr_shape(88, [y,n]).
+instr_shape(89, [y,n]).
+instr_shape(90, [y,n,l]).
+instr_shape(91, [r,d]).
+instr_shape(92, [r,d]).
+instr_shape(93, [y,d]).
+instr_shape(94, [y,d]).
+instr_shape(95, [y,a]).
+instr_shape(96, [y,a]).
+instr_shape(97, [y,a,l]).
+instr_shape(98, [r,l]).
+instr_shape(99, [r,l]).
+instr_shape(100, [r,l]).
+instr_shape(101, [r,l]).
+instr_shape(102, [r,l]).
+instr_shape(103, [r,l]).
+instr_shape(104, [l]).
+instr_shape(105, [l]).
+instr_shape(106, [l]).
+instr_shape(107, [l]).
+instr_shape(108, [l]).
+instr_shape(109, [l]).
+instr_shape(110, [l]).
+instr_shape(111, [l]).
+instr_shape(112, [l]).
+instr_shape(113, [l]).
+instr_shape(114, [l]).
+instr_shape(115, [l]).
+instr_shape(116, [r]).
+instr_shape(117, []).
+instr_shape(118, []).
+instr_shape(119, []).
+instr_shape(120, []).
+instr_shape(121, [r,l,l,l]).
+instr_shape(122, [r,l,l,l]).
+instr_shape(123, [r,l,l,l]).
+instr_shape(124, [r,l,l,l]).
+instr_shape(125, [r,n,n,l]).
+instr_shape(126, select(1)).
+instr_shape(127, select(2)).
+instr_shape(128, select(3)).
+instr_shape(129, select(4)).
+instr_shape(130, select(5)).
+instr_shape(131, [l]).
+instr_shape(132, [l]).
+instr_shape(133, [l]).
+instr_shape(134, [r,r,l]).
+instr_shape(135, [r,r,l]).
+instr_shape(136, [r,r,l]).
+instr_shape(137, [r,r,l]).
+instr_shape(138, [r,r,l]).
+instr_shape(139, [r,r,l]).
+instr_shape(140, [r,r,l]).
+instr_shape(141, [r,r,l]).
+instr_shape(142, [r,r,l]).
+instr_shape(143, [r,r]).
+instr_shape(144, [r,d,l]).
+instr_shape(145, [r,d,l]).
+instr_shape(146, [r,d,l]).
+instr_shape(147, [r,d,l]).
+instr_shape(148, [r,d,l]).
+instr_shape(149, [r,d,l]).
+instr_shape(150, [r,n,l]).
+instr_shape(151, [r,n,l]).
+instr_shape(152, [r,n,l]).
+instr_shape(153, [r,n,l]).
+instr_shape(154, [r,n,l]).
+instr_shape(155, [r,n,l]).
+instr_shape(156, [r,l]).
+instr_shape(157, []).
+instr_shape(158, []).
+instr_shape(159, []).
+instr_shape(160, []).
+instr_shape(161, [n]).
+instr_shape(162, [n]).
+instr_shape(163, [d]).
+instr_shape(164, [l,n]).
+instr_shape(165, [l,d]).
+instr_shape(166, [l]).
+instr_shape(167, [r,r,r,y,y]).
+instr_shape(168, [r,r,r,r,y,y,y]).
+instr_shape(169, [r,r,y,y]).
+instr_shape(170, [r,r,r,y,y,y]).
+instr_shape(171, [r,r,r,f]).
+instr_shape(172, [r,r]).
+instr_shape(173, [r,r]).
+instr_shape(174, [r,r]).
+instr_shape(175, [r,r]).
+instr_shape(176, [r,n]).
+instr_shape(177, [n]).
+instr_shape(178, [n,n,n]).
+instr_shape(179, [l]).
+instr_shape(180, [n]).
+instr_shape(181, []).
+instr_shape(182, []).
+instr_shape(183, [n,n,n,n,n,n]).
+instr_shape(184, [n,n]).
+instr_shape(185, counted).
+instr_shape(186, [n,l,n,n]).
+instr_shape(187, [n]).
+instr_shape(188, []).
+instr_shape(189, []).
+instr_shape(190, [n]).
+instr_shape(191, [n,n]).
+instr_shape(192, [n]).
+instr_shape(193, yvars).
+instr_shape(194, []).
+instr_shape(195, [n,r]).
+instr_shape(196, [r,l,n]).
+instr_shape(197, [n]).
+instr_shape(198, [n]).
+instr_shape(199, [l,l]).
+instr_shape(200, [l]).
+instr_shape(201, [l]).
+instr_shape(202, [t]).
+instr_shape(203, [t]).
+instr_shape(204, [t]).
+instr_shape(205, [p]).
+instr_shape(206, [t]).
+instr_shape(207, [t]).
+instr_shape(208, [t]).
+instr_shape(209, [p]).
+instr_shape(210, [t]).
+instr_shape(211, [t,r]).
+instr_shape(212, [t]).
+instr_shape(213, [t,t]).
+instr_shape(214, [t]).
+instr_shape(215, [t]).
+instr_shape(216, [t]).
+instr_shape(217, [t]).
+instr_shape(218, excl(1)).
+instr_shape(219, excl(2)).
+instr_shape(220, [n]).
+instr_shape(221, [n,n]).
+instr_shape(222, [t]).
+instr_shape(223, []).
+instr_shape(224, [t]).
+instr_shape(225, [r,r]).
+instr_shape(226, [r]).
+instr_shape(227, [r,r,r]).
+instr_shape(228, [r]).
+instr_shape(229, [r]).
+instr_shape(230, [r,r]).
+instr_shape(231, [r,r]).
+instr_shape(232, [r,r]).
+instr_shape(233, [r,r]).
+instr_shape(234, [r]).
+instr_shape(235, [r,r]).
+instr_shape(236, [r,r,r]).
+instr_shape(237, [r,r,r]).
+instr_shape(238, [r]).
+instr_shape(239, [r]).
+instr_shape(240, [r]).
+instr_shape(241, [r]).
+instr_shape(242, [r]).
+instr_shape(243, [r]).
+instr_shape(244, [r]).
+instr_shape(245, [r]).
+instr_shape(246, [r]).
+instr_shape(247, [r]).
+instr_shape(248, [r,r,r,r]).
+instr_shape(249, [r,r,r,r]).
+instr_shape(250, [r]).
+instr_shape(251, [r,r]).
+instr_shape(252, [r]).
+instr_shape(253, [r,r,r]).
+instr_shape(254, [r,r,r]).
+instr_shape(255, [r,r,r]).
+instr_shape(256, [r,r,r]).
+instr_shape(257, [r,r,r]).
+instr_shape(258, [r,r]).
+instr_shape(259, [r,r,r]).
+instr_shape(260, [r,r]).
+instr_shape(261, [r]).
+instr_shape(262, [r,r]).
+instr_shape(263, [r,r,r,r]).
+instr_shape(264, [r,r]).
+instr_shape(265, [r,r]).
+instr_shape(266, [r,r]).
+instr_shape(267, [r,r,r]).
+instr_shape(268, [r,r]).
+instr_shape(269, [r]).
+instr_shape(270, [r]).
+instr_shape(271, [r]).
+instr_shape(272, []).
+instr_shape(273, [r]).
+instr_shape(274, [r]).
+instr_shape(275, [r]).
+instr_shape(276, []).
+instr_shape(277, [r]).
+instr_shape(278, [r,r,r]).
+instr_shape(279, []).
+instr_shape(280, [r]).
+instr_shape(281, [r,r,r]).
+instr_shape(282, [r,r,r]).
+instr_shape(283, [r,r,r]).
+instr_shape(284, [r,r]).
+instr_shape(285, [r,r,r,r,r,r,r,r,r,r,r,r,r,r,r,r,r,r,r,r,r,r,r,r,r,r]).
+instr_shape(286, [r]).
+instr_shape(287, [r]).
+instr_shape(288, [r,r]).
+instr_shape(289, [r,r,r]).
+instr_shape(290, [r]).
+instr_shape(291, [r,r,r]).
+instr_shape(292, [r,r]).
+instr_shape(293, [r,r]).
+instr_shape(294, [r]).
+instr_shape(295, [r,r]).
+instr_shape(296, [r,r]).
+instr_shape(297, [r]).
+instr_shape(298, [r,r]).
+instr_shape(299, [r]).
+instr_shape(300, [r,r,r]).
+instr_shape(301, [r]).
+instr_shape(302, [r,r,r]).
+instr_shape(303, [r,r]).
+instr_shape(304, [r,r,r]).
+instr_shape(305, [r,r,r]).
+instr_shape(306, [r,r]).
+instr_shape(307, [r,r]).
+instr_shape(308, [r,r]).
+instr_shape(309, [r,r]).
+instr_shape(310, [r,r]).
+instr_shape(311, [r,r,r]).
+instr_shape(312, [r,r,r]).
+instr_shape(313, [r,r]).
+instr_shape(314, [r]).
+instr_shape(315, [r,r]).
+instr_shape(316, [r]).
+instr_shape(317, [r]).
+instr_shape(318, [r,r,r]).
+instr_shape(319, [r,r,r]).
+instr_shape(320, [r]).
+instr_shape(321, [r,r]).
+instr_shape(322, [r]).
+instr_shape(323, [r,r]).
+instr_shape(324, []).
+instr_shape(325, [r,r]).
+instr_shape(326, [r,r]).
+instr_shape(327, [r,r,r]).
+instr_shape(328, []).
+instr_shape(329, [r,r]).
+instr_shape(330, [r,r]).
+instr_shape(331, [r,r]).
+instr_shape(332, [r,r]).
+instr_shape(333, [r]).
+instr_shape(334, []).
+instr_shape(335, []).
+instr_shape(336, [r,r,r]).
+instr_shape(337, [r]).
+instr_shape(338, [r,r]).
+instr_shape(339, [r]).
+instr_shape(340, [r]).
+instr_shape(341, [r]).
+instr_shape(342, [r,r]).
+instr_shape(343, [r,r]).
+instr_shape(344, [r]).
+instr_shape(345, [r,r]).
+instr_shape(346, [r,r,r]).
+instr_shape(347, [r]).
+instr_shape(348, []).
+instr_shape(349, [r,r,r]).
+instr_shape(350, [r,r,r]).
+instr_shape(351, [r]).
+instr_shape(352, [r]).
+instr_shape(353, [r,r,r,r,r,r]).
+instr_shape(354, [r,r]).
+instr_shape(355, [r,r,r,r]).
+instr_shape(356, [r,r,r,r,r]).
+instr_shape(357, [r,r,r]).
+instr_shape(358, [r,r,r]).
+instr_shape(359, [r,r,r,r,r]).
+instr_shape(360, [r,r,r]).
+instr_shape(361, []).
+instr_shape(362, [l]).
+instr_shape(363, [n,n,n]).
+instr_shape(364, arglabel).
+instr_shape(365, []).

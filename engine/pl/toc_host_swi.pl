@@ -1,0 +1,49 @@
+% Host layer of the compiler for the stage-0 host system. Everything the compiler needs that
+% differs between hosts lives here; the compiler itself uses only portable predicates.
+
+:- dynamic toc_host_loaded/0.
+toc_host_loaded.
+
+% host_symbol(+Atom, -Module, -Name): the module and the bare name of an atom. On this host a
+% module travels inside the atom's text as Name__M_Module.
+host_symbol(Atom, Module, Name) :-
+    atom_codes(Atom, Codes),
+    (   append(NameCodes, [0'_, 0'_, 0'M, 0'_|ModCodes], Codes), ModCodes \== []
+    ->  atom_codes(Name, NameCodes), atom_codes(Module, ModCodes)
+    ;   Module = user, Name = Atom
+    ).
+
+% host_symbol_term(+Module, +Name, +Arity, -Term): the atom or the most general compound term
+% of a symbol, as the term-mode loader takes it.
+host_symbol_term(Module, Name, Arity, Term) :-
+    (   Module == user -> Atom = Name
+    ;   atom_concat(Name, '__M_', A1), atom_concat(A1, Module, Atom)
+    ),
+    functor(Term, Atom, Arity).
+
+% host_float_text(+Float, -Atom): a float as one token, in the engine writer's "%1.15g" form.
+host_float_text(F, Atom) :-
+    format(atom(A0), '~15g', [F]),
+    (   sub_atom(A0, _, _, _, inf) -> Atom = A0
+    ;   sub_atom(A0, _, _, _, nan) -> Atom = A0
+    ;   Atom = A0
+    ).
+
+% host_name_length(+Atom, -Bytes): the length in bytes of a name as the engine stores it.
+% Streams run in Latin-1, so one character is one byte. (The host's atom_length/2 gives 0 for
+% '[]' in traditional mode, so the characters are counted.)
+host_name_length(Atom, Len) :- atom_codes(Atom, Codes), length(Codes, Len).
+
+% host_open_source(+File, -Stream) and host_open_output(+File, -Stream): byte-transparent
+% streams, so that names reach the output with the bytes they had in the source.
+host_open_source(File, S) :- open(File, read, S, [encoding(iso_latin_1)]).
+host_open_output(File, S) :- open(File, write, S, [encoding(iso_latin_1)]).
+
+% host_read_clause(+Stream, -Term): the next term of a source, or end_of_file.
+host_read_clause(S, T) :- read_term(S, T, []).
+
+% host_directive(+Goal): runs a directive that steers the reading of the rest of the source.
+host_directive(op(P, T, N)) :- op(P, T, N).
+
+host_error(Culprit, Message) :-
+    throw(error(toc_compile(Message, Culprit), _)).

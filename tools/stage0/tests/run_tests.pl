@@ -1,0 +1,147 @@
+% Tests of the compiler on the stage-0 host.
+%   swipl --traditional run_tests.pl -- WorkDir
+% Exit status 0 when every check passes.
+
+:- initialization(main, main).
+
+:- prolog_load_context(directory, Dir),
+   atom_concat(Dir, '/../../../engine/pl/', PL),
+   atom_concat(PL, 'toc_host_swi.pl', Host),
+   atom_concat(PL, 'arx_numbering.pl', Numbering),
+   atom_concat(PL, 'toc_compile.pl', Compiler),
+   atom_concat(Dir, '/wcheck.pl', Check),
+   atom_concat(Dir, '/cases.pl', Cases),
+   load_files([Host, Numbering, Compiler, Check, Cases], [silent(true)]),
+   asserta(test_dir(Dir)),
+   asserta(pl_dir(PL)).
+
+:- dynamic failures/1, test_dir/1, pl_dir/1, work_dir/1.
+failures(0).
+
+main :-
+    current_prolog_flag(argv, Argv),
+    (   Argv = [W|_] -> true ; W = '/tmp' ),
+    asserta(work_dir(W)),
+    run(shape_cases),
+    run(error_cases),
+    run(qmc_term_list),
+    run(checker_catches_faults),
+    run(engine_sources_pass_the_loader_rules),
+    failures(N),
+    (   N =:= 0 -> format("all stage-0 compiler tests passed~n") ; format("~d failure(s)~n", [N]), halt(1) ).
+
+run(Group) :- forall(call(Group, Name, Result), report(Group, Name, Result)).
+
+report(_, _, ok) :- !.
+report(Group, Name, Result) :-
+    format(user_error, "FAIL ~w/~w: ~q~n", [Group, Name, Result]),
+    retract(failures(N)), N1 is N + 1, assertz(failures(N1)).
+
+% ---- helpers
+
+tmp_file_named(Base, Path) :- work_dir(W), atomic_list_concat([W, '/', Base], Path).
+
+write_lines(File, Lines) :-
+    open(File, write, S, [encoding(iso_latin_1)]),
+    forall(member(L, Lines), (write(S, L), nl(S))),
+    close(S).
+
+read_lines(File, Lines) :-
+    open(File, read, S, [encoding(iso_latin_1)]),
+    read_string(S, _, Str),
+    close(S),
+    split_string(Str, "\n", "", Parts),
+    (   append(Ls, [Last], Parts), string_length(Last, 0) -> true ; Ls = Parts ),
+    maplist(atom_string, Lines, Ls).
+
+compile_lines(Name, Source, Result) :-
+    atom_concat(Name, '.pl', PlBase), atom_concat(Name, '.w', WBase),
+    tmp_file_named(PlBase, Pl), tmp_file_named(WBase, W),
+    write_lines(Pl, Source),
+    catch(( toc_compile_file(Pl, W) -> Result = w(W) ; Result = failed ),
+          error(toc_compile(Msg, _), _), Result = error(Msg)).
+
+% ---- the table of clause shapes: exact text, and the loader's rules
+
+shape_cases(Name, Result) :-
+    case(Name, Source, Expected),
+    compile_lines(Name, Source, R),
+    (   R = w(W)
+    ->  read_lines(W, Got),
+        (   Got == Expected
+        ->  w_check_file(W, Problems),
+            ( Problems == [] -> Result = ok ; Result = loader_rules(Problems) )
+        ;   first_difference(Expected, Got, D), Result = differs(D)
+        )
+    ;   Result = R
+    ).
+
+first_difference([E|Es], [G|Gs], D) :- !, ( E == G -> first_difference(Es, Gs, D) ; D = expected(E)-got(G) ).
+first_difference(Es, Gs, lengths(Es, Gs)).
+
+% ---- bad input: a clear compile error, never a crash or a wrong section
+
+error_case(integer_too_large, ['p(134217728).'], 'integer outside the 28-bit range').
+error_case(integer_too_small_in_body, ['p :- q(-134217729).'], 'integer outside the 28-bit range').
+error_case(variable_head, ['X :- true.'], 'a clause head is a variable').
+error_case(number_head, ['3.'], 'a clause head must be an atom or a compound term').
+error_case(number_goal, ['p :- 3.'], 'a goal must be callable').
+error_case(grammar_rule, ['a --> b.'], 'grammar rules are not supported').
+error_case(unknown_instruction, ['\'$asm\'(p, [frob(1)]).'], 'unknown instruction').
+error_case(wrong_operands, ['\'$asm\'(p, [get_atom(1)]).'], 'wrong operands for the instruction').
+error_case(bad_operand, ['\'$asm\'(p, [get_atom(x, a)]).'], 'bad operand').
+error_case(cut_to_nothing, ['p :- \'$cut\'(X), q(X).'], 'cut to a barrier that was never taken').
+error_case(builtin_not_last, ['halt(X) :- halt(X), q.'], 'this built-in must end its own definition').
+error_case(bad_dynamic, [':- dynamic foo.'], 'dynamic/1 needs predicate indicators').
+
+error_cases(Name, Result) :-
+    error_case(Name, Source, Message),
+    compile_lines(Name, Source, R),
+    (   R == error(Message) -> Result = ok ; Result = got(R) ).
+
+% ---- qmc/1: the assembler and the term-mode writer give exactly the list load_qmc/0 loads
+
+qmc_term_list(qmc, Result) :-
+    toc_compile_terms(['$asm'(qmc(_), [label(1), qmc_switch(2, 3), call(call/1), active_yvar([0-1]),
+                                      label(2), qmc_continueconj(1),
+                                      label(3), qmc_continuedisj(1)])], Preds),
+    toc_core_terms(Preds, List),
+    Expected = [h(qmc(_), 0), i(362, 1), i(199, 2, 3), i(72, call(_)), i(193, 1, 0, 1),
+                i(362, 2), i(200, 1), i(362, 3), i(201, 1), i(361)],
+    (   List =@= Expected -> true ; Result = got(List) ),
+    (   clause(load_qmc, load_in_core(Loaded)), Loaded =@= Expected -> Result = ok
+    ;   var(Result) -> Result = load_qmc_differs
+    ;   true
+    ).
+
+% ---- the checker finds the faults it is there for
+
+broken(undefined_label, '0 0 133 7 361 ').
+broken(register_too_high, '0 0 7 250 1 159 361 ').
+broken(call_without_live_word, '0 0 45 3 72 0 159 361 ').
+broken(atom_operand_names_functor, '0 0 27 1 0 159 361 ').
+broken(live_word_marks_uncreated_slot, '0 0 45 3 72 0 193 1 0 1 158 361 ').
+broken(slot_outside_frame, '0 0 45 3 0 3 1 72 0 193 1 0 0 158 361 ').
+broken(loader_fused_form, '0 0 113 1 361 ').
+broken(call_without_frame, '0 0 72 0 193 1 0 0 159 361 ').
+
+checker_catches_faults(Name, Result) :-
+    broken(Name, PredLine),
+    tmp_file_named('broken.w', W),
+    write_lines(W, ['214', '1', '1', '0 4 user', '1', '0 1 1 p', '1', PredLine]),
+    w_check_file(W, Problems),
+    (   Problems == [] -> Result = not_detected ; Result = ok ).
+
+% ---- every source of the engine's images compiles and passes the loader's rules
+
+engine_sources_pass_the_loader_rules(File, Result) :-
+    pl_dir(PL),
+    member(File, ['arx_numbering.pl', 'toc_compile.pl', 'toc_host_swi.pl']),
+    atom_concat(PL, File, Src),
+    atom_concat(File, '.w', WBase), tmp_file_named(WBase, W),
+    catch(( toc_compile_file(Src, W) -> R = ok ; R = failed ), E, R = E),
+    (   R == ok
+    ->  w_check_file(W, Problems),
+        ( Problems == [] -> Result = ok ; Result = loader_rules(Problems) )
+    ;   Result = R
+    ).
