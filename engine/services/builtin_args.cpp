@@ -28,9 +28,18 @@ term_cell push_float(machine *m, double value) {
     return make_ref(header);
 }
 
-bool heap_room(machine *m, int live, int64_t cells, const char *who) {
-    (void)live;  // the registers a collection would keep
+int live_registers(machine *m, int arity) {
+    int live = 0;
+    for (int k = 1; k <= arity; ++k) {
+        const int r = reinterpret_cast<const uint8_t *>(m->saved_P)[3 + k];
+        if (r > live) live = r;
+    }
+    return live;
+}
+
+bool heap_room(machine *m, int arity, int64_t cells, const char *who) {
     if (cells <= m->heap_limit - m->H) return true;
+    (void)live_registers(m, arity);  // what a collection keeps
     std::fprintf(stderr, "%s: not enough heap (%lld cells needed)\n", who,
                  static_cast<long long>(cells));
     return false;

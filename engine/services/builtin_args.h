@@ -39,9 +39,12 @@ int bind_or_unify(machine *m, term_cell arg, term_cell value);
 term_cell push_float(machine *m, double value);
 
 // True when cells more cells fit below the heap limit, after a heap collection when one is
-// available (live = the argument registers it must keep). When no room can be had, writes a
-// message naming who asked and returns false.
-bool heap_room(machine *m, int live, int64_t cells, const char *who);
+// available; the registers named by the first arity operands are kept by the collection, which
+// may move the heap: what was dereferenced before has to be dereferenced again. When no room can
+// be had, writes a message naming who asked and returns false.
+bool heap_room(machine *m, int arity, int64_t cells, const char *who);
+// The highest register number among the first arity operands of the instruction at saved P.
+int live_registers(machine *m, int arity);
 
 // The atom '[]'.
 inline term_cell nil_cell() { return nil_atom; }

@@ -58,7 +58,7 @@ term_cell header_in_module(int32_t functor, int32_t module) {
 }
 
 // add_module/3 with Qualified unbound: Qualified becomes Plain's name in Module.
-int qualify(machine *m, term_cell qualified, term_cell module, term_cell plain) {
+int qualify(machine *m, term_cell qualified, term_cell module, term_cell plain) {  // all dereferenced
     if (!is_atom(module)) {
         std::fputs("Invalid second argument for add_module/3\n", stdout);
         return 0;
@@ -77,7 +77,8 @@ int qualify(machine *m, term_cell qualified, term_cell module, term_cell plain) 
         const uint32_t arity = structure_arity(*p);
         if (!heap_room(m, 3, 1 + static_cast<int64_t>(arity), "add_module/3")) return 0;
         const term_cell header = header_in_module(f, target);
-        bind_variable(m, qualified, rebuild_structure(m, header, cell_ptr(deref(builtin_arg(m, 3))), arity));
+        const term_cell result = rebuild_structure(m, header, cell_ptr(builtin_deref(m, 3)), arity);
+        bind_variable(m, builtin_deref(m, 1), result);
         return 1;
     }
     std::fputs("Invalid last argument for add_module/3\n", stdout);
@@ -94,7 +95,8 @@ int unqualify_structure(machine *m, term_cell qualified) {
     const term_cell plain = deref(builtin_arg(m, 3));
     if (is_unbound(plain)) {
         if (!heap_room(m, 3, 1 + static_cast<int64_t>(arity), "add_module/3")) return 0;
-        bind_variable(m, plain, rebuild_structure(m, header, cell_ptr(deref(builtin_arg(m, 1))), arity));
+        const term_cell result = rebuild_structure(m, header, cell_ptr(builtin_deref(m, 1)), arity);
+        bind_variable(m, builtin_deref(m, 3), result);
         return 1;
     }
     if (!is_structure(plain) || *cell_ptr(plain) != header) return 0;

@@ -302,11 +302,13 @@ int b_gennum_1(machine *m, int next) {
 int b_dollar_current_predicate_module_4(machine *m) {
     predicate_filter f;
     if (!read_predicate_filter(m, &f)) return 0;
-    term_cell list = nil_atom;
     const int32_t n = functor_count();
+    int64_t matches = 0;
+    for (int32_t functor = 0; functor < n; ++functor) matches += predicate_matches(f, functor);
+    if (!heap_room(m, 4, 6 * matches, "$current_predicate_module/4")) return 0;
+    term_cell list = nil_atom;
     for (int32_t functor = 0; functor < n; ++functor) {
         if (!predicate_matches(f, functor)) continue;
-        if (!heap_room(m, 4, 6, "$current_predicate_module/4")) return 0;
         const functor_entry &e = functab[functor];
         term_cell *cells = m->H;
         cells[0] = atom_cell(0, e.name);
