@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+#include "lex/copy_tokenizer.h"
+#include "lex/stream_tokenizer.h"
+#include "lex/string_tokenizer.h"
+
+namespace {
+
+// The logic syntax's characters, with a few operator names in trie 0.
+MutableRefCountPtr<TokenizerSyntax> logicSyntax() {
+    MutableRefCountPtr<TokenizerSyntax> syntax(new TokenizerSyntax);
+    syntax->add_separators(",.:;[]{}()+-*/=#<>|^@\\");
+    syntax->add_blanks(" \t\r\n");
+    syntax->add_comment_chars("%");
+    syntax->enable_block_comments();
+    syntax->set_end_char('.');
+    syntax->create_tries(3);
+    for (const char* name : {":-", "=..", "=", "-->", "\\+"}) syntax->add_operator(0, name);
+    return syntax;
+}
+
+std::vector<std::string> tokensOf(Tokenizer& reader) {
+    std::vector<std::string> tokens;
+    for (std::string t = reader.get_token_or_eof(); !t.empty(); t = reader.get_token_or_eof()) tokens.push_back(t);
+    return tokens;
+}
+
+using Tokens = std::vector<std::string>;
+
+TEST(Tokenizer, SplitsAndJoinsTokens) {
+    struct Case { const char* input; Tokens tokens; };
+    const Case cases[] = {
+        {"a:-b", {"a", ":-", "b"}},
+        {"a: -b", {"a", ":", "-", "b"}},
+        {"=.x", {"=", ".", "x"}},
+        {"X=..Y", {"X", "=..", "Y"}},
+        {"- ->", {"-", "-", ">"}},
+        {"'it''s' x", {"'it''s'", "x"}},
+        {"'a\\'b' c", {"'a\\'b'", "c"}},
+        {"'a\\\\' c", {"'a\\\\'", "c"}},
+        {"\"a b\\\"c\"", {"\"a b\\\"c\""}},
+        {"12.5.", {"12.5", "."}},
+        {"7.e", {"7", ".", "e"}},
+        {"1.5e-3 x", {"1.5e-3", "x"}},
+        {"foo.bar", {"foo", ".", "bar"}},
+        {"a/*c*/b /**/c", {"a", "b", "c"}},
+        {"a % note\nb", {"a", "b"}},
+        {"f(A_1,'q')", {"f", "(", "A_1", ",", "'q'", ")"}},
+    };
+    auto syntax = logicSyntax();
+    for (const auto& c : cases) {
+        StringTokenizer reader(c.input, syntax.get());
+        reader.select_trie(0);
+        EXPECT_EQ(tokensOf(reader), c.tokens) << c.input;
+    }
+}
+
+TEST(Tokenizer, ErrorsCarryMessageAndPosition) {
+    struct Case { const char* input; const char* message; const char* where; };
+    const Case cases[] = {
+        {"x 'abc", "unterminated string constant", "1:2"},
+        {"\"abc", "unterminated string constant", "1:0"},
+        {"y 3.4x", "illegal token_character 'x' while reading number", "1:2"},
+        {"a\n  /* open", "comment block '/*' not terminated", "2:2"},
+    };
+    auto syntax = logicSyntax();
+    for (const auto& c : cases) {
+        StringTokenizer reader(c.input, syntax.get());
+        reader.set_source_name("src");
+        try {
+            tokensOf(reader);
+            ADD_FAILURE() << "no error for " << c.input;
+        } catch (const ParserError& e) {
+            EXPECT_EQ(e.message(), c.message) << c.input;
+            std::ostringstream where;
+            where << e.position();
+            EXPECT_EQ(where.str(), c.where) << c.input;
+            EXPECT_EQ(e.context(), "src");
+        }
+    }
+}
+
+TEST(Tokenizer, PositionsAndLayout) {
+    auto syntax = logicSyntax();
+    StringTokenizer reader("\tx\n% c\n  y.", syntax.get());
+    reader.read_token();
+    std::ostringstream where;
+    where << reader.token_position();
+    EXPECT_EQ(where.str(), "1:8");
+    EXPECT_TRUE(reader.layout());
+    reader.read_token();
+    EXPECT_EQ(reader.token(), "y");
+    EXPECT_TRUE(reader.layout());
+    EXPECT_EQ(reader.token_line(), 3);
+    reader.read_token();
+    EXPECT_EQ(reader.token(), ".");
+    EXPECT_FALSE(reader.layout());
+    reader.read_token();
+    EXPECT_EQ(reader.token(), "");
+    EXPECT_FALSE(reader.layout());
+    EXPECT_FALSE(reader.has_more_chars());
+}
+
+TEST(Tokenizer, PushBackOrder) {
+    auto syntax = logicSyntax();
+    StringTokenizer reader("z", syntax.get());
+    reader.push_back_char('a');
+    reader.push_back_char('b');
+    EXPECT_EQ(reader.get_token(), "baz");
+
+    StringTokenizer tokens("p q", syntax.get());
+    tokens.read_token();
+    tokens.push_back_token();
+    tokens.push_back_text("first");
+    EXPECT_EQ(tokensOf(tokens), (Tokens{"first", "p", "q"}));
+}
+
+TEST(Tokenizer, ReadOperatorTakesLongestCompleteName) {
+    auto syntax = logicSyntax();
+    StringTokenizer reader("=.x \\+ y", syntax.get());
+    OperatorToken* op = reader.read_operator(0);
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->text(), "=");
+    EXPECT_EQ(reader.read_operator(0), nullptr);  // "." alone is no name
+    EXPECT_EQ(reader.get_token(), ".");
+    EXPECT_EQ(reader.get_token(), "x");
+    op = reader.read_operator(0);
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->text(), "\\+");
+    EXPECT_EQ(reader.get_token(), "y");
+}
+
+TEST(Tokenizer, ExpectAndAcceptHelpers) {
+    auto syntax = logicSyntax();
+    StringTokenizer reader("( x ; 42 4x Real rest of line\nnext", syntax.get());
+    reader.expect("(");
+    EXPECT_FALSE(reader.accept("y"));
+    EXPECT_TRUE(reader.accept("x"));
+    EXPECT_EQ(reader.expect_one_of(",;"), ';');
+    EXPECT_EQ(reader.read_int(), 42);
+    try {
+        reader.read_int();
+        ADD_FAILURE();
+    } catch (const ParserError& e) {
+        EXPECT_EQ(e.message(), "expected integer, not '4x'");
+    }
+    EXPECT_TRUE(reader.accept_ignore_case("real"));
+    EXPECT_EQ(reader.read_rest_of_line(), "rest of line");  // the blank ending "Real" is consumed
+    EXPECT_EQ(reader.get_token(), "next");
+    try {
+        reader.get_token();
+        ADD_FAILURE();
+    } catch (const ParserError& e) {
+        EXPECT_EQ(e.message(), "unexpected end of file");
+    }
+}
+
+TEST(Tokenizer, ExpectErrors) {
+    auto syntax = logicSyntax();
+    struct Case { std::function<void(Tokenizer&)> call; const char* message; };
+    const Case cases[] = {
+        {[](Tokenizer& t) { t.expect("("); }, "expected '(', found 'a'"},
+        {[](Tokenizer& t) { t.expect_one_of(",)"); }, "expected one of ',)', found 'a'"},
+        {[](Tokenizer& t) { t.expect_chars(")."); }, "expected )."},
+    };
+    for (const auto& c : cases) {
+        StringTokenizer reader("a b", syntax.get());
+        EXPECT_THROW(
+            {
+                try {
+                    c.call(reader);
+                } catch (const ParserError& e) {
+                    EXPECT_EQ(e.message(), c.message);
+                    throw;
+                }
+            },
+            ParserError);
+    }
+}
+
+TEST(StreamEOFTokenizer, ReadsNulSeparatedFiles) {
+    auto syntax = logicSyntax();
+    std::istringstream input(std::string("a b\0\n  c d\0", 12));
+    StreamEOFTokenizer reader(input, syntax.get());
+    EXPECT_EQ(tokensOf(reader), (Tokens{"a", "b"}));
+    EXPECT_EQ(reader.end_flag(), 1);
+    reader.set_end_flag(0);
+    reader.reset_state();
+    reader.read_token();
+    EXPECT_EQ(reader.token(), "c");
+    EXPECT_EQ(reader.token_line(), 2);
+    EXPECT_EQ(tokensOf(reader), (Tokens{"d"}));
+    EXPECT_FALSE(reader.has_more_chars());
+}
+
+TEST(StreamTokenizer, MissingFileIsAnError) {
+    StreamTokenizer reader;
+    try {
+        reader.open("/nonexistent/dir/file.pl");
+        ADD_FAILURE();
+    } catch (const ParserError& e) {
+        EXPECT_EQ(e.message(), "can't open: '/nonexistent/dir/file.pl'");
+    }
+}
+
+TEST(StreamEOFCopyTokenizer, CopiesLayoutAndCopiedTokensOnly) {
+    MutableRefCountPtr<TokenizerSyntax> cpp(new TokenizerSyntax);
+    cpp->add_separators(",.:;[]{}()+-*/=#<>|&!^%");
+    cpp->add_blanks(" \t\r\n");
+    cpp->enable_block_comments();
+    cpp->enable_line_comments();
+    cpp->set_end_char('.');
+    std::string text = std::string("int  x; // note\n\t/* c d */y\n", 29) + '\0' + "after";
+    std::istringstream input(text);
+    std::string path = ::testing::TempDir() + "copy_tokenizer_out.txt";
+    {
+        StreamEOFCopyTokenizer reader(input, cpp.get());
+        reader.open_copy(path);
+        while (!reader.get_token_or_eof_copied().empty()) {
+        }
+    }
+    std::ifstream copied(path);
+    std::stringstream content;
+    content << copied.rdbuf();
+    EXPECT_EQ(content.str(), "int  x;  \n\t   y\n");
+    std::remove(path.c_str());
+}
+
+TEST(StreamEOFCopyTokenizer, UnopenableCopyIsAnError) {
+    std::istringstream input("x");
+    StreamEOFCopyTokenizer reader(input);
+    EXPECT_THROW(reader.open_copy("/nonexistent/dir/out.h"), ParserError);
+}
+
+}  // namespace
