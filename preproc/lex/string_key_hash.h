@@ -124,4 +124,11 @@ private:
 };
 
 template <class T>
-class MutableRefCountStringKeyHash : public StringKeyHash<MutableRefCountPtr<T>> {};
+class MutableRefCountStringKeyHash : public StringKeyHash<MutableRefCountPtr<T>> {
+public:
+    // The object under key without taking a reference, or null.
+    T* findRaw(const std::string& key) const {
+        const MutableRefCountPtr<T>* found = this->lookup(key);
+        return found ? found->get() : nullptr;
+    }
+};

@@ -30,7 +30,7 @@ public:
     // The child for a token text, created when absent.
     TokenTrie* child(const std::string& token);
     // The existing child for a token text, or null.
-    TokenTrie* find_child(const std::string& token) const { return children_.find(token).get(); }
+    TokenTrie* find_child(const std::string& token) const { return children_.findRaw(token); }
     // Inserts tokens[from..] below this node and stores value at the last node; a later
     // insert of the same sequence replaces the value.
     void insert(const std::vector<std::string>& tokens, size_t from, OperatorToken* value);

@@ -1,0 +1,167 @@
+#include "front/binio.h"
+
+#include <cstdio>
+#include <fstream>
+
+std::ostream& operator<<(std::ostream& out, const BinIOError& error) {
+    char position[32];
+    std::snprintf(position, sizeof position, "0x%lx", static_cast<unsigned long>(error.position()));
+    return out << "Binary file corrupt: " << error.message() << " at pos: " << position << std::endl;
+}
+
+void BinIOSerializable::writeObject(BinIOStream& stream) {
+    if (id_ == -1) {
+        id_ = static_cast<int>(stream.objects_.size());
+        stream.objects_.push_back(this);
+        stream.writeTag('W');
+        write(stream);
+    } else {
+        stream.writeTag('S');
+        stream.writeUnsigned(id_);
+    }
+}
+
+BinIOStream::BinIOStream(std::streambuf& buffer, Mode mode) : mode_(mode), buffer_(buffer) {
+    if (mode == writing)
+        out_ = std::make_unique<std::ostream>(&buffer);
+    else
+        in_ = std::make_unique<std::istream>(&buffer);
+}
+
+// A stream left unfinished (a failed save) still leaves its objects writable again.
+BinIOStream::~BinIOStream() {
+    if (mode_ == writing)
+        for (BinIOSerializable* object : objects_) object->id_ = -1;
+}
+
+// ---- writing ----
+
+void BinIOStream::writeInt(int value) {
+    // Larger values would come back as other numbers: refuse them rather than corrupt the file.
+    if (value < 0 || value > maxInteger) throw BinIOError("Integer out of range: " + std::to_string(value), offset_);
+    for (int i = 0; i < 3; ++i) {
+        out_->put(static_cast<char>(value % 256));
+        value /= 256;
+    }
+    offset_ += 3;
+}
+
+void BinIOStream::writeTag(char tag) {
+    out_->put(tag);
+    ++offset_;
+}
+
+void BinIOStream::writeString(const std::string& text) {
+    if (text.size() > static_cast<size_t>(maxInteger)) throw BinIOError("String too long", offset_);
+    writeInt(static_cast<int>(text.size()));
+    writeRaw(text.data(), text.size());
+}
+
+void BinIOStream::writeRaw(const void* bytes, size_t count) {
+    out_->write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+    offset_ += static_cast<long>(count);
+}
+
+void BinIOStream::writePointer(BinIOSerializable* object) {
+    if (!object) {
+        writeTag('N');
+        return;
+    }
+    writeTag('P');
+    object->writeObject(*this);
+}
+
+// ---- reading ----
+
+int BinIOStream::readByte() {
+    int c = in_->get();
+    if (c == std::char_traits<char>::eof()) throw error("Unexpected end of file");
+    ++offset_;
+    return c;
+}
+
+int BinIOStream::readInt() {
+    int b0 = readByte();
+    int b1 = readByte();
+    int b2 = readByte();
+    return b0 + 256 * b1 + 65536 * b2;
+}
+
+char BinIOStream::readTag() { return static_cast<char>(readByte()); }
+
+std::string BinIOStream::readString() {
+    int length = readCount();
+    std::string text;
+    // Read in pieces so that a corrupt length cannot make a huge allocation up front.
+    constexpr int piece = 4096;
+    char chunk[piece];
+    while (length > 0) {
+        int want = length < piece ? length : piece;
+        readRaw(chunk, static_cast<size_t>(want));
+        text.append(chunk, static_cast<size_t>(want));
+        length -= want;
+    }
+    return text;
+}
+
+void BinIOStream::readRaw(void* bytes, size_t count) {
+    in_->read(static_cast<char*>(bytes), static_cast<std::streamsize>(count));
+    auto got = in_->gcount();
+    offset_ += static_cast<long>(got);
+    if (static_cast<size_t>(got) != count) throw error("Unexpected end of file");
+}
+
+void BinIOStream::expectTag(char tag, const std::string& message) {
+    if (readTag() != tag) throw error(message);
+}
+
+bool BinIOStream::readPointerTag() {
+    char tag = readTag();
+    if (tag == 'P') return true;
+    if (tag == 'N') return false;
+    throw error("Serializable expected");
+}
+
+BinIOSerializable* BinIOStream::registered(int number) {
+    if (number < 0 || number >= static_cast<int>(objects_.size()))
+        throw error("Serializable reference " + std::to_string(number) + " unknown");
+    return objects_[static_cast<size_t>(number)];
+}
+
+BinIOSerializable* BinIOStream::readObjectRef() {
+    char tag = readTag();
+    if (tag == 'W') return nullptr;
+    if (tag == 'S') return registered(readInt());
+    throw error("Serializable expected");
+}
+
+BinIOSerializable* BinIOStream::readKnownPointer() {
+    if (!readPointerTag()) return nullptr;
+    char tag = readTag();
+    if (tag == 'W') throw error("Serializable is no pointer");
+    if (tag != 'S') throw error("Serializable expected");
+    return registered(readInt());
+}
+
+int BinIOStream::registerObject(BinIOSerializable* object) {
+    objects_.push_back(object);
+    return static_cast<int>(objects_.size()) - 1;
+}
+
+void BinIOStream::checkVersion(int expected, bool strict) {
+    int version = readInt();
+    if (version != expected && strict) {
+        char numbers[64];
+        std::snprintf(numbers, sizeof numbers, "%d <> %d", version, expected);
+        throw error(std::string("Incorrect binary file version ") + numbers);
+    }
+}
+
+void BinIOStream::finish() {
+    if (out_) out_->flush();
+    if (auto* file = dynamic_cast<std::filebuf*>(&buffer_)) file->close();
+    // Objects read are not touched: a reader may have let some of them go already.
+    if (mode_ == writing)
+        for (BinIOSerializable* object : objects_) object->id_ = -1;
+    objects_.clear();
+}

@@ -1,0 +1,397 @@
+#include "front/class_def.h"
+
+#include <algorithm>
+#include <set>
+
+#include "lex/text_helpers.h"
+
+// ---- members ----
+
+void ClassDefAttribute::print(std::ostream& out, const std::string&) const { printDeclaration(out); }
+
+void ClassDefAttribute::printDeclaration(std::ostream& out) const {
+    out << "  ";
+    if (type()) out << *type();
+    out << ' ' << name_ << "; // index = " << index_ << '\n';
+}
+
+std::string ClassDefMethod::makeKey() const { return name_ + "/" + std::to_string(args_.size()); }
+
+void ClassDefMethod::copyFrom(const ClassDefMethod& other) {
+    const_ = other.const_;
+    flags_ = other.flags_;
+    name_ = other.name_;
+    args_ = other.args_;
+}
+
+void ClassDefMethod::print(std::ostream& out, const std::string& displayName) const {
+    out << "  ";
+    if (flags_ & methodAbstract) out << "abstract ";
+    if (flags_ & methodVirtual) out << "virtual ";
+    if (flags_ & methodStatic) out << "static ";
+    if (type()) out << *type() << ' ';
+    out << displayName << '(';
+    for (size_t i = 0; i < args_.size(); ++i) {
+        if (i) out << ", ";
+        out << *args_[i].type();
+        if (!args_[i].name().empty()) out << ' ' << args_[i].name();
+    }
+    out << ')';
+    if (const_) out << " const";
+    out << ';';
+    if (isVirtual() && top_) out << " [top: " << top_->name() << ']';
+    out << '\n';
+    if (visitor()) visitor()->print(out);
+}
+
+// ---- class definitions ----
+
+void ClassDef::addAttribute(const std::string& name, ClassDefAttribute* attribute) {
+    attributes_.emplace_back(attribute);
+    ownAttributes_.insert(name, attribute);
+}
+
+void ClassDef::addMethod(const std::string& key, ClassDefMethod* method) {
+    method->setOwnerClass(this);
+    ownMethods_.insert(key, method);
+}
+
+bool ClassDef::addSuperClass(const std::string& name, ClassTable* table) {
+    supers_.push_back(SuperClassRef{nullptr, name});
+    ClassDef* known = table ? table->find(name) : nullptr;
+    return known && bind(supers_.back(), known);
+}
+
+bool ClassDef::bind(SuperClassRef& ref, ClassDef* cls) {
+    if (closesCycle(cls)) return false;
+    ref.bound = cls;
+    return true;
+}
+
+ClassDefAttribute* ClassDef::findOwnAttribute(const std::string& name) const {
+    return static_cast<ClassDefAttribute*>(ownAttributes_.findRaw(name));
+}
+
+ClassDefAttribute* ClassDef::findAttribute(const std::string& name) const {
+    return static_cast<ClassDefAttribute*>(allAttributes_.findRaw(name));
+}
+
+// Bound super class edges never form a cycle (bind refuses them), so these walks end.
+bool ClassDef::isSubclassOf(const ClassDef* other) const {
+    for (const auto& ref : supers_)
+        if (ref.bound && (ref.bound == other || ref.bound->isSubclassOf(other))) return true;
+    return false;
+}
+
+bool ClassDef::hasVirtualMethods() const {
+    for (const auto& entry : ownMethods_)
+        if (entry.value->isVirtual()) return true;
+    for (const auto& ref : supers_)
+        if (ref.bound && ref.bound->hasVirtualMethods()) return true;
+    return false;
+}
+
+std::string ClassDef::undefinedSuperClassNames() const {
+    std::string names;
+    auto add = [&names](const std::string& more) {
+        if (more.empty()) return;
+        if (!names.empty()) names += ',';
+        names += more;
+    };
+    for (const auto& ref : supers_)
+        if (!ref.bound) add("'" + ref.name + "'");
+    for (const auto& ref : supers_)
+        if (ref.bound) add(ref.bound->undefinedSuperClassNames());
+    return names;
+}
+
+void ClassDef::resolveSuperClasses(ClassTable& table, bool reportCycles) {
+    for (auto& ref : supers_) {
+        if (ref.bound) continue;
+        ClassDef* known = table.find(ref.name);
+        if (!known) {
+            table.addWaiting(this, ref.name);
+        } else if (!bind(ref, known) && reportCycles) {
+            throw ParserError("class '" + name_ + "' can't have '" + ref.name +
+                                  "' as super class: that would make it its own super class",
+                              SourcePosition());
+        }
+    }
+}
+
+int ClassDef::checkSuperClasses(int& changed) {
+    changed = 0;
+    if (resolved_ == 1) return 1;
+    int result = 1;
+    for (auto& ref : supers_) {
+        int superChanged = 0;
+        if (!ref.bound || !ref.bound->checkSuperClasses(superChanged)) result = 0;
+        if (superChanged) changed = 1;
+    }
+    if (!result) return 0;
+    resolved_ = 1;
+    numberAttributes();
+    bindMethods();
+    if (rebuildAndCompare()) changed = 1;
+    return 1;
+}
+
+// Attribute indexes continue the first super class's layout.
+void ClassDef::numberAttributes() {
+    int next = supers_.empty() || !supers_[0].bound ? 1 : supers_[0].bound->lastAttributeIndex() + 1;
+    lastAttributeIndex_ = next - 1;
+    for (auto& attribute : attributes_) {
+        attribute->setIndex(next);
+        lastAttributeIndex_ = next++;
+    }
+}
+
+ClassDef* ClassDef::findDeclaringClass(const std::string& key) {
+    for (auto& ref : supers_)
+        if (ref.bound)
+            if (ClassDef* found = ref.bound->findDeclaringClass(key)) return found;
+    return ownMethods_.contains(key) ? this : nullptr;
+}
+
+void ClassDef::bindMethods() {
+    for (const auto& entry : ownMethods_) {
+        ClassDefMethod* method = entry.value.get();
+        method->setTopClass(findDeclaringClass(entry.key));
+        method->setOwnerClass(this);
+        if (method->visitor()) method->visitor()->visit(this);
+    }
+}
+
+namespace {
+template <class Table>
+std::set<std::string> keysOf(const Table& table) {
+    std::set<std::string> keys;
+    for (const auto& entry : table) keys.insert(entry.key);
+    return keys;
+}
+}  // namespace
+
+// Own members first, then each super class's in order: the first entry of a key wins.
+bool ClassDef::rebuildAndCompare() {
+    for (auto& ref : supers_)
+        if (ref.bound) ref.bound->rebuildAndCompare();
+    bool wereEmpty = allAttributes_.empty() && allMethods_.empty();
+    auto oldAttributes = keysOf(allAttributes_);
+    auto oldMethods = keysOf(allMethods_);
+    allAttributes_.clear();
+    allMethods_.clear();
+    for (const auto& attribute : attributes_) allAttributes_.insert(attribute->name(), attribute.get());
+    for (const auto& entry : ownMethods_) allMethods_.insert(entry.key, entry.value);
+    for (auto& ref : supers_) {
+        if (!ref.bound) continue;
+        for (const auto& entry : ref.bound->allAttributes_) allAttributes_.insert(entry.key, entry.value);
+        for (const auto& entry : ref.bound->allMethods_) allMethods_.insert(entry.key, entry.value);
+    }
+    return !wereEmpty && (oldAttributes != keysOf(allAttributes_) || oldMethods != keysOf(allMethods_));
+}
+
+void ClassDef::rebuildOwnAttributeTable() {
+    ownAttributes_.clear();
+    for (const auto& attribute : attributes_) ownAttributes_.insert(attribute->name(), attribute.get());
+}
+
+void ClassDef::copyFrom(const ClassDef& other) {
+    resolved_ = 0;
+    supers_.clear();
+    for (const auto& ref : other.supers_) {
+        supers_.push_back(SuperClassRef{nullptr, ref.name});
+        if (ref.bound) bind(supers_.back(), ref.bound);
+    }
+    attributes_ = other.attributes_;
+    rebuildOwnAttributeTable();
+    for (const auto& entry : ownMethods_) entry.value->setMark(0);
+    for (const auto& entry : other.ownMethods_) {
+        if (ClassDefMethod* kept = findOwnMethod(entry.key)) {
+            kept->copyFrom(*entry.value);
+            kept->setMark(1);
+        } else {
+            addMethod(entry.key, entry.value.get());
+            entry.value->setMark(1);
+        }
+    }
+    std::vector<std::string> dropped;
+    for (const auto& entry : ownMethods_)
+        if (!entry.value->mark()) dropped.push_back(entry.key);
+    for (const auto& key : dropped) {
+        retiredMethods_.push_back(ownMethods_.find(key));
+        ownMethods_.erase(key);
+    }
+    cppClass_ = other.cppClass_;
+}
+
+void ClassDef::printDeclaration(std::ostream& out, const std::string& name) const {
+    if (cppClass_) out << "// C++\n";
+    out << "class " << name;
+    for (size_t i = 0; i < supers_.size(); ++i) out << (i == 0 ? " extends " : ", ") << supers_[i].name;
+    out << " {\n";
+    for (const auto& attribute : attributes_) attribute->printDeclaration(out);
+    for (const auto& entry : ownMethods_) entry.value->print(out, entry.key);
+    out << "};\n";
+}
+
+// ---- cache records ----
+
+namespace {
+
+void writeType(BinIOStream& stream, const CppTypeRef& type) {
+    if (type)
+        type->write(stream);
+    else
+        CppTypeVoid().write(stream);
+}
+
+void writeMethod(BinIOStream& stream, const ClassDefMethod& method) {
+    stream.writeInt(method.flags());
+    stream.writeString(method.name());
+    stream.writeTag('V');
+    stream.writeInt(method.argCount());
+    for (int i = 0; i < method.argCount(); ++i) {
+        stream.writeString(method.arg(i).name());
+        writeType(stream, method.arg(i).type());
+    }
+    stream.writePointer(method.visitor());
+}
+
+ClassDefVisitor* readMethodVisitor(BinIOStream& stream, const ClassDefVisitorReader& readVisitor) {
+    if (!stream.readPointerTag()) return nullptr;
+    BinIOSerializable* known = stream.readObjectRef();
+    if (!known) {
+        if (!readVisitor) throw stream.error("Unexpected predicate record");
+        return readVisitor(stream);
+    }
+    auto* visitor = dynamic_cast<ClassDefVisitor*>(known);
+    if (!visitor) throw stream.error("Serializable is no predicate");
+    return visitor;
+}
+
+MutableRefCountPtr<ClassDefMethod> readMethod(BinIOStream& stream, const ClassDefVisitorReader& readVisitor) {
+    MutableRefCountPtr<ClassDefMethod> method(new ClassDefMethod(new CppTypeVoid, visibilityPublic));
+    method->setFlags(stream.readInt());
+    method->setName(stream.readString());
+    stream.expectTag('V', "Expected vector");
+    int count = stream.readCount();
+    for (int i = 0; i < count; ++i) {
+        std::string name = stream.readString();
+        method->addArg(readCppTypeRecord(stream), name);
+    }
+    method->setVisitor(readMethodVisitor(stream, readVisitor));
+    return method;
+}
+
+}  // namespace
+
+void ClassDef::write(BinIOStream& stream) const {
+    stream.writeTag('C');
+    stream.writeTag(static_cast<char>(cppClass_ ? 1 : 0));
+    stream.writeTag('V');
+    stream.writeInt(static_cast<int>(supers_.size()));
+    for (const auto& ref : supers_) stream.writeString(ref.name);
+    stream.writeTag('V');
+    stream.writeInt(static_cast<int>(attributes_.size()));
+    for (const auto& attribute : attributes_) {
+        stream.writeString(attribute->name());
+        writeType(stream, attribute->type());
+    }
+    ownMethods_.write(stream, [](BinIOStream& out, const MutableRefCountPtr<ClassDefMethod>& method) {
+        writeMethod(out, *method);
+    });
+}
+
+void ClassDef::read(BinIOStream& stream, const ClassDefVisitorReader& readVisitor) {
+    stream.expectTag('C', "Expected class definition");
+    cppClass_ = stream.readTag() != 0 ? 1 : 0;
+    stream.expectTag('V', "Expected vector");
+    int count = stream.readCount();
+    for (int i = 0; i < count; ++i) supers_.push_back(SuperClassRef{nullptr, stream.readString()});
+    stream.expectTag('V', "Expected vector");
+    count = stream.readCount();
+    for (int i = 0; i < count; ++i) {
+        std::string name = stream.readString();
+        addAttribute(name, new ClassDefAttribute(readCppTypeRecord(stream), visibilityPublic, name));
+    }
+    stream.expectTag('H', "Hashtable expected");
+    count = stream.readCount();
+    for (int i = 0; i < count; ++i) {
+        std::string key = stream.readString();
+        MutableRefCountPtr<ClassDefMethod> method = readMethod(stream, readVisitor);
+        addMethod(key, method.get());
+    }
+}
+
+ClassDefRef readClassDefEntry(BinIOStream& stream, const std::string& name, const ClassDefVisitorReader& readVisitor) {
+    ClassDefRef cls(new ClassDef(name));
+    cls->read(stream, readVisitor);
+    return cls;
+}
+
+// ---- the class table ----
+
+void ClassWaitList::add(ClassDef* cls) {
+    for (const auto& waiting : classes_)
+        if (waiting.get() == cls) return;
+    classes_.emplace_back(cls);
+}
+
+void ClassTable::addWaiting(ClassDef* cls, const std::string& superName) {
+    MutableRefCountPtr<ClassWaitList> list = waiting_.find(superName);
+    if (!list) {
+        list = new ClassWaitList;
+        waiting_.insert(superName, list);
+    }
+    list->add(cls);
+}
+
+void ClassTable::resolveDependents(const std::string& name) {
+    MutableRefCountPtr<ClassWaitList> list = waiting_.find(name);
+    if (!list) return;
+    // A name already being resolved further up is not entered again.
+    if (std::find(resolving_.begin(), resolving_.end(), name) != resolving_.end()) return;
+    resolving_.push_back(name);
+    std::vector<ClassDefRef> classes = list->classes();
+    for (const auto& cls : classes) {
+        cls->resolveSuperClasses(*this, false);
+        int changed = 0;
+        if (cls->checkSuperClasses(changed)) resolveDependents(cls->name());
+    }
+    resolving_.pop_back();
+}
+
+void ClassTable::invalidateSubclasses(ClassDef* cls) {
+    for (const auto& entry : classes_) {
+        if (!entry.value->isSubclassOf(cls)) continue;
+        entry.value->setResolvedState(0);
+        int changed = 0;
+        entry.value->checkSuperClasses(changed);
+    }
+}
+
+void ClassTable::resolveAll() {
+    for (const auto& entry : classes_) entry.value->resolveSuperClasses(*this, false);
+    for (const auto& entry : classes_) {
+        int changed = 0;
+        entry.value->checkSuperClasses(changed);
+    }
+}
+
+void ClassTable::printDeclarations(std::ostream& out, const std::string& pattern) const {
+    for (const auto& entry : classes_) {
+        if (entry.key.find(pattern) == std::string::npos) continue;
+        entry.value->printDeclaration(out, entry.key);
+        out << '\n';
+    }
+}
+
+void ClassTable::write(BinIOStream& stream) const {
+    classes_.write(stream, [](BinIOStream& out, const ClassDefRef& cls) { cls->write(out); });
+}
+
+void ClassTable::read(BinIOStream& stream, const ClassDefVisitorReader& readVisitor) {
+    classes_.read(stream, [&readVisitor](BinIOStream& in, const std::string& name) {
+        return readClassDefEntry(in, name, readVisitor);
+    });
+}

@@ -1,0 +1,260 @@
+// Classes declared in logic-program sources and C++ headers: members (attributes with their
+// place in the object layout, methods with modifiers and typed arguments), super classes
+// bound by name, inherited member tables, the table of all classes with deferred binding of
+// super classes defined later, cache records and the C++ declaration dump.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "front/binio.h"
+#include "front/cpp_type.h"
+#include "lex/refcount.h"
+#include "lex/string_key_hash.h"
+#include "lex/tokenizer.h"
+
+class ClassDef;
+class ClassTable;
+
+enum Visibility { visibilityPrivate = 0, visibilityProtected = 1, visibilityPublic = 2 };
+
+enum MethodFlag {
+    methodStatic = 1,
+    methodVirtual = 2,
+    methodConstructor = 4,
+    methodDelete = 8,
+    methodAbstract = 16,
+};
+
+class ClassDefItem : public RefCountObject {
+public:
+    ClassDefItem(const CppTypeRef& type, int visibility) : type_(type), visibility_(visibility) {}
+    virtual ~ClassDefItem() = default;
+    virtual void print(std::ostream& out, const std::string& displayName) const = 0;
+
+    // A method's result type (null for a constructor) or an attribute's type.
+    const CppTypeRef& type() const { return type_; }
+    int visibility() const { return visibility_; }
+
+private:
+    CppTypeRef type_;
+    int visibility_;
+};
+
+class ClassDefAttribute : public ClassDefItem {
+public:
+    ClassDefAttribute(const CppTypeRef& type, int visibility, std::string name)
+        : ClassDefItem(type, visibility), name_(std::move(name)) {}
+
+    void print(std::ostream& out, const std::string& displayName) const override;
+    // "  type name; // index = N" and a line end.
+    virtual void printDeclaration(std::ostream& out) const;
+    // Place in the object's attribute layout, from 1.
+    int index() const { return index_; }
+    void setIndex(int index) { index_ = index; }
+    const std::string& name() const { return name_; }
+
+private:
+    int index_ = 0;
+    std::string name_;
+};
+
+class ClassDefArg {
+public:
+    ClassDefArg(const CppTypeRef& type, std::string name) : type_(type), name_(std::move(name)) {}
+    const CppTypeRef& type() const { return type_; }
+    const std::string& name() const { return name_; }
+
+private:
+    CppTypeRef type_;
+    std::string name_;
+};
+
+// What a method carries along: the predicate that implements it.
+class ClassDefVisitor : public BinIOSerializable {
+public:
+    virtual void visit(ClassDef*) {}
+    virtual void print(std::ostream&) const {}
+};
+
+class ClassDefVisitable {
+public:
+    void setVisitor(ClassDefVisitor* visitor) { visitor_ = visitor; }
+    ClassDefVisitor* visitor() const { return visitor_; }
+
+private:
+    ClassDefVisitor* visitor_ = nullptr;
+};
+
+class ClassDefMethod : public ClassDefItem, public ClassDefVisitable {
+public:
+    ClassDefMethod(const CppTypeRef& resultType, int visibility) : ClassDefItem(resultType, visibility) {}
+
+    void setName(const std::string& name) { name_ = name; }
+    const std::string& name() const { return name_; }
+    void setFlags(int flags) { flags_ = flags; }
+    int flags() const { return flags_; }
+    bool isStatic() const { return flags_ & methodStatic; }
+    bool isVirtual() const { return flags_ & methodVirtual; }
+    bool isDelete() const { return flags_ & methodDelete; }
+    bool isAbstract() const { return flags_ & methodAbstract; }
+    void setConst(int constFlag) { const_ = constFlag; }
+    int isConst() const { return const_; }
+    void setOwnerClass(ClassDef* owner) { owner_ = owner; }
+    ClassDef* ownerClass() const { return owner_; }
+    // The class that first declares this method's key among the super classes.
+    void setTopClass(ClassDef* top) { top_ = top; }
+    ClassDef* topClass() const { return top_; }
+    void addArg(const CppTypeRef& type, const std::string& name) { args_.emplace_back(type, name); }
+    const ClassDefArg& arg(int i) const { return args_.at(static_cast<size_t>(i)); }
+    int argCount() const { return static_cast<int>(args_.size()); }
+    // name/argument count, e.g. foo/2.
+    std::string makeKey() const;
+    // Takes the const flag, modifiers, name and arguments of other.
+    void copyFrom(const ClassDefMethod& other);
+    int mark() const { return mark_; }
+    void setMark(int mark) { mark_ = mark; }
+
+    void print(std::ostream& out, const std::string& displayName) const override;
+
+private:
+    int const_ = 0;
+    int flags_ = 0;
+    ClassDef* owner_ = nullptr;
+    ClassDef* top_ = nullptr;
+    std::string name_;
+    std::vector<ClassDefArg> args_;
+    int mark_ = 0;
+};
+
+using ClassDefRef = MutableRefCountPtr<ClassDef>;
+// Creates the predicate record that follows a method's 'P' 'W' in the cache, reads its
+// fields and registers it with the stream; the reader keeps the record alive.
+using ClassDefVisitorReader = std::function<ClassDefVisitor*(BinIOStream&)>;
+
+struct SuperClassRef {
+    ClassDef* bound = nullptr;  // null while no class of that name is known
+    std::string name;
+};
+
+class ClassDef : public RefCountObject {
+public:
+    ClassDef() = default;
+    explicit ClassDef(std::string name) : name_(std::move(name)) {}
+    ClassDef(const ClassDef&) = delete;
+    ClassDef& operator=(const ClassDef&) = delete;
+
+    void setName(const std::string& name) { name_ = name; }
+    const std::string& name() const { return name_; }
+    void setCppClass(int flag) { cppClass_ = flag; }
+    int isCppClass() const { return cppClass_; }
+
+    void addAttribute(const std::string& name, ClassDefAttribute* attribute);
+    // Enters the method under key and makes this class its owner.
+    void addMethod(const std::string& key, ClassDefMethod* method);
+    // Names a super class, bound at once when the table knows it; returns whether bound.
+    bool addSuperClass(const std::string& name, ClassTable* table);
+    int superClassCount() const { return static_cast<int>(supers_.size()); }
+    ClassDef* superClass(int i) const { return supers_.at(static_cast<size_t>(i)).bound; }
+    const std::string& superClassName(int i) const { return supers_.at(static_cast<size_t>(i)).name; }
+
+    ClassDefMethod* findOwnMethod(const std::string& key) const { return ownMethods_.findRaw(key); }
+    ClassDefMethod* findMethod(const std::string& key) const { return allMethods_.findRaw(key); }
+    ClassDefAttribute* findOwnAttribute(const std::string& name) const;
+    ClassDefAttribute* findAttribute(const std::string& name) const;
+    const MutableRefCountStringKeyHash<ClassDefMethod>& ownMethods() const { return ownMethods_; }
+    const MutableRefCountStringKeyHash<ClassDefMethod>& allMethods() const { return allMethods_; }
+    const MutableRefCountStringKeyHash<ClassDefItem>& allAttributes() const { return allAttributes_; }
+    const std::vector<MutableRefCountPtr<ClassDefAttribute>>& attributes() const { return attributes_; }
+
+    int resolvedState() const { return resolved_; }
+    void setResolvedState(int state) { resolved_ = state; }
+    int lastAttributeIndex() const { return lastAttributeIndex_; }
+
+    // other is a direct or indirect (bound) super class of this one.
+    bool isSubclassOf(const ClassDef* other) const;
+    bool hasVirtualMethods() const;
+    // 'A','B' for every undefined super class in the hierarchy.
+    std::string undefinedSuperClassNames() const;
+
+    // Binds every unbound super class the table knows; the others wait in the table. A super
+    // class that would close a cycle is refused: a ParserError when reportCycles is set, else
+    // it stays unbound.
+    void resolveSuperClasses(ClassTable& table, bool reportCycles = true);
+    // 1 once every super class is bound and checked, with attributes numbered and member
+    // tables rebuilt; changed is set when the tables differ from the ones before.
+    int checkSuperClasses(int& changed);
+    // Takes a new definition of this class in place, keeping the method objects whose keys
+    // stay (and the predicates attached to them).
+    void copyFrom(const ClassDef& other);
+
+    void printDeclaration(std::ostream& out, const std::string& name) const;
+    void write(BinIOStream& stream) const;
+    void read(BinIOStream& stream, const ClassDefVisitorReader& readVisitor);
+
+private:
+    // Binds ref to cls unless that would make a class its own super class.
+    bool bind(SuperClassRef& ref, ClassDef* cls);
+    bool closesCycle(const ClassDef* cls) const { return cls == this || cls->isSubclassOf(this); }
+    ClassDef* findDeclaringClass(const std::string& key);
+    void numberAttributes();
+    void bindMethods();
+    bool rebuildAndCompare();
+    void rebuildOwnAttributeTable();
+
+    std::vector<MutableRefCountPtr<ClassDefAttribute>> attributes_;
+    MutableRefCountStringKeyHash<ClassDefItem> ownAttributes_;
+    MutableRefCountStringKeyHash<ClassDefMethod> ownMethods_;
+    MutableRefCountStringKeyHash<ClassDefItem> allAttributes_;
+    MutableRefCountStringKeyHash<ClassDefMethod> allMethods_;
+    std::vector<SuperClassRef> supers_;
+    std::string name_;
+    int resolved_ = 0;
+    int lastAttributeIndex_ = 0;
+    int cppClass_ = 0;
+    // Methods dropped by a redefinition stay alive: predicates keep plain pointers to them.
+    std::vector<MutableRefCountPtr<ClassDefMethod>> retiredMethods_;
+};
+
+// The classes that name one undefined super class.
+class ClassWaitList : public RefCountObject {
+public:
+    void add(ClassDef* cls);
+    const std::vector<ClassDefRef>& classes() const { return classes_; }
+
+private:
+    std::vector<ClassDefRef> classes_;
+};
+
+class ClassTable {
+public:
+    ClassDef* find(const std::string& name) const { return classes_.findRaw(name); }
+    // Keeps the present class when the name is taken.
+    bool insert(const std::string& name, const ClassDefRef& cls) { return classes_.insert(name, cls); }
+    const MutableRefCountStringKeyHash<ClassDef>& classes() const { return classes_; }
+
+    void addWaiting(ClassDef* cls, const std::string& superName);
+    // Binds and checks the classes waiting for name, and then those waiting for them.
+    void resolveDependents(const std::string& name);
+    // Checks again every class derived from cls.
+    void invalidateSubclasses(ClassDef* cls);
+    // After a cache load: binds every class's super classes, then checks every class.
+    void resolveAll();
+    // The declarations of the classes whose name contains pattern.
+    void printDeclarations(std::ostream& out, const std::string& pattern) const;
+
+    void write(BinIOStream& stream) const;
+    void read(BinIOStream& stream, const ClassDefVisitorReader& readVisitor);
+
+private:
+    MutableRefCountStringKeyHash<ClassDef> classes_;
+    MutableRefCountStringKeyHash<ClassWaitList> waiting_;
+    std::vector<std::string> resolving_;
+};
+
+// Reads a class definition after the class keyword.
+ClassDefRef readClassDef(Tokenizer& tokens, ClassTable& table);
+// A class definition's cache record, for the class of that name.
+ClassDefRef readClassDefEntry(BinIOStream& stream, const std::string& name, const ClassDefVisitorReader& readVisitor);

@@ -1,0 +1,44 @@
+// One operator of the logic syntax: its name as tokens, prefix or infix, its priority and
+// whether each argument must bind more tightly than the operator.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "lex/token_trie.h"
+
+class OperatorDef : public OperatorToken {
+public:
+    explicit OperatorDef(int priority) : priority_(priority) {}
+
+    // A definition from a type word (fx, fy, xfx, xfy, yfx); null for any other word.
+    static OperatorDef* fromTypeWord(const std::string& word, int priority);
+
+    void setPrefix(int position, int strict0);
+    void setInfix(int position, int strict0, int strict1);
+    void addToken(const std::string& token);
+
+    int tokenCount() const { return static_cast<int>(tokens_.size()); }
+    const std::string& token(int i) const { return tokens_.at(static_cast<size_t>(i)); }
+    const std::vector<std::string>& tokens() const { return tokens_; }
+    int priority() const { return priority_; }
+    int position() const { return position_; }
+    int arity() const { return arity_; }
+    int strict(int i) const { return i == 0 ? strict0_ : strict1_; }
+    // The priority an operand after this operator must not exceed to be reduced with it:
+    // priority - 1 when the last argument is strict (fx, xfx, yfx), else the priority.
+    int stackPriority() const;
+    std::string typeWord() const;
+    // op(P,type,['t1','t2'])
+    void print(std::ostream& out) const;
+
+private:
+    int arity_ = 0;
+    int position_ = 0;
+    int priority_;
+    std::vector<std::string> tokens_;
+    int strict0_ = 0;
+    int strict1_ = 0;
+};

@@ -1,0 +1,108 @@
+// The operator-precedence parser that turns tokens of the logic syntax into terms, with the
+// builders the translator uses for conjunctions and if-then-else.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "front/operator_def.h"
+#include "front/pterm.h"
+#include "lex/tokenizer.h"
+
+// The tries of the logic syntax.
+enum OperatorTrie { trieLongNames = 0, triePrefix = 1, trieInfix = 2 };
+
+// The nine operators the translator builds terms with, by their index in the syntax's cache.
+enum SystemOperator {
+    sysSemicolon = 0,
+    sysComma = 1,
+    sysArrow = 2,
+    sysDot = 3,
+    sysNew = 4,
+    sysDelete = 5,
+    sysEquals = 6,
+    sysAssign = 7,
+    sysIs = 8,
+    systemOperatorCount = 9,
+};
+
+// Answers #def# references while a module is translated.
+class PrologDefineProvider {
+public:
+    virtual std::optional<std::string> lookupDefine(const std::string& name) = 0;
+    // True in the second or a later pass over the current module.
+    virtual bool isFinalPass() = 0;
+    // Marks the current module for another pass and switches its output off.
+    virtual void deferCurrentModule() = 0;
+
+protected:
+    ~PrologDefineProvider() = default;
+};
+
+// One step of the parser: an operand and the operator (or terminator) read after it.
+struct ParseItem {
+    PTermPtr operand;
+    const OperatorDef* op = nullptr;
+    std::string terminators;
+    int index = -1;
+};
+
+class PTermParser {
+public:
+    // The define provider may be null: every #def# reference is then unknown.
+    PTermParser(Tokenizer& tokenizer, PrologDefineProvider* defines);
+    PTermParser(const PTermParser&) = delete;
+    PTermParser& operator=(const PTermParser&) = delete;
+    virtual ~PTermParser();
+
+    // One term up to one of the terminator characters, which is consumed.
+    PTermPtr parseExpression(const std::string& terminators);
+    // As parseExpression; index is the position in terminators of the one found.
+    PTermPtr parseArgument(const std::string& terminators, int& index);
+    // One primary term.
+    virtual PTermPtr parse();
+
+    // A definition from a type word, named by the tokens up to the next ",", "]" or ")".
+    // The caller owns it until it is registered.
+    std::unique_ptr<OperatorDef> readOperatorDef(int priority, const std::string& typeWord);
+    // Enters a definition into the syntax's tries: names longer than one character into
+    // trie 0, prefix operators into trie 1, infix ones into trie 2.
+    void registerOperator(std::unique_ptr<OperatorDef> def);
+
+    ParserError makeError(const std::string& message) const;
+    ParserError makeErrorAt(const std::string& message, const SourcePosition& position) const;
+    // At the term's position, or its first argument's (repeatedly) while that is unknown.
+    ParserError makeTermError(const std::string& message, const PTerm& term) const;
+
+    const OperatorDef* systemOperator(SystemOperator which) const;
+    PTermPtr makeConjunction(const PTermPtr& a, const PTermPtr& b) const;
+    PTermPtr makeConjunction3(const PTermPtr& a, const PTermPtr& b, const PTermPtr& c) const;
+    // ';'('->'(C, T), E), always printed in parentheses.
+    PTermPtr makeIfThenElse(const PTermPtr& condition, const PTermPtr& then, const PTermPtr& otherwise) const;
+    // The last ',' node reached through second arguments; null when term is no conjunction.
+    static PTermOp* lastConjunction(const PTermPtr& term);
+    // chain followed by goal, extending chain in place when it is a conjunction.
+    PTermPtr appendConjunction(const PTermPtr& chain, const PTermPtr& goal) const;
+
+    Tokenizer& tokenizer() const { return tokenizer_; }
+
+private:
+    PTermPtr parseTerminated(const std::string& terminators, int& index);
+    void readItem(ParseItem& item);
+    bool readNegativeNumber(ParseItem& item);
+    bool readPrefixOperator(ParseItem& item);
+    bool atTerminator(ParseItem& item);
+    PTermPtr reduceExpression(const ParseItem& first, int& index);
+    void checkPriorities(const PTermOp& term) const;
+    PTermPtr readCompound(const std::string& name, SourcePosition position);
+    PTermPtr readList(const SourcePosition& position);
+    PTermPtr readBraceList(const SourcePosition& position);
+    PTermPtr readModuleCall(const SourcePosition& position);
+    PTermPtr readModuleGoal(std::string name);
+    PTermPtr readDefine(const SourcePosition& position);
+
+    std::unique_ptr<OperatorDef> terminator_;
+    Tokenizer& tokenizer_;
+    PrologDefineProvider* defines_;
+};

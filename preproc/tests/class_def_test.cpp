@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "front/class_def.h"
+#include "front/operator_table.h"
+#include "lex/string_tokenizer.h"
+
+namespace {
+
+// A predicate record stand-in: written by its name, printed under its method.
+struct Predicate : ClassDefVisitor {
+    explicit Predicate(std::string name) : name(std::move(name)) {}
+    void write(BinIOStream& stream) override { stream.writeString(name); }
+    void visit(ClassDef* cls) override { visitedBy = cls; }
+    void print(std::ostream& out) const override { out << "        -> " << name << '\n'; }
+    std::string name;
+    ClassDef* visitedBy = nullptr;
+};
+
+class ClassDefTest : public ::testing::Test {
+protected:
+    // Reads one definition after "class", enters it (or updates the one of that name) and
+    // resolves it as a translation does.
+    ClassDef* define(const std::string& text) {
+        StringTokenizer reader(text, syntax.get());
+        ClassDefRef fresh = readClassDef(reader, table);
+        ClassDef* cls = table.find(fresh->name());
+        if (cls)
+            cls->copyFrom(*fresh);
+        else
+            table.insert(fresh->name(), fresh), cls = fresh.get();
+        cls->resolveSuperClasses(table);
+        int changed = 0;
+        if (cls->checkSuperClasses(changed)) {
+            lastChanged = changed;
+            table.resolveDependents(cls->name());
+            table.invalidateSubclasses(cls);
+        }
+        return cls;
+    }
+    std::string errorOf(const std::string& text) {
+        StringTokenizer reader(text, syntax.get());
+        try {
+            readClassDef(reader, table);
+        } catch (const ParserError& e) {
+            return e.message();
+        }
+        return "no error";
+    }
+    ClassDefVisitorReader predicateReader() {
+        return [this](BinIOStream& stream) {
+            auto* predicate = new Predicate(stream.readString());
+            predicates.emplace_back(predicate);
+            stream.registerObject(predicate);
+            return predicate;
+        };
+    }
+
+    MutableRefCountPtr<TokenizerSyntax> syntax = makeLogicSyntax();
+    ClassTable table;
+    int lastChanged = 0;
+    std::vector<std::unique_ptr<Predicate>> predicates;
+};
+
+TEST_F(ClassDefTest, AttributesContinueTheFirstSuperClassLayout) {
+    ClassDef* a = define("A { public: int x; term t; };");
+    ClassDef* b = define("B : A { int y; };");
+    EXPECT_EQ(a->findOwnAttribute("x")->index(), 1);
+    EXPECT_EQ(a->findOwnAttribute("t")->index(), 2);
+    EXPECT_EQ(b->findOwnAttribute("y")->index(), 3);
+    EXPECT_EQ(b->findAttribute("x")->index(), 1);
+    EXPECT_EQ(b->lastAttributeIndex(), 3);
+    EXPECT_EQ(a->findOwnAttribute("x")->visibility(), visibilityPublic);
+    EXPECT_EQ(b->findOwnAttribute("y")->visibility(), visibilityPrivate);
+    ClassDef* empty = define("C : B { };");
+    EXPECT_EQ(empty->lastAttributeIndex(), 3);
+}
+
+TEST_F(ClassDefTest, SubclassDefinedFirstWaitsForItsSuperClass) {
+    ClassDef* b = define("B : A { int y; };");
+    EXPECT_EQ(b->resolvedState(), 0);
+    EXPECT_EQ(b->undefinedSuperClassNames(), "'A'");
+    define("A { int x; int z; };");
+    EXPECT_EQ(b->resolvedState(), 1);
+    EXPECT_EQ(b->findOwnAttribute("y")->index(), 3);
+    EXPECT_TRUE(b->isSubclassOf(table.find("A")));
+}
+
+TEST_F(ClassDefTest, MethodsKeysFlagsAndPrinting) {
+    ClassDef* a = define("A { public: void foo(int a, term b) const; abstract virtual int m(); static A make(); A(int v); };");
+    ClassDefMethod* foo = a->findOwnMethod("foo/2");
+    ASSERT_NE(foo, nullptr);
+    EXPECT_EQ(foo->isConst(), 1);
+    std::ostringstream out;
+    foo->print(out, foo->makeKey());
+    EXPECT_EQ(out.str(), "  void foo/2(int a, term b) const;\n");
+    EXPECT_TRUE(a->findOwnMethod("m/0")->isAbstract());
+    EXPECT_TRUE(a->findOwnMethod("m/0")->isVirtual());
+    EXPECT_TRUE(a->findOwnMethod("make/0")->isStatic());
+    EXPECT_EQ(a->findOwnMethod("A/1")->flags(), methodConstructor);
+    EXPECT_FALSE(a->findOwnMethod("A/1")->type());
+    EXPECT_TRUE(a->hasVirtualMethods());
+}
+
+TEST_F(ClassDefTest, VirtualMethodsKnowTheirTopClass) {
+    define("A { virtual void m(); };");
+    ClassDef* b = define("B : A { void m(); void n(); };");
+    ClassDefMethod* m = b->findMethod("m/0");
+    EXPECT_EQ(m->ownerClass(), b);
+    EXPECT_EQ(m->topClass(), table.find("A"));
+    EXPECT_EQ(b->findOwnMethod("n/0")->topClass(), b);
+    EXPECT_TRUE(b->hasVirtualMethods());
+}
+
+TEST_F(ClassDefTest, DestructorRecordsNothing) {
+    ClassDef* a = define("A { ~A() int x; ~A(); };");
+    EXPECT_EQ(a->ownMethods().size(), 0u);
+    EXPECT_EQ(a->attributes().size(), 1u);
+}
+
+TEST_F(ClassDefTest, RedefinitionMergesMethodsInPlace) {
+    ClassDef* a = define("A { void keep(int x); void drop(); };");
+    ClassDefMethod* keep = a->findOwnMethod("keep/1");
+    ClassDefMethod* drop = a->findOwnMethod("drop/0");
+    Predicate implementation("A_keep");
+    keep->setVisitor(&implementation);
+    ClassDef* again = define("A { int added; void keep(int y); void fresh(); };");
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(a->findOwnMethod("keep/1"), keep);
+    EXPECT_EQ(keep->visitor(), &implementation);
+    EXPECT_EQ(implementation.visitedBy, a);
+    EXPECT_EQ(keep->arg(0).name(), "y");
+    EXPECT_EQ(a->findOwnMethod("drop/0"), nullptr);
+    EXPECT_EQ(drop->name(), "drop");  // still alive for whoever points at it
+    EXPECT_NE(a->findOwnMethod("fresh/0"), nullptr);
+    EXPECT_EQ(a->findOwnAttribute("added")->index(), 1);
+    EXPECT_EQ(lastChanged, 1);
+}
+
+TEST_F(ClassDefTest, ParseErrors) {
+    struct Case { const char* text; const char* message; };
+    const Case cases[] = {
+        {"9A { };", "cpp identifier required after 'class' keyword"},
+        {"A;", "no forward class declarations supported"},
+        {"A ( };", "'{' or ';' required after 'class <class_nsme>'"},
+        {"A : B ; };", "expected one of ',{', found ';'"},
+        {"A { int x; }", "unexpected end of file"},
+        {"A { int x; } x", "';' missing after class definition"},
+        {"A { public int x; };", "':' expected after 'public'"},
+        {"A { protected x; };", "':' expected after 'public'"},
+        {"A { ~A; };", "'(' expected after destructor name"},
+        {"A { ~A(int); };", "destructor can't have arguments"},
+        {"A { A; };", "'(' expected after constructor name"},
+        {"A { int 9; };", "identifier expected after method/attribute type"},
+        {"A { void f(int a, term) ; };", "argument 1 of method 'f' should have both type and name"},
+        {"A { void f(int) ; };", "argument 0 of method 'f' should have both type and name"},
+        {"A { void f(int 9); };", "argument name expected (or ',' or ')')"},
+        {"A { void f(int a; };", "',' or ')' expected after argument declaration"},
+        {"A { void f() x };", "';' expected after method declaration"},
+        {"A { int x = 1; };", "expected '(' (method) or ';' (attribute) after identifier"},
+        {"A : A { };", "class 'A' can't be its own super class"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+}
+
+TEST_F(ClassDefTest, CyclesAreRefusedWithoutEndlessRecursion) {
+    ClassDef* a = define("A : B { };");
+    ClassDef* b = define("B : A { };");
+    EXPECT_EQ(a->resolvedState(), 0);
+    EXPECT_EQ(b->resolvedState(), 0);
+    table.resolveAll();
+    EXPECT_FALSE(a->hasVirtualMethods());
+    EXPECT_FALSE(a->isSubclassOf(a));
+    try {
+        a->resolveSuperClasses(table);
+        ADD_FAILURE();
+    } catch (const ParserError& e) {
+        EXPECT_EQ(e.message(), "class 'A' can't have 'B' as super class: that would make it its own super class");
+    }
+
+    ClassDef* root = define("R { virtual void v(); };");
+    define("S : R { };");
+    EXPECT_THROW(define("R : S { };"), ParserError);
+    EXPECT_FALSE(root->isSubclassOf(table.find("S")));
+    table.resolveAll();
+    EXPECT_EQ(root->undefinedSuperClassNames(), "'S'");
+}
+
+TEST_F(ClassDefTest, DeclarationDump) {
+    define("Shape { public: int x; virtual void draw(term t); };");
+    define("Circle : Shape { double r; };");
+    table.find("Circle")->setCppClass(1);
+    Predicate draw("shape_draw");
+    table.find("Shape")->findOwnMethod("draw/1")->setVisitor(&draw);
+    std::ostringstream out;
+    table.printDeclarations(out, "Sha");
+    EXPECT_EQ(out.str(),
+              "class Shape {\n"
+              "  int x; // index = 1\n"
+              "  virtual void draw/1(term t); [top: Shape]\n"
+              "        -> shape_draw\n"
+              "};\n\n");
+    std::ostringstream circle;
+    table.find("Circle")->printDeclaration(circle, "Circle");
+    EXPECT_EQ(circle.str(), "// C++\nclass Circle extends Shape {\n  double r; // index = 2\n};\n");
+}
+
+class ClassCacheTest : public ClassDefTest {
+protected:
+    std::string saved() {
+        define("Base { public: int x; char const * * name; virtual void show(int n); void plain(); };");
+        define("Derived : Base { term extra; static void make(int a, Base b); };");
+        shared = std::make_unique<Predicate>("impl");
+        table.find("Base")->findOwnMethod("show/1")->setVisitor(shared.get());
+        table.find("Derived")->findOwnMethod("make/2")->setVisitor(shared.get());
+        std::stringbuf buffer;
+        BinIOStream out(buffer, BinIOStream::writing);
+        table.write(out);
+        out.finish();
+        return buffer.str();
+    }
+    std::unique_ptr<Predicate> shared;
+};
+
+TEST_F(ClassCacheTest, RoundTripKeepsClassesAndSharesPredicates) {
+    std::string bytes = saved();
+    std::stringbuf input(bytes);
+    BinIOStream in(input, BinIOStream::reading);
+    ClassTable loaded;
+    loaded.read(in, predicateReader());
+    in.finish();
+    loaded.resolveAll();
+    ClassDef* derived = loaded.find("Derived");
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(derived->resolvedState(), 1);
+    EXPECT_EQ(derived->findOwnAttribute("extra")->index(), 3);
+    EXPECT_EQ(derived->superClass(0), loaded.find("Base"));
+    ASSERT_EQ(predicates.size(), 1u);
+    EXPECT_EQ(derived->findOwnMethod("make/2")->visitor(), predicates[0].get());
+    EXPECT_EQ(loaded.find("Base")->findOwnMethod("show/1")->visitor(), predicates[0].get());
+    EXPECT_TRUE(derived->findMethod("show/1")->isVirtual());
+    std::ostringstream type;
+    type << *loaded.find("Base")->findOwnAttribute("name")->type();
+    EXPECT_EQ(type.str(), "char const **");
+}
+
+TEST_F(ClassCacheTest, TruncatedOrCorruptFilesRaiseErrors) {
+    std::string bytes = saved();
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        std::stringbuf input(bytes.substr(0, length));
+        BinIOStream in(input, BinIOStream::reading);
+        ClassTable loaded;
+        EXPECT_THROW(loaded.read(in, predicateReader()), BinIOError) << length;
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        std::string corrupt = bytes;
+        for (int flips = 0; flips < 3; ++flips)
+            corrupt[random() % corrupt.size()] = static_cast<char>(random() % 256);
+        std::stringbuf input(corrupt);
+        BinIOStream in(input, BinIOStream::reading);
+        ClassTable loaded;
+        try {
+            loaded.read(in, predicateReader());
+            loaded.resolveAll();
+        } catch (const BinIOError&) {
+        }
+    }
+}
+
+}  // namespace

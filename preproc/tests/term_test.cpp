@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "front/operator_table.h"
+#include "front/term_parser.h"
+#include "lex/string_tokenizer.h"
+
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+// Operators as 'name'(args), functors as name(args): shows the structure the parser built.
+std::string canonical(const PTerm& term) {
+    auto arguments = [](const PTermComposed& composed) {
+        std::string text = "(";
+        for (int i = 0; i < composed.arity(); ++i) text += (i ? "," : "") + canonical(*composed.argConst(i));
+        return text + ")";
+    };
+    switch (term.kind()) {
+    case kindOp:
+        return "'" + term.operatorDef()->text() + "'" + arguments(static_cast<const PTermComposed&>(term));
+    case kindFunctor: {
+        auto& functor = static_cast<const PTermFunctor&>(term);
+        return functor.arity() ? functor.name() + arguments(functor) : functor.name();
+    }
+    case kindTyped:
+        return "typed(" + static_cast<const PTermTyped&>(term).typeName() + "," +
+               canonical(*static_cast<const PTermTyped&>(term).argConst(0)) + ")";
+    default:
+        return term.toString();
+    }
+}
+
+class TermParserTest : public ::testing::Test {
+protected:
+    PTermPtr parse(const std::string& text, PrologDefineProvider* defines = nullptr) {
+        StringTokenizer reader(text + "\n", syntax.get());
+        reader.set_source_name("test.pl");
+        PTermParser parser(reader, defines);
+        return parser.parseExpression(".");
+    }
+    std::string errorOf(const std::string& text, PrologDefineProvider* defines = nullptr) {
+        try {
+            parse(text, defines);
+        } catch (const ParserError& e) {
+            return e.toString();
+        }
+        return "no error";
+    }
+
+    MutableRefCountPtr<TokenizerSyntax> syntax = makeLogicSyntax();
+};
+
+TEST_F(TermParserTest, BuildsTermsByOperatorPrecedence) {
+    struct Case { const char* text; const char* structure; };
+    const Case cases[] = {
+        {"a :- b, c.", "':-'(a,','(b,c))"},
+        {"a:-b,c.", "':-'(a,','(b,c))"},
+        {"a - b - c.", "'-'('-'(a,b),c)"},
+        {"a ^ b ^ c.", "'^'(a,'^'(b,c))"},
+        {"p :- a ; b -> c ; d.", "':-'(p,';'(a,';'('->'(b,c),d)))"},
+        {"- a + b.", "'+'('-'(a),b)"},
+        {"\\+ a, b.", "','('\\+'(a),b)"},
+        {"x := new point(1).", "':='(x,'new'(point(1)))"},
+        {"X =.. Y.", "'=..'(X,Y)"},
+        {"f(a, b).", "f(a,b)"},
+        {"f (a, b).", "f(a,b)"},
+        {"f().", "f"},
+        {"- (1).", "'-'(1)"},
+        {"-(1, 2).", "-(1,2)"},
+        {"- 1.", "-1"},
+        {"a - 1.", "'-'(a,1)"},
+        {"X is - E.", "'is'(X,'-'(E))"},
+        {"f(-, [-]).", "f(-,[-])"},
+        {"[a, b | T].", "[a,b|T]"},
+        {"[].", "[]"},
+        {"{a, b}.", "{a,b}"},
+        {"foo Bar.", "typed(foo,Bar)"},
+        {"X = a.b.", "'='(X,'.'(a,b))"},
+        {"X = 'a b'.", "'='(X,'a b')"},
+        {"X = \"s\".", "'='(X,\"s\")"},
+        {"a mod b.", "'mod'(a,b)"},
+        {"a = (b :- c).", "'='(a,':-'(b,c))"},
+    };
+    for (const auto& c : cases) {
+        PTermPtr term = parse(c.text);
+        ASSERT_TRUE(term) << c.text;
+        EXPECT_EQ(canonical(*term), c.structure) << c.text;
+    }
+}
+
+TEST_F(TermParserTest, TermKindsAndFlags) {
+    PTermPtr negative = parse("- 1.");
+    EXPECT_EQ(negative->kind(), kindNegative);
+    PTermPtr list = parse("[a | T].");
+    auto& cells = static_cast<PTermList&>(*list);
+    EXPECT_TRUE(cells.hasTail());
+    EXPECT_EQ(cells.elementCount(), 1);
+    EXPECT_EQ(cells.tail()->toString(), "T");
+    PTermPtr inner = parse("f((a :- b)).");
+    EXPECT_TRUE(static_cast<PTermFunctor&>(*inner).arg(0)->parentheses());
+    EXPECT_EQ(inner->toString(), "f((a :- b))");
+    EXPECT_EQ(parse("foo X.")->toString(), "X");
+    std::ostringstream where;
+    where << parse("\n  foo(x).")->position();
+    EXPECT_EQ(where.str(), "2:2");
+}
+
+TEST_F(TermParserTest, ReportsErrors) {
+    struct Case { const char* text; const char* error; };
+    const Case cases[] = {
+        {"a = b = c.", "arg 0 (a = b) of '=' wrong priority at 1:0, while reading 'test.pl'"},
+        {"x, a = b = c.", "arg 0 (a = b) of '=' wrong priority at 1:3, while reading 'test.pl'"},
+        {"foo bar.", "infix operator (e.g. ',') or terminator (e.g. '.') expected, not 'bar' at 1:4, while reading 'test.pl'"},
+        {"f(a b).", "infix operator (e.g. ',') or terminator (e.g. ',', ')') expected, not 'b' at 1:4, while reading 'test.pl'"},
+        {"!(a).", "!/0 used as functor name at 1:1, while reading 'test.pl'"},
+        {"a * - b.", "not enough arguments for operator '*' at 1:6, while reading 'test.pl'"},
+        {"f(a.", "unexpected end of file at 1:3, while reading 'test.pl'"},
+        {"a :- b", "infix operator (e.g. ',') or terminator (e.g. '.') expected, not '' at 1:5, while reading 'test.pl'"},
+        {"#PRE#foo#bar.", "no $ sign in module call 'foo' at 1:5, while reading 'test.pl'"},
+        {"#PRE#EOF#.", "unexpected end of file at 1:5, while reading 'test.pl'"},
+        {"#def#MAX#.", "no definition found for #def#: MAX at 1:5, while reading 'test.pl'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.error) << c.text;
+}
+
+TEST_F(TermParserTest, FullStopFollowedDirectlyByTokenIsTheDotOperator) {
+    EXPECT_EQ(canonical(*parse("a :- b.c.")), "':-'(a,'.'(b,c))");
+    // At the very end of the input a full stop with nothing after it ends nothing.
+    StringTokenizer reader("a.", syntax.get());
+    PTermParser parser(reader, nullptr);
+    EXPECT_THROW(parser.parseExpression("."), ParserError);
+}
+
+TEST_F(TermParserTest, ModuleCallMarkers) {
+    PTermPtr call = parse("#PRE#foo$geom#(a, B).");
+    ASSERT_EQ(call->kind(), kindModuleCall);
+    auto& moduleCall = static_cast<PTermModuleCall&>(*call);
+    EXPECT_EQ(moduleCall.moduleName(), "geom");
+    EXPECT_EQ(moduleCall.flag(), 0);
+    EXPECT_EQ(call->toString(), "foo:geom(a,B)");
+
+    PTermPtr user = parse("#PRE#user:bar#.");
+    EXPECT_EQ(static_cast<PTermModuleCall&>(*user).flag(), 1);
+    EXPECT_EQ(user->toString(), "bar");
+
+    struct Writer : PTermWriter {
+        int writeModuleCall(std::ostream& out, const PTermModuleCall& c) override {
+            out << "<" << c.moduleName() << ">";
+            return 1;
+        }
+    } writer;
+    std::ostringstream out;
+    call->print(out, &writer);
+    EXPECT_EQ(out.str(), "<geom>");
+}
+
+struct Defines : PrologDefineProvider {
+    std::optional<std::string> lookupDefine(const std::string& name) override {
+        return name == "MAX" ? std::optional<std::string>("10") : std::nullopt;
+    }
+    bool isFinalPass() override { return finalPass; }
+    void deferCurrentModule() override { ++deferred; }
+    bool finalPass = false;
+    int deferred = 0;
+};
+
+TEST_F(TermParserTest, DefineReferences) {
+    Defines defines;
+    EXPECT_EQ(canonical(*parse("X = #def#MAX#.", &defines)), "'='(X,10)");
+    EXPECT_EQ(canonical(*parse("X = #def#MIN#.", &defines)), "'='(X,def)");
+    EXPECT_EQ(defines.deferred, 1);
+    defines.finalPass = true;
+    EXPECT_EQ(errorOf("X = #def#MIN#.", &defines),
+              "no definition found for #def#: MIN at 1:9, while reading 'test.pl'");
+}
+
+TEST_F(TermParserTest, PrintsWithMinimalParentheses) {
+    std::unique_ptr<OperatorDef> minus(OperatorDef::fromTypeWord("yfx", 500));
+    minus->addToken("-");
+    PTermPtr a(new PTermSimple("a", kindToken)), b(new PTermSimple("b", kindToken)), c(new PTermSimple("c", kindToken));
+    PTermPtr right(new PTermOp(minus.get(), a, PTermPtr(new PTermOp(minus.get(), b, c))));
+    PTermPtr left(new PTermOp(minus.get(), PTermPtr(new PTermOp(minus.get(), a, b)), c));
+    EXPECT_EQ(right->toString(), "a - (b - c)");
+    EXPECT_EQ(left->toString(), "a - b - c");
+    a->setParentheses();
+    EXPECT_EQ(left->toString(), "(a) - b - c");
+
+    struct Case { const char* text; const char* printed; };
+    const Case cases[] = {
+        {"a:-b,c.", "a :- b, c"},
+        {"X=[a,b|T].", "X = [a,b|T]"},
+        {"f(X,g(Y),[]).", "f(X,g(Y),[])"},
+        {"\\+a.", "\\+ a"},
+        {"X=a.b.", "X = a.b"},
+        {"X is 1+2*3.", "X is 1 + 2 * 3"},
+        {"X is (1+2)*3.", "X is (1 + 2) * 3"},
+        {"p:-(a;b),c.", "p :- (a ; b), c"},
+        {"{a,b}.", "{a,b}"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(parse(k.text)->toString(), k.printed) << k.text;
+}
+
+TEST_F(TermParserTest, BuildersOverSystemOperators) {
+    StringTokenizer reader("", syntax.get());
+    PTermParser parser(reader, nullptr);
+    auto atom = [](const char* name) { return PTermPtr(new PTermSimple(name, kindToken)); };
+    PTermPtr choice = parser.makeIfThenElse(atom("c"), atom("t"), atom("e"));
+    EXPECT_EQ(parser.makeConjunction(atom("a"), choice)->toString(), "a, (c -> t ; e)");
+    PTermPtr chain = parser.makeConjunction3(atom("a"), atom("b"), atom("c"));
+    PTermPtr same = parser.appendConjunction(chain, atom("d"));
+    EXPECT_EQ(same.get(), chain.get());
+    EXPECT_EQ(chain->toString(), "a, b, c, d");
+    EXPECT_EQ(PTermParser::lastConjunction(atom("x")), nullptr);
+    EXPECT_EQ(parser.appendConjunction(atom("x"), atom("y"))->toString(), "x, y");
+}
+
+TEST_F(TermParserTest, RewriterVisitsTopDownAndKeepsUnchangedArguments) {
+    struct Rename : PTermRewriter {
+        PTermPtr rewrite(const PTermPtr& term) override {
+            order += term->toString() + ";";
+            if (term->kind() == kindToken && static_cast<PTermSimple&>(*term).text() == "a")
+                return new PTermSimple("z", kindToken);
+            return term;
+        }
+        std::string order;
+    } rename;
+    PTermPtr term = parse("f(a, g(b)).");
+    PTermPtr kept = static_cast<PTermFunctor&>(*term).arg(1);
+    PTermPtr result = rewriteTerm(term, rename);
+    EXPECT_EQ(result->toString(), "f(z,g(b))");
+    EXPECT_EQ(rename.order, "f(a,g(b));a;g(b);b;");
+    EXPECT_EQ(static_cast<PTermFunctor&>(*result).arg(1).get(), kept.get());
+}
+
+TEST_F(TermParserTest, RedefinedOperatorsOutliveTheirReplacement) {
+    PTermPtr before = parse("a = b, c.");
+    loadOperatorDirectives(*syntax, ":- op(700, xfx, [=]). :- op(1000, xfy, ',').");
+    loadOperatorDirectives(*syntax, ":- op(700, xfx, [=]). :- op(1000, xfy, ',').");
+    EXPECT_EQ(before->toString(), "a = b, c");
+    EXPECT_EQ(parse("x = y, z.")->toString(), "x = y, z");
+    StringTokenizer reader("", syntax.get());
+    PTermParser parser(reader, nullptr);
+    EXPECT_EQ(parser.appendConjunction(parse("x, y."), PTermPtr(new PTermSimple("w", kindToken)))->toString(),
+              "x, y, w");
+}
+
+TEST_F(TermParserTest, OpDirectivesDefineNewOperators) {
+    loadOperatorDirectives(*syntax, ":- op(700, xfx, ===>). :- op(200, fy, [ neg, ~ ]).");
+    EXPECT_EQ(canonical(*parse("a ===> neg ~ b.")), "'===>'(a,'neg'('~'(b)))");
+    try {
+        loadOperatorDirectives(*syntax, ":- op(700, xxf, foo).");
+        ADD_FAILURE();
+    } catch (const ParserError& e) {
+        EXPECT_EQ(e.message(), "unsupported operator kind 'xxf'");
+    }
+}
+
+TEST(OperatorDef, PrintsAndStacks) {
+    struct Case { const char* type; int priority; Tokens tokens; const char* printed; int stack; };
+    const Case cases[] = {
+        {"xfy", 1000, {","}, "op(1000,xfy,[','])", 1000},
+        {"yfx", 500, {"-"}, "op(500,yfx,['-'])", 499},
+        {"xfx", 1200, {":", "-"}, "op(1200,xfx,[':','-'])", 1199},
+        {"fy", 900, {"\\", "+"}, "op(900,fy,['\\','+'])", 900},
+        {"fx", 600, {"new"}, "op(600,fx,['new'])", 599},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<OperatorDef> def(OperatorDef::fromTypeWord(c.type, c.priority));
+        for (const auto& t : c.tokens) def->addToken(t);
+        std::ostringstream out;
+        def->print(out);
+        EXPECT_EQ(out.str(), c.printed);
+        EXPECT_EQ(def->stackPriority(), c.stack) << c.type;
+    }
+    EXPECT_EQ(OperatorDef::fromTypeWord("xf", 1), nullptr);
+}
+
+TEST(OperatorTable, MissingSystemOperatorIsNamed) {
+    TokenizerSyntax bare;
+    bare.create_tries(3);
+    try {
+        cacheSystemOperators(bare);
+        ADD_FAILURE();
+    } catch (const ParserError& e) {
+        EXPECT_EQ(e.message(), "Can't find def for ';' operator");
+    }
+}
+
+}  // namespace
