@@ -1,0 +1,247 @@
+// Terminal access through termios and ANSI escape sequences.
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The saved mode of the terminal currently in raw mode, for restoring from exit and signals.
+struct saved_mode {
+    bool active = false;
+    int fd = -1;
+    termios mode{};
+};
+saved_mode saved;
+
+void restore_saved_mode() {
+    if (saved.active) tcsetattr(saved.fd, TCSAFLUSH, &saved.mode);
+    saved.active = false;
+}
+
+void restore_then_interrupt(int signal_number) {
+    restore_saved_mode();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+void install_restorers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    std::atexit(restore_saved_mode);
+    struct sigaction current {};
+    sigaction(SIGINT, nullptr, &current);
+    // Only when the interrupt would end the process: restore the terminal first.
+    if (current.sa_handler == SIG_DFL) {
+        struct sigaction restore {};
+        restore.sa_handler = restore_then_interrupt;
+        sigemptyset(&restore.sa_mask);
+        sigaction(SIGINT, &restore, nullptr);
+    }
+}
+
+}  // namespace
+
+terminal::~terminal() { leave_raw_mode(); }
+
+bool terminal::is_terminal(int fd) { return isatty(fd) != 0; }
+
+bool terminal::enter_raw_mode() {
+    if (raw_) return true;
+    termios mode{};
+    if (tcgetattr(input_fd_, &mode) != 0) return false;
+    install_restorers();
+    saved.fd = input_fd_;
+    saved.mode = mode;
+    saved.active = true;
+    mode.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    mode.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    if (tcsetattr(input_fd_, TCSADRAIN, &mode) != 0) {
+        saved.active = false;
+        return false;
+    }
+    raw_ = true;
+    return true;
+}
+
+void terminal::leave_raw_mode() {
+    if (!raw_) return;
+    if (saved.active && saved.fd == input_fd_) {
+        tcsetattr(input_fd_, TCSADRAIN, &saved.mode);
+        saved.active = false;
+    }
+    raw_ = false;
+}
+
+// Reads what is available into the queue; false on timeout, end or error (errno tells).
+bool terminal::fill(int timeout_ms) {
+    pollfd p{input_fd_, POLLIN, 0};
+    int ready = poll(&p, 1, timeout_ms);
+    if (ready <= 0) {
+        if (ready == 0) errno = ETIMEDOUT;
+        return false;
+    }
+    char chunk[256];
+    ssize_t count = ::read(input_fd_, chunk, sizeof chunk);
+    if (count <= 0) {
+        if (count == 0) errno = 0;
+        return false;
+    }
+    pending_.append(chunk, count);
+    return true;
+}
+
+// The next byte, or -1 (errno set) when none arrives within the timeout (-1: wait).
+int terminal::next_byte(int timeout_ms) {
+    if (pending_.empty() && !fill(timeout_ms)) return -1;
+    int c = static_cast<unsigned char>(pending_[0]);
+    pending_.erase(0, 1);
+    return c;
+}
+
+namespace {
+
+key_event make_key(key kind, int modifier = 1) {
+    key_event event;
+    event.kind = kind;
+    // xterm modifier parameter: 1 + (shift 1, alt 2, ctrl 4)
+    event.alt = ((modifier - 1) & 2) != 0;
+    event.ctrl = ((modifier - 1) & 4) != 0;
+    return event;
+}
+
+key final_letter_key(int c) {
+    switch (c) {
+        case 'A': return key::up;
+        case 'B': return key::down;
+        case 'C': return key::right;
+        case 'D': return key::left;
+        case 'H': return key::home;
+        case 'F': return key::end;
+        default: return key::none;
+    }
+}
+
+key tilde_key(int number) {
+    switch (number) {
+        case 1:
+        case 7: return key::home;
+        case 4:
+        case 8: return key::end;
+        case 2: return key::insert;
+        case 3: return key::erase;
+        default: return key::none;
+    }
+}
+
+}  // namespace
+
+key_event terminal::decode_escape() {
+    constexpr int follow_ms = 50;
+    int c = next_byte(follow_ms);
+    if (c == '[' || c == 'O') {
+        int params[2] = {0, 1};
+        int count = 0;
+        int b = next_byte(follow_ms);
+        while (b >= 0 && ((b >= '0' && b <= '9') || b == ';')) {
+            if (b == ';') {
+                count = 1;
+                params[1] = 0;
+            } else {
+                params[count] = params[count] * 10 + (b - '0');
+            }
+            b = next_byte(follow_ms);
+        }
+        if (b == '~') return make_key(tilde_key(params[0]), params[1]);
+        return make_key(final_letter_key(b), params[1]);
+    }
+    // Alt pressed with a letter (ESC b, ESC f) moves by words like Ctrl with the arrows.
+    if (c == 'b' || c == 'f') {
+        key_event event = make_key(c == 'b' ? key::left : key::right);
+        event.ctrl = true;
+        return event;
+    }
+    return make_key(key::none);
+}
+
+key_event terminal::read_key() {
+    int c = next_byte(-1);
+    if (c < 0) {
+        if (errno == EINTR) return make_key(key::interrupted);
+        return make_key(errno == 0 ? key::closed : key::failed);
+    }
+    switch (c) {
+        case 27: return decode_escape();
+        case 127:
+        case 8: return make_key(key::backspace);
+        case 9: return make_key(key::tab);
+        case 10:
+        case 13: return make_key(key::enter);
+        case 4: return make_key(key::end_of_input);
+        default: break;
+    }
+    key_event event = make_key(c < 32 ? key::none : key::character);
+    event.code = c;
+    return event;
+}
+
+int terminal::cursor_column(int fallback) {
+    write("\x1b[6n");
+    // The answer is ESC [ row ; column R; bytes typed ahead of it stay queued.
+    std::string before;
+    constexpr int answer_ms = 150;
+    for (;;) {
+        int c = next_byte(answer_ms);
+        if (c < 0) break;
+        if (c != 27) {
+            before.push_back(static_cast<char>(c));
+            continue;
+        }
+        std::string answer = "\x1b";
+        int b;
+        while ((b = next_byte(answer_ms)) >= 0 && b != 'R' && answer.size() < 16)
+            answer.push_back(static_cast<char>(b));
+        int row = 0, column = 0;
+        if (b == 'R' && std::sscanf(answer.c_str(), "\x1b[%d;%d", &row, &column) == 2) {
+            pending_.insert(0, before);
+            return column > 0 ? column - 1 : 0;
+        }
+        before += answer;
+        if (b >= 0) before.push_back(static_cast<char>(b));
+    }
+    pending_.insert(0, before);
+    return fallback;
+}
+
+int terminal::width() const {
+    winsize size{};
+    if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+void terminal::write(const std::string& text) const {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(output_fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += n;
+    }
+}
+
+void terminal::move_to_column(int column) const {
+    std::string text = "\r";
+    if (column > 0) text += "\x1b[" + std::to_string(column) + "C";
+    write(text);
+}

@@ -1,0 +1,67 @@
+// Terminal access for the line editor: raw mode, key decoding, cursor position and width,
+// through termios and ANSI escape sequences.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum class key : int {
+    none,
+    character,  // `code` holds the byte
+    left,
+    right,
+    up,
+    down,
+    home,
+    end,
+    insert,
+    erase,      // the Delete key
+    backspace,
+    tab,
+    enter,
+    end_of_input,  // Ctrl+D
+    closed,        // the terminal gave no more input
+    failed,        // reading the terminal failed
+    interrupted,   // a signal arrived while waiting for a key
+};
+
+struct key_event {
+    key kind = key::none;
+    int code = 0;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// A terminal on two descriptors (input and output) with a small queue of bytes read ahead.
+class terminal {
+public:
+    terminal(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {}
+    ~terminal();
+
+    static bool is_terminal(int fd);
+
+    // Switches the input to raw mode (no echo, no line buffering; signals stay on). The mode is
+    // restored by leave_raw_mode, at process exit, and on SIGINT when nothing else handles it.
+    bool enter_raw_mode();
+    void leave_raw_mode();
+
+    key_event read_key();
+    // Column (0-based) of the cursor, asked from the terminal; `fallback` when it does not answer.
+    int cursor_column(int fallback);
+    // Width of the window in columns (80 when unknown).
+    int width() const;
+
+    void write(const std::string& text) const;
+    // Moves the cursor to `column` of the current row.
+    void move_to_column(int column) const;
+
+private:
+    int input_fd_;
+    int output_fd_;
+    std::string pending_;  // bytes read but not yet decoded
+    bool raw_ = false;
+
+    bool fill(int timeout_ms);
+    int next_byte(int timeout_ms);
+    key_event decode_escape();
+};

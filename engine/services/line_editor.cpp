@@ -1,0 +1,390 @@
+// Console line editor. The line is drawn on the terminal row where the prompt left the cursor,
+// scrolled horizontally when it is longer than the window; ".." marks text hidden on either side.
+#include "services/line_editor.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dirsearch.h"
+
+line_editor* active_line_editor = nullptr;
+bool line_editor_enabled = true;
+
+// --- history ring ------------------------------------------------------------------------------
+
+void history_ring::add(const std::string& text) {
+    if (text.size() >= history_ring_size) return;
+    ring[write_pos] = 0;
+    int pos = write_pos;
+    for (char c : text) {
+        pos = (pos + 1) % history_ring_size;
+        ring[pos] = c;
+    }
+    write_pos = (pos + 1) % history_ring_size;
+    for (int i = write_pos; ring[i] != 0; i = (i + 1) % history_ring_size) ring[i] = 0;
+}
+
+std::string history_ring::entry(int k) const {
+    if (k <= 0) return "";
+    const auto back = [](int i) { return (i + history_ring_size - 1) % history_ring_size; };
+    int pos = write_pos;
+    int walked = 0;
+    for (int found = 0;;) {
+        while (ring[back(pos)] == 0) {
+            pos = back(pos);
+            if (pos == write_pos || ++walked > history_ring_size) return "";
+        }
+        const int end = pos;
+        while (ring[back(pos)] != 0) {
+            pos = back(pos);
+            if (pos == write_pos || ++walked > history_ring_size) return "";
+        }
+        if (++found == k) {
+            std::string text;
+            for (int i = pos; i != end; i = (i + 1) % history_ring_size) text.push_back(ring[i]);
+            return text;
+        }
+    }
+}
+
+namespace {
+
+int read_3_bytes(FILE* file) {
+    unsigned char bytes[3] = {0, 0, 0};
+    if (std::fread(bytes, 1, 3, file) != 3) return -1;
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16;
+}
+
+void write_3_bytes(FILE* file, int value) {
+    const unsigned char bytes[3] = {static_cast<unsigned char>(value & 0xFF),
+                                    static_cast<unsigned char>((value >> 8) & 0xFF),
+                                    static_cast<unsigned char>((value >> 16) & 0xFF)};
+    std::fwrite(bytes, 1, 3, file);
+}
+
+}  // namespace
+
+bool history_ring::load(const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    const int position = read_3_bytes(file);
+    int size = read_3_bytes(file);
+    if (position < 0 || size < 0) {
+        std::fclose(file);
+        return false;
+    }
+    size = std::min(size, history_ring_size);
+    std::fill(ring.begin(), ring.end(), 0);
+    const size_t got = std::fread(ring.data(), 1, size, file);
+    std::fclose(file);
+    (void)got;
+    // A stored position outside the ring would index past it: start from 0 instead.
+    write_pos = position < history_ring_size ? position : 0;
+    ring[write_pos] = 0;
+    return true;
+}
+
+void history_ring::save(const char* path) const {
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return;
+    write_3_bytes(file, write_pos);
+    write_3_bytes(file, history_ring_size);
+    std::fwrite(ring.data(), 1, history_ring_size, file);
+    std::fclose(file);
+}
+
+// --- drawing -----------------------------------------------------------------------------------
+
+namespace {
+
+int length_of(const line_editor& e) { return static_cast<int>(e.line.size()); }
+
+int visible_end(const line_editor& e) {
+    const int available = e.width - e.start_column - (e.scroll_offset ? 2 : 0);
+    if (available < length_of(e) - e.scroll_offset) return available - 2 + e.scroll_offset;
+    return length_of(e);
+}
+
+int cursor_limit(const line_editor& e) {
+    const int limit =
+        e.width - e.start_column + (e.scroll_offset ? e.scroll_offset - 2 : 0);
+    return limit < length_of(e) ? limit - 2 : limit;
+}
+
+void place_cursor(const line_editor& e) {
+    e.term->move_to_column(e.start_column + e.cursor -
+                           (e.scroll_offset ? e.scroll_offset - 2 : 0));
+}
+
+void redraw(line_editor& e) {
+    if (e.cursor < e.scroll_offset) e.scroll_offset = e.cursor;
+    e.drawn_width = std::max(e.drawn_width, length_of(e));
+    const int shown = std::min(e.drawn_width, e.width - e.start_column);
+    std::string text;
+    if (e.scroll_offset) text += "..";
+    const int end = visible_end(e);
+    text += e.line.substr(e.scroll_offset, std::max(0, end - e.scroll_offset));
+    if (end != length_of(e)) text += "..";
+    text.resize(std::max(0, shown), ' ');
+    e.term->move_to_column(e.start_column);
+    e.term->write(text);
+    place_cursor(e);
+}
+
+void move_cursor(line_editor& e, int delta) {
+    e.cursor = std::clamp(e.cursor + delta, 0, length_of(e));
+    const int limit = cursor_limit(e);
+    if (e.cursor < e.scroll_offset) {
+        e.scroll_offset = e.cursor;
+        redraw(e);
+    } else if (e.cursor >= limit) {
+        if (e.scroll_offset == 0) e.scroll_offset = 2;
+        e.scroll_offset += 1 + (e.cursor - limit);
+        redraw(e);
+    }
+    place_cursor(e);
+}
+
+void draw_char_at_cursor(line_editor& e) {
+    const int column = e.cursor + e.start_column - e.scroll_offset + (e.scroll_offset ? 2 : 0);
+    if (column >= e.width) return;
+    e.term->move_to_column(column);
+    e.term->write(std::string(1, e.line[e.cursor]));
+}
+
+void put_char(line_editor& e, char c) {
+    if (e.insert_mode && e.cursor < length_of(e)) {
+        e.line.insert(e.line.begin() + e.cursor, ' ');
+        redraw(e);
+    }
+    if (e.cursor == length_of(e))
+        e.line.push_back(c);
+    else
+        e.line[e.cursor] = c;
+    draw_char_at_cursor(e);
+    move_cursor(e, 1);
+    e.changed = true;
+}
+
+void delete_at_cursor(line_editor& e) {
+    if (e.cursor >= length_of(e)) return;
+    e.line.erase(e.cursor, 1);
+    redraw(e);
+    move_cursor(e, 0);
+    e.changed = true;
+}
+
+bool is_word_separator(char c) { return c == ' ' || std::strchr(",?;.:/!()", c) != nullptr; }
+
+int next_word(const line_editor& e) {
+    int p = e.cursor;
+    const int n = length_of(e);
+    while (p < n && is_word_separator(e.line[p])) ++p;
+    while (p < n && !is_word_separator(e.line[p])) ++p;
+    while (p < n && is_word_separator(e.line[p])) ++p;
+    return p;
+}
+
+int previous_word(const line_editor& e) {
+    int p = e.cursor;
+    while (p > 0 && is_word_separator(e.line[p - 1])) --p;
+    while (p > 0 && !is_word_separator(e.line[p - 1])) --p;
+    return p;
+}
+
+void scroll_view(line_editor& e, int delta) {
+    e.scroll_offset = std::clamp(e.scroll_offset + delta, 0, std::max(0, length_of(e)));
+    redraw(e);
+    e.cursor = std::clamp(e.cursor, e.scroll_offset, std::max(e.scroll_offset, visible_end(e)));
+    place_cursor(e);
+}
+
+bool only_spaces(const std::string& text) {
+    return text.find_first_not_of(' ') == std::string::npos;
+}
+
+// Adds a finished or abandoned line to the history unless it adds nothing new.
+bool remember_line(line_editor& e) {
+    if (only_spaces(e.line) || e.line == e.history.entry(1)) return false;
+    e.history.add(e.line);
+    return true;
+}
+
+void recall(line_editor& e, int direction) {
+    history_ring& h = e.history;
+    const bool added = e.changed && remember_line(e);
+    if (direction > 0)
+        h.browse = added ? 2 : h.browse + 1;
+    else
+        h.browse = added ? 0 : std::max(0, h.browse - 1);
+    e.line = h.entry(h.browse);
+    if (e.line.empty()) h.browse = 0;
+    e.cursor = 0;
+    e.scroll_offset = 0;
+    e.changed = false;
+    redraw(e);
+}
+
+bool hidden_extension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string extension = name.substr(dot + 1);
+    for (const char* hidden : {"w", "ew", "kbi", "kbj", "dw"})
+        if (extension == hidden) return true;
+    return false;
+}
+
+void complete_file_name(line_editor& e) {
+    int start = 0;
+    for (int i = e.cursor - 1; i >= 0; --i)
+        if (e.line[i] == ' ' || e.line[i] == '\'') {
+            start = i + 1;
+            break;
+        }
+    const std::string word = e.line.substr(start, e.cursor - start);
+    if (word.empty()) return;
+    const size_t slash = word.rfind('/');
+    std::string directory = ".";
+    std::string prefix = word;
+    if (slash != std::string::npos) {
+        directory = slash == 0 ? "/" : word.substr(0, std::min<size_t>(slash, 2048));
+        prefix = word.substr(slash + 1);
+    }
+    std::string kept;
+    int candidates = 0;
+    bool kept_is_directory = false;
+    for (const directory_entry& entry : list_directory(directory)) {
+        const std::string& name = entry.name;
+        if (hidden_extension(name) || name.size() < prefix.size() || name.size() > 2047 ||
+            name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (candidates++ == 0) {
+            kept = name;
+            kept_is_directory = entry.is_directory;
+            continue;
+        }
+        size_t common = 0;
+        while (common < kept.size() && common < name.size() && kept[common] == name[common])
+            ++common;
+        kept.resize(common);
+    }
+    if (candidates == 0) return;
+    for (size_t i = prefix.size(); i < kept.size(); ++i) put_char(e, kept[i]);
+    if (candidates == 1 && kept_is_directory) put_char(e, '/');
+}
+
+void handle_key(line_editor& e, const key_event& k) {
+    switch (k.kind) {
+        case key::left:
+        case key::right: {
+            const int direction = k.kind == key::left ? -1 : 1;
+            if (k.ctrl)
+                move_cursor(e, (direction < 0 ? previous_word(e) : next_word(e)) - e.cursor);
+            else if (k.alt)
+                scroll_view(e, -direction);
+            else
+                move_cursor(e, direction);
+            break;
+        }
+        case key::home: move_cursor(e, -e.cursor); break;
+        case key::end: move_cursor(e, length_of(e) - e.cursor); break;
+        case key::up: recall(e, 1); break;
+        case key::down: recall(e, -1); break;
+        case key::insert: e.insert_mode = !e.insert_mode; break;
+        case key::erase: delete_at_cursor(e); break;
+        case key::backspace:
+            move_cursor(e, -1);
+            delete_at_cursor(e);
+            break;
+        case key::tab: complete_file_name(e); break;
+        case key::enter:
+            move_cursor(e, -e.cursor);
+            e.status = 1;
+            break;
+        case key::end_of_input:
+        case key::closed: e.status = 2; break;
+        case key::interrupted:
+            // An interrupt abandons the line being typed.
+            e.line.clear();
+            e.status = 1;
+            break;
+        case key::failed:
+            e.term->leave_raw_mode();
+            std::printf("Error: %s\n", std::strerror(errno));
+            std::exit(1);
+        case key::character: put_char(e, static_cast<char>(k.code)); break;
+        default: break;
+    }
+}
+
+void start_line(line_editor& e, int prompt_column) {
+    e.start_column = e.term->cursor_column(prompt_column);
+    e.width = e.term->width();
+    e.drawn_width = 0;
+    e.status = 0;
+    e.changed = false;
+    e.cursor = 0;
+    e.scroll_offset = 0;
+    e.insert_mode = true;
+    e.line.clear();
+    e.line.reserve(50);
+}
+
+// Reads a line from an input that is no terminal; false at its end.
+bool read_plain_line(line_editor& e) {
+    for (;;) {
+        const size_t newline = e.plain_input.find('\n');
+        if (newline != std::string::npos) {
+            e.line = e.plain_input.substr(0, newline);
+            e.plain_input.erase(0, newline + 1);
+            if (!e.line.empty() && e.line.back() == '\r') e.line.pop_back();
+            return true;
+        }
+        char chunk[4096];
+        const ssize_t count = ::read(e.input_fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            e.line = e.plain_input;
+            e.plain_input.clear();
+            return !e.line.empty();
+        }
+        e.plain_input.append(chunk, count);
+    }
+}
+
+}  // namespace
+
+void editor_create(line_editor& editor, const char* path) {
+    editor.history = history_ring{};
+    editor.term = std::make_unique<terminal>(editor.input_fd, editor.output_fd);
+    editor.line.clear();
+    if (path != nullptr) editor.history.load(path);
+}
+
+void editor_destroy(line_editor& editor, const char* path) {
+    if (path != nullptr) editor.history.save(path);
+    editor.term.reset();
+    editor.line.clear();
+}
+
+const char* editor_read_line(line_editor& editor, const char* prompt) {
+    if (!editor.term) editor_create(editor, nullptr);
+    editor.history.browse = 0;
+    std::fflush(stdout);
+    editor.term->write(prompt);
+    if (!terminal::is_terminal(editor.input_fd))
+        return read_plain_line(editor) ? editor.line.c_str() : nullptr;
+    const char* last_line = std::strrchr(prompt, '\n');
+    start_line(editor, static_cast<int>(std::strlen(last_line ? last_line + 1 : prompt)));
+    editor.term->enter_raw_mode();
+    while (editor.status == 0) handle_key(editor, editor.term->read_key());
+    editor.term->leave_raw_mode();
+    editor.term->write("\n");
+    remember_line(editor);
+    return editor.status == 2 ? nullptr : editor.line.c_str();
+}

@@ -1,0 +1,53 @@
+// Console line editor: reads standard input lines on a terminal with cursor and word movement,
+// insert and overwrite, horizontal scrolling, a history ring and file-name completion.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/terminal.h"
+
+constexpr int history_ring_size = 2000;
+
+// Lines one after the other, each followed by a NUL, wrapping at the end; the write position is
+// the NUL after the newest line. Entry 1 is the newest line.
+struct history_ring {
+    std::vector<char> ring = std::vector<char>(history_ring_size + 10, 0);
+    int write_pos = 0;
+    int browse = 0;
+
+    void add(const std::string& text);
+    std::string entry(int k) const;
+    bool load(const char* path);
+    void save(const char* path) const;
+};
+
+struct line_editor {
+    int input_fd = 0;
+    int output_fd = 1;
+    std::unique_ptr<terminal> term;
+    history_ring history;
+    int drawn_width = 0;
+    int status = 0;  // 0 editing, 1 line entered, 2 end of input
+    int cursor = 0;
+    int start_column = 0;
+    int scroll_offset = 0;
+    bool changed = false;
+    bool just_added = false;  // the line being browsed from was just put into the history
+    int width = 80;
+    std::string line;
+    bool insert_mode = true;
+    std::string plain_input;  // bytes read ahead when the input is no terminal
+};
+
+// The editor that standard-input refills use, and whether it is switched on.
+extern line_editor* active_line_editor;
+extern bool line_editor_enabled;
+
+// Readies the editor; loads the history from `path` when one is given.
+void editor_create(line_editor& editor, const char* path);
+// Saves the history to `path` when one is given.
+void editor_destroy(line_editor& editor, const char* path);
+// Reads one line after showing `prompt`; null at the end of input.
+const char* editor_read_line(line_editor& editor, const char* prompt);

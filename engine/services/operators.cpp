@@ -1,0 +1,113 @@
+// Operator table. Entries are taken from the front and never freed, so the used entries are a
+// prefix of the table and every search stops at the first free entry.
+#include "operators.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct operator_entry {
+    int prefix;
+    int infix;
+    int postfix;
+    int types;
+    char* name;  // owned copy; null for a free entry
+};
+
+operator_entry operator_table[operator_table_size];
+
+// The entry holding `name`, or the first free entry, or null when neither exists.
+operator_entry* find_entry(const char* name) {
+    for (auto& entry : operator_table)
+        if (entry.name == nullptr || std::strcmp(entry.name, name) == 0) return &entry;
+    return nullptr;
+}
+
+void merge_type(operator_entry& entry, int type) {
+    bool replaces = false;
+    if ((type & op_type::prefix_mask) && (entry.types & op_type::prefix_mask)) replaces = true;
+    if ((type & op_type::infix_postfix_mask) && (entry.types & op_type::infix_postfix_mask))
+        replaces = true;
+    // A different type of a class the name already has replaces everything it held.
+    if (replaces && !(entry.types & type))
+        entry.types = type;
+    else
+        entry.types |= type;
+}
+
+}  // namespace
+
+void clear_operators() {
+    for (auto& entry : operator_table) {
+        delete[] entry.name;
+        entry = operator_entry{};
+    }
+}
+
+int add_operator(int priority, int type, const char* name) {
+    operator_entry* entry = find_entry(name);
+    if (entry == nullptr) {
+        std::printf("Operator table full\n");
+        return 0;
+    }
+    merge_type(*entry, type);
+    if (type & op_type::prefix_mask)
+        entry->prefix = priority;
+    else if (type & op_type::infix_mask)
+        entry->infix = priority;
+    else if (type & op_type::postfix_mask)
+        entry->postfix = priority;
+    if (entry->name == nullptr) {
+        size_t length = std::strlen(name);
+        entry->name = new char[length + 1];
+        std::memcpy(entry->name, name, length + 1);
+    }
+    return 1;
+}
+
+int lookup_operator(const char* name, int* prefix, int* infix, int* postfix, int* types) {
+    const operator_entry* entry = find_entry(name);
+    bool found = entry != nullptr && entry->name != nullptr;
+    *prefix = found ? entry->prefix : 0;
+    *infix = found ? entry->infix : 0;
+    *postfix = found ? entry->postfix : 0;
+    *types = found ? entry->types : 0;
+    return found ? 1 : 0;
+}
+
+bool lookup_operator(const char* name, operator_info& info) {
+    return lookup_operator(name, &info.prefix, &info.infix, &info.postfix, &info.types) != 0;
+}
+
+void init_standard_operators() {
+    struct standard_group {
+        int priority;
+        int type;
+        const char* names[18];
+    };
+    using namespace op_type;
+    static const standard_group groups[] = {
+        {1200, xfx, {":-", "-->"}},
+        {1200, fx, {":-", "?-"}},
+        {1150, fx, {"mode", "dynamic", "meta_predicate"}},
+        {1100, xfy, {";"}},
+        {1050, xfy, {"->"}},
+        {1000, xfy, {","}},
+        {900, fy, {"\\+"}},
+        {700, xfx, {"=", "\\=", "=>", "==", "\\==", "@<", "@=<", "@>", "@>=", "=..", "is", "=:=",
+                    "=\\=", "<", "=<", ">", ">="}},
+        {500, yfx, {"+", "-", "/\\", "\\/"}},
+        {400, yfx, {"*", "/", "//", "rem", "mod", "<<", ">>"}},
+        {200, xfx, {"**"}},
+        {200, xfy, {"^"}},
+        {200, fy, {"\\"}},
+        {100, xfy, {"@"}},
+        {550, xfy, {":"}},
+        {500, fx, {"+", "-"}},
+        {950, yf, {"&"}},
+    };
+    for (const auto& group : groups)
+        for (const char* name : group.names)
+            if (name != nullptr) add_operator(group.priority, group.type, name);
+}

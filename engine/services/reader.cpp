@@ -1,0 +1,568 @@
+// Term reader: a shift-reduce operator-precedence parser. Tokens are pushed on the parse stack;
+// pushing an operator or a closing bracket reduces the entries below it as far as the
+// priorities allow. Every heap write checks the room left, so a term too large for the heap
+// ends the read with an error instead of overrunning the heap.
+#include "services/reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "logicore/symbols.h"
+#include "services/operators.h"
+#include "services/stream_slots.h"
+#include "services/tokenizer.h"
+#include "services/writer.h"
+
+namespace {
+
+constexpr int kind_built = 40;
+
+namespace entry_flag {
+constexpr int delimiter = 0x100;
+constexpr int term = 0x1000;
+constexpr int left_term = 0x3000;
+constexpr int types = 0xF7;
+}  // namespace entry_flag
+
+constexpr int heap_error = 9;
+
+struct parse_entry {
+    int kind;
+    int priority;
+    int flags;
+    term_cell term;
+    int position;
+};
+
+struct var_entry {
+    term_cell name;
+    term_cell variable;
+    int occurrences;
+};
+
+std::vector<parse_entry> stack;
+std::vector<var_entry> variables;
+std::unordered_map<term_cell, size_t> variable_index;
+machine* target = nullptr;
+term_cell end_of_file_atom = 0;
+
+bool is_term(const parse_entry& e) { return (e.flags & entry_flag::term) != 0; }
+bool is_left_term(const parse_entry& e) {
+    return (e.flags & entry_flag::left_term) == entry_flag::left_term;
+}
+
+// Room for `cells` more cells on the heap; records an error when there is none.
+bool heap_room(machine* m, int cells) {
+    if (m->heap_end - m->H >= cells) return true;
+    set_read_error(heap_error);
+    return false;
+}
+
+term_cell functor_term(int32_t module, const char* name, const term_cell* args, int arity) {
+    if (!heap_room(target, arity + 1)) return nil_atom_cell();
+    term_cell* header = target->H;
+    *header = checked_functor_header(func_lookup(module, arity, name));
+    for (int i = 0; i < arity; ++i) header[i + 1] = args[i];
+    target->H += arity + 1;
+    return make_ref(header);
+}
+
+// A structure named by an atom term: the functor of the atom's module and name.
+term_cell term_from_atom(term_cell atom, const term_cell* args, int arity) {
+    const atom_entry* entry = atom_entry_of(atom_number_of(atom));
+    if (arity == 2 && std::strcmp(entry->name, ".") == 0)
+        return push_list_cell(target, args[0], args[1]);
+    return functor_term(entry->module, entry->name, args, arity);
+}
+
+void push_entry(int kind, int priority, int flags, term_cell term) {
+    stack.push_back({kind, priority, flags, term, tokenizer.consumed});
+}
+
+void replace_top(size_t first, int priority, int flags, term_cell term) {
+    const int position = stack.back().position;
+    stack.resize(first);
+    stack.push_back({kind_built, priority, flags, term, position});
+}
+
+// One reduction step over the top three entries (T, O, B); false when none applies.
+bool reduce_infix(int max) {
+    const size_t n = stack.size();
+    if (n < 3) return false;
+    const parse_entry& t = stack[n - 1];
+    const parse_entry& o = stack[n - 2];
+    const parse_entry& b = stack[n - 3];
+    if (!(o.flags & op_type::infix_mask)) return false;
+    bool applies = false;
+    int flags = entry_flag::left_term;
+    if (o.flags & op_type::xfx) {
+        applies = o.priority <= max && b.priority < o.priority && t.priority < o.priority;
+    } else if (o.flags & op_type::yfx) {
+        applies = o.priority <= max &&
+                  ((is_term(b) && b.priority < o.priority) ||
+                   (is_left_term(b) && b.priority == o.priority)) &&
+                  is_term(t) && t.priority < o.priority;
+    } else {
+        applies = o.priority < max && is_term(b) && b.priority < o.priority && is_term(t) &&
+                  t.priority <= o.priority;
+        flags = entry_flag::term;
+    }
+    if (!applies) return false;
+    const term_cell args[2] = {b.term, t.term};
+    const term_cell built = o.kind == token::comma ? functor_term(0, ",", args, 2)
+                                                   : term_from_atom(o.term, args, 2);
+    replace_top(n - 3, o.priority, flags, built);
+    return true;
+}
+
+bool reduce_unary(int max) {
+    const size_t n = stack.size();
+    const parse_entry& t = stack[n - 1];
+    const parse_entry& o = stack[n - 2];
+    bool postfix = false;
+    int priority = 0;
+    int flags = entry_flag::left_term;
+    if (t.flags & op_type::yf) {
+        if (!((is_term(o) && o.priority < t.priority) ||
+              (is_left_term(o) && o.priority == t.priority)))
+            return false;
+        postfix = true;
+        priority = t.priority;
+    } else if (t.flags & op_type::xf) {
+        if (!(is_term(o) && o.priority < t.priority)) return false;
+        postfix = true;
+        priority = t.priority;
+    } else if (o.flags & op_type::fy) {
+        if (!(o.priority < max && is_term(t) && t.priority <= o.priority)) return false;
+        priority = o.priority;
+        flags = entry_flag::term;
+    } else if (o.flags & op_type::fx) {
+        if (!(o.priority <= max && is_term(t) && t.priority < o.priority)) return false;
+        priority = o.priority;
+    } else {
+        return false;
+    }
+    const term_cell arg = postfix ? o.term : t.term;
+    const term_cell built = term_from_atom(postfix ? t.term : o.term, &arg, 1);
+    replace_top(n - 2, priority, flags, built);
+    return true;
+}
+
+void reduce(int max) {
+    while (stack.size() >= 2 && !tokenizer.error_code)
+        if (!reduce_infix(max) && !reduce_unary(max)) return;
+}
+
+bool is_operator_name(const parse_entry& e) {
+    return (e.flags & entry_flag::types) && e.kind != token::comma;
+}
+
+bool is_open_paren(const parse_entry& e) {
+    return e.kind == token::open_after_layout || e.kind == token::open_direct;
+}
+
+bool is_punctuation(const parse_entry& e) {
+    return e.kind == token::comma || (e.kind >= token::open_after_layout && e.kind <= token::bar);
+}
+
+bool close_arguments() {
+    reduce(1000);
+    std::vector<term_cell> args;
+    long i = static_cast<long>(stack.size()) - 1;
+    for (;;) {
+        if (i < 1) return false;
+        const parse_entry& arg = stack[i];
+        if (!((is_term(arg) && arg.priority <= 999) || is_operator_name(arg))) return false;
+        args.insert(args.begin(), arg.term);
+        const parse_entry& next = stack[i - 1];
+        if (next.kind == token::open_direct) break;
+        if (next.kind != token::comma) return false;
+        i -= 2;
+    }
+    const long name_index = i - 2;
+    if (name_index < 0 || stack[name_index].kind != token::name) return false;
+    const parse_entry& name = stack[name_index];
+    if ((name.flags & op_type::infix_mask) && name_index >= 1) {
+        const parse_entry& below = stack[name_index - 1];
+        if (is_term(below) && !(below.flags & entry_flag::types) &&
+            !(below.flags & entry_flag::delimiter))
+            return false;
+    }
+    const term_cell built = term_from_atom(name.term, args.data(), static_cast<int>(args.size()));
+    replace_top(name_index, 0, entry_flag::term, built);
+    return true;
+}
+
+bool close_parenthesis() {
+    reduce(1300);
+    const size_t n = stack.size();
+    if (n < 2 || !is_open_paren(stack[n - 2]) || is_punctuation(stack[n - 1])) return false;
+    parse_entry top = stack.back();
+    stack.resize(n - 2);
+    stack.push_back({kind_built, 0, entry_flag::term, top.term, top.position});
+    return true;
+}
+
+bool close_list() {
+    if (stack.empty()) return false;
+    if (stack.back().kind == token::open_list) {
+        stack.back() = {kind_built, 0, entry_flag::term, nil_atom_cell(), tokenizer.consumed};
+        return true;
+    }
+    reduce(1000);
+    const auto element_ok = [](const parse_entry& e) { return is_term(e) || is_operator_name(e); };
+    long i = static_cast<long>(stack.size()) - 1;
+    term_cell list = nil_atom_cell();
+    if (i >= 2 && stack[i - 1].kind == token::bar) {
+        if (!element_ok(stack[i])) return false;
+        list = stack[i].term;
+        i -= 2;
+    }
+    std::vector<term_cell> elements;
+    for (;;) {
+        if (i < 1 || !element_ok(stack[i])) return false;
+        elements.push_back(stack[i].term);
+        if (stack[i - 1].kind == token::open_list) break;
+        if (stack[i - 1].kind != token::comma) return false;
+        i -= 2;
+    }
+    for (term_cell element : elements) list = push_list_cell(target, element, list);
+    replace_top(i - 1, 0, entry_flag::term, list);
+    return true;
+}
+
+term_cell punctuation_atom(const parse_entry& e) {
+    static const char* texts[] = {"(", "(", ")", "[", "]", "{", "}", "|"};
+    return make_atom_term(texts[e.kind - token::open_after_layout], target);
+}
+
+bool close_braces() {
+    if (stack.empty()) return false;
+    if (stack.back().kind == token::open_curly) {
+        stack.back() = {kind_built, 0, entry_flag::term, atom_cell(0, "{}"), tokenizer.consumed};
+        return true;
+    }
+    reduce(1300);
+    const size_t n = stack.size();
+    if (n < 2 || stack[n - 2].kind != token::open_curly) return false;
+    const parse_entry& top = stack[n - 1];
+    if (top.kind == token::comma) return false;
+    const term_cell arg = is_punctuation(top) ? punctuation_atom(top) : top.term;
+    replace_top(n - 2, 0, entry_flag::term, functor_term(0, "{}", &arg, 1));
+    return true;
+}
+
+void push_name() {
+    const term_cell atom = make_atom_term(tokenizer.text.c_str(), target);
+    operator_info op;
+    if (!lookup_operator(tokenizer.text.c_str(), op)) {
+        push_entry(token::name, 0, entry_flag::term, atom);
+        return;
+    }
+    const int binary = op.infix + op.postfix;
+    if (op.prefix >= 1 && binary >= 1) {
+        const int infix_flags = op.types & op_type::infix_postfix_mask;
+        const int prefix_flags = op.types & op_type::prefix_mask;
+        if (cursor_peek() == '(') {
+            reduce(binary);
+            push_entry(token::name, binary, infix_flags, atom);
+        } else if (stack.empty()) {
+            push_entry(token::name, op.prefix, prefix_flags, atom);
+        } else {
+            reduce(binary);
+            if (is_term(stack.back()))
+                push_entry(token::name, binary, infix_flags, atom);
+            else
+                push_entry(token::name, op.prefix, prefix_flags, atom);
+        }
+        return;
+    }
+    const int priority = op.prefix + op.infix + op.postfix;
+    reduce(priority);
+    push_entry(token::name, priority, op.types, atom);
+}
+
+// A number directly after a prefix minus is negative.
+bool take_minus_sign() {
+    if (stack.empty()) return false;
+    const parse_entry& top = stack.back();
+    if (top.kind != token::name || !(top.flags & op_type::prefix_mask) || !is_atom(top.term) ||
+        std::strcmp(atom_cell_name(top.term), "-") != 0)
+        return false;
+    stack.pop_back();
+    return true;
+}
+
+void push_number(int kind) {
+    const bool negative = take_minus_sign();
+    term_cell term;
+    if (kind == token::floating) {
+        term = push_float(target, negative ? -tokenizer.float_value : tokenizer.float_value);
+    } else {
+        const int64_t value = negative ? -tokenizer.int_value : tokenizer.int_value;
+        if (!fits_small_int(value)) set_read_error(read_error::integer_too_large);
+        term = make_int_term(static_cast<int32_t>(value));
+    }
+    push_entry(kind, 0, entry_flag::term, term);
+}
+
+void push_string() {
+    term_cell list = nil_atom_cell();
+    const std::string& text = tokenizer.text;
+    for (size_t i = text.size(); i-- > 0;)
+        list = push_list_cell(target, make_int_term(static_cast<unsigned char>(text[i])), list);
+    push_entry(kind_built, 0, entry_flag::term, list);
+}
+
+void push_variable() {
+    const std::string& name = tokenizer.text;
+    term_cell variable;
+    if (name == "_") {
+        variable = push_new_var(target);
+    } else {
+        const term_cell atom = make_atom_term(name.c_str(), target);
+        auto found = variable_index.find(atom);
+        if (found != variable_index.end()) {
+            variable = variables[found->second].variable;
+            ++variables[found->second].occurrences;
+        } else {
+            variable = push_new_var(target);
+            variable_index.emplace(atom, variables.size());
+            variables.push_back({atom, variable, 1});
+        }
+    }
+    push_entry(token::variable, 0, entry_flag::term, variable);
+}
+
+void push_token(int kind) {
+    switch (kind) {
+        case token::end:
+            reduce(1400);
+            push_entry(kind_built, 1400, entry_flag::delimiter, end_of_file_atom);
+            break;
+        case token::name: push_name(); break;
+        case token::variable: push_variable(); break;
+        case token::integer:
+        case token::floating: push_number(kind); break;
+        case token::string: push_string(); break;
+        case token::open_after_layout:
+        case token::open_direct:
+        case token::open_list:
+        case token::open_curly: push_entry(kind, 1300, entry_flag::delimiter, 0); break;
+        case token::bar:
+            reduce(1000);
+            push_entry(kind, 1000, entry_flag::delimiter, 0);
+            break;
+        case token::comma:
+            reduce(1000);
+            push_entry(kind, 1000, op_type::xfy, 0);
+            break;
+        case token::close_paren:
+            if (!close_arguments() && !close_parenthesis())
+                set_read_error(read_error::incomplete_reduction);
+            break;
+        case token::close_list:
+            if (!close_list()) set_read_error(read_error::incomplete_reduction);
+            break;
+        case token::close_curly:
+            if (!close_braces()) set_read_error(read_error::incomplete_reduction);
+            break;
+        default: break;
+    }
+}
+
+// --- syntax-error output --------------------------------------------------------------------
+
+void print_missing_operator(const stream_slot& slot, int start_line, machine* m) {
+    const std::string& echo = tokenizer.echo;
+    const size_t position =
+        std::min(echo.size(), static_cast<size_t>(std::max(0, stack[stack.size() - 2].position)));
+    const size_t consumed =
+        std::min(echo.size(), static_cast<size_t>(std::max(0, tokenizer.consumed)));
+    int line = start_line;
+    for (size_t i = 0; i < position; ++i)
+        if (echo[i] == '\n') ++line;
+    std::printf("syntax_error (missing operator?) on line %d", line);
+    if (slot.kind == STREAM_INPUT_FD && slot.name != 0)
+        std::printf(" in file %s\n", atom_name(slot.name));
+    else
+        std::printf("\n");
+    size_t i = 0;
+    while (i < position && (echo[i] == ' ' || echo[i] == '\n')) ++i;
+    int column = 0;
+    for (; i < position; ++i) {
+        std::putchar(echo[i]);
+        const char next = i + 1 < echo.size() ? echo[i + 1] : 0;
+        column = next == '\n' ? 0 : next == '\t' ? 8 : column + 1;
+    }
+    std::printf("\n<somewhere here>\n%*s", column, "");
+    if (position < consumed) std::fwrite(echo.data() + position, 1, consumed - position, stdout);
+    std::printf("\n");
+    (void)m;
+}
+
+const char* token_text(int kind) {
+    switch (kind) {
+        case token::open_after_layout:
+        case token::open_direct: return "(";
+        case token::close_paren: return ")";
+        case token::open_list: return "[";
+        case token::close_list: return "]";
+        case token::open_curly: return "{";
+        case token::close_curly: return "}";
+        case token::bar: return "|";
+        case token::comma: return ",";
+        case token::end_of_clause: return ".";
+        default: return nullptr;
+    }
+}
+
+void print_stack_dump(machine* m) {
+    static const struct {
+        int bits;
+        const char* name;
+    } names[] = {{op_type::fx, "   fx"},  {op_type::fy, "   fy"},  {op_type::xf, "   xf"},
+                 {op_type::yf, "   yf"},  {op_type::xfx, "  xfx"}, {op_type::yfx, "  yfx"},
+                 {op_type::xfy, "  xfy"}};
+    std::printf("\n\n=====================\n");
+    for (size_t i = stack.size(); i-- > 0;) {
+        const parse_entry& e = stack[i];
+        std::printf("| %4d:  %04x ", e.priority, e.flags);
+        for (const auto& n : names)
+            if (e.flags & n.bits) std::fputs(n.name, stdout);
+        if ((e.flags & entry_flag::left_term) == entry_flag::left_term)
+            std::fputs("lterm", stdout);
+        else if (e.flags & entry_flag::term)
+            std::fputs(" term", stdout);
+        if (e.flags & entry_flag::delimiter) std::fputs("  del", stdout);
+        std::fputs("   ", stdout);
+        if (const char* text = token_text(e.kind)) {
+            std::fputs(text, stdout);
+        } else {
+            std::string written;
+            write_term_to_string(written, e.term, write_flag::quoted | write_flag::var_names, m);
+            std::fputs(written.c_str(), stdout);
+        }
+        std::fputs("\n", stdout);
+    }
+    std::printf("=====================\n");
+}
+
+void report_error(const stream_slot& slot, int start_line, machine* m) {
+    flush_all_output(m);
+    if (tokenizer.error_code == read_error::incomplete_reduction && stack.size() >= 2) {
+        print_missing_operator(slot, start_line, m);
+    } else {
+        print_syntax_error();
+        print_stack_dump(m);
+    }
+    std::fflush(stdout);
+}
+
+void start_read(stream_slot& slot, machine* m) {
+    load_cursor(slot, m);
+    tokenizer.line = slot.line;
+    tokenizer.echo.assign(cursor.pos, cursor.end);
+    tokenizer.echo_on = true;
+    tokenizer.consumed = 0;
+    tokenizer.error_code = 0;
+    release_var_table();
+    stack.clear();
+    target = m;
+    end_of_file_atom = atom_cell(0, "end_of_file");
+}
+
+void finish_read(stream_slot& slot) {
+    stack.clear();
+    store_cursor();
+    slot.line = tokenizer.line;
+    tokenizer.echo_on = false;
+    tokenizer.consumed = -1;
+}
+
+}  // namespace
+
+term_cell nil_atom_cell() { return atom_cell(0, "[]"); }
+
+term_cell make_atom_term(const char* text, machine*) {
+    const char* marker = std::strstr(text, "__M_");
+    if (marker != nullptr && marker != text && marker[4] != 0) {
+        const std::string name(text, marker);
+        const int32_t module = module_index(atom_lookup(0, marker + 4));
+        return checked_atom_cell(atom_lookup(module, name.c_str()));
+    }
+    return checked_atom_cell(atom_lookup(0, text));
+}
+
+term_cell make_int_term(int32_t value) { return make_int(value); }
+
+term_cell push_float(machine* m, double value) {
+    if (!heap_room(m, 3)) return make_int(0);
+    term_cell* header = m->H;
+    store_float(header, value);
+    m->H += 3;
+    return make_ref(header);
+}
+
+term_cell push_list_cell(machine* m, term_cell head, term_cell tail) {
+    if (!heap_room(m, 2)) return nil_atom_cell();
+    term_cell* pair = m->H;
+    pair[0] = head;
+    pair[1] = tail;
+    m->H += 2;
+    return make_list(pair);
+}
+
+term_cell push_new_var(machine* m) {
+    if (!heap_room(m, 1)) return nil_atom_cell();
+    term_cell* cell = m->H++;
+    make_unbound(cell);
+    return make_ref(cell);
+}
+
+term_cell var_bindings(machine* m) {
+    term_cell list = nil_atom_cell();
+    const int32_t equals = func_lookup(0, 2, "=");
+    for (size_t i = variables.size(); i-- > 0;) {
+        if (!heap_room(m, 3)) return 0;
+        term_cell* pair = m->H;
+        pair[0] = checked_functor_header(equals);
+        pair[1] = variables[i].name;
+        pair[2] = variables[i].variable;
+        m->H += 3;
+        list = push_list_cell(m, make_ref(pair), list);
+    }
+    return tokenizer.error_code ? 0 : list;
+}
+
+void release_var_table() {
+    variables.clear();
+    variable_index.clear();
+}
+
+term_cell read_term_from_slot(stream_slot& slot, machine* m) {
+    start_read(slot, m);
+    const int start_line = tokenizer.line;
+    int kind;
+    do {
+        kind = next_token();
+        if (!tokenizer.error_code) push_token(kind);
+    } while (kind != token::end && kind != token::end_of_clause && !tokenizer.error_code);
+    reduce(1400);
+    term_cell result = 0;
+    if (kind == token::end && stack.size() > 1 && !tokenizer.error_code) {
+        set_read_error(read_error::unexpected_eof);
+        report_error(slot, start_line, m);
+    } else if (!tokenizer.error_code && stack.size() == 1 && stack.back().term != 0) {
+        result = stack.back().term;
+    } else {
+        while (kind != token::end && kind != token::end_of_clause) kind = next_token();
+        if (!tokenizer.error_code) set_read_error(read_error::incomplete_reduction);
+        report_error(slot, start_line, m);
+    }
+    finish_read(slot);
+    return result;
+}

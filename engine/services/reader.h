@@ -1,0 +1,22 @@
+// Term reader: reads one clause from a stream slot and builds it on the machine's heap, with an
+// operator-precedence parser over the tokenizer's tokens.
+#pragma once
+
+#include "logicore/machine.h"
+
+// Reads one clause: the term, the atom end_of_file when the input ends before any token, or 0
+// after a syntax error (its message has then been printed and the clause skipped).
+term_cell read_term_from_slot(stream_slot& slot, machine* m);
+// The list of Name=Var terms of the last read's named variables, in order of first appearance.
+term_cell var_bindings(machine* m);
+// Forgets the variables of the last read.
+void release_var_table();
+
+// Term builders: they write at the heap top and advance it.
+term_cell make_atom_term(const char* text, machine* m = nullptr);
+term_cell make_int_term(int32_t value);
+term_cell push_float(machine* m, double value);
+term_cell push_list_cell(machine* m, term_cell head, term_cell tail);
+term_cell push_new_var(machine* m);
+// The atom [] of module 0.
+term_cell nil_atom_cell();

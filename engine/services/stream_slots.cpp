@@ -1,0 +1,361 @@
+// Stream slots and their buffers.
+//
+// Write buffers: byte 0 of a buffer holds the last character of the previous flush, text runs
+// from byte 1. Each buffer also carries a small header in front of it, mirroring the file and the
+// fill position of its slot, so that text still buffered when the process ends is written out
+// even though the slot record itself may be a copy that no longer exists.
+#include "services/stream_slots.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "logicore/symbols.h"
+#include "services/line_editor.h"
+#include "services/tokenizer.h"
+
+input_cursor cursor;
+std::string prompt_text;
+bool prompting_enabled = true;
+
+namespace {
+
+struct write_buffer_header {
+    FILE* file;
+    char* text_end;  // the slot's write position after its last write
+};
+
+std::set<write_buffer_header*>& live_write_buffers() {
+    static std::set<write_buffer_header*> buffers;
+    return buffers;
+}
+
+write_buffer_header* header_of(const stream_slot& slot) {
+    return reinterpret_cast<write_buffer_header*>(slot.write_buffer) - 1;
+}
+
+void mirror_write_state(stream_slot& slot) {
+    if (slot.write_buffer == nullptr) return;
+    write_buffer_header* header = header_of(slot);
+    header->file = slot.write_callback ? nullptr : slot.file;
+    header->text_end = slot.write_pos;
+}
+
+void flush_live_buffers_at_exit() {
+    for (write_buffer_header* header : live_write_buffers()) {
+        char* text = reinterpret_cast<char*>(header + 1) + 1;
+        if (header->file != nullptr && header->text_end > text)
+            std::fwrite(text, 1, header->text_end - text, header->file);
+        header->text_end = text;
+    }
+}
+
+void register_exit_flush() {
+    static bool registered = false;
+    if (!registered) std::atexit(flush_live_buffers_at_exit);
+    registered = true;
+}
+
+void report_read_error() {
+    std::fputs("an error occurred while reading from stream\n", stderr);
+    std::fprintf(stderr, "This is the reason: %s\n", std::strerror(errno));
+}
+
+int read_descriptor(int fd, char* dest, int max) {
+    ssize_t count;
+    do count = ::read(fd, dest, max);
+    while (count < 0 && errno == EINTR);
+    return static_cast<int>(count);
+}
+
+int refill_from_editor(char* dest, int max) {
+    static std::string pending;
+    static bool has_pending = false;
+    if (!has_pending) {
+        const char* line = editor_read_line(*active_line_editor, prompt_text.c_str());
+        prompt_text.clear();
+        if (line == nullptr) return 0;
+        pending = line;
+        has_pending = true;
+    }
+    int length = static_cast<int>(pending.size());
+    if (length <= max - 2) {
+        std::memcpy(dest, pending.data(), length);
+        dest[length] = '\n';
+        has_pending = false;
+        return length + 1;
+    }
+    std::memcpy(dest, pending.data(), max - 2);
+    pending.erase(0, max - 2);
+    return max - 2;
+}
+
+int refill_interactive(char* dest, int max) {
+    if (cursor.owner != nullptr) flush_all_output(cursor.owner);
+    if (line_editor_enabled && active_line_editor != nullptr) return refill_from_editor(dest, max);
+    std::fputs(prompt_text.c_str(), stderr);
+    std::fflush(nullptr);
+    prompt_text.clear();
+    return read_descriptor(0, dest, max);
+}
+
+}  // namespace
+
+bool standard_input_is_terminal() { return isatty(0) != 0; }
+
+void set_prompt(const char* text) { prompt_text = prompting_enabled ? text : ""; }
+
+// --- the loaded cursor -----------------------------------------------------------------------
+
+void load_cursor(stream_slot& slot, machine* owner) {
+    cursor.pos = slot.read_pos;
+    cursor.end = slot.read_end;
+    cursor.buffer = slot.input_buffer;
+    cursor.size = slot.input_size;
+    cursor.fd = slot.fd;
+    cursor.slot = &slot;
+    cursor.owner = owner;
+}
+
+void store_cursor() {
+    stream_slot& slot = *cursor.slot;
+    slot.read_pos = cursor.pos;
+    slot.read_end = cursor.end;
+    slot.input_buffer = cursor.buffer;
+    slot.input_size = cursor.size;
+}
+
+static void refill_cursor() {
+    char* data = cursor.buffer + input_headroom;
+    int count = refill_input(data, cursor.size);
+    if (count < 0) {
+        report_read_error();
+        count = 0;
+    }
+    if (count == 0) {
+        data[0] = 0;
+        count = 1;
+    }
+    cursor.pos = data;
+    cursor.end = data + count;
+    if (tokenizer.echo_on) tokenizer.echo.append(data, count);
+}
+
+int cursor_peek() {
+    if (cursor.pos >= cursor.end) refill_cursor();
+    return static_cast<unsigned char>(*cursor.pos);
+}
+
+int cursor_get() {
+    int c = cursor_peek();
+    ++cursor.pos;
+    ++tokenizer.consumed;
+    if (c == '\n') ++tokenizer.line;
+    return c;
+}
+
+void cursor_unread(int c) {
+    --cursor.pos;
+    *cursor.pos = static_cast<char>(c);
+    --tokenizer.consumed;
+    if (c == '\n') --tokenizer.line;
+}
+
+bool cursor_at_end_of_input() {
+    char* data = cursor.buffer + input_headroom;
+    return cursor.pos == data && cursor.end == data + 1 && *data == 0;
+}
+
+int refill_input(char* dest, int max) {
+    stream_slot* slot = cursor.slot;
+    if (cursor.fd == 0 && slot->read_callback == nullptr && standard_input_is_terminal())
+        return refill_interactive(dest, max);
+    if (slot->read_callback != nullptr) {
+        slot->read_pos = dest;
+        return slot->read_callback(slot);
+    }
+    return read_descriptor(cursor.fd, dest, max);
+}
+
+int peek_slot_char(stream_slot& slot) {
+    load_cursor(slot);
+    int c = cursor_peek();
+    store_cursor();
+    return c;
+}
+
+int get_slot_char(stream_slot& slot) {
+    load_cursor(slot);
+    int c = cursor_get();
+    store_cursor();
+    return c;
+}
+
+long unread_input_bytes(const stream_slot& slot) {
+    if (slot.input_buffer == nullptr) return 0;
+    char* data = slot.input_buffer + input_headroom;
+    if (slot.read_pos == data && slot.read_end == data + 1 && *data == 0) return 0;
+    return slot.read_end - slot.read_pos;
+}
+
+int insert_input_text(stream_slot& slot, const char* text) {
+    const long length = static_cast<long>(std::strlen(text));
+    const long unread = slot.read_end - slot.read_pos;
+    if (slot.read_pos - slot.input_buffer >= length) {
+        slot.read_pos -= length;
+        std::memcpy(slot.read_pos, text, length);
+        return 1;
+    }
+    long size = slot.input_size;
+    while (size - 1 < unread + length) size *= 2;
+    const long read_offset = slot.read_pos - slot.input_buffer;
+    char* buffer = static_cast<char*>(std::realloc(slot.input_buffer, size + input_headroom));
+    if (buffer == nullptr) {
+        std::fputs("Exiting because ... problem while expanding inputbuffer in svread\n", stderr);
+        std::exit(1);
+    }
+    char* data_end = buffer + size + input_headroom;
+    std::memmove(data_end - unread, buffer + read_offset, unread);
+    std::memcpy(data_end - unread - length, text, length);
+    slot.input_buffer = buffer;
+    slot.input_size = static_cast<int32_t>(size);
+    slot.read_pos = data_end - unread - length;
+    slot.read_end = data_end;
+    return 1;
+}
+
+// --- buffers -----------------------------------------------------------------------------------
+
+void allocatefilebuffer(stream_slot& slot, int fd) {
+    slot.fd = fd;
+    slot.input_buffer = static_cast<char*>(std::malloc(input_area_size + input_headroom));
+    if (slot.input_buffer == nullptr) {
+        std::fputs("Exiting because ... out of memory in allocatefilebuffer\n", stderr);
+        std::exit(1);
+    }
+    slot.input_size = input_area_size;
+    slot.read_pos = slot.read_end = slot.input_buffer + input_headroom;
+    slot.read_callback = nullptr;
+    slot.write_callback = nullptr;
+    slot.line = 1;
+}
+
+void free_input_buffer(stream_slot& slot) {
+    std::free(slot.input_buffer);
+    slot.input_buffer = slot.read_pos = slot.read_end = nullptr;
+}
+
+void alloc_write_buffer(stream_slot& slot) {
+    void* block = std::calloc(1, sizeof(write_buffer_header) + write_buffer_size);
+    if (block == nullptr) {
+        std::fputs("Allocation of write-buffer failed\n", stderr);
+        std::exit(1);
+    }
+    auto* header = static_cast<write_buffer_header*>(block);
+    slot.write_buffer = reinterpret_cast<char*>(header + 1);
+    slot.write_pos = slot.flush_mark = slot.write_buffer + 1;
+    register_exit_flush();
+    live_write_buffers().insert(header);
+    mirror_write_state(slot);
+}
+
+char* flush_write_buffer(stream_slot& slot, char* end) {
+    char* text = slot.write_buffer + 1;
+    if (slot.write_callback != nullptr) {
+        slot.write_pos = end;
+        slot.write_callback(&slot);
+    } else if (slot.file != nullptr && end > text) {
+        std::fwrite(text, 1, end - text, slot.file);
+    }
+    if (end > text) slot.write_buffer[0] = end[-1];
+    slot.write_pos = slot.flush_mark = text;
+    mirror_write_state(slot);
+    return text;
+}
+
+void flush_slot(stream_slot& slot) {
+    if (slot.write_buffer != nullptr && slot.write_pos != slot.write_buffer + 1)
+        flush_write_buffer(slot, slot.write_pos);
+}
+
+void free_write_buffer(stream_slot& slot) {
+    if (slot.write_buffer == nullptr) return;
+    flush_slot(slot);
+    write_buffer_header* header = header_of(slot);
+    live_write_buffers().erase(header);
+    std::free(header);
+    slot.write_buffer = slot.write_pos = slot.flush_mark = nullptr;
+}
+
+void append_to_slot(stream_slot& slot, const char* text, size_t length) {
+    char* limit = slot.write_buffer + write_buffer_fill_limit;
+    for (size_t i = 0; i < length; ++i) {
+        if (slot.write_pos > limit) flush_write_buffer(slot, slot.write_pos);
+        *slot.write_pos++ = text[i];
+    }
+    mirror_write_state(slot);
+}
+
+void settle_written_text(stream_slot& slot) {
+    if (slot.flush_mark < slot.write_pos &&
+        std::memchr(slot.flush_mark, '\n', slot.write_pos - slot.flush_mark) != nullptr) {
+        flush_write_buffer(slot, slot.write_pos);
+        return;
+    }
+    slot.flush_mark = slot.write_pos;
+    mirror_write_state(slot);
+}
+
+// --- the slot table ----------------------------------------------------------------------------
+
+void init_standard_streams(machine* m) {
+    for (auto& slot : m->slots) {
+        slot = stream_slot{};
+        slot.fd = -1;
+    }
+    stream_slot& out = m->slots[0];
+    out.kind = STREAM_OUTPUT_FILE;
+    out.file = stdout;
+    out.name = atom_lookup(0, "stdout");
+    alloc_write_buffer(out);
+    stream_slot& err = m->slots[1];
+    err.kind = STREAM_OUTPUT_FILE;
+    err.file = stderr;
+    err.name = atom_lookup(0, "stderr");
+    alloc_write_buffer(err);
+    stream_slot& in = m->slots[2];
+    allocatefilebuffer(in, 0);
+    in.kind = STREAM_INPUT_FD;
+    in.name = atom_lookup(0, "stdin");
+    m->current_input = 2;
+    m->current_output = 0;
+}
+
+int alloc_stream_slot(machine* m) {
+    for (int number = 3; number < STREAM_SLOTS; ++number)
+        if (m->slots[number].kind == STREAM_FREE) return number;
+    std::fputs("Too many files open\n", stderr);
+    return 0;
+}
+
+int find_stream_by_name(machine* m, int32_t name, int* slot_number) {
+    for (int number = 0; number < STREAM_SLOTS; ++number) {
+        const stream_slot& slot = m->slots[number];
+        if ((slot.kind == STREAM_OUTPUT_FILE || slot.kind == STREAM_INPUT_FD) && slot.name == name) {
+            *slot_number = number;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void flush_all_output(machine* m) {
+    for (auto& slot : m->slots) {
+        if (slot.kind != STREAM_OUTPUT_FILE) continue;
+        flush_slot(slot);
+        if (slot.file != nullptr) std::fflush(slot.file);
+    }
+}

@@ -1,0 +1,71 @@
+// Stream slots: output files, buffered inputs on a descriptor, and callback streams, with the
+// input buffer and cursor the tokenizer reads from and the write buffer the writer fills.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "logicore/machine.h"
+
+constexpr int input_headroom = 64;
+constexpr int input_area_size = 4096;
+constexpr int write_buffer_size = 5185;
+constexpr int write_buffer_fill_limit = 4097;  // writers flush beyond buffer + this offset
+
+// The cursor the tokenizer works on: loaded from a slot before a read, stored back after.
+struct input_cursor {
+    char* pos = nullptr;
+    char* end = nullptr;
+    char* buffer = nullptr;
+    int size = 0;
+    int fd = -1;
+    stream_slot* slot = nullptr;
+    machine* owner = nullptr;  // whose output is flushed before an interactive prompt
+};
+
+extern input_cursor cursor;
+extern std::string prompt_text;
+extern bool prompting_enabled;
+
+void load_cursor(stream_slot& slot, machine* owner = nullptr);
+void store_cursor();
+int cursor_peek();
+// Consumes one character: counts it and its newline in the tokenizer's counters.
+int cursor_get();
+void cursor_unread(int c);
+bool cursor_at_end_of_input();
+
+// Stores the prompt shown by the next refill of an interactive standard input.
+void set_prompt(const char* text);
+
+void allocatefilebuffer(stream_slot& slot, int fd);
+void free_input_buffer(stream_slot& slot);
+void alloc_write_buffer(stream_slot& slot);
+char* flush_write_buffer(stream_slot& slot, char* end);
+void flush_slot(stream_slot& slot);
+void free_write_buffer(stream_slot& slot);
+// Appends bytes to the slot's write buffer, flushing when it fills.
+void append_to_slot(stream_slot& slot, const char* text, size_t length);
+// Flushes the whole buffer when the text written since the flush mark holds a newline;
+// otherwise moves the flush mark to the write position.
+void settle_written_text(stream_slot& slot);
+// Fills `dest` with at most `max` bytes from the loaded cursor's source.
+int refill_input(char* dest, int max);
+int peek_slot_char(stream_slot& slot);
+int get_slot_char(stream_slot& slot);
+int insert_input_text(stream_slot& slot, const char* text);
+// Sets up the standard slots: 0 standard output, 1 standard error, 2 standard input.
+void init_standard_streams(machine* m);
+// The first free slot from 3 on; 0 (after a message) when none is free.
+int alloc_stream_slot(machine* m);
+// The first output or input slot holding the file of atom `name`.
+int find_stream_by_name(machine* m, int32_t name, int* slot_number);
+// True when `number` names a slot of the table (open or not).
+inline bool slot_number_in_range(int64_t number) { return number >= 0 && number < STREAM_SLOTS; }
+// Flushes the write buffers of every output slot of the machine and their files.
+void flush_all_output(machine* m);
+// Whether standard input is a terminal.
+bool standard_input_is_terminal();
+
+// Number of bytes read but not yet consumed in the slot's input buffer.
+long unread_input_bytes(const stream_slot& slot);

@@ -1,0 +1,341 @@
+// Tokenizer. Every character test is one lookup in char_class; characters come straight from
+// the loaded cursor, which refills only when it reaches the end of the buffered data.
+#include "tokenizer.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "char_classes.h"
+#include "stream_slots.h"
+
+tokenizer_state tokenizer;
+
+void init_tokenizer_buffers() {
+    tokenizer.text.reserve(2);
+    tokenizer.echo.reserve(1024);
+}
+
+namespace {
+
+constexpr int quoted_closed = -1;  // the closing quote was consumed
+constexpr int quoted_stop = -2;    // no character could be read; the item ends here
+constexpr int quoted_skip = -3;    // a line continuation: nothing to store
+
+int peek() { return cursor_peek(); }
+int get() { return cursor_get(); }
+void unread(int c) { cursor_unread(c); }
+
+void take_while(uint8_t bits) {
+    while (has_class(peek(), bits)) tokenizer.text.push_back(static_cast<char>(get()));
+}
+
+void skip_line_comment() {
+    get();
+    while (has_class(peek(), char_bit::valid) && peek() != '\n') get();
+    get();
+}
+
+void skip_block_comment() {
+    get();
+    get();
+    for (;;) {
+        int c = peek();
+        if (!has_class(c, char_bit::valid)) {
+            set_read_error(read_error::unexpected_eof);
+            return;
+        }
+        get();
+        if (c == '*' && peek() == '/') {
+            get();
+            return;
+        }
+    }
+}
+
+// Skips layout and comments; true when anything was skipped.
+bool skip_layout() {
+    bool skipped = false;
+    for (;;) {
+        int c = peek();
+        if (has_class(c, char_bit::layout)) {
+            get();
+        } else if (c == '%') {
+            skip_line_comment();
+        } else if (c == '/') {
+            get();
+            bool comment = peek() == '*';
+            unread('/');
+            if (!comment) return skipped;
+            skip_block_comment();
+            if (tokenizer.error_code) return true;
+        } else {
+            return skipped;
+        }
+        skipped = true;
+    }
+}
+
+int escape_value(int letter) {
+    switch (letter) {
+        case 'a': return 7;
+        case 'b': return 8;
+        case 'f': return 12;
+        case 'n': return 10;
+        case 'r': return 13;
+        case 't': return 9;
+        default: return 11;  // 'v'
+    }
+}
+
+// Reads the digits of an octal or hexadecimal escape and its closing backslash.
+int numeric_escape(int base) {
+    unsigned value = 0;
+    for (;;) {
+        int c = peek();
+        int digit = is_digit(c) ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : 99;
+        if (digit >= base) break;
+        value = value * base + digit;
+        get();
+    }
+    if (peek() != '\\') {
+        std::fputs("Error", stdout);
+        return quoted_stop;
+    }
+    get();
+    return static_cast<int>(value & 0xFF);
+}
+
+int escaped_char() {
+    int c = peek();
+    if (c == '\\' || c == '\'' || c == '"' || c == '`') return get();
+    if (has_class(c, char_bit::escape)) return escape_value(get());
+    if (c == '\n') {
+        get();
+        return quoted_skip;
+    }
+    if (c >= '0' && c <= '7') return numeric_escape(8);
+    if (c == 'x') {
+        get();
+        if (has_class(peek(), char_bit::hex)) return numeric_escape(16);
+        unread('x');
+    }
+    unread('\\');
+    return quoted_stop;
+}
+
+// One character of quoted text delimited by `quote`.
+int quoted_char(int quote) {
+    if (peek() == 0 && cursor_at_end_of_input()) return quoted_stop;
+    int c = get();
+    if (c == quote) {
+        if (peek() != quote) return quoted_closed;
+        return get();
+    }
+    if (c == '\\') return escaped_char();
+    return c;
+}
+
+// Collects quoted text up to the closing quote; the last quoted_char result.
+int collect_quoted(int quote) {
+    for (;;) {
+        int c = quoted_char(quote);
+        if (c == quoted_skip) continue;
+        if (c < 0) return c;
+        tokenizer.text.push_back(static_cast<char>(c));
+    }
+}
+
+void store_integer(const std::string& digits) {
+    int64_t value = 0;
+    for (char d : digits) {
+        value = value * 10 + (d - '0');
+        if (value > INT64_C(0xFFFFFFFFF)) value = INT64_C(0xFFFFFFFFF);
+    }
+    tokenizer.int_value = value;
+}
+
+int based_number(int letter) {
+    if (letter == '\'') {
+        get();
+        int c;
+        do c = quoted_char('\'');
+        while (c == quoted_skip);
+        if (c < 0) return token::end;
+        tokenizer.int_value = c;
+        return token::integer;
+    }
+    int base = letter == 'x' ? 16 : letter == 'o' ? 8 : 2;
+    get();
+    int64_t value = 0;
+    bool any = false;
+    for (;;) {
+        int c = peek();
+        int digit = is_digit(c) ? c - '0' : has_class(c, char_bit::hex) ? (c | 0x20) - 'a' + 10 : 99;
+        if (digit >= base) break;
+        get();
+        any = true;
+        value = value * base + digit;
+        if (value > INT64_C(0xFFFFFFFFF)) value = INT64_C(0xFFFFFFFFF);
+    }
+    if (!any) unread(letter);
+    tokenizer.int_value = value;
+    return token::integer;
+}
+
+// Appends an exponent when one follows; false (with everything pushed back) otherwise.
+bool take_exponent() {
+    int e = peek();
+    if (e != 'e' && e != 'E') return false;
+    get();
+    int sign = peek();
+    if (sign == '+' || sign == '-') get();
+    if (!is_digit(peek())) {
+        if (sign == '+' || sign == '-') unread(sign);
+        unread(e);
+        return false;
+    }
+    tokenizer.text.push_back(static_cast<char>(e));
+    if (sign == '+' || sign == '-') tokenizer.text.push_back(static_cast<char>(sign));
+    while (is_digit(peek())) tokenizer.text.push_back(static_cast<char>(get()));
+    return true;
+}
+
+int finish_float() {
+    tokenizer.float_value = std::strtod(tokenizer.text.c_str(), nullptr);
+    return token::floating;
+}
+
+int scan_number() {
+    while (is_digit(peek())) tokenizer.text.push_back(static_cast<char>(get()));
+    int c = peek();
+    if (c == '.') {
+        get();
+        if (!is_digit(peek())) {
+            unread('.');
+            store_integer(tokenizer.text);
+            return token::integer;
+        }
+        tokenizer.text.push_back('.');
+        while (is_digit(peek())) tokenizer.text.push_back(static_cast<char>(get()));
+        take_exponent();
+        return finish_float();
+    }
+    if (tokenizer.text == "0") {
+        if (c == 'x' || c == 'o' || c == 'b' || c == '\'') return based_number(c);
+        tokenizer.int_value = 0;
+        return token::integer;
+    }
+    if (c == 'e' || c == 'E') {
+        take_exponent();
+        return finish_float();
+    }
+    store_integer(tokenizer.text);
+    return token::integer;
+}
+
+int scan_quoted_name() {
+    get();
+    if (collect_quoted('\'') == quoted_closed) return token::name;
+    set_read_error(read_error::missing_quote);
+    return token::end;
+}
+
+int scan_after_layout(bool layout);
+
+int scan_string() {
+    get();
+    if (collect_quoted('"') == quoted_closed) return token::string;
+    set_read_error(read_error::unexpected_eof);
+    tokenizer.text.clear();
+    return scan_after_layout(false);
+}
+
+int scan_end_or_symbol() {
+    get();
+    int next = peek();
+    if (has_class(next, char_bit::layout) || next == 0 || next == '%') {
+        if (next == '\n') get();
+        return token::end_of_clause;
+    }
+    unread('.');
+    take_while(char_bit::symbol);
+    return token::name;
+}
+
+int punctuation_kind(int c, bool layout) {
+    switch (c) {
+        case '(': return layout ? token::open_after_layout : token::open_direct;
+        case ')': return token::close_paren;
+        case ',': return token::comma;
+        case '[': return token::open_list;
+        case ']': return token::close_list;
+        case '{': return token::open_curly;
+        case '}': return token::close_curly;
+        case '|': return token::bar;
+        default: return 0;
+    }
+}
+
+int scan_after_layout(bool layout) {
+    int c = peek();
+    if (is_variable_start(c)) {
+        take_while(char_bit::alnum);
+        return token::variable;
+    }
+    if (int kind = punctuation_kind(c, layout)) {
+        get();
+        return kind;
+    }
+    if (c == '.') return scan_end_or_symbol();
+    if (is_digit(c)) return scan_number();
+    if (c == '"') return scan_string();
+    if (is_name_start(c)) {
+        take_while(char_bit::alnum);
+        return token::name;
+    }
+    if (has_class(c, char_bit::symbol)) {
+        take_while(char_bit::symbol);
+        return token::name;
+    }
+    if (c == '!' || c == ';') {
+        tokenizer.text.push_back(static_cast<char>(get()));
+        return token::name;
+    }
+    if (c == '\'') return scan_quoted_name();
+    get();
+    if (c != 0) set_read_error(read_error::invalid_character);
+    return token::end;
+}
+
+}  // namespace
+
+int next_token() {
+    tokenizer.text.clear();
+    bool layout = skip_layout();
+    return scan_after_layout(layout);
+}
+
+void set_read_error(int code) {
+    if (tokenizer.error_code != 0) return;
+    tokenizer.error_code = code;
+    tokenizer.error_line = tokenizer.line;
+}
+
+const char* read_error_text(int code) {
+    switch (code) {
+        case read_error::missing_quote: return "Missing quote";
+        case read_error::unexpected_eof: return "Unexpected eof";
+        case read_error::incomplete_reduction: return "Incomplete reduction";
+        case read_error::invalid_character: return "invalid character";
+        case read_error::integer_too_large: return "Integer too large";
+        default: return "?";
+    }
+}
+
+void print_syntax_error() {
+    std::string shown = tokenizer.echo;
+    if (tokenizer.consumed >= 0 && static_cast<size_t>(tokenizer.consumed) < shown.size())
+        shown.resize(tokenizer.consumed);
+    std::printf("syntax_error on line %d: %s\n in: %s", tokenizer.error_line,
+                read_error_text(tokenizer.error_code), shown.c_str());
+}

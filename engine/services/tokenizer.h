@@ -1,0 +1,56 @@
+// Tokenizer: turns the characters of the loaded input cursor into tokens for the term reader.
+// There is one tokenizer in the engine; it leaves each token's text or value in its state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace token {
+constexpr int end = 0;  // end of input, or an error
+constexpr int name = 1;
+constexpr int variable = 2;
+constexpr int integer = 3;
+constexpr int floating = 4;
+constexpr int string = 5;
+constexpr int end_of_clause = 15;
+constexpr int open_after_layout = 134;
+constexpr int open_direct = 135;
+constexpr int close_paren = 136;
+constexpr int open_list = 137;
+constexpr int close_list = 138;
+constexpr int open_curly = 139;
+constexpr int close_curly = 140;
+constexpr int bar = 141;
+constexpr int comma = 142;
+}  // namespace token
+
+namespace read_error {
+constexpr int missing_quote = 1;
+constexpr int unexpected_eof = 3;
+constexpr int incomplete_reduction = 6;
+constexpr int invalid_character = 7;
+constexpr int integer_too_large = 8;
+}  // namespace read_error
+
+struct tokenizer_state {
+    int line = 1;         // line counter of the input being read
+    int consumed = -1;    // characters consumed in this read; -1 outside a read
+    std::string text;     // text of the last name, variable or string token
+    int64_t int_value = 0;  // value of the last integer token (saturated beyond 32 bits)
+    double float_value = 0;
+    int error_code = 0;   // first error of the current read, 0 when none
+    int error_line = 0;
+    bool echo_on = false;  // during a read: echo holds the clause text read so far
+    std::string echo;
+};
+
+extern tokenizer_state tokenizer;
+
+// Scans one token from the loaded cursor; returns its kind.
+int next_token();
+// Records `code` and the current line unless an error is already recorded.
+void set_read_error(int code);
+// Text of an error code ("?" when unknown).
+const char* read_error_text(int code);
+// Prints the recorded error with the echoed clause text up to the point reached.
+void print_syntax_error();

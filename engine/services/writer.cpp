@@ -1,0 +1,447 @@
+// Term writer. Output goes straight into the slot's write buffer (flushed when it nears its
+// end) or into a string. The class of the last token written decides where a space is needed
+// so that two tokens do not run together.
+#include "services/writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "logicore/symbols.h"
+#include "services/char_classes.h"
+#include "services/operators.h"
+#include "services/reader.h"
+#include "services/stream_slots.h"
+
+int write_depth_limit = -1;
+
+namespace {
+
+enum last_token { punctuation = 1, number = 2, alphanumeric = 3, quoted_atom = 4, symbolic = 5 };
+
+constexpr int argument_mode = 1201;
+constexpr int operand_mode = 0;
+
+class term_writer {
+public:
+    term_writer(stream_slot* slot, std::string* text, const machine* m)
+        : slot_(slot), text_(text), machine_(m) {}
+
+    void write(term_cell term, int flags, int max, int mode, int depth);
+
+private:
+    stream_slot* slot_;
+    std::string* text_;
+    const machine* machine_;
+    int class_ = punctuation;
+
+    void make_room() {
+        if (slot_ && slot_->write_pos > slot_->write_buffer + write_buffer_fill_limit)
+            flush_write_buffer(*slot_, slot_->write_pos);
+    }
+    void put(char c) {
+        if (text_) {
+            text_->push_back(c);
+        } else {
+            make_room();
+            *slot_->write_pos++ = c;
+        }
+    }
+    void put(const char* s) {
+        while (*s) put(*s++);
+    }
+
+    void write_integer(int32_t value);
+    void write_float(double value);
+    void write_atom_text(const char* name, int flags);
+    void write_atom(term_cell atom, int flags, int mode);
+    void write_variable(const term_cell* cell, int flags, int depth);
+    void write_list(term_cell list, int flags, int depth);
+    void write_structure(const term_cell* header, int flags, int max, int depth);
+    bool write_operator_form(const char* name, const term_cell* args, uint32_t arity, int flags,
+                             int max, int depth);
+    void write_infix(const char* name, int priority, int type, const term_cell* args, int flags,
+                     int max, int depth);
+    void write_prefix(const char* name, int priority, int type, term_cell arg, int flags, int max,
+                      int depth);
+    void write_postfix(const char* name, int priority, int type, term_cell arg, int flags,
+                       int max, int depth);
+    void write_canonical(const char* name, const term_cell* args, uint32_t arity, int flags,
+                         int depth);
+};
+
+bool all_of_class(const char* s, uint8_t bits) {
+    for (; *s; ++s)
+        if (!has_class(static_cast<unsigned char>(*s), bits)) return false;
+    return true;
+}
+
+bool atom_needs_quotes(const char* name) {
+    const auto first = static_cast<unsigned char>(name[0]);
+    if (first == 0) return true;
+    if (is_name_start(first) && all_of_class(name + 1, char_bit::alnum)) return false;
+    if (all_of_class(name, char_bit::symbol) && std::strcmp(name, ".") != 0) return false;
+    for (const char* solo : {"!", ";", "[]", "{}"})
+        if (std::strcmp(name, solo) == 0) return false;
+    return true;
+}
+
+const char* escape_of(unsigned char c) {
+    switch (c) {
+        case '\\': return "\\\\";
+        case '\'': return "\\'";
+        case 7: return "\\a";
+        case 8: return "\\b";
+        case 9: return "\\t";
+        case 10: return "\\n";
+        case 11: return "\\v";
+        case 12: return "\\f";
+        case 13: return "\\r";
+        default: return nullptr;
+    }
+}
+
+// Operator choice for a structure of arity 1: a name holding a prefix and a postfix type
+// prefers fy, then yf, then fx.
+int unary_type(int types) {
+    const int prefix = types & op_type::prefix_mask;
+    const int postfix = types & op_type::postfix_mask;
+    if (prefix && postfix) {
+        if (types & op_type::fy) return op_type::fy;
+        if (types & op_type::yf) return op_type::yf;
+        return op_type::fx;
+    }
+    if (prefix) return (types & op_type::fy) ? op_type::fy : op_type::fx;
+    if (postfix) return (types & op_type::yf) ? op_type::yf : op_type::xf;
+    return 0;
+}
+
+int infix_type(int types) {
+    if (types & op_type::xfx) return op_type::xfx;
+    if (types & op_type::yfx) return op_type::yfx;
+    if (types & op_type::xfy) return op_type::xfy;
+    return 0;
+}
+
+const char* functor_name(term_cell header) { return functab[header_functor(header)].name; }
+
+// The priority that decides whether an operator's argument needs a space before it.
+int operand_priority(term_cell arg) {
+    arg = deref(arg);
+    operator_info info;
+    if (is_atom(arg)) return lookup_operator(atom_cell_name(arg), info) ? 1 << 20 : -1;
+    if (!is_ref(arg) || !is_functor_header(*cell_ptr(arg))) return -1;
+    const term_cell header = *cell_ptr(arg);
+    if (!lookup_operator(functor_name(header), info)) return -1;
+    const uint32_t arity = structure_arity(header);
+    if (arity == 2) return info.infix;
+    if (arity != 1) return -1;
+    return (unary_type(info.types) & op_type::prefix_mask) ? info.prefix : info.postfix;
+}
+
+void term_writer::write_integer(int32_t value) {
+    char digits[16];
+    if (value < 0) {
+        if (class_ == symbolic) put(' ');
+        std::snprintf(digits, sizeof digits, "-%u", 0u - static_cast<uint32_t>(value));
+    } else {
+        if (class_ == number || class_ == alphanumeric) put(' ');
+        std::snprintf(digits, sizeof digits, "%d", value);
+    }
+    put(digits);
+    class_ = number;
+}
+
+void term_writer::write_float(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%1.15g", value);
+    if (std::isfinite(value)) {
+        const bool has_dot = std::strchr(text, '.') != nullptr;
+        const bool has_e = std::strchr(text, 'e') != nullptr;
+        if (!has_dot && has_e)
+            std::snprintf(text, sizeof text, "%1.15e", value);
+        else if (!has_dot)
+            std::strcat(text, ".0");
+    }
+    if (text[0] == '-' ? class_ == symbolic : (class_ == number || class_ == alphanumeric))
+        put(' ');
+    put(text);
+    class_ = number;
+}
+
+void term_writer::write_atom_text(const char* name, int flags) {
+    if ((flags & write_flag::quoted) && atom_needs_quotes(name)) {
+        if (class_ == quoted_atom) put(' ');
+        put('\'');
+        for (const char* p = name; *p; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            char octal[8];
+            if (const char* escape = escape_of(c)) {
+                put(escape);
+            } else if (c < 32) {
+                std::snprintf(octal, sizeof octal, "\\%o\\", c);
+                put(octal);
+            } else {
+                put(*p);
+            }
+        }
+        put('\'');
+        class_ = quoted_atom;
+        return;
+    }
+    const auto first = static_cast<unsigned char>(name[0]);
+    if (first == 0) return;
+    if (((class_ == number || class_ == alphanumeric) && has_class(first, char_bit::alnum)) ||
+        (class_ == symbolic && has_class(first, char_bit::symbol)))
+        put(' ');
+    put(name);
+    const auto last = static_cast<unsigned char>(name[std::strlen(name) - 1]);
+    class_ = has_class(last, char_bit::symbol) ? symbolic
+             : has_class(last, char_bit::solo) ? punctuation
+                                                : alphanumeric;
+}
+
+void term_writer::write_atom(term_cell atom, int flags, int mode) {
+    const char* name = atom_cell_name(atom);
+    operator_info info;
+    if (mode == operand_mode && lookup_operator(name, info)) {
+        put('(');
+        class_ = punctuation;
+        write_atom_text(name, flags);
+        put(')');
+        class_ = punctuation;
+        return;
+    }
+    write_atom_text(name, flags);
+}
+
+void term_writer::write_variable(const term_cell* cell, int flags, int depth) {
+    if (class_ == alphanumeric) put(' ');
+    char text[32];
+    const long index = machine_ ? static_cast<long>(cell - machine_->heap_start) : 0;
+    const bool attributed = is_attvar_header(*cell);
+    std::snprintf(text, sizeof text, attributed ? "AttVar%ld" : "_%ld", index);
+    put(text);
+    class_ = alphanumeric;
+    if (!attributed) return;
+    put('{');
+    class_ = punctuation;
+    write(cell[1], flags, 1000, argument_mode, depth + 1);
+    put('}');
+    class_ = punctuation;
+}
+
+void term_writer::write_list(term_cell list, int flags, int depth) {
+    put('[');
+    class_ = punctuation;
+    term_cell tail = list;
+    for (bool first = true;; first = false) {
+        const term_cell* pair = nullptr;
+        if (is_list(tail)) {
+            pair = list_pair(tail);
+        } else if (is_ref(tail) && is_functor_header(*cell_ptr(tail))) {
+            const term_cell header = *cell_ptr(tail);
+            if (structure_arity(header) == 2 && std::strcmp(functor_name(header), ".") == 0)
+                pair = cell_ptr(tail) + 1;
+        }
+        if (pair == nullptr) break;
+        if (!first) {
+            put(',');
+            class_ = punctuation;
+        }
+        write(pair[0], flags, 1000, argument_mode, depth + 1);
+        tail = deref(pair[1]);
+    }
+    if (!(is_atom(tail) && tail == nil_atom_cell())) {
+        put('|');
+        class_ = punctuation;
+        write(tail, flags, 1000, argument_mode, depth + 1);
+    }
+    put(']');
+    class_ = punctuation;
+}
+
+void term_writer::write_infix(const char* name, int priority, int type, const term_cell* args,
+                              int flags, int max, int depth) {
+    const bool parens = max <= priority || ((flags & write_flag::left_operand) &&
+                                            type == op_type::xfy && priority + 1 == max);
+    if (parens) {
+        put('(');
+        class_ = punctuation;
+    }
+    if (type == op_type::yfx)
+        write(args[0], flags | write_flag::left_operand, priority + 1, operand_mode, depth + 1);
+    else
+        write(args[0], flags & ~write_flag::left_operand, priority, operand_mode, depth + 1);
+    if (std::strcmp(name, ",") == 0) {
+        put(',');
+        class_ = punctuation;
+    } else {
+        write_atom_text(name, flags);
+    }
+    write(args[1], flags, type == op_type::xfy ? priority + 1 : priority, operand_mode, depth + 1);
+    if (parens) {
+        put(')');
+        class_ = punctuation;
+    }
+}
+
+void term_writer::write_prefix(const char* name, int priority, int type, term_cell arg, int flags,
+                               int max, int depth) {
+    const bool parens = max <= priority || ((flags & write_flag::left_operand) &&
+                                            type == op_type::fy && priority + 1 == max);
+    if (parens) {
+        put('(');
+        class_ = punctuation;
+    }
+    write_atom_text(name, flags);
+    const int arg_max = type == op_type::fy ? priority + 1 : priority;
+    if (operand_priority(arg) >= arg_max) {
+        put(' ');
+        class_ = punctuation;
+    }
+    write(arg, flags, arg_max, operand_mode, depth + 1);
+    if (parens) {
+        put(')');
+        class_ = punctuation;
+    }
+}
+
+void term_writer::write_postfix(const char* name, int priority, int type, term_cell arg,
+                                int flags, int max, int depth) {
+    const bool parens = max <= priority;
+    if (parens) {
+        put('(');
+        class_ = punctuation;
+    }
+    if (type == op_type::yf)
+        write(arg, flags | write_flag::left_operand, priority + 1, operand_mode, depth + 1);
+    else
+        write(arg, flags, priority, operand_mode, depth + 1);
+    write_atom_text(name, flags);
+    if (parens) {
+        put(')');
+        class_ = punctuation;
+    }
+}
+
+bool term_writer::write_operator_form(const char* name, const term_cell* args, uint32_t arity,
+                                      int flags, int max, int depth) {
+    operator_info info;
+    if (!lookup_operator(name, info)) return false;
+    if (arity == 2) {
+        const int type = infix_type(info.types);
+        if (type == 0 || info.infix == 0) return false;
+        write_infix(name, info.infix, type, args, flags, max, depth);
+        return true;
+    }
+    const int type = unary_type(info.types);
+    if ((type & op_type::prefix_mask) && info.prefix != 0) {
+        write_prefix(name, info.prefix, type, args[0], flags, max, depth);
+        return true;
+    }
+    if ((type & op_type::postfix_mask) && info.postfix != 0) {
+        write_postfix(name, info.postfix, type, args[0], flags, max, depth);
+        return true;
+    }
+    return false;
+}
+
+void term_writer::write_canonical(const char* name, const term_cell* args, uint32_t arity,
+                                  int flags, int depth) {
+    write_atom_text(name, flags);
+    put('(');
+    class_ = punctuation;
+    for (uint32_t i = 0; i < arity; ++i) {
+        if (i > 0) {
+            put(',');
+            class_ = punctuation;
+        }
+        write(args[i], flags, 1000, argument_mode, depth + 1);
+    }
+    put(')');
+    class_ = punctuation;
+}
+
+void term_writer::write_structure(const term_cell* header, int flags, int max, int depth) {
+    const char* name = functor_name(*header);
+    const uint32_t arity = structure_arity(*header);
+    const term_cell* args = header + 1;
+    if (arity == 2 && std::strcmp(name, ".") == 0) {
+        write_list(make_ref(header), flags, depth);
+        return;
+    }
+    if ((arity == 1 || arity == 2) && write_operator_form(name, args, arity, flags, max, depth))
+        return;
+    operator_info info;
+    if (arity == 1 && std::strcmp(name, "{}") == 0 && !lookup_operator(name, info)) {
+        put('{');
+        class_ = punctuation;
+        write(args[0], flags, 1201, argument_mode, depth + 1);
+        put('}');
+        class_ = punctuation;
+        return;
+    }
+    const term_cell n = deref(args[0]);
+    if ((flags & write_flag::var_names) && arity == 1 && std::strcmp(name, "$VAR") == 0 &&
+        is_int(n) && int_value(n) >= 0) {
+        if (class_ == alphanumeric) put(' ');
+        char text[16];
+        const int32_t value = int_value(n);
+        if (value / 26 != 0)
+            std::snprintf(text, sizeof text, "%c%d", 'A' + value % 26, value / 26);
+        else
+            std::snprintf(text, sizeof text, "%c", 'A' + value % 26);
+        put(text);
+        class_ = alphanumeric;
+        return;
+    }
+    write_canonical(name, args, arity, flags, depth);
+}
+
+void term_writer::write(term_cell term, int flags, int max, int mode, int depth) {
+    make_room();
+    if (write_depth_limit >= 0 && write_depth_limit < depth) {
+        put(" ... ");
+        return;
+    }
+    term = deref(term);
+    if (is_int(term)) {
+        write_integer(int_value(term));
+    } else if (is_atom(term)) {
+        write_atom(term, flags, mode);
+    } else if (is_list(term)) {
+        write_list(term, flags, depth);
+    } else if (is_ref(term)) {
+        const term_cell* cell = cell_ptr(term);
+        if (*cell == term || is_attvar_header(*cell))
+            write_variable(cell, flags, depth);
+        else if (is_float_header(*cell))
+            write_float(float_at(cell));
+        else if (is_functor_header(*cell))
+            write_structure(cell, flags, max, depth);
+        else
+            std::fputs("Unknown term type \n", stderr);
+    } else {
+        std::fputs("Unknown term type \n", stderr);
+    }
+}
+
+}  // namespace
+
+void write_term_to_string(std::string& out, term_cell term, int flags, const machine* m) {
+    term_writer writer(nullptr, &out, m);
+    writer.write(term, flags, 1201, argument_mode, 0);
+}
+
+term_cell write_term_to_stream(stream_slot& slot, term_cell term, int flags, machine* m) {
+    if (flags & write_flag::into_atom) {
+        std::string text;
+        write_term_to_string(text, term, flags, m);
+        return make_atom_term(text.c_str(), m);
+    }
+    term_writer writer(&slot, nullptr, m);
+    writer.write(term, flags, 1201, argument_mode, 0);
+    settle_written_text(slot);
+    return 1;
+}

@@ -1,0 +1,23 @@
+// Term writer: turns a term into text with operator, list and brace notation, quoting atoms that
+// would not read back when asked, and naming variables by their heap position.
+#pragma once
+
+#include <string>
+
+#include "logicore/machine.h"
+
+namespace write_flag {
+constexpr int quoted = 0x01;
+constexpr int var_names = 0x04;     // '$VAR'(N) is written as a variable name
+constexpr int into_atom = 0x08;     // write into a fresh buffer and return the text as an atom
+constexpr int left_operand = 0x100;  // internal: the term is the left operand of a yfx operator
+}  // namespace write_flag
+
+// Depth beyond which terms are written as " ... "; -1 means no limit.
+extern int write_depth_limit;
+
+// Writes `term` at the slot's write position (flushing the buffer when the new text holds a
+// newline), or with write_flag::into_atom returns the atom of the text. Returns 1, or the atom.
+term_cell write_term_to_stream(stream_slot& slot, term_cell term, int flags, machine* m);
+// Writes `term` into `out` (no slot involved).
+void write_term_to_string(std::string& out, term_cell term, int flags, const machine* m);
