@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "logicore/symbols.h"
+#include "logicore/utilities.h"
 #include "services/char_classes.h"
 #include "services/operators.h"
 #include "services/reader.h"
@@ -445,3 +446,17 @@ term_cell write_term_to_stream(stream_slot& slot, term_cell term, int flags, mac
     settle_written_text(slot);
     return 1;
 }
+
+namespace {
+
+// The fatal exit that shows a term writes it through slot 1, the error stream.
+void write_fatal_term(machine* m, term_cell term) {
+    stream_slot& slot = m->slots[1];
+    if (slot.write_buffer == nullptr) return;
+    write_term_to_stream(slot, term, write_flag::var_names, m);
+    flush_slot(slot);
+}
+
+const bool fatal_writer_registered = (set_fatal_term_writer(write_fatal_term), true);
+
+}  // namespace

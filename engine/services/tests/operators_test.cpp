@@ -1,0 +1,52 @@
+#include "text_fixture.h"
+
+namespace {
+
+using operators_test = text_test;
+
+operator_info lookup(const char* name) {
+    operator_info info;
+    lookup_operator(name, info);
+    return info;
+}
+
+TEST_F(operators_test, StandardTable) {
+    operator_info minus = lookup("-");
+    EXPECT_EQ(minus.prefix, 500);
+    EXPECT_EQ(minus.infix, 500);
+    EXPECT_EQ(minus.postfix, 0);
+    EXPECT_EQ(minus.types, 0x44);
+    EXPECT_EQ(lookup("&").postfix, 950);
+    EXPECT_EQ(lookup("&").types, op_type::yf);
+    EXPECT_EQ(lookup(":-").types, op_type::xfx | op_type::fx);
+    EXPECT_EQ(lookup("=..").infix, 700);
+    int p, i, s, t;
+    EXPECT_EQ(lookup_operator("=.", &p, &i, &s, &t), 0);
+    EXPECT_EQ(p + i + s + t, 0);
+}
+
+TEST_F(operators_test, RedefinitionReplacesOrAddsTypes) {
+    add_operator(300, op_type::yfx, "-");
+    EXPECT_EQ(lookup("-").infix, 300);
+    EXPECT_EQ(lookup("-").types, 0x44);
+    add_operator(200, op_type::fy, "-");
+    EXPECT_EQ(lookup("-").types, op_type::fy);
+    EXPECT_EQ(lookup("-").prefix, 200);
+    EXPECT_EQ(lookup("-").infix, 300);
+    add_operator(100, op_type::xf, "=");
+    EXPECT_EQ(lookup("=").types, op_type::xf);
+    EXPECT_EQ(lookup("=").postfix, 100);
+    EXPECT_EQ(lookup("=").infix, 700);
+}
+
+TEST_F(operators_test, TableHoldsEightyNames) {
+    for (int n = 0; n < 36; ++n)
+        ASSERT_EQ(add_operator(100, op_type::xfx, ("op" + std::to_string(n)).c_str()), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(add_operator(100, op_type::xfx, "one_too_many"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Operator table full\n");
+    EXPECT_EQ(add_operator(600, op_type::xfx, "op3"), 1);
+    EXPECT_EQ(lookup("op3").infix, 600);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include <cstring>
+
+#include "text_fixture.h"
+
+namespace {
+
+class reader_writer_test : public text_test {
+protected:
+    // Messages printed while reading `text`, and the term read.
+    std::string read_messages(const std::string& text, term_cell* t = nullptr) {
+        testing::internal::CaptureStdout();
+        const term_cell read = read_text(text);
+        if (t) *t = read;
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(reader_writer_test, RoundTrips) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"a :- b, c.", "a:-b,c"},
+        {"- 1.", "-1"},
+        {"-1.", "-1"},
+        {"a - 1.", "a-1"},
+        {"a - -1.", "a- -1"},
+        {"-(a).", "-a"},
+        {"-(-(a)).", "- (-a)"},
+        {"\\+ a.", "\\+a"},
+        {"f(a, b).", "f(a,b)"},
+        {"'.'(a, b).", "[a|b]"},
+        {"[a, b | c].", "[a,b|c]"},
+        {"[a, [b], []].", "[a,[b],[]]"},
+        {"{a, b}.", "{a,b}"},
+        {"{}.", "{}"},
+        {"[].", "[]"},
+        {"\"ab\".", "[97,98]"},
+        {"\"\".", "[]"},
+        {"f((a :- b)).", "f((a:-b))"},
+        {"f((a ; b)).", "f((a;b))"},
+        {"a - (b - c).", "a-(b-c)"},
+        {"(a - b) - c.", "a-b-c"},
+        {"a = (b = c).", "a=(b=c)"},
+        {"a ^ b ^ c.", "a^b^c"},
+        {"(a ^ b) ^ c.", "(a^b)^c"},
+        {"1 + 2 * 3.", "1+2*3"},
+        {"(1 + 2) * 3.", "(1+2)*3"},
+        {"a ; b -> c , d.", "a;b->c,d"},
+        {"a & .", "a&"},
+        {"mode foo.", "mode foo"},
+        {"f(-, +).", "f(-,+)"},
+        {"f(;, '|', '[]', '{}').", "f(;,'|',[],{})"},
+        {"'hello world'.", "'hello world'"},
+        {"'A'.", "'A'"},
+        {"''.", "''"},
+        {"'it''s'.", "'it\\'s'"},
+        {"'a\\nb'.", "'a\\nb'"},
+        {"'\\1\\'.", "'\\1\\'"},
+        {"'.'.", "'.'"},
+        {"'_x'.", "'_x'"},
+        {"'1a'.", "'1a'"},
+        {"0'a.", "97"},
+        {"3.0.", "3.0"},
+        {"0.1.", "0.1"},
+        {"100.0.", "100.0"},
+        {"1.0e100.", "1.000000000000000e+100"},
+        {"- 1.5.", "-1.5"},
+        {"1 - -1.5.", "1- -1.5"},
+        {"-134217728.", "-134217728"},
+        {"134217727.", "134217727"},
+        {"f(a) :- \\+ g, !.", "f(a):- \\+g,!"},
+        {":- dynamic foo/1.", ":-dynamic foo/1"},
+        {"p :- a, (b ; c).", "p:-a,(b;c)"},
+        {"a = \\ b.", "a= \\b"},
+        {"f(a- (-1)).", "f(a- -1)"},
+        {"1 - a.", "1-a"},
+        {"a:b:c.", "a:b:c"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reread(c.text), c.expected) << c.text;
+}
+
+TEST_F(reader_writer_test, WrittenTextReadsBackToTheSameText) {
+    for (const char* text : {"a:-b,c", "a- -1", "- (-a)", "[a,b|c]", "{a,b}", "'it\\'s'",
+                             "f((a:-b))", "a-(b-c)", "(a^b)^c", "'hello world'", "1.0e+100"}) {
+        const std::string once = reread(std::string(text) + " .");
+        EXPECT_EQ(reread(once + " ."), once) << text;
+    }
+}
+
+TEST_F(reader_writer_test, StructureOfOperatorTerms) {
+    term_cell t = read_text("-(1).");
+    ASSERT_TRUE(is_ref(t));
+    EXPECT_EQ(*cell_ptr(t), functor_header_cell(0, 1, "-"));
+    EXPECT_EQ(cell_ptr(t)[1], make_int(1));
+    t = read_text("- (1).");
+    ASSERT_TRUE(is_ref(t));
+    EXPECT_EQ(*cell_ptr(t), functor_header_cell(0, 1, "-"));
+    EXPECT_EQ(read_text("- 1."), make_int(-1));
+    t = read_text("{a, b}.");
+    EXPECT_EQ(*cell_ptr(t), functor_header_cell(0, 1, "{}"));
+    EXPECT_EQ(*cell_ptr(cell_ptr(t)[1]), functor_header_cell(0, 2, ","));
+}
+
+TEST_F(reader_writer_test, ModuleQualifiedNames) {
+    const term_cell t = read_text("foo__M_lists.");
+    ASSERT_TRUE(is_atom(t));
+    const atom_entry* entry = atom_entry_of(atom_number_of(t));
+    EXPECT_STREQ(entry->name, "foo");
+    EXPECT_EQ(entry->module, module_index(atom_lookup(0, "lists")));
+    const term_cell s = read_text("bar__M_lists(x).");
+    EXPECT_EQ(functab[header_functor(*cell_ptr(s))].module, entry->module);
+    EXPECT_EQ(written(t), "foo");
+    EXPECT_EQ(read_text("'__M_x'."), atom("__M_x"));
+}
+
+TEST_F(reader_writer_test, VariablesAndBindings) {
+    const term_cell t = read_text("p(X, Y, _, X, _).");
+    const term_cell* args = cell_ptr(t) + 1;
+    EXPECT_EQ(deref(args[0]), deref(args[3]));
+    EXPECT_NE(deref(args[0]), deref(args[1]));
+    EXPECT_NE(deref(args[2]), deref(args[4]));
+    const std::string bindings = written(var_bindings(m));
+    const std::string x = written(args[0]);
+    const std::string y = written(args[1]);
+    EXPECT_EQ(bindings, "['X'=" + x + ",'Y'=" + y + "]");
+    release_var_table();
+    EXPECT_EQ(var_bindings(m), nil_atom_cell());
+    EXPECT_EQ(written(read_text("[a, b | T].")).substr(0, 6), "[a,b|_");
+}
+
+TEST_F(reader_writer_test, EndOfFile) {
+    EXPECT_EQ(read_text(""), atom("end_of_file"));
+    EXPECT_EQ(read_text("  % only a comment\n /* and a block */ \n"), atom("end_of_file"));
+    EXPECT_EQ(read_text("last."), atom("last"));
+}
+
+TEST_F(reader_writer_test, SyntaxErrorsAreReportedAndSkipped) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"a = b = c.", "syntax_error (missing operator?) on line 1 in file pipe\n"},
+        {"f (a, b).", "syntax_error (missing operator?) on line 1"},
+        {"[a | b, c].", "syntax_error (missing operator?) on line 1"},
+        {"f(a :- b).", "syntax_error"},
+        {".", "syntax_error on line 1: Incomplete reduction"},
+        {"foo(a", "syntax_error on line 1: Unexpected eof"},
+        {"'abc\\q'.", "syntax_error on line 1: Missing quote"},
+        {"134217728.", "syntax_error on line 1: Integer too large"},
+        {"a\n\n b c.", "syntax_error (missing operator?) on line 3"},
+    };
+    for (const auto& c : cases) {
+        term_cell t = 1;
+        const std::string messages = read_messages(c.text, &t);
+        EXPECT_EQ(t, 0u) << c.text;
+        EXPECT_NE(messages.find(c.message), std::string::npos) << c.text << "\n" << messages;
+    }
+    const int number = input_slot("a = b = c. next. f(x y). more.");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read_term_from_slot(m->slots[number], m), 0u);
+    EXPECT_EQ(read_term_from_slot(m->slots[number], m), atom("next"));
+    EXPECT_EQ(read_term_from_slot(m->slots[number], m), 0u);
+    EXPECT_EQ(read_term_from_slot(m->slots[number], m), atom("more"));
+    const std::string messages = testing::internal::GetCapturedStdout();
+    EXPECT_NE(messages.find("<somewhere here>"), std::string::npos);
+}
+
+TEST_F(reader_writer_test, StackDumpShowsEntries) {
+    const std::string messages = read_messages("foo(a");
+    EXPECT_NE(messages.find("====================="), std::string::npos) << messages;
+    EXPECT_NE(messages.find("| 1300:  0100   del   ("), std::string::npos) << messages;
+}
+
+TEST_F(reader_writer_test, ReaderStopsAtTheHeapEnd) {
+    std::string text = "[";
+    for (int i = 0; i < 40000; ++i) text += "a,";
+    text += "a]. next.";
+    const int number = input_slot(text);
+    m->heap_end = m->H + 1000;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read_term_from_slot(m->slots[number], m), 0u);
+    testing::internal::GetCapturedStdout();
+    EXPECT_LE(m->H, m->heap_end);
+    m->H = m->heap_start;
+    EXPECT_EQ(read_term_from_slot(m->slots[number], m), atom("next"));
+}
+
+TEST_F(reader_writer_test, OperatorChangesAreSeenByReaderAndWriter) {
+    EXPECT_EQ(reread("a === b."), "<error>");
+    ASSERT_EQ(add_operator(700, op_type::xfx, "==="), 1);
+    EXPECT_EQ(reread("a === b."), "a===b");
+    ASSERT_EQ(add_operator(200, op_type::xfy, "likes"), 1);
+    EXPECT_EQ(reread("likes(a, likes(b, c))."), "a likes b likes c");
+    ASSERT_EQ(add_operator(200, op_type::fy, "-"), 1);
+    EXPECT_EQ(reread("- - a."), "- -a");
+    EXPECT_EQ(reread("a - b."), "<error>");
+}
+
+TEST_F(reader_writer_test, WriterForms) {
+    const std::string equation = reread("X = - .");
+    EXPECT_EQ(equation.substr(equation.size() - 4), "=(-)");
+    const term_cell x = read_text("X.");
+    EXPECT_EQ(written(x), "_" + std::to_string(cell_ptr(x) - m->heap_start));
+    EXPECT_EQ(written(read_text("f('$VAR'(0), '$VAR'(25), '$VAR'(26), '$VAR'(27)).")),
+              "f(A,Z,A1,B1)");
+    EXPECT_EQ(written(read_text("'$VAR'(1)."), 1), "'$VAR'(1)");
+    EXPECT_EQ(written(read_text("'hello world'."), write_flag::var_names), "hello world");
+    term_cell* cells = m->H;
+    cells[0] = TAG_ATTVAR;
+    cells[1] = atom("attr");
+    m->H += 2;
+    EXPECT_EQ(written(make_ref(cells)),
+              "AttVar" + std::to_string(cells - m->heap_start) + "{attr}");
+    write_depth_limit = 1;
+    EXPECT_EQ(written(read_text("f(g(h)).")), "f(g( ... ))");
+    write_depth_limit = -1;
+    store_float(m->H, 1.0 / 0.0);
+    EXPECT_EQ(written(make_ref(m->H)), "inf");
+    store_float(m->H, -1.0 / 0.0);
+    EXPECT_EQ(written(make_ref(m->H)), "-inf");
+}
+
+TEST_F(reader_writer_test, WritingIntoAnAtom) {
+    const term_cell t = read_text("f(X, 'a b', [1]).");
+    const term_cell a = write_term_to_stream(m->slots[0], t, 12, m);
+    ASSERT_TRUE(is_atom(a));
+    const std::string text = atom_cell_name(a);
+    EXPECT_EQ(text.substr(0, 3), "f(_");
+    EXPECT_NE(text.find(",a b,[1])"), std::string::npos);
+    std::string big = "'";
+    big += std::string(9000, 'x') + "'.";
+    const term_cell long_atom = write_term_to_stream(m->slots[0], read_text(big), 12, m);
+    EXPECT_EQ(std::strlen(atom_cell_name(long_atom)), 9000u);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include <vector>
+
+#include "text_fixture.h"
+
+namespace {
+
+class tokenizer_test : public text_test {
+protected:
+    // The tokens of `text` as "kind:text" items, up to the end of input or the first error.
+    std::string tokens(const std::string& text) {
+        const int number = input_slot(text);
+        load_cursor(m->slots[number], m);
+        tokenizer.error_code = 0;
+        tokenizer.consumed = 0;
+        std::string out;
+        for (int kind; (kind = next_token()) != token::end;) {
+            out += std::to_string(kind);
+            if (kind == token::integer) out += ":" + std::to_string(tokenizer.int_value);
+            else if (kind == token::floating) out += ":" + std::to_string(tokenizer.float_value);
+            else if (kind == token::name || kind == token::variable || kind == token::string)
+                out += ":" + tokenizer.text;
+            out += " ";
+            if (tokenizer.error_code) break;
+        }
+        if (tokenizer.error_code) out += std::string("!") + read_error_text(tokenizer.error_code);
+        store_cursor();
+        close_input(number);
+        return out;
+    }
+};
+
+TEST_F(tokenizer_test, CharacterClasses) {
+    EXPECT_TRUE(has_class('+', char_bit::symbol));
+    EXPECT_TRUE(has_class('`', char_bit::symbol));
+    EXPECT_TRUE(has_class('\\', char_bit::symbol | char_bit::valid));
+    EXPECT_TRUE(has_class(200, char_bit::alnum));
+    EXPECT_TRUE(has_class(170, char_bit::symbol));
+    EXPECT_TRUE(has_class('%', char_bit::solo));
+    EXPECT_TRUE(has_class('\r', char_bit::layout));
+    EXPECT_TRUE(has_class('"', char_bit::valid));
+    for (int c : {0, 1, 8, 14, 31, 127, 160, 215, 247}) EXPECT_EQ(char_class[c], 0) << c;
+    EXPECT_TRUE(is_variable_start(222));
+    EXPECT_TRUE(is_name_start(223));
+    EXPECT_FALSE(is_name_start(215));
+}
+
+TEST_F(tokenizer_test, TokenTable) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"a.b", "1:a 1:. 1:b "},
+        {"foo(a) foo (a)", "1:foo 135 1:a 136 1:foo 134 1:a 136 "},
+        {"X _y _ [ ] { } | ,", "2:X 2:_y 2:_ 137 138 139 140 141 142 "},
+        {"0x1F 0xg 0'a 0'\\n 0' ", "3:31 3:0 1:xg 3:97 3:10 3:32 "},
+        {"0o17 0b101 0''' 0''", "3:15 3:5 3:39 "},
+        {"1.5e3 1e3 1.x 0e5", "4:1500.000000 4:1000.000000 3:1 1:. 1:x 3:0 1:e5 "},
+        {"2.5e 1e", "4:2.500000 1:e 4:1.000000 1:e "},
+        {"'it''s' \"a\"\"b\" '\\x41\\'", "1:it's 5:a\"b 1:A "},
+        {"'a\\\nb' '\\101\\\\t'", "1:ab 1:A\t "},
+        {"+- :- ! ; a%comment\nb /* block */ c", "1:+- 1::- 1:! 1:; 1:a 1:b 1:c "},
+        {"a. b.", "1:a 15 1:b 15 "},
+        {"end.", "1:end 15 "},
+        {"x\r\ny", "1:x 1:y "},
+        {"'abc\\q'", "!Missing quote"},
+        {"'unclosed", "!Missing quote"},
+        {"\"open", "!Unexpected eof"},
+        {"a /* never closed", "1:a !Unexpected eof"},
+        {"a /* has \x01 inside */", "1:a !Unexpected eof"},
+        {"a \xf7", "1:a !invalid character"},
+        {"a \xd7", "1:a !invalid character"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tokens(c.text), c.expected) << c.text;
+}
+
+TEST_F(tokenizer_test, LongTokensAndLinesAreCounted) {
+    const std::string name(10000, 'q');
+    EXPECT_EQ(tokens(name + " x"), "1:" + name + " 1:x ");
+    const int number = input_slot("a\n\nb");
+    load_cursor(m->slots[number], m);
+    tokenizer.line = 1;
+    next_token();
+    next_token();
+    EXPECT_EQ(tokenizer.line, 3);
+    store_cursor();
+}
+
+}  // namespace
