@@ -1,0 +1,644 @@
+// Stream and file built-in predicates.
+//
+// Slot numbers coming from programs are always checked: a number outside the table or naming a
+// slot of the wrong kind makes the predicate fail instead of reaching a wild slot. Slots 0, 1
+// and 2 (standard output, error and input) are only flushed when closed, so they stay usable.
+#include "services/stream_builtins.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "logicore/symbols.h"
+#include "logicore/unify.h"
+#include "logicore/utilities.h"
+#include "services/reader.h"
+#include "services/stream_slots.h"
+#include "services/writer.h"
+
+namespace {
+
+constexpr int standard_slots = 3;
+
+term_cell arg(machine* m, int k) {
+    const auto* operands = reinterpret_cast<const uint8_t*>(m->saved_P);
+    return deref(m->A[operands[3 + k]]);
+}
+
+bool is_unbound_var(term_cell d) { return is_ref(d) && *cell_ptr(d) == d; }
+
+// A message on standard output or standard error, after the text buffered for both.
+void say(machine* m, FILE* stream, const char* format, ...) {
+    flush_slot(m->slots[0]);
+    flush_slot(m->slots[1]);
+    std::fflush(stdout);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stream, format, args);
+    va_end(args);
+    std::fflush(stream);
+}
+
+void say_reason(machine* m, FILE* stream, int error) {
+    say(m, stream, "This is the reason: %s\n", std::strerror(error));
+}
+
+std::string expanded(term_cell atom) {
+    char* text = expand_file_name(atom_cell_name(atom));
+    std::string result = text ? text : "";
+    std::free(text);
+    return result;
+}
+
+stream_slot* slot_at(machine* m, term_cell number) {
+    if (!is_int(number) || !slot_number_in_range(int_value(number))) return nullptr;
+    return &m->slots[int_value(number)];
+}
+
+bool can_write(const stream_slot& slot) {
+    return (slot.kind == STREAM_OUTPUT_FILE || slot.kind == STREAM_CALLBACK) &&
+           slot.write_buffer != nullptr;
+}
+
+bool can_read(const stream_slot& slot) {
+    return (slot.kind == STREAM_INPUT_FD || slot.kind == STREAM_CALLBACK) &&
+           slot.input_buffer != nullptr;
+}
+
+// Opens a file for reading, refusing directories; the descriptor or -1 with errno set.
+int open_for_reading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+FILE* open_for_writing(const std::string& path, const char* mode) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), mode);
+}
+
+// A new input slot on `path` named by `name`; 0 after the messages when it cannot be opened.
+int open_input_slot(machine* m, term_cell name, const std::string& path, FILE* message_stream,
+                    const char* message) {
+    const int number = alloc_stream_slot(m);
+    if (number == 0) return 0;
+    const int fd = open_for_reading(path);
+    if (fd < 0) {
+        const int error = errno;
+        say(m, message_stream, message, atom_cell_name(name));
+        say_reason(m, message_stream, error);
+        return 0;
+    }
+    stream_slot& slot = m->slots[number];
+    allocatefilebuffer(slot, fd);
+    slot.kind = STREAM_INPUT_FD;
+    slot.name = atom_number_of(name);
+    return number;
+}
+
+int open_output_slot(machine* m, term_cell name, const std::string& path, const char* mode,
+                     FILE* message_stream, const char* message) {
+    const int number = alloc_stream_slot(m);
+    if (number == 0) return 0;
+    FILE* file = open_for_writing(path, mode);
+    if (file == nullptr) {
+        const int error = errno;
+        say(m, message_stream, message, atom_cell_name(name));
+        say_reason(m, message_stream, error);
+        return 0;
+    }
+    stream_slot& slot = m->slots[number];
+    slot.file = file;
+    alloc_write_buffer(slot);
+    slot.kind = STREAM_OUTPUT_FILE;
+    slot.name = atom_number_of(name);
+    return number;
+}
+
+void clear_slot(stream_slot& slot) {
+    slot.kind = STREAM_FREE;
+    slot.file = nullptr;
+    slot.write_callback = nullptr;
+    slot.close_callback = nullptr;
+    slot.read_callback = nullptr;
+}
+
+// Closes a slot of any kind; the standard slots are flushed and stay open.
+void close_slot(machine* m, int number) {
+    stream_slot& slot = m->slots[number];
+    if (m->current_output == number) m->current_output = 0;
+    if (m->current_input == number) m->current_input = 2;
+    if (number < standard_slots) {
+        flush_slot(slot);
+        if (slot.file) std::fflush(slot.file);
+        return;
+    }
+    if (slot.kind == STREAM_CALLBACK) {
+        if (slot.close_callback) slot.close_callback(&slot);
+    } else if (slot.kind == STREAM_OUTPUT_FILE) {
+        free_write_buffer(slot);
+        if (slot.file) std::fclose(slot.file);
+    } else if (slot.kind == STREAM_INPUT_FD) {
+        free_input_buffer(slot);
+        ::close(slot.fd);
+    }
+    clear_slot(slot);
+}
+
+int bind(machine* m, term_cell var, term_cell value) { return unify_terms(var, value, m); }
+
+// Reads a term from a slot and unifies it; with `bindings` also the variables' names.
+int read_into(machine* m, stream_slot& slot, term_cell term, const term_cell* bindings,
+              const char* damage) {
+    const term_cell t = read_term_from_slot(slot, m);
+    if (m->H > m->heap_end) fatal_exit(damage);
+    int ok = t != 0 && bind(m, term, t);
+    if (ok && bindings != nullptr) {
+        const term_cell list = var_bindings(m);
+        ok = list != 0 && bind(m, *bindings, list);
+    }
+    release_var_table();
+    return ok;
+}
+
+int read_from_text(machine* m, term_cell text, term_cell term, const term_cell* bindings,
+                   const char* message, const char* damage) {
+    if (!is_atom(text)) {
+        say(m, stdout, "%s", message);
+        return 0;
+    }
+    stream_slot& slot = m->slots[m->current_input];
+    if (!can_read(slot)) return 0;
+    insert_input_text(slot, (std::string(atom_cell_name(text)) + ".\n").c_str());
+    return read_into(m, slot, term, bindings, damage);
+}
+
+// The next byte of a slot without consuming it, -1 at the end of its input.
+int peek_code(stream_slot& slot) {
+    load_cursor(slot);
+    const int c = cursor_peek();
+    const bool at_end = c == 0 && cursor_at_end_of_input();
+    store_cursor();
+    return at_end ? -1 : c;
+}
+
+int64_t modification_time(const char* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0) return 0;
+    return info.st_mtime;
+}
+
+// The first decimal number of a file, or -1.
+long first_number(const char* path) {
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr) return -1;
+    long value = -1;
+    if (std::fscanf(file, "%ld", &value) != 1) value = -1;
+    std::fclose(file);
+    return value;
+}
+
+term_cell position_term(machine* m, int64_t position) {
+    constexpr int64_t split = 100000000;
+    if (position < split) return make_int(static_cast<int32_t>(position));
+    term_cell* cells = m->H;
+    cells[0] = make_int(static_cast<int32_t>(position / split));
+    cells[1] = make_list(cells + 2);
+    cells[2] = make_int(static_cast<int32_t>(split));
+    cells[3] = make_int(static_cast<int32_t>(position % split));
+    m->H += 4;
+    return make_list(cells);
+}
+
+int io_position(machine* m, stream_slot& slot, term_cell value) {
+    int64_t position;
+    if (slot.kind == STREAM_INPUT_FD) {
+        const off_t offset = lseek(slot.fd, 0, SEEK_CUR);
+        if (offset < 0) return 0;
+        position = offset - unread_input_bytes(slot);
+    } else if (slot.kind == STREAM_OUTPUT_FILE && slot.file != nullptr) {
+        flush_slot(slot);
+        const long offset = std::ftell(slot.file);
+        if (offset < 0) return 0;
+        position = offset;
+    } else {
+        return 0;
+    }
+    return bind(m, value, position_term(m, position));
+}
+
+int io_seek(stream_slot& slot, term_cell value) {
+    if (slot.kind != STREAM_INPUT_FD || !is_int(value) || int_value(value) < 0) return 0;
+    if (lseek(slot.fd, int_value(value), SEEK_SET) != int_value(value)) return 0;
+    slot.read_pos = slot.read_end = slot.input_buffer + input_headroom;
+    return 1;
+}
+
+}  // namespace
+
+// --- selecting the current streams -------------------------------------------------------------
+
+int b_see_1(machine* m) {
+    const term_cell a = arg(m, 1);
+    if (is_int(a)) {
+        stream_slot* slot = slot_at(m, a);
+        if (slot == nullptr || !can_read(*slot)) return 0;
+        m->current_input = int_value(a);
+        return 1;
+    }
+    if (!is_atom(a)) return 0;
+    if (std::strcmp(atom_cell_name(a), "user") == 0) {
+        m->current_input = 2;
+        return 1;
+    }
+    int number;
+    if (find_stream_by_name(m, atom_number_of(a), &number)) {
+        if (m->slots[number].kind != STREAM_INPUT_FD) {
+            say(m, stderr, "File already open NOT for reading\n");
+            return 0;
+        }
+        m->current_input = number;
+        return 1;
+    }
+    number = open_input_slot(m, a, expanded(a), stdout, "Could not open file %s for reading1\n");
+    if (number == 0) return 0;
+    m->current_input = number;
+    return 1;
+}
+
+int b_seeing_1(machine* m) {
+    const stream_slot& slot = m->slots[m->current_input];
+    if (slot.kind == STREAM_INPUT_FD) return bind(m, arg(m, 1), make_atom(slot.name));
+    if (slot.kind == STREAM_CALLBACK) return bind(m, arg(m, 1), make_int(m->current_input));
+    return 0;
+}
+
+int b_seen_0(machine* m) {
+    if (m->current_input != 2) close_slot(m, m->current_input);
+    m->current_input = 2;
+    return 1;
+}
+
+int b_tell_1(machine* m) {
+    const term_cell a = arg(m, 1);
+    if (is_int(a)) {
+        stream_slot* slot = slot_at(m, a);
+        if (slot == nullptr || !can_write(*slot)) return 0;
+        m->current_output = int_value(a);
+        return 1;
+    }
+    if (!is_atom(a)) return 0;
+    int number;
+    if (find_stream_by_name(m, atom_number_of(a), &number)) {
+        if (m->slots[number].kind != STREAM_OUTPUT_FILE) {
+            say(m, stderr, "File already open NOT for writing\n");
+            return 0;
+        }
+        m->current_output = number;
+        return 1;
+    }
+    number = open_output_slot(m, a, atom_cell_name(a), "w", stderr,
+                              "Could not open file %s for writing\n");
+    if (number == 0) return 0;
+    m->current_output = number;
+    return 1;
+}
+
+int b_telling_1(machine* m) {
+    const stream_slot& slot = m->slots[m->current_output];
+    if (slot.kind == STREAM_OUTPUT_FILE) return bind(m, arg(m, 1), make_atom(slot.name));
+    if (slot.kind == STREAM_CALLBACK) return bind(m, arg(m, 1), make_int(m->current_output));
+    return 1;
+}
+
+int b_told_0(machine* m) {
+    if (m->current_output == 0) return 1;
+    if (m->current_output != 1) close_slot(m, m->current_output);
+    m->current_output = 0;
+    return 1;
+}
+
+// --- opening, closing, flushing ----------------------------------------------------------------
+
+int b_dollar_open_3(machine* m) {
+    const term_cell file = arg(m, 1), mode = arg(m, 2), stream = arg(m, 3);
+    if (!is_atom(file) || !is_int(mode) || !is_unbound_var(stream)) return 0;
+    const int open_mode = int_value(mode);
+    int number;
+    if (find_stream_by_name(m, atom_number_of(file), &number) &&
+        !(open_mode == 1 && m->slots[number].kind == STREAM_INPUT_FD)) {
+        say(m, stderr, "ERROR1 opening file: file %s already open\n", atom_cell_name(file));
+        return 0;
+    }
+    const std::string path = expanded(file);
+    if (open_mode == 1)
+        number = open_input_slot(m, file, path, stdout, "Could not open file %s for reading2\n");
+    else if (open_mode == 2 || open_mode == 3)
+        number = open_output_slot(m, file, path, open_mode == 2 ? "w" : "a", stdout,
+                                  "Could not open file %s\n");
+    else
+        return 0;
+    return number != 0 && bind(m, stream, make_int(number));
+}
+
+int b_file_to_stream_3(machine* m) {
+    const term_cell file = arg(m, 1), mode = arg(m, 2), stream = arg(m, 3);
+    if (!is_int(mode) || (int_value(mode) != 0 && int_value(mode) != 1) ||
+        !is_unbound_var(stream)) {
+        say(m, stderr, "Bad argument for file_to_stream/3\n");
+        return 0;
+    }
+    if (!is_atom(file)) return 0;
+    const bool reading = int_value(mode) == 0;
+    if (std::strcmp(atom_cell_name(file), "user") == 0)
+        return bind(m, stream, make_int(reading ? 2 : 0));
+    int number;
+    if (find_stream_by_name(m, atom_number_of(file), &number)) {
+        const int wanted = reading ? STREAM_INPUT_FD : STREAM_OUTPUT_FILE;
+        if (m->slots[number].kind != wanted) {
+            say(m, stderr, reading ? "File already open NOT for reading\n"
+                                   : "File already open NOT for writing\n");
+            return 0;
+        }
+        return bind(m, stream, make_int(number));
+    }
+    const std::string path = expanded(file);
+    number = reading ? open_input_slot(m, file, path, stdout,
+                                       "Could not open file %s for reading1\n")
+                     : open_output_slot(m, file, path, "w", stdout,
+                                        "Could not open file %s for writing\n");
+    return number != 0 && bind(m, stream, make_int(number));
+}
+
+int b_dollar_close_1(machine* m) {
+    const term_cell a = arg(m, 1);
+    if (is_atom(a)) {
+        int number;
+        if (find_stream_by_name(m, atom_number_of(a), &number)) close_slot(m, number);
+        return 1;
+    }
+    if (is_int(a)) {
+        if (!slot_number_in_range(int_value(a)) || m->slots[int_value(a)].kind == STREAM_FREE) {
+            say(m, stdout, "illegal closure of stream2\n");
+            return 0;
+        }
+        close_slot(m, int_value(a));
+        return 1;
+    }
+    say(m, stderr, "invalid argument for close/1\n");
+    return 0;
+}
+
+int b_dollar_flush_1(machine* m) {
+    const term_cell a = arg(m, 1);
+    int number;
+    if (is_atom(a)) {
+        if (!find_stream_by_name(m, atom_number_of(a), &number)) return 0;
+    } else if (is_int(a) && slot_number_in_range(int_value(a))) {
+        number = int_value(a);
+    } else {
+        return 0;
+    }
+    stream_slot& slot = m->slots[number];
+    if (!can_write(slot)) return 0;
+    flush_slot(slot);
+    if (slot.file) std::fflush(slot.file);
+    return 1;
+}
+
+int b_flush_0(machine* m) {
+    stream_slot& slot = m->slots[m->current_output];
+    if (!can_write(slot)) return 0;
+    flush_slot(slot);
+    if (slot.file) std::fflush(slot.file);
+    return 1;
+}
+
+// --- terms and characters ----------------------------------------------------------------------
+
+int b_write_1(machine* m) {
+    stream_slot& slot = m->slots[m->current_output];
+    if (!can_write(slot)) return 0;
+    write_term_to_stream(slot, arg(m, 1), write_flag::var_names, m);
+    return 1;
+}
+
+int b_dollar_write_3(machine* m) {
+    stream_slot* slot = slot_at(m, arg(m, 1));
+    const term_cell quoted = arg(m, 3);
+    if (slot == nullptr || !can_write(*slot) || !is_int(quoted)) return 0;
+    if (int_value(quoted) != 0 && int_value(quoted) != 1) return 0;
+    const int flags = write_flag::var_names | (int_value(quoted) ? write_flag::quoted : 0);
+    write_term_to_stream(*slot, arg(m, 2), flags, m);
+    return 1;
+}
+
+int b_put_1(machine* m) {
+    const term_cell code = arg(m, 1);
+    stream_slot& slot = m->slots[m->current_output];
+    if (!is_int(code) || int_value(code) < 0 || int_value(code) > 255 || !can_write(slot))
+        return 0;
+    const char c = static_cast<char>(int_value(code));
+    append_to_slot(slot, &c, 1);
+    settle_written_text(slot);
+    return 1;
+}
+
+int b_read_1(machine* m) {
+    stream_slot& slot = m->slots[m->current_input];
+    if (!can_read(slot)) return 0;
+    return read_into(m, slot, arg(m, 1), nullptr, "reader damaged the heap1");
+}
+
+int b_dollar_read_2(machine* m) {
+    stream_slot* slot = slot_at(m, arg(m, 1));
+    if (slot == nullptr || !can_read(*slot)) return 0;
+    return read_into(m, *slot, arg(m, 2), nullptr, "reader damaged the heap9");
+}
+
+int b_vread_2(machine* m) {
+    stream_slot& slot = m->slots[m->current_input];
+    if (!can_read(slot)) return 0;
+    const term_cell bindings = arg(m, 2);
+    return read_into(m, slot, arg(m, 1), &bindings, "reader damaged the heap2a");
+}
+
+int b_sread_2(machine* m) {
+    return read_from_text(m, arg(m, 1), arg(m, 2), nullptr,
+                          "First argument of sread/2 should be an atom\n",
+                          "reader damaged the heap3");
+}
+
+int b_svread_3(machine* m) {
+    const term_cell bindings = arg(m, 3);
+    return read_from_text(m, arg(m, 1), arg(m, 2), &bindings,
+                          "First argument of svread/2 should be an atom\n",
+                          "reader damaged the heap4a");
+}
+
+int b_swrite_2(machine* m) {
+    const term_cell text = write_term_to_stream(m->slots[0], arg(m, 2),
+                                                write_flag::var_names | write_flag::into_atom, m);
+    return bind(m, arg(m, 1), text);
+}
+
+int b_peek_code_2(machine* m) {
+    const term_cell stream = arg(m, 1);
+    if (!is_atom(stream)) {
+        say(m, stdout, "Illegal first argument for peek_code/2\n");
+        return 0;
+    }
+    int number;
+    if (!find_stream_by_name(m, atom_number_of(stream), &number) ||
+        !can_read(m->slots[number])) {
+        say(m, stdout, "peek_code/2 on file which is not open\n");
+        return 0;
+    }
+    return bind(m, arg(m, 2), make_int(peek_code(m->slots[number])));
+}
+
+int b_peek_code_1(machine* m) {
+    stream_slot& slot = m->slots[m->current_input];
+    if (!can_read(slot)) return 0;
+    return bind(m, arg(m, 1), make_int(peek_code(slot)));
+}
+
+int b_atom_chars_2(machine* m) {
+    const term_cell a = arg(m, 1), chars = arg(m, 2);
+    if (is_unbound_var(a)) {
+        char text[255];
+        if (char_list_to_string(chars, text, sizeof text) < 0) {
+            say(m, stderr, "Error in atom_chars/2\n");
+            return 0;
+        }
+        return bind(m, a, make_atom_term(text, m));
+    }
+    if (!is_atom(a)) return 0;
+    const char* name = atom_cell_name(a);
+    const size_t length = std::strlen(name);
+    if (static_cast<size_t>(m->heap_end - m->H) < 2 * length) return 0;
+    term_cell list = nil_atom_cell();
+    for (size_t i = length; i-- > 0;) {
+        const char one[2] = {name[i], 0};
+        list = push_list_cell(m, checked_atom_cell(atom_lookup(0, one)), list);
+    }
+    return bind(m, chars, list);
+}
+
+// --- files ---------------------------------------------------------------------------------------
+
+int b_file_exists_1(machine* m) {
+    const term_cell a = arg(m, 1);
+    return is_atom(a) && modification_time(atom_cell_name(a)) != 0;
+}
+
+int b_absolute_file_name_2(machine* m) {
+    const term_cell a = arg(m, 1);
+    if (!is_atom(a)) {
+        say(m, stdout, "Invalid first argument for absolute_file_name/s\n");
+        return 0;
+    }
+    std::string name = expanded(a);
+    if (!(name.size() > 0 && name[0] == '/') && !(name.size() > 1 && name[1] == ':')) {
+        char* directory = getcwd(nullptr, 0);
+        if (directory == nullptr) {
+            say(m, stdout, "Error in getcwd \n");
+            return 0;
+        }
+        name = std::string(directory) + "/" + name;
+        std::free(directory);
+    }
+    return bind(m, arg(m, 2), make_atom_term(name.c_str(), m));
+}
+
+int b_correct_version_1(machine* m) {
+    const term_cell a = arg(m, 1);
+    return is_atom(a) && first_number(atom_cell_name(a)) == code_format_number;
+}
+
+int b_needs_recompile_2(machine* m) {
+    const term_cell source = arg(m, 1), compiled = arg(m, 2);
+    if (!is_atom(source) || !is_atom(compiled)) return 0;
+    const int64_t source_time = modification_time(atom_cell_name(source));
+    const int64_t compiled_time = modification_time(atom_cell_name(compiled));
+    if (source_time == 0 || compiled_time == 0 || source_time >= compiled_time) return 1;
+    return first_number(atom_cell_name(compiled)) != code_format_number;
+}
+
+int b_io_utils_3(machine* m) {
+    const term_cell op = arg(m, 1), first = arg(m, 2), second = arg(m, 3);
+    if (!is_int(op)) {
+        say(m, stderr, "Bad argument for io_utils_a/3\n");
+        return -1;
+    }
+    if (int_value(op) == 1) {
+        if (!is_atom(first)) return say(m, stderr, "Illegal first argument for rename_file/2\n"), -1;
+        if (!is_atom(second))
+            return say(m, stderr, "Illegal second argument for rename_file/2\n"), -1;
+        if (std::rename(atom_cell_name(first), atom_cell_name(second)) != 0) {
+            const int error = errno;
+            say(m, stderr, "Cannot move file %s to %s\n", atom_cell_name(first),
+                atom_cell_name(second));
+            say_reason(m, stderr, error);
+            return -1;
+        }
+        return 1;
+    }
+    if (int_value(op) == 2) {
+        if (!is_atom(first)) return say(m, stderr, "Illegal first argument for delete_file/1\n"), -1;
+        if (std::remove(atom_cell_name(first)) != 0) {
+            const int error = errno;
+            say(m, stderr, "Cannot delete file %s\n", atom_cell_name(first));
+            say_reason(m, stderr, error);
+            return -1;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int b_io_misc_3(machine* m) {
+    const term_cell op = arg(m, 1), stream = arg(m, 2), value = arg(m, 3);
+    if (!is_int(op)) {
+        say(m, stderr, "Bad argument for io_misc_a/3\n");
+        return 0;
+    }
+    if (!is_int(stream)) {
+        say(m, stderr, "Bad argument for io_misc_b/3\n");
+        return 0;
+    }
+    const int operation = int_value(op);
+    if (operation < 1 || operation > 7) return 1;
+    if (operation == 4) return bind(m, value, make_int(m->current_input));
+    if (operation == 6) return bind(m, value, make_int(m->current_output));
+    stream_slot* slot = slot_at(m, stream);
+    if (slot == nullptr || slot->kind == STREAM_FREE) return 0;
+    switch (operation) {
+        case 1: return io_position(m, *slot, value);
+        case 2: return io_seek(*slot, value);
+        case 3: {
+            if (!can_read(*slot)) return 0;
+            const int c = peek_code(*slot);
+            if (c >= 0) get_slot_char(*slot);
+            return bind(m, value, make_int(c));
+        }
+        case 5: return can_read(*slot) && peek_code(*slot) == -1;
+        default: return bind(m, value, make_int(slot->line));
+    }
+}

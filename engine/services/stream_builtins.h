@@ -1,0 +1,44 @@
+// The stream and file built-in predicates: selecting, opening and closing stream slots, reading
+// and writing terms and characters, file tests and file operations. Each takes the machine
+// (arguments in the registers named by the instruction at saved P) and returns 1 to succeed and
+// 0 to fail, unless stated otherwise.
+#pragma once
+
+#include "logicore/machine.h"
+
+int b_see_1(machine* m);
+int b_seeing_1(machine* m);
+int b_seen_0(machine* m);
+int b_tell_1(machine* m);
+int b_telling_1(machine* m);
+int b_told_0(machine* m);
+
+int b_dollar_open_3(machine* m);
+int b_file_to_stream_3(machine* m);
+int b_dollar_close_1(machine* m);
+int b_dollar_flush_1(machine* m);
+int b_flush_0(machine* m);
+
+int b_write_1(machine* m);
+int b_dollar_write_3(machine* m);
+int b_put_1(machine* m);
+int b_read_1(machine* m);
+int b_dollar_read_2(machine* m);
+int b_vread_2(machine* m);
+int b_sread_2(machine* m);
+int b_svread_3(machine* m);
+int b_swrite_2(machine* m);
+int b_peek_code_1(machine* m);
+int b_peek_code_2(machine* m);
+int b_atom_chars_2(machine* m);
+
+int b_file_exists_1(machine* m);
+int b_absolute_file_name_2(machine* m);
+int b_correct_version_1(machine* m);
+int b_needs_recompile_2(machine* m);
+// 1 on success, -1 for an error to be raised, 0 to fail.
+int b_io_utils_3(machine* m);
+int b_io_misc_3(machine* m);
+
+// Format number at the head of every compiled-code file.
+constexpr int code_format_number = 214;
