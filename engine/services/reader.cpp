@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "logicore/symbols.h"
+#include "services/builtin_args.h"
 #include "services/operators.h"
 #include "services/stream_slots.h"
 #include "services/tokenizer.h"
@@ -55,14 +56,14 @@ bool is_left_term(const parse_entry& e) {
 }
 
 // Room for `cells` more cells on the heap; records an error when there is none.
-bool heap_room(machine* m, int cells) {
+bool room_for(machine* m, int cells) {
     if (m->heap_end - m->H >= cells) return true;
     set_read_error(heap_error);
     return false;
 }
 
 term_cell functor_term(int32_t module, const char* name, const term_cell* args, int arity) {
-    if (!heap_room(target, arity + 1)) return nil_atom_cell();
+    if (!room_for(target, arity + 1)) return nil_atom_cell();
     term_cell* header = target->H;
     *header = checked_functor_header(func_lookup(module, arity, name));
     for (int i = 0; i < arity; ++i) header[i + 1] = args[i];
@@ -300,7 +301,8 @@ void push_number(int kind) {
     const bool negative = take_minus_sign();
     term_cell term;
     if (kind == token::floating) {
-        term = push_float(target, negative ? -tokenizer.float_value : tokenizer.float_value);
+        const double value = negative ? -tokenizer.float_value : tokenizer.float_value;
+        term = room_for(target, 3) ? push_float(target, value) : make_int(0);
     } else {
         const int64_t value = negative ? -tokenizer.int_value : tokenizer.int_value;
         if (!fits_small_int(value)) set_read_error(read_error::integer_too_large);
@@ -499,16 +501,8 @@ term_cell make_atom_term(const char* text, machine*) {
 
 term_cell make_int_term(int32_t value) { return make_int(value); }
 
-term_cell push_float(machine* m, double value) {
-    if (!heap_room(m, 3)) return make_int(0);
-    term_cell* header = m->H;
-    store_float(header, value);
-    m->H += 3;
-    return make_ref(header);
-}
-
 term_cell push_list_cell(machine* m, term_cell head, term_cell tail) {
-    if (!heap_room(m, 2)) return nil_atom_cell();
+    if (!room_for(m, 2)) return nil_atom_cell();
     term_cell* pair = m->H;
     pair[0] = head;
     pair[1] = tail;
@@ -517,7 +511,7 @@ term_cell push_list_cell(machine* m, term_cell head, term_cell tail) {
 }
 
 term_cell push_new_var(machine* m) {
-    if (!heap_room(m, 1)) return nil_atom_cell();
+    if (!room_for(m, 1)) return nil_atom_cell();
     term_cell* cell = m->H++;
     make_unbound(cell);
     return make_ref(cell);
@@ -527,7 +521,7 @@ term_cell var_bindings(machine* m) {
     term_cell list = nil_atom_cell();
     const int32_t equals = func_lookup(0, 2, "=");
     for (size_t i = variables.size(); i-- > 0;) {
-        if (!heap_room(m, 3)) return 0;
+        if (!room_for(m, 3)) return 0;
         term_cell* pair = m->H;
         pair[0] = checked_functor_header(equals);
         pair[1] = variables[i].name;

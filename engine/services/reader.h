@@ -12,10 +12,10 @@ term_cell var_bindings(machine* m);
 // Forgets the variables of the last read.
 void release_var_table();
 
-// Term builders: they write at the heap top and advance it.
+// Term builders: they write at the heap top and advance it (push_float is with the built-ins'
+// helpers).
 term_cell make_atom_term(const char* text, machine* m = nullptr);
 term_cell make_int_term(int32_t value);
-term_cell push_float(machine* m, double value);
 term_cell push_list_cell(machine* m, term_cell head, term_cell tail);
 term_cell push_new_var(machine* m);
 // The atom [] of module 0.
