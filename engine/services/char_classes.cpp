@@ -18,6 +18,7 @@ void mark_range(int first, int last, uint8_t bits) {
 }  // namespace
 
 void init_tokenizer_buffers();
+void init_term_writer();
 
 void init_char_classes() {
     using namespace char_bit;
@@ -40,4 +41,5 @@ void init_char_classes() {
         if (char_class[c]) char_class[c] |= valid;
     mark("\"'\\", valid);
     init_tokenizer_buffers();
+    init_term_writer();
 }

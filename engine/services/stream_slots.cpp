@@ -28,9 +28,10 @@ struct write_buffer_header {
     char* text_end;  // the slot's write position after its last write
 };
 
+// Never destroyed: the exit handler walks it after static objects are gone.
 std::set<write_buffer_header*>& live_write_buffers() {
-    static std::set<write_buffer_header*> buffers;
-    return buffers;
+    static auto* buffers = new std::set<write_buffer_header*>;
+    return *buffers;
 }
 
 write_buffer_header* header_of(const stream_slot& slot) {

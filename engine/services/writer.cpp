@@ -457,6 +457,6 @@ void write_fatal_term(machine* m, term_cell term) {
     flush_slot(slot);
 }
 
-const bool fatal_writer_registered = (set_fatal_term_writer(write_fatal_term), true);
-
 }  // namespace
+
+void init_term_writer() { set_fatal_term_writer(write_fatal_term); }

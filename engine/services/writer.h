@@ -19,5 +19,7 @@ extern int write_depth_limit;
 // Writes `term` at the slot's write position (flushing the buffer when the new text holds a
 // newline), or with write_flag::into_atom returns the atom of the text. Returns 1, or the atom.
 term_cell write_term_to_stream(stream_slot& slot, term_cell term, int flags, machine* m);
+// Lets fatal exits show terms through the writer; called once the character classes exist.
+void init_term_writer();
 // Writes `term` into `out` (no slot involved).
 void write_term_to_string(std::string& out, term_cell term, int flags, const machine* m);
