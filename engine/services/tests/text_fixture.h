@@ -32,6 +32,9 @@ protected:
 
     void TearDown() override {
         for (int i = 3; i < STREAM_SLOTS; ++i) close_input(i);
+        free_write_buffer(m->slots[0]);
+        free_write_buffer(m->slots[1]);
+        free_input_buffer(m->slots[2]);
         destroy_machine(m);
     }
 
