@@ -146,7 +146,7 @@ record_local_preds([I|Is], M) :-
     !,
     functor(H, N, A),
     (   toc_local(N, A, _) -> true
-    ;   definition_module(H, M, DM),
+    ;   item_module(I, M, DM),
         assertz(toc_local(N, A, DM))
     ),
     record_local_preds(Is, M).
@@ -155,11 +155,14 @@ record_local_preds([_|Is], M) :- record_local_preds(Is, M).
 item_head(clause(H0, _), H) :- head_of(H0, H), \+ dynamic_head(H).
 item_head(asm(H, _), H).
 
+item_module(clause(Mod:_, _), _, M) :- !, atom_module(Mod, M).
+item_module(I, FM, M) :- item_head(I, H), definition_module(H, FM, M).
+
 head_of(H, _) :- var(H), !, host_error(H, 'a clause head is a variable').
 head_of(_:H, H) :- !.
 head_of(H, H).
 
-dynamic_head(H) :- callable(H), functor(H, N, A), toc_dynamic(N, A).
+dynamic_head(H) :- goal_term(H), functor(H, N, A), toc_dynamic(N, A).
 
 % definition_module(+Head, +FileModule, -Module): the module that a head defines into.
 definition_module(H, FM, M) :-
@@ -190,7 +193,7 @@ clause_groups([asm(H, I)|Is], Gs0, Gs) :- !,
     clause_groups(Is, [group(Sym, asm, I)|Gs0], Gs).
 clause_groups([_|Is], Gs0, Gs) :- clause_groups(Is, Gs0, Gs).
 
-check_head(H) :- callable(H), \+ number(H), !.
+check_head(H) :- goal_term(H), \+ number(H), !.
 check_head(H) :- host_error(H, 'a clause head must be an atom or a compound term').
 
 add_to_group([], Sym, C, [group(Sym, clauses, [C])]).
@@ -242,7 +245,7 @@ directive_clauses([D|Ds], [('?-'(D1) :- true)|Cs]) :-
 % own module is renamed to that module's symbol, so that it is found when called as data.
 localise_goal(G, G) :- var(G), !.
 localise_goal(G, G1) :-
-    callable(G), \+ atom_is_list_cell(G), functor(G, N, A),
+    goal_term(G), \+ atom_is_list_cell(G), functor(G, N, A),
     toc_local(N, A, M), M \== user, host_symbol(N, user, _), !,
     G =.. [_|Args],
     host_symbol_term(M, N, 0, N1),
@@ -299,7 +302,7 @@ expand_body('$expanded'(B), _, _, _, K, K, Gs, T, A, A) :- !, conj_goals(B, Gs, 
 expand_body('$get_cut'(X), Cut, _, _, K, K, [X = Cut|T], T, A, A) :- !.
 expand_body((C -> Then ; Else), Cut, Outer, Top, K0, K, [Call|T], T, A0, A) :- !,
     expand_ite(C, Then, Else, Cut, Outer, Top, K0, K, Call, A0, A).
-expand_body((C *-> Then ; Else), _, _, _, K, K, [';'((C *-> Then), Else)|T], T, A, A) :- !.
+expand_body(';'('*->'(C, Then), Else), _, _, _, K, K, [';'('*->'(C, Then), Else)|T], T, A, A) :- !.
 expand_body((P ; Q), Cut, Outer, Top, K0, K, [Call|T], T, A0, A) :- !,
     disjuncts((P ; Q), Ds),
     vars_of(Ds-Outer, OuterD),
@@ -313,9 +316,9 @@ expand_body((C -> Then), Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
     expand_body((C -> Then ; fail), Cut, Outer, Top, K0, K, Gs, T, A0, A).
 expand_body(\+ G, Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
     expand_body((G -> fail ; true), Cut, Outer, Top, K0, K, Gs, T, A0, A).
-expand_body(M:G, _, _, _, K, K, [Goal|T], T, A, A) :- atom(M), callable(G), !,
+expand_body(M:G, _, _, _, K, K, [Goal|T], T, A, A) :- atom(M), goal_term(G), !,
     Goal = '$module_call'(M, G).
-expand_body(G, _, _, _, K, K, [G|T], T, A, A) :- callable(G), !.
+expand_body(G, _, _, _, K, K, [G|T], T, A, A) :- goal_term(G), !.
 expand_body(G, _, _, _, _, _, _, _, _, _) :- host_error(G, 'a goal must be callable').
 
 % An if-then-else becomes aux(Vs) :- C, !, Then. aux(Vs) :- Else. A cut inside the condition
@@ -354,7 +357,7 @@ disjuncts((P ; Q), [P|Ds]) :- \+ ite_left(P), !, disjuncts(Q, Ds).
 disjuncts(G, [G]).
 
 ite_left(P) :- nonvar(P), P = (_ -> _).
-ite_left(P) :- nonvar(P), P = (_ *-> _).
+ite_left(P) :- nonvar(P), P = '*->'(_, _).
 
 % Goals already expanded are kept as they are when the auxiliary clause is expanded again.
 conj_goals(G, [G|T], T) :- var(G), !.
@@ -398,12 +401,22 @@ shared_vars([V|Vs], Outer, S) :-
     shared_vars(Vs, Outer, S1).
 
 % ---------------------------------------------------------------------------------------------
+% Term tests with the meaning the compiler needs on every host (the engine's compound/1 leaves
+% out list pairs, its callable/1 asks for a defined predicate, its is_list/1 looks at one pair).
+
+struct(T) :- nonvar(T), \+ atomic(T).
+goal_term(T) :- atom(T), !.
+goal_term(T) :- struct(T).
+proper_list(L) :- L == [], !.
+proper_list(L) :- nonvar(L), L = [_|T], proper_list(T).
+
+% ---------------------------------------------------------------------------------------------
 % Variables, in order of first appearance (the host's term_variables may order otherwise)
 
 vars_of(T, Vs) :- vars_of(T, [], Vs0), reverse(Vs0, Vs).
 
 vars_of(T, Acc, Vs) :- var(T), !, ( var_member(T, Acc) -> Vs = Acc ; Vs = [T|Acc] ).
-vars_of(T, Acc, Vs) :- compound(T), !, T =.. [_|Args], vars_of_list(Args, Acc, Vs).
+vars_of(T, Acc, Vs) :- struct(T), !, T =.. [_|Args], vars_of_list(Args, Acc, Vs).
 vars_of(_, Acc, Acc).
 
 vars_of_list([], Acc, Acc).
@@ -618,8 +631,30 @@ classify_goal(G, Sym, C) :-
     G =.. [_|Args],
     builtin_class(N, A, Sym, Op, Args, C).
 classify_goal(G, _, call(Sym, Args)) :-
-    functor(G, N, A), G =.. [_|Args],
+    functor(G, N, A), G =.. [_|Args0],
+    localise_meta_args(N, A, 1, Args0, Args),
     call_sym(N, A, Sym).
+
+% localise_meta_args: goal arguments of the meta-predicates that name a predicate of this
+% file's own module are renamed to it, since the meta-call looks names up as they are.
+localise_meta_args(_, _, _, [], []).
+localise_meta_args(N, A, I, [X|Xs], [Y|Ys]) :-
+    (   meta_arg(N, A, I) -> localise_goal(X, Y) ; Y = X ),
+    I1 is I + 1,
+    localise_meta_args(N, A, I1, Xs, Ys).
+
+meta_arg(call, A, 1) :- A >= 1.
+meta_arg(once, 1, 1).
+meta_arg(ignore, 1, 1).
+meta_arg(not, 1, 1).
+meta_arg(forall, 2, _).
+meta_arg(findall, 3, 2).
+meta_arg(findall, 4, 2).
+meta_arg(bagof, 3, 2).
+meta_arg(setof, 3, 2).
+meta_arg(aggregate_all, 3, 2).
+meta_arg(catch, 3, 1).
+meta_arg(catch, 3, 3).
 
 % The built-in names are reserved: a file that defines one defines its one-clause predicate,
 % in which the goal is the instruction itself.
@@ -726,7 +761,7 @@ annotate_vars(Args, Chunked, Perms) :-
     bind_vars(Vs, 2, Perms).
 
 occurrences(T, C, [T-C|O], O) :- var(T), !.
-occurrences(T, C, O0, O) :- compound(T), !, T =.. [_|As], occ_list(As, C, O0, O).
+occurrences(T, C, O0, O) :- struct(T), !, T =.. [_|As], occ_list(As, C, O0, O).
 occurrences(_, _, O, O).
 
 occ_list([], _, O, O).
@@ -759,19 +794,28 @@ bind_vars([rec(V, F, L, N)|Rs], Y, Perms) :-
     bind_vars(Rs, Y1, Perms1).
 
 % ---------------------------------------------------------------------------------------------
-% Code generation state: st(Env, MaxArg, NextRegister)
+% Code generation state: st(Env, MaxArg, NextHome, NextScratch). Registers above the
+% arguments hold temporaries: those that stay with a variable for the rest of its chunk are
+% handed out upwards (fresh), those needed only within one goal or one head argument
+% downwards from 249 (scratch), and the scratch ones are free again after it.
 
-st_init(Env, Max, R, st(Env, Max, R)).
+st_init(Env, Max, R, st(Env, Max, R, 249)).
 
-fresh(st(E, M, R), st(E, M, R1), R) :-
+fresh(st(E, M, R, S), st(E, M, R1, S), R) :-
     R1 is R + 1,
-    (   R =< 249 -> true ; host_error(R, 'clause needs more than 249 registers') ).
+    (   R =< S -> true ; host_error(R, 'clause needs more than 249 registers') ).
 
-new_chunk(st(E, M, _), st(E, M, R)) :- R is M + 1.
+scratch(st(E, M, R, S), st(E, M, R, S1), S) :-
+    S1 is S - 1,
+    (   R =< S -> true ; host_error(S, 'clause needs more than 249 registers') ).
+
+free_scratch(st(E, M, R, _), st(E, M, R, 249)).
+
+new_chunk(st(E, M, _, _), st(E, M, R, 249)) :- R is M + 1.
 
 % A record is '$tv'(Info, Free) with Free never bound: a '$tv'/2 term of the source has every
 % variable replaced by a record, so it can never look like one.
-tv(T) :- compound(T), functor(T, '$tv', 2), arg(2, T, F), var(F).
+tv(T) :- struct(T), functor(T, '$tv', 2), arg(2, T, F), var(F).
 
 var_kind('$tv'(vi(K, _, _, _, _, _), _), K).
 var_slot('$tv'(vi(_, Y, _, _, _, _), _), Y).
@@ -792,8 +836,9 @@ add_bound([_|T], R) :- add_bound(T, R).
 head_code([], _, St, St, C, C).
 head_code([A|As], I, St0, St, C0, C) :-
     get_term(A, I, St0, St1, C0, C1),
+    free_scratch(St1, St2),
     I1 is I + 1,
-    head_code(As, I1, St1, St, C1, C).
+    head_code(As, I1, St2, St, C1, C).
 
 % get_term(+Term, +Reg, +St0, -St, -Code, ?Tail): unifies Term with register Reg.
 get_term(T, R, St0, St, C0, C) :- tv(T), !, get_var(T, R, St0, St, C0, C).
@@ -803,6 +848,10 @@ get_term(T, R, St, St, [ins(get_float, [R, f(T)])|C], C) :- float(T), !.
 get_term([H|T], R, St0, St, [ins(getlist, [R])|C0], C) :- !,
     unify_args([H, T], St0, St1, C0, C1, Def, []),
     deferred(Def, St1, St, C1, C).
+get_term(T, R, St0, St, C0, C) :-
+    deferred_count(T, N), N > 60, !,
+    scratch(St0, St1, R1),
+    put_term(T, R1, St1, St, C0, [ins(gettval, [R, R1])|C]).
 get_term(T, R, St0, St, [ins(get_structure, [R, S])|C0], C) :-
     compound_sym(T, S, Args),
     unify_args(Args, St0, St1, C0, C1, Def, []),
@@ -817,6 +866,17 @@ get_var(V, R, St, St, C0, C) :-
 get_var(V, R, St, St, [ins(Op, [Y, R])|C], C) :-
     var_slot(V, Y),
     (   initialised(V) -> Op = getpval ; mark_init(V), Op = getpvar ).
+
+% deferred_count(+Term, -N): the registers a head term's unify sequence needs for nested
+% terms that are matched after it; a term needing many is built and unified instead.
+deferred_count(T, N) :- struct(T), \+ tv(T), !, T =.. [_|Args], deferred_args(Args, 0, N).
+deferred_count(_, 0).
+
+deferred_args([A], N0, N) :- !,
+    (   struct(A), \+ tv(A) -> A =.. [_|As], deferred_args(As, N0, N) ; N = N0 ).
+deferred_args([A|As], N0, N) :-
+    (   ( float(A) ; struct(A), \+ tv(A) ) -> N1 is N0 + 1 ; N1 = N0 ),
+    deferred_args(As, N1, N).
 
 deferred([], St, St, C, C).
 deferred([R-T|Ds], St0, St, C0, C) :-
@@ -834,7 +894,7 @@ unify_last(T, St0, St, [ins(unify_list, [])|C0], C, D0, D) :-
     nonvar(T), T = [H|Tl], !,
     unify_args([H, Tl], St0, St, C0, C, D0, D).
 unify_last(T, St0, St, [ins(unify_structure, [S])|C0], C, D0, D) :-
-    compound(T), \+ tv(T), !,
+    struct(T), \+ tv(T), !,
     compound_sym(T, S, Args),
     unify_args(Args, St0, St, C0, C, D0, D).
 unify_last(T, St0, St, C0, C, D0, D) :- unify_arg(T, St0, St, C0, C, D0, D).
@@ -842,7 +902,7 @@ unify_last(T, St0, St, C0, C, D0, D) :- unify_arg(T, St0, St, C0, C, D0, D).
 unify_arg(T, St0, St, C0, C, D, D) :- tv(T), !, unify_var(T, St0, St, C0, C).
 unify_arg(T, St, St, [ins(unify_atom, [S])|C], C, D, D) :- atom(T), !, atom_sym(T, S).
 unify_arg(T, St, St, [ins(unify_int, [T])|C], C, D, D) :- integer(T), !, check_int(T).
-unify_arg(T, St0, St, [ins(unitvar, [R])|C], C, [R-T|D], D) :- fresh(St0, St, R).
+unify_arg(T, St0, St, [ins(unitvar, [R])|C], C, [R-T|D], D) :- scratch(St0, St, R).
 
 unify_var(V, St, St, [ins(uni_void, [])|C], C) :- var_kind(V, void), !.
 unify_var(V, St0, St, C0, C) :-
@@ -862,13 +922,11 @@ put_term(T, R, St0, St, C0, C) :- tv(T), !, put_var(T, R, St0, St, C0, C).
 put_term(T, R, St, St, [ins(put_atom, [R, S])|C], C) :- atom(T), !, atom_sym(T, S).
 put_term(T, R, St, St, [ins(put_int, [R, T])|C], C) :- integer(T), !, check_int(T).
 put_term(T, R, St, St, [ins(put_float, [R, f(T)])|C], C) :- float(T), !.
-put_term([H|T], R, St0, St, C0, C) :- !,
-    prepare_args([H, T], Cells, St0, St1, C0, [ins(putlist, [R])|C1]),
-    build_cells(Cells, St1, St, C1, C).
-put_term(T, R, St0, St, C0, C) :-
+put_term([H|T], R, St0, St, [ins(putlist, [R])|C0], C) :- !,
+    layout_args([H, T], St0, St, C0, C).
+put_term(T, R, St0, St, [ins(put_structure, [R, S])|C0], C) :-
     compound_sym(T, S, Args),
-    prepare_args(Args, Cells, St0, St1, C0, [ins(put_structure, [R, S])|C1]),
-    build_cells(Cells, St1, St, C1, C).
+    layout_args(Args, St0, St, C0, C).
 
 put_var(V, R, St, St, [ins(bldtvar, [R])|C], C) :- var_kind(V, void), !.
 put_var(V, R, St, St, C0, C) :-
@@ -881,25 +939,46 @@ put_var(V, R, St, St, [ins(Op, [Y, R])|C], C) :-
     var_slot(V, Y),
     (   initialised(V) -> Op = putpval ; mark_init(V), Op = putpvar ).
 
-% prepare_args: nested structures and floats are built first into registers of their own;
-% the rest are written in place. Variables are looked at only when their cell is written, so
-% that first occurrences are decided in the order the code runs.
-prepare_args([], [], St, St, C, C).
-prepare_args([A|As], [Cell|Cs], St0, St, C0, C) :-
-    (   tv(A) -> Cell = var(A), St1 = St0, C1 = C0
-    ;   atom(A) -> atom_sym(A, S), Cell = ins(build_atom, [S]), St1 = St0, C1 = C0
-    ;   integer(A) -> check_int(A), Cell = ins(build_int, [A]), St1 = St0, C1 = C0
-    ;   fresh(St0, St2, R), put_term(A, R, St2, St1, C0, C1), Cell = ins(bldtval, [R])
-    ),
-    prepare_args(As, Cs, St1, St, C1, C).
+% layout_args: the argument cells of a term being built, then the nested terms laid out one
+% after the other behind them; an argument cell points forward at its nested term
+% (set_struct, build_list, set_float with the distance in cells), so that no register is
+% needed however large the term. Variables are decided in the order the cells are written.
+layout_args(Args, St0, St, C0, C) :-
+    length(Args, N),
+    arg_cells(Args, 0, N, Nested, St0, St1, C0, C1),
+    layout_nested(Nested, St1, St, C1, C).
 
-% build_cells: the cells after put_structure / putlist; a first-occurrence temporary gets a
-% fresh register (bldtvar writes the cell and points the register at it).
-build_cells([], St, St, C, C).
-build_cells([var(V)|Cs], St0, St, C0, C) :- !,
-    bld_var(V, St0, St1, C0, C1),
-    build_cells(Cs, St1, St, C1, C).
-build_cells([I|Cs], St0, St, [I|C0], C) :- build_cells(Cs, St0, St, C0, C).
+arg_cells([], _, _, [], St, St, C, C).
+arg_cells([A|As], K, Next, Nested, St0, St, C0, C) :-
+    (   tv(A) -> bld_var(A, St0, St1, C0, C1), Nested = Nested1, Next1 = Next
+    ;   atom(A) -> atom_sym(A, S), C0 = [ins(build_atom, [S])|C1], St1 = St0, Nested = Nested1, Next1 = Next
+    ;   integer(A) -> check_int(A), C0 = [ins(build_int, [A])|C1], St1 = St0, Nested = Nested1, Next1 = Next
+    ;   Off is Next - K, nested_cell(A, Off, Cell), C0 = [Cell|C1], St1 = St0,
+        Nested = [A|Nested1], term_size(A, Size), Next1 is Next + Size
+    ),
+    K1 is K + 1,
+    arg_cells(As, K1, Next1, Nested1, St1, St, C1, C).
+
+nested_cell(A, Off, ins(set_float, [Off])) :- float(A), !.
+nested_cell([_|_], Off, ins(build_list, [Off])) :- !.
+nested_cell(_, Off, ins(set_struct, [Off])).
+
+layout_nested([], St, St, C, C).
+layout_nested([A|As], St0, St, C0, C) :-
+    (   float(A) -> C0 = [ins(bld_float, [f(A)])|C1], St1 = St0
+    ;   A = [H|T] -> layout_args([H, T], St0, St1, C0, C1)
+    ;   compound_sym(A, S, Args), C0 = [ins(set_functor, [S])|C2], layout_args(Args, St0, St1, C2, C1)
+    ),
+    layout_nested(As, St1, St, C1, C).
+
+% term_size(+Term, -Cells): the heap cells a nested term takes.
+term_size(T, 3) :- float(T), !.
+term_size(T, 0) :- ( tv(T) ; atomic(T) ), !.
+term_size([H|T], N) :- !, term_size(H, N1), term_size(T, N2), N is 2 + N1 + N2.
+term_size(T, N) :- T =.. [_|Args], args_size(Args, 0, S), length(Args, A), N is 1 + A + S.
+
+args_size([], S, S).
+args_size([A|As], S0, S) :- term_size(A, N), S1 is S0 + N, args_size(As, S1, S).
 
 bld_var(V, St, St, [ins(set_void, [])|C], C) :- var_kind(V, void), !.
 bld_var(V, St0, St, C0, C) :-
@@ -912,12 +991,12 @@ bld_var(V, St, St, [ins(Op, [Y])|C], C) :-
     (   initialised(V) -> Op = bldpval ; mark_init(V), Op = bldpvar ).
 
 % body_code(+Chunked, +Perms, +St, -Code, ?Tail)
-body_code([], _, st(Env, _, _), C0, C) :- exit_code(Env, C0, C).
+body_code([], _, st(Env, _, _, _), C0, C) :- exit_code(Env, C0, C).
 body_code([Ch-G|Gs], Perms, St0, C0, C) :-
     goal_code(G, Ch, Gs, Perms, St0, St1, C0, C1, Stop),
     (   Stop == yes -> C1 = C
     ;   is_call(G) -> new_chunk(St1, St2), body_code(Gs, Perms, St2, C1, C)
-    ;   body_code(Gs, Perms, St1, C1, C)
+    ;   free_scratch(St1, St2), body_code(Gs, Perms, St2, C1, C)
     ).
 
 exit_code(yes, [ins(dealloc_proceed, [])|C], C).
@@ -928,7 +1007,7 @@ exit_code(no, [ins(proceed, [])|C], C).
 goal_code(fail, _, _, _, St, St, [ins(fail, [])|C], C, yes) :- !.
 goal_code(call(Sym, Args), Ch, Rest, Perms, St0, St, C0, C, Stop) :- !,
     put_args(Args, St0, St, C0, C1),
-    St = st(Env, _, _),
+    St = st(Env, _, _, _),
     (   Rest == []
     ->  Stop = yes,
         ( Env == yes -> C1 = [ins(deallex, [Sym])|C] ; C1 = [ins(execute, [Sym])|C] )
@@ -944,7 +1023,7 @@ goal_code(lastbi(Op, Args, Exit), _, Rest, _, St0, St, C0, C, yes) :- !,
     length(Args, N), numlist_from(1, N, Regs),
     opcode(Name, Op),
     C1 = [ins(Name, Regs)|C2],
-    St = st(Env, _, _),
+    St = st(Env, _, _, _),
     builtin_exit(Exit, Env, C2, C).
 goal_code(bi(Op, Args), _, _, _, St0, St, C0, C, no) :- !,
     arg_regs(Args, Regs, St0, St, C0, [ins(Name, Regs)|C]),
@@ -952,7 +1031,8 @@ goal_code(bi(Op, Args), _, _, _, St0, St, C0, C, no) :- !,
 goal_code(unify(X, Y), _, _, _, St0, St, C0, C, no) :- !,
     unify_code(X, Y, St0, St, C0, C).
 goal_code(is(X, E), _, _, _, St0, St, C0, C, no) :- !,
-    expr_code(E, R, St0, St1, C0, C1),
+    (   tv(X), var_kind(X, temp), \+ initialised(X) -> Alloc = fresh ; Alloc = scratch ),
+    expr_code(E, Alloc, R, St0, St1, C0, C1),
     get_term(X, R, St1, St, C1, C).
 goal_code(atest(Op, X, Y), _, _, _, St0, St, C0, C, no) :- !,
     arith_test_code(Op, X, Y, St0, St, C0, C).
@@ -1016,7 +1096,9 @@ arg_regs([], [], St, St, C, C).
 arg_regs([T|Ts], [R|Rs], St0, St, C0, C) :-
     (   tv(T), var_kind(T, temp), initialised(T)
     ->  home(T, R), St1 = St0, C1 = C0
-    ;   fresh(St0, St2, R), put_term(T, R, St2, St1, C0, C1)
+    ;   tv(T), var_kind(T, temp)
+    ->  fresh(St0, St2, R), put_term(T, R, St2, St1, C0, C1)
+    ;   scratch(St0, St2, R), put_term(T, R, St2, St1, C0, C1)
     ),
     arg_regs(Ts, Rs, St1, St, C1, C).
 
@@ -1024,6 +1106,7 @@ arg_regs([T|Ts], [R|Rs], St0, St, C0, C) :-
 % A1..An and that is needed anywhere but as that very argument moves out first.
 put_args(Args, St0, St, C0, C) :-
     length(Args, N),
+    (   N =< 249 -> true ; host_error(N, 'a call with more than 249 arguments') ),
     vars_in_regs(Args, N, St0, St1, C0, C1),
     put_each(Args, 1, St1, St, C1, C).
 
@@ -1048,7 +1131,7 @@ nth_arg(1, [A|_], A) :- !.
 nth_arg(I, [_|As], A) :- I1 is I - 1, nth_arg(I1, As, A).
 
 tvs_of(T, Acc, Vs) :- tv(T), !, ( memq_tv(T, Acc) -> Vs = Acc ; Vs = [T|Acc] ).
-tvs_of(T, Acc, Vs) :- compound(T), !, T =.. [_|As], tvs_list(As, Acc, Vs).
+tvs_of(T, Acc, Vs) :- struct(T), !, T =.. [_|As], tvs_list(As, Acc, Vs).
 tvs_of(_, Acc, Acc).
 
 tvs_list([], Acc, Acc).
@@ -1057,7 +1140,7 @@ tvs_list([T|Ts], Acc, Vs) :- tvs_of(T, Acc, Acc1), tvs_list(Ts, Acc1, Vs).
 memq_tv(T, [U|Us]) :- ( T == U -> true ; memq_tv(T, Us) ).
 
 tv_count(T, V, N0, N) :- tv(T), !, ( T == V -> N is N0 + 1 ; N = N0 ).
-tv_count(T, V, N0, N) :- compound(T), !, T =.. [_|As], tv_count_list(As, V, N0, N).
+tv_count(T, V, N0, N) :- struct(T), !, T =.. [_|As], tv_count_list(As, V, N0, N).
 tv_count(_, _, N, N).
 
 tv_count_list([], _, N, N).
@@ -1079,31 +1162,35 @@ unify_code(X, Y, St0, St, C0, C) :-
 
 % var_reg: a register holding an initialised variable.
 var_reg(V, R, St, St, C, C) :- var_kind(V, temp), !, home(V, R).
-var_reg(V, R, St0, St, [ins(putpval, [Y, R])|C], C) :- var_slot(V, Y), fresh(St0, St, R).
+var_reg(V, R, St0, St, [ins(putpval, [Y, R])|C], C) :- var_slot(V, Y), scratch(St0, St, R).
 
 % ---------------------------------------------------------------------------------------------
 % Arithmetic
 
-% expr_code(+Expr, -Reg, ...): Reg := the value of Expr.
-expr_code(E, R, St0, St, C0, C) :- tv(E), !,
+% expr_code(+Expr, +Alloc, -Reg, ...): Reg := the value of Expr; Alloc says how Reg is taken
+% (fresh when it becomes the home of the result's variable, scratch otherwise).
+alloc(fresh, St0, St, R) :- fresh(St0, St, R).
+alloc(scratch, St0, St, R) :- scratch(St0, St, R).
+
+expr_code(E, Alloc, R, St0, St, C0, C) :- tv(E), !,
     value_reg(E, S, St0, St1, C0, C1),
-    fresh(St1, St, R),
+    alloc(Alloc, St1, St, R),
     C1 = [ins(add_integer, [R, S, 0])|C].
-expr_code(E, R, St0, St, [ins(put_int, [R, E])|C], C) :- integer(E), !,
-    check_int(E), fresh(St0, St, R).
-expr_code(E, R, St0, St, [ins(put_float, [R, f(E)])|C], C) :- float(E), !,
-    fresh(St0, St, R).
-expr_code(E, R, St0, St, C0, C) :- atom(E), eval_constant(E, V), !,
-    expr_code(V, R, St0, St, C0, C).
-expr_code(E, R, St0, St, C0, C) :-
-    compound(E), E =.. [Op, A, B], binary_code(Op, A, B, R, St0, St, C0, C), !.
-expr_code(-(A), R, St0, St, C0, C) :- !,
-    value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(min1, [R, S])|C].
-expr_code(\(A), R, St0, St, C0, C) :- !,
-    value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(negate, [R, S])|C].
-expr_code(E, R, St0, St, C0, C) :-
-    fresh(St0, St1, T), put_term(E, T, St1, St2, C0, C1),
-    fresh(St2, St, R), C1 = [ins(add_integer, [R, T, 0])|C].
+expr_code(E, Alloc, R, St0, St, [ins(put_int, [R, E])|C], C) :- integer(E), !,
+    check_int(E), alloc(Alloc, St0, St, R).
+expr_code(E, Alloc, R, St0, St, [ins(put_float, [R, f(E)])|C], C) :- float(E), !,
+    alloc(Alloc, St0, St, R).
+expr_code(E, Alloc, R, St0, St, C0, C) :- atom(E), eval_constant(E, V), !,
+    expr_code(V, Alloc, R, St0, St, C0, C).
+expr_code(E, Alloc, R, St0, St, C0, C) :-
+    struct(E), E =.. [Op, A, B], binary_code(Op, A, B, Alloc, R, St0, St, C0, C), !.
+expr_code(-(A), Alloc, R, St0, St, C0, C) :- !,
+    value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(min1, [R, S])|C].
+expr_code(\(A), Alloc, R, St0, St, C0, C) :- !,
+    value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(negate, [R, S])|C].
+expr_code(E, Alloc, R, St0, St, C0, C) :-
+    scratch(St0, St1, T), put_term(E, T, St1, St2, C0, C1),
+    alloc(Alloc, St2, St, R), C1 = [ins(add_integer, [R, T, 0])|C].
 
 eval_constant(pi, 3.141592653589793).
 eval_constant(e, 2.718281828459045).
@@ -1113,43 +1200,43 @@ eval_constant(min_tagged_integer, -134217728).
 % value_reg: a register whose content the arithmetic instructions may evaluate.
 value_reg(E, R, St0, St, C0, C) :- tv(E), initialised(E), !, var_reg(E, R, St0, St, C0, C).
 value_reg(E, R, St0, St, C0, C) :- tv(E), !, fresh(St0, St1, R), put_term(E, R, St1, St, C0, C).
-value_reg(E, R, St0, St, C0, C) :- expr_code(E, R, St0, St, C0, C).
+value_reg(E, R, St0, St, C0, C) :- expr_code(E, scratch, R, St0, St, C0, C).
 
-binary_code(+, A, B, R, St0, St, C0, C) :-
-    (   int32(B) -> value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_integer, [R, S, B])|C]
-    ;   int32(A) -> value_reg(B, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_integer, [R, S, A])|C]
-    ;   float(B) -> value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_float, [R, S, f(B)])|C]
-    ;   float(A) -> value_reg(B, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_float, [R, S, f(A)])|C]
-    ;   two_regs(add, A, B, R, St0, St, C0, C)
+binary_code(+, A, B, Alloc, R, St0, St, C0, C) :-
+    (   int32(B) -> value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(add_integer, [R, S, B])|C]
+    ;   int32(A) -> value_reg(B, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(add_integer, [R, S, A])|C]
+    ;   float(B) -> value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(add_float, [R, S, f(B)])|C]
+    ;   float(A) -> value_reg(B, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(add_float, [R, S, f(A)])|C]
+    ;   two_regs(add, A, B, Alloc, R, St0, St, C0, C)
     ).
-binary_code(-, A, B, R, St0, St, C0, C) :-
+binary_code(-, A, B, Alloc, R, St0, St, C0, C) :-
     (   int32(B), NB is -B, int32(NB)
-    ->  value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_integer, [R, S, NB])|C]
-    ;   int32(A) -> value_reg(B, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(integer_sub, [R, A, S])|C]
-    ;   float(B) -> NB is -B, value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(add_float, [R, S, f(NB)])|C]
-    ;   float(A) -> value_reg(B, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(float_sub, [R, f(A), S])|C]
-    ;   two_regs(subtr, A, B, R, St0, St, C0, C)
+    ->  value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(add_integer, [R, S, NB])|C]
+    ;   int32(A) -> value_reg(B, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(integer_sub, [R, A, S])|C]
+    ;   float(B) -> NB is -B, value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(add_float, [R, S, f(NB)])|C]
+    ;   float(A) -> value_reg(B, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(float_sub, [R, f(A), S])|C]
+    ;   two_regs(subtr, A, B, Alloc, R, St0, St, C0, C)
     ).
-binary_code(//, A, B, R, St0, St, C0, C) :-
-    (   int32(B), B =\= 0 -> value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(idiv_integer, [R, S, B])|C]
-    ;   two_regs(idivision, A, B, R, St0, St, C0, C)
+binary_code(//, A, B, Alloc, R, St0, St, C0, C) :-
+    (   int32(B), B =\= 0 -> value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(idiv_integer, [R, S, B])|C]
+    ;   two_regs(idivision, A, B, Alloc, R, St0, St, C0, C)
     ).
-binary_code(mod, A, B, R, St0, St, C0, C) :-
-    (   int32(B), B =\= 0 -> value_reg(A, S, St0, St1, C0, C1), fresh(St1, St, R), C1 = [ins(modulo_integer, [R, S, B])|C]
-    ;   two_regs(c_modulo, A, B, R, St0, St, C0, C)
+binary_code(mod, A, B, Alloc, R, St0, St, C0, C) :-
+    (   int32(B), B =\= 0 -> value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(modulo_integer, [R, S, B])|C]
+    ;   two_regs(c_modulo, A, B, Alloc, R, St0, St, C0, C)
     ).
-binary_code(*, A, B, R, St0, St, C0, C) :- two_regs(multiply, A, B, R, St0, St, C0, C).
-binary_code(/, A, B, R, St0, St, C0, C) :- two_regs(division, A, B, R, St0, St, C0, C).
-binary_code(<<, A, B, R, St0, St, C0, C) :- two_regs(logshiftl, A, B, R, St0, St, C0, C).
-binary_code(>>, A, B, R, St0, St, C0, C) :- two_regs(logshiftr, A, B, R, St0, St, C0, C).
-binary_code(max, A, B, R, St0, St, C0, C) :- two_regs(maximum, A, B, R, St0, St, C0, C).
-binary_code(/\, A, B, R, St0, St, C0, C) :- two_regs(bit_and, A, B, R, St0, St, C0, C).
-binary_code(\/, A, B, R, St0, St, C0, C) :- two_regs(bit_or, A, B, R, St0, St, C0, C).
+binary_code(*, A, B, Alloc, R, St0, St, C0, C) :- two_regs(multiply, A, B, Alloc, R, St0, St, C0, C).
+binary_code(/, A, B, Alloc, R, St0, St, C0, C) :- two_regs(division, A, B, Alloc, R, St0, St, C0, C).
+binary_code(<<, A, B, Alloc, R, St0, St, C0, C) :- two_regs(logshiftl, A, B, Alloc, R, St0, St, C0, C).
+binary_code(>>, A, B, Alloc, R, St0, St, C0, C) :- two_regs(logshiftr, A, B, Alloc, R, St0, St, C0, C).
+binary_code(max, A, B, Alloc, R, St0, St, C0, C) :- two_regs(maximum, A, B, Alloc, R, St0, St, C0, C).
+binary_code(/\, A, B, Alloc, R, St0, St, C0, C) :- two_regs(bit_and, A, B, Alloc, R, St0, St, C0, C).
+binary_code(\/, A, B, Alloc, R, St0, St, C0, C) :- two_regs(bit_or, A, B, Alloc, R, St0, St, C0, C).
 
-two_regs(Name, A, B, R, St0, St, C0, C) :-
+two_regs(Name, A, B, Alloc, R, St0, St, C0, C) :-
     value_reg(A, RA, St0, St1, C0, C1),
     value_reg(B, RB, St1, St2, C1, C2),
-    fresh(St2, St, R),
+    alloc(Alloc, St2, St, R),
     C2 = [ins(Name, [R, RA, RB])|C].
 
 % A constant operand: a source integer (already known to fit in 28 bits) whose negation fits.
@@ -1239,7 +1326,7 @@ float_instr(bld_float).
 one_cell_instr(Name) :-
     memberchk(Name, [putpvar, bldtvar, bldtval, bldpvar, bldpval, build_atom, build_int,
                      set_void, unitvar, unitval, unipvar, unipval, uni_void, unify_atom,
-                     unify_int, unify_list, set_functor]).
+                     unify_int, unify_list, set_functor, set_struct, build_list, set_float]).
 
 arith_instr(Name) :-
     memberchk(Name, [add_integer, idiv_integer, modulo_integer, integer_sub, float_sub,
@@ -1271,7 +1358,7 @@ instr_labels(arglabel, [_, _, L], [L]) :- !.
 instr_labels(cases, [D, _, _], [D]) :- !.
 instr_labels(Name, Ops, Ls) :-
     opcode(Name, Op), instr_shape(Op, Shape),
-    (   is_list(Shape) -> shape_labels(Shape, Ops, Ls) ; Ls = [] ).
+    (   proper_list(Shape) -> shape_labels(Shape, Ops, Ls) ; Ls = [] ).
 
 shape_labels([], _, []).
 shape_labels([l|Sh], [L|Os], [L|Ls]) :- !, shape_labels(Sh, Os, Ls).
@@ -1285,7 +1372,7 @@ shape_labels([_|Sh], [_|Os], Ls) :- shape_labels(Sh, Os, Ls).
 % list of Group-Mask pairs, arglabel as arglabel(Kind, Key, Label).
 
 assemble(Instrs, Sym, Code) :-
-    (   is_list(Instrs) -> true ; host_error(Sym, 'assembly must be a list of instructions') ),
+    (   proper_list(Instrs) -> true ; host_error(Sym, 'assembly must be a list of instructions') ),
     asm_list(Instrs, Code0),
     (   append(_, [ins(end_clauses, [])], Code0) -> Code = Code0
     ;   append(Code0, [ins(end_clauses, [])], Code)
@@ -1308,7 +1395,7 @@ asm_instr(I, Name, Ops) :-
     (   opcode(Name, Op) -> true ; host_error(I, 'unknown instruction') ),
     instr_shape(Op, Shape),
     (   Shape == yvars -> Args = [Pairs], Ops = Pairs
-    ;   is_list(Shape), length(Shape, N), length(Args, N) -> asm_operands(Shape, Args, Ops)
+    ;   proper_list(Shape), length(Shape, N), length(Args, N) -> asm_operands(Shape, Args, Ops)
     ;   host_error(I, 'wrong operands for the instruction')
     ).
 
@@ -1337,7 +1424,8 @@ write_section(Preds) :-
     write_modules(Mods, 0),
     length(Syms, NS), write(NS), nl,
     write_symbols(Syms, Mods),
-    length(Preds, NP), write(NP), nl,
+    length(Preds, NP), write(NP),
+    (   NP =:= 0 -> write(' ') ; true ), nl,
     write_preds(Preds, Syms).
 
 preds_symbols([], S, S).
@@ -1361,7 +1449,7 @@ add_syms([Y|Ys], S0, S) :- add_sym(Y, S0, S1), add_syms(Ys, S1, S).
 instr_symbols(arglabel, [K, Key, _], Ss) :- !, ( ( K == c ; K == s ) -> Ss = [Key] ; Ss = [] ).
 instr_symbols(Name, Ops, Ss) :-
     opcode(Name, Op), instr_shape(Op, Shape),
-    (   is_list(Shape) -> shape_symbols(Shape, Ops, Ss) ; Ss = [] ).
+    (   proper_list(Shape) -> shape_symbols(Shape, Ops, Ss) ; Ss = [] ).
 
 shape_symbols([], _, []).
 shape_symbols([K|Sh], [O|Os], Ss) :-

@@ -36,7 +36,40 @@ host_name_length(Atom, Len) :- atom_codes(Atom, Codes), length(Codes, Len).
 
 % host_open_source(+File, -Stream) and host_open_output(+File, -Stream): byte-transparent
 % streams, so that names reach the output with the bytes they had in the source.
-host_open_source(File, S) :- open(File, read, S, [encoding(iso_latin_1)]).
+host_open_source(File, S) :-
+    engine_operators,
+    open(File, read, S, [encoding(iso_latin_1)]).
+
+% engine_operators: sources are read with the engine's own operator table, so that a source
+% means on this host what it means on the engine.
+engine_operators :-
+    forall(( current_op(P, T, N), P > 0, N \== (','), N \== '|', \+ engine_op(_, T, N) ),
+           op(0, T, N)),
+    forall(( engine_op(P, T, N), N \== (',') ), op(P, T, N)).
+
+engine_op(1200, xfx, (:-)).
+engine_op(1200, xfx, (-->)).
+engine_op(1200, fx, (:-)).
+engine_op(1200, fx, (?-)).
+engine_op(1150, fx, mode).
+engine_op(1150, fx, dynamic).
+engine_op(1150, fx, meta_predicate).
+engine_op(1100, xfy, (;)).
+engine_op(1050, xfy, (->)).
+engine_op(1000, xfy, (',')).
+engine_op(900, fy, (\+)).
+engine_op(700, xfx, Op) :-
+    member(Op, [=, \=, =>, ==, \==, @<, @=<, @>, @>=, =.., is, =:=, =\=, <, =<, >, >=]).
+engine_op(500, yfx, Op) :- member(Op, [+, -, /\, \/]).
+engine_op(400, yfx, Op) :- member(Op, [*, /, //, rem, mod, <<, >>]).
+engine_op(200, xfx, **).
+engine_op(200, xfy, ^).
+engine_op(200, fy, \).
+engine_op(100, xfy, @).
+engine_op(550, xfy, :).
+engine_op(500, fx, +).
+engine_op(500, fx, -).
+engine_op(950, yf, &).
 host_open_output(File, S) :- open(File, write, S, [encoding(iso_latin_1)]).
 
 % host_read_clause(+Stream, -Term): the next term of a source, or end_of_file.

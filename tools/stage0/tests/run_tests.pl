@@ -24,6 +24,7 @@ main :-
     asserta(work_dir(W)),
     run(shape_cases),
     run(error_cases),
+    run(heap_checks),
     run(qmc_term_list),
     run(checker_catches_faults),
     run(engine_sources_pass_the_loader_rules),
@@ -78,6 +79,27 @@ shape_cases(Name, Result) :-
 
 first_difference([E|Es], [G|Gs], D) :- !, ( E == G -> first_difference(Es, Gs, D) ; D = expected(E)-got(G) ).
 first_difference(Es, Gs, lengths(Es, Gs)).
+
+% ---- heap checks: a stretch of code that may build more than the engine's reserve between
+% two heap tests starts with a check of the cells it builds
+
+heap_check(head_list_before_the_frame, Source, First, Expected) :-
+    numlist(1, 1100, L), format(atom(S), "big(~w).", [L]), Source = [S],
+    First = 1, Expected = ins(check_free_heap_head, [1, 2200]).
+heap_check(body_list_after_a_call, Source, First, Expected) :-
+    numlist(1, 1000, L), format(atom(S), "big :- r, s(~w), r.", [L]), Source = [S],
+    First = 4, Expected = ins(check_free_heap_body, [2000]).
+heap_check(small_clause_has_no_check, ['small(X) :- q([X, X, X]).'], 1, ins(movreg, [1, 2])).
+
+heap_checks(Name, Result) :-
+    heap_check(Name, Source, Index, Expected),
+    catch(( toc_compile_terms_from_lines(Source, [pred(_, Code)|_]),
+            nth1(Index, Code, Got) ), E, Got = E),
+    (   Got == Expected -> Result = ok ; Result = got(Got) ).
+
+toc_compile_terms_from_lines(Lines, Preds) :-
+    maplist([L, T]>>term_to_atom(T, L), Lines, Terms),
+    toc_compile_terms(Terms, Preds).
 
 % ---- bad input: a clear compile error, never a crash or a wrong section
 

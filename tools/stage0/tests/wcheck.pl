@@ -146,16 +146,16 @@ operand_problem(364, [K, Key, _], Syms, arglabel(P)) :-
     ).
 
 kind_problem(r, V, _, register(V)) :- \+ ( V >= 1, V =< 249 ).
-% The R operand of the clause-choice instructions and of check_free_heap_head is a count of
-% saved or live registers, 0 included.
-count_operand(Op) :- memberchk(Op, [98, 99, 100, 101, 103, 116, 176]).
-
 kind_problem(count, V, _, count(V)) :- \+ ( V >= 0, V =< 249 ).
 kind_problem(y, V, _, slot(V)) :- \+ ( V >= 0, V =< 32767 ).
 kind_problem(a, V, Syms, not_an_atom(V)) :- \+ nth0(V, Syms, s(_, 0, _)).
 kind_problem(f, V, Syms, not_a_functor(V)) :- \+ ( nth0(V, Syms, s(_, A, _)), A >= 1 ).
 kind_problem(p, V, Syms, no_symbol(V)) :- \+ nth0(V, Syms, _).
 kind_problem(n, V, _, out_of_range(V)) :- \+ ( V >= -2147483648, V =< 2147483647 ).
+
+% The R operand of the clause-choice instructions and of check_free_heap_head is a count of
+% saved or live registers, 0 included.
+count_operand(Op) :- memberchk(Op, [98, 99, 100, 101, 103, 116, 176]).
 
 label_problem(Instrs, defined_twice(L)) :-
     findall(L0, member(i(362, [L0]), Instrs), Ds), msort(Ds, S), append(_, [L, L|_], S).
