@@ -52,8 +52,12 @@ TEST_F(PluginTest, TwoPluginsShareTheHeapAndReadEachOthersObjects) {
     EXPECT_EQ(call(symbol(b, "test_label_of_point"), {made, label}), 1);
     EXPECT_EQ(call(symbol(a, "test_label_length"), {label, integer(3)}), 1);
 
-    c = capture([&] { EXPECT_EQ(call(symbol(a, "test_label_length"), {point, var()}), 0); });
-    EXPECT_EQ(c.err, "HeapGetFromTerm returns 0\ntest_label_length/2 - arg 1: invalid c object ID \n");
+    c = capture([&] {
+        EXPECT_EQ(call(symbol(a, "test_label_length"), {point, var()}), 0);
+        EXPECT_EQ(call(symbol(b, "test_label_of_point"), {label, label}), 0);
+    });
+    EXPECT_EQ(c.err, "test_label_length/2 - arg 1: invalid c object ID \n"
+                     "HeapGetFromTerm returns 0\ntest_label_of_point/2 - arg 1: invalid c object ID \n");
 
     // Objects go before their libraries; unloaded descriptors and initialisers leave the bridge.
     the_gapic_heap.ClearAll();

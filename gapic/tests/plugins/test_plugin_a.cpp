@@ -1,4 +1,6 @@
-// Test plug-in A: registers test_point at load and reads test_label objects of plug-in B.
+// Test plug-in A: registers test_point at load and reads test_label objects of plug-in B, which
+// it links against (as one plug-in uses another's exported classes), with its own instance of
+// B's wrapper template.
 #include "gapic/collectable.h"
 #include "gapic/foreign.h"
 #include "gapic/module_init.h"
@@ -6,8 +8,9 @@
 
 gapic_type test_point_type("test_point", DefaultCreateCollectable<GapicCollectable<test_point, &test_point_type>>,
                            InitCreateCollectable<GapicCollectable<test_point, &test_point_type>>);
-// A view of B's type: abstract, so never registered here, but matched by name.
-gapic_type test_label_view("test_label", nullptr, nullptr, gapic_type::Abstract);
+// Defined and registered by plug-in B.
+extern gapic_type test_label_type;
+using label_wrapper = GapicCollectable<test_label, &test_label_type>;
 
 static GAPIC_atom_static plugin_a_atom("plugin_a_marker");
 
@@ -23,12 +26,13 @@ int test_label_length(machine *m) {
     return gapic_foreign_call(m, "test_label_length/2", [] {
         const long label = gapic_arg(1);
         const long length = gapic_arg(2);
-        auto *l = HeapGetFromTerm<GapicCollectable<test_label, &test_label_view>>(label);
+        int id = -1;
+        label_wrapper *l = PrologIDToInt(label, &id) == 1 ? HeapGetCollectable<label_wrapper>(id) : nullptr;
         if (l == nullptr) {
             std::cerr << "test_label_length/2 - arg 1: invalid c object ID " << std::endl;
             return false;
         }
-        return gapic_bind_int(length, l->length);
+        return gapic_bind_int(length, l->object()->length);
     });
 }
 }

@@ -1,4 +1,5 @@
-// Test plug-in B: registers test_label at load and reads test_point objects of plug-in A.
+// Test plug-in B: registers test_label at load and reads test_point objects of plug-in A without
+// linking it: its own descriptor of that name (abstract, never registered) identifies them.
 #include "gapic/collectable.h"
 #include "gapic/foreign.h"
 #include "gapic/module_init.h"
