@@ -118,6 +118,11 @@ TEST_F(ObjectPredicatesTest, ListTypesShowsTheRegistry) {
     auto c = capture([&] { call(gapic_list_types, {}); });
     EXPECT_EQ(c.out.rfind("#types:" + std::to_string(the_gapic_type_registry.size()) + "\n0 ", 0), 0u);
     EXPECT_NE(c.out.find(" int_array\n"), std::string::npos);
+    std::vector<gapic_type *> saved;
+    saved.swap(the_gapic_type_registry);
+    c = capture([&] { call(gapic_list_types, {}); });
+    saved.swap(the_gapic_type_registry);
+    EXPECT_EQ(c.out, "#types:0\n");
 }
 
 TEST_F(ObjectPredicatesTest, PrintReportsNonHandlesAndInvalidIds) {
