@@ -845,13 +845,13 @@ get_term(T, R, St0, St, C0, C) :- tv(T), !, get_var(T, R, St0, St, C0, C).
 get_term(T, R, St, St, [ins(get_atom, [R, S])|C], C) :- atom(T), !, atom_sym(T, S).
 get_term(T, R, St, St, [ins(get_int, [R, T])|C], C) :- integer(T), !, check_int(T).
 get_term(T, R, St, St, [ins(get_float, [R, f(T)])|C], C) :- float(T), !.
-get_term([H|T], R, St0, St, [ins(getlist, [R])|C0], C) :- !,
-    unify_args([H, T], St0, St1, C0, C1, Def, []),
-    deferred(Def, St1, St, C1, C).
 get_term(T, R, St0, St, C0, C) :-
     deferred_count(T, N), N > 60, !,
     scratch(St0, St1, R1),
     put_term(T, R1, St1, St, C0, [ins(gettval, [R, R1])|C]).
+get_term([H|T], R, St0, St, [ins(getlist, [R])|C0], C) :- !,
+    unify_args([H, T], St0, St1, C0, C1, Def, []),
+    deferred(Def, St1, St, C1, C).
 get_term(T, R, St0, St, [ins(get_structure, [R, S])|C0], C) :-
     compound_sym(T, S, Args),
     unify_args(Args, St0, St1, C0, C1, Def, []),
@@ -1419,6 +1419,9 @@ write_section(Preds) :-
     reverse(Syms0, Syms),
     syms_modules(Syms, [user], Mods0),
     reverse(Mods0, Mods),
+    check_name_lengths(Syms),
+    length(Mods, NM0),
+    (   NM0 =< 1024 -> true ; host_error(NM0, 'more than 1024 modules in one file') ),
     write('214'), nl, write('1'), nl,
     length(Mods, NM), write(NM), nl,
     write_modules(Mods, 0),
@@ -1474,6 +1477,15 @@ write_symbols([sym(M, N, A)|Ss], Mods) :-
     write_symbols(Ss, Mods).
 
 write_name(N) :- host_name_length(N, L), write(L), write(' '), write(N).
+
+% check_name_length: the engine reads names into buffers of 1,019 bytes.
+check_name_lengths([]).
+check_name_lengths([sym(M, N, _)|Ss]) :-
+    check_name_length(M), check_name_length(N),
+    check_name_lengths(Ss).
+
+check_name_length(N) :- host_name_length(N, L), L =< 1019, !.
+check_name_length(N) :- host_error(N, 'a name longer than 1019 bytes').
 
 index_of(X, [Y|Ys], I0, I) :- ( X == Y -> I = I0 ; I1 is I0 + 1, index_of(X, Ys, I1, I) ).
 

@@ -25,6 +25,7 @@ main :-
     run(shape_cases),
     run(error_cases),
     run(heap_checks),
+    run(large_terms),
     run(qmc_term_list),
     run(checker_catches_faults),
     run(engine_sources_pass_the_loader_rules),
@@ -101,6 +102,25 @@ toc_compile_terms_from_lines(Lines, Preds) :-
     maplist([L, T]>>term_to_atom(T, L), Lines, Terms),
     toc_compile_terms(Terms, Preds).
 
+% ---- terms of any size compile within the register file and pass the loader's rules: a head
+% term with many nested terms is built and unified (gettval) instead of matched in place
+
+large_term(head_list_of_structures, [S]) :-
+    numlist(1, 300, L), maplist([I, f(I)]>>true, L, Fs), format(atom(S), "p(~w, x).", [Fs]).
+large_term(body_list_of_structures, [S]) :-
+    numlist(1, 300, L), maplist([I, g(I, [I])]>>true, L, Gs), format(atom(S), "q(X) :- r(~w, X), s(X).", [Gs]).
+large_term(deep_nesting, [S]) :-
+    numlist(1, 200, L), foldl([I, T0, h(I, T0)]>>true, L, z, T), format(atom(S), "d(~w) :- e(~w).", [T, T]).
+
+large_terms(Name, Result) :-
+    large_term(Name, Source),
+    compile_lines(Name, Source, R),
+    (   R = w(W)
+    ->  w_check_file(W, Problems),
+        ( Problems == [] -> Result = ok ; Result = loader_rules(Problems) )
+    ;   Result = R
+    ).
+
 % ---- bad input: a clear compile error, never a crash or a wrong section
 
 error_case(integer_too_large, ['p(134217728).'], 'integer outside the 28-bit range').
@@ -115,6 +135,8 @@ error_case(bad_operand, ['\'$asm\'(p, [get_atom(x, a)]).'], 'bad operand').
 error_case(cut_to_nothing, ['p :- \'$cut\'(X), q(X).'], 'cut to a barrier that was never taken').
 error_case(builtin_not_last, ['halt(X) :- halt(X), q.'], 'this built-in must end its own definition').
 error_case(bad_dynamic, [':- dynamic foo.'], 'dynamic/1 needs predicate indicators').
+error_case(name_too_long, [S], 'a name longer than 1019 bytes') :-
+    length(Cs, 1020), maplist(=(0'a), Cs), atom_codes(A, Cs), format(atom(S), "p(~w).", [A]).
 
 error_cases(Name, Result) :-
     error_case(Name, Source, Message),
