@@ -28,12 +28,14 @@ toc_compile_file(Source, WFile) :-
     read_items(In, Items),
     close(In),
     compile_items(Items, Preds),
+    section_tables(Preds, Tables),
     host_open_output(WFile, Out),
     current_output(Old),
     set_output(Out),
-    write_section(Preds),
+    catch(write_section(Tables, Preds), E, true),
     set_output(Old),
-    close(Out).
+    close(Out),
+    (   var(E) -> true ; throw(E) ).
 
 % toc_compile_terms(+Clauses, -Preds): compiles a list of source terms (clauses, directives
 % as (:- G), and '$asm'(Head, Instrs) items) into compiled predicates pred(Sym, Instrs).
@@ -113,8 +115,7 @@ declare_dynamic(S) :- host_error(S, 'dynamic/1 needs predicate indicators').
 compile_items(Items, Preds) :-
     file_module(M),
     record_local_preds(Items, M),
-    clause_groups(Items, [], Groups0),
-    reverse(Groups0, Groups),
+    clause_groups(Items, [], Groups),
     directive_goals(Items, Directives),
     compile_groups(Groups, Preds, Tail0),
     export_aliases(Tail0, Tail),
@@ -190,7 +191,8 @@ clause_groups([asm(H, I)|Is], Gs0, Gs) :- !,
     (   memberchk(group(Sym, _, _), Gs0) -> host_error(H, 'an assembled predicate is defined twice')
     ;   true
     ),
-    clause_groups(Is, [group(Sym, asm, I)|Gs0], Gs).
+    append(Gs0, [group(Sym, asm, I)], Gs1),
+    clause_groups(Is, Gs1, Gs).
 clause_groups([_|Is], Gs0, Gs) :- clause_groups(Is, Gs0, Gs).
 
 check_head(H) :- goal_term(H), \+ number(H), !.
@@ -1414,14 +1416,18 @@ asm_operand(K, X, _) :- host_error(K-X, 'bad operand').
 % ---------------------------------------------------------------------------------------------
 % Writing a text-mode section
 
-write_section(Preds) :-
+% section_tables(+Preds, -Tables): the modules and symbols of a section, checked against the
+% limits of the engine's reader before anything is written.
+section_tables(Preds, tables(Mods, Syms)) :-
     preds_symbols(Preds, [], Syms0),
     reverse(Syms0, Syms),
     syms_modules(Syms, [user], Mods0),
     reverse(Mods0, Mods),
     check_name_lengths(Syms),
-    length(Mods, NM0),
-    (   NM0 =< 1024 -> true ; host_error(NM0, 'more than 1024 modules in one file') ),
+    length(Mods, NM),
+    (   NM =< 1024 -> true ; host_error(NM, 'more than 1024 modules in one file') ).
+
+write_section(tables(Mods, Syms), Preds) :-
     write('214'), nl, write('1'), nl,
     length(Mods, NM), write(NM), nl,
     write_modules(Mods, 0),

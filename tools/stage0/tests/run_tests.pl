@@ -29,6 +29,7 @@ main :-
     run(qmc_term_list),
     run(checker_catches_faults),
     run(engine_sources_pass_the_loader_rules),
+    run(boot_image_starts_with_catch),
     failures(N),
     (   N =:= 0 -> format("all stage-0 compiler tests passed~n") ; format("~d failure(s)~n", [N]), halt(1) ).
 
@@ -180,7 +181,7 @@ checker_catches_faults(Name, Result) :-
 
 engine_sources_pass_the_loader_rules(File, Result) :-
     pl_dir(PL),
-    member(File, ['arx_numbering.pl', 'toc_compile.pl', 'toc_host_swi.pl']),
+    member(File, ['arx_boot.pl', 'arx_numbering.pl', 'toc_compile.pl', 'toc_host_swi.pl']),
     atom_concat(PL, File, Src),
     atom_concat(File, '.w', WBase), tmp_file_named(WBase, W),
     catch(( toc_compile_file(Src, W) -> R = ok ; R = failed ), E, R = E),
@@ -189,3 +190,10 @@ engine_sources_pass_the_loader_rules(File, Result) :-
         ( Problems == [] -> Result = ok ; Result = loader_rules(Problems) )
     ;   Result = R
     ).
+
+% ---- catch/3 is the first predicate of the boot image (its block never moves)
+
+boot_image_starts_with_catch(arx_boot, Result) :-
+    tmp_file_named('arx_boot.pl.w', W),
+    read_lines(W, [_, _, _, _, _, First|_]),
+    (   First == '0 3 5 catch' -> Result = ok ; Result = first_symbol(First) ).

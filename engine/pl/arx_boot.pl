@@ -1,0 +1,102 @@
+% The boot code: the first image the engine loads. It loads the other images, then runs the
+% files named on the command line and the top level. Until arx_builtin.w is loaded only the
+% built-in instructions and the predicates of this file exist, so the loading predicates here
+% use nothing else (no findall/3, no catch/3: loops by failure).
+
+% catch/3 comes first: the scope marker is a raw code address, and the first block of the
+% code zone is never moved by the code collector.
+%
+% Clause 1 saves the entry barrier (A4) and the barrier of its own choicepoint, marks the scope
+% (the marker is the continuation of the call two instructions on), runs the goal, and drops
+% its choicepoint when the goal left none. Clause 2 is reached by a throw, which cuts back to
+% this choicepoint and fails into it, or by the goal running out of solutions.
+'$asm'(catch(_, _, _), [
+    gettbreg(4), try_me_else(4, 1),
+    allocate(4), getpvar(2, 4), getpbreg(3),
+    builtin_dollar_dollar_set_scope_marker_0, movreg(1, 1),
+    call(call/1), active_yvar([0-3]),
+    gettbreg(1), putpval(3, 2), test_term_equal(1, 2, 2),
+    putpbreg(2),
+    label(2), dealloc_proceed,
+    label(1), trust_me_else(4),
+    execute('$catch_recover'/3)]).
+
+% '$catch_recover'(Goal, Catcher, Recovery): the pending ball, if any, is taken and cleared;
+% a ball the catcher does not match is thrown on to the next catch/3.
+'$catch_recover'(_, Catcher, Recovery) :-
+    nb_getval('$ball', Ball),
+    Ball = ball(B),
+    nb_setval('$ball', none),
+    (   Catcher = B -> call(Recovery) ; throw(B) ).
+
+boot :-
+    pred_protection(yes),
+    consult('arx_numbering.w', lib),
+    consult('toc_compile.w', lib),
+    consult('arx_debug.w', lib),
+    consult('arx_toplevel.w', lib),
+    consult('arx_builtin.w', lib),
+    consult('extensions/boot.w', lib),
+    '$boot_extensions',
+    pred_protection(no),
+    load_qmc,
+    fail.
+boot :-
+    filev(Fs),
+    (   Fs == [] -> true ; catch(consult(Fs), E, boot_handler(E)) ),
+    toplevel.
+boot :-
+    halt.
+
+% boot_handler(E): an exception out of the command line's files is reported; the top level
+% runs afterwards.
+boot_handler(E) :-
+    print_message(error, E).
+
+'$boot_extensions' :-
+    '$extension'(E),
+    atom_concat_ggf('extensions/', E, Dir),
+    atom_concat_ggf(Dir, '/code.w', File),
+    consult(File, lib),
+    fail.
+'$boot_extensions'.
+
+% consult(File, lib): loads a compiled library (a built-in image first, then the file under
+% the home directory) and runs its directives, the facts of ?-/1, in order. The previous
+% file's directives are dropped first, so that only this file's run.
+consult(File, lib) :- !,
+    '$pred_manage'('?-'(_), 1),
+    load_file(File, lib),
+    '$run_directives'.
+consult(File, Kind) :-
+    '$consult_user'(File, Kind).
+
+'$run_directives' :-
+    callable('?-'(_)),
+    '?-'(G),
+    '$run_directive'(G),
+    fail.
+'$run_directives'.
+
+'$run_directive'(G) :-
+    '$boot_call'(G), !.
+'$run_directive'(G) :-
+    '$write'(1, 'Warning: directive failed: ', 0),
+    '$write'(1, G, 1),
+    '$write'(1, '\n', 0).
+
+% '$boot_call'(G): G as a last call, as call/1 runs it (call/1 itself is not loaded yet).
+'$asm'('$boot_call'(_), [put_atom(2, []), builtin_metacall_2(1, 2)]).
+
+true.
+
+% cutfail/0: disable_cp/1 makes a choicepoint resume 16 bytes into this code, at the
+% trust_me_else of the failing second clause.
+'$asm'(cutfail, [try_me_else(0, 1), proceed, label(1), trust_me_else(0), fail]).
+
+% '$$adpack_finish'/0: the alternative of the adpack start choicepoints is 16 bytes in.
+'$asm'('$$adpack_finish', [try_me_else(0, 1), proceed, label(1), trust_me_else(0), proceed]).
+
+% '$$gen_cp'/0: a choicepoint with nothing behind it.
+'$$gen_cp'.
+'$$gen_cp' :- fail.
