@@ -221,6 +221,12 @@ bool PTermParser::atTerminator(ParseItem& item) {
 // ---- primary terms ----
 
 PTermPtr PTermParser::parse() {
+    struct Nesting {
+        explicit Nesting(int& depth) : depth(++depth) {}
+        ~Nesting() { --depth; }
+        int& depth;
+    } nesting(depth_);
+    if (depth_ > maxNesting) throw makeError("term nested too deeply");
     tokenizer_.select_trie(trieLongNames);
     tokenizer_.read_token_required();
     tokenizer_.select_trie(-1);

@@ -50,6 +50,9 @@ struct ParseItem {
 
 class PTermParser {
 public:
+    // Deeper nesting of brackets is refused with an error rather than exhausting the stack.
+    static constexpr int maxNesting = 1000;
+
     // The define provider may be null: every #def# reference is then unknown.
     PTermParser(Tokenizer& tokenizer, PrologDefineProvider* defines);
     PTermParser(const PTermParser&) = delete;
@@ -105,4 +108,5 @@ private:
     std::unique_ptr<OperatorDef> terminator_;
     Tokenizer& tokenizer_;
     PrologDefineProvider* defines_;
+    int depth_ = 0;
 };

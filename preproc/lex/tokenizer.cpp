@@ -166,6 +166,8 @@ void Tokenizer::read_raw_token() {
         read_word(c);
 }
 
+// A quote preceded by an odd run of backslashes is escaped. A doubled single quote stays in
+// the text and the token goes on; doubled double quotes have no meaning.
 void Tokenizer::read_quoted(char quote) {
     text_ = quote;
     for (;;) {
@@ -173,11 +175,10 @@ void Tokenizer::read_quoted(char quote) {
         if (end_) throw make_error("unterminated string constant");
         text_ += static_cast<char>(c);
         if (c != quote) continue;
-        size_t n = text_.size();
-        bool escaped = n >= 3 && text_[n - 2] == '\\' && !(quote == '\'' && n >= 4 && text_[n - 3] == '\\');
-        if (escaped) continue;
+        size_t backslashes = 0;
+        for (size_t i = text_.size() - 1; i > 1 && text_[i - 1] == '\\'; --i) ++backslashes;
+        if (backslashes % 2 == 1) continue;
         if (quote == '"') return;
-        // A doubled single quote stays in the text and the token goes on.
         int next = get_char();
         if (next == quote && !end_) {
             text_ += static_cast<char>(next);

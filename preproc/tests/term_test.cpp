@@ -111,6 +111,10 @@ TEST_F(TermParserTest, ReportsErrors) {
     struct Case { const char* text; const char* error; };
     const Case cases[] = {
         {"a = b = c.", "arg 0 (a = b) of '=' wrong priority at 1:0, while reading 'test.pl'"},
+        {"a :- b :- c.", "arg 0 (a :- b) of ':-' wrong priority at 1:0, while reading 'test.pl'"},
+        {"x := y := z.", "arg 0 (x := y) of ':=' wrong priority at 1:0, while reading 'test.pl'"},
+        {":- :- a.", "not enough arguments for operator ':-' at 1:6, while reading 'test.pl'"},
+        {"new new x.", "not enough arguments for operator 'new' at 1:8, while reading 'test.pl'"},
         {"x, a = b = c.", "arg 0 (a = b) of '=' wrong priority at 1:3, while reading 'test.pl'"},
         {"foo bar.", "infix operator (e.g. ',') or terminator (e.g. '.') expected, not 'bar' at 1:4, while reading 'test.pl'"},
         {"f(a b).", "infix operator (e.g. ',') or terminator (e.g. ',', ')') expected, not 'b' at 1:4, while reading 'test.pl'"},
@@ -123,6 +127,13 @@ TEST_F(TermParserTest, ReportsErrors) {
         {"#def#MAX#.", "no definition found for #def#: MAX at 1:5, while reading 'test.pl'"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.error) << c.text;
+}
+
+TEST_F(TermParserTest, DeepNestingIsAnErrorNotACrash) {
+    std::string deep = "X = " + std::string(5000, '[') + "a" + std::string(5000, ']') + ".";
+    EXPECT_EQ(errorOf(deep), "term nested too deeply at 1:1004, while reading 'test.pl'");
+    std::string fine = "X = " + std::string(500, '(') + "a" + std::string(500, ')') + ".";
+    EXPECT_EQ(parse(fine)->toString(), "X = (a)");
 }
 
 TEST_F(TermParserTest, FullStopFollowedDirectlyByTokenIsTheDotOperator) {
