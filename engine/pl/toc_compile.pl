@@ -23,10 +23,12 @@
 % Entry points
 
 % toc_compile_file(+Source, +WFile): compiles a source file into a text-mode section.
-toc_compile_file(Source, WFile) :-
-    host_open_source(Source, In),
-    read_items(In, Items),
-    close(In),
+toc_compile_file(Source, WFile) :- toc_compile_files([Source], WFile).
+
+% toc_compile_files(+Sources, +WFile): several source files into one section, as one program.
+toc_compile_files(Sources, WFile) :-
+    reset_file_state,
+    read_sources(Sources, Items),
     compile_items(Items, Preds),
     section_tables(Preds, Tables),
     host_open_output(WFile, Out),
@@ -61,16 +63,19 @@ load_qmc :-
 % ---------------------------------------------------------------------------------------------
 % Reading a source
 
-read_items(In, Items) :-
-    reset_file_state,
+read_sources([], []).
+read_sources([F|Fs], Items) :-
+    host_open_source(F, In),
     host_read_clause(In, T),
-    read_items(T, In, Items).
+    read_items(T, In, Items, Rest),
+    close(In),
+    read_sources(Fs, Rest).
 
-read_items(end_of_file, _, []) :- !.
-read_items(T, In, Items) :-
-    item_of_term(T, Items, Rest),
+read_items(end_of_file, _, Rest, Rest) :- !.
+read_items(T, In, Items, Rest) :-
+    item_of_term(T, Items, Items1),
     host_read_clause(In, T1),
-    read_items(T1, In, Rest).
+    read_items(T1, In, Items1, Rest).
 
 items_of_terms([], []).
 items_of_terms([T|Ts], Items) :-

@@ -1,6 +1,7 @@
 % Stage 0: runs the compiler on the host Prolog system.
-%   swipl --traditional stage0.pl -- Source.pl Output.w
-% writes the text-mode compiled-code section of Source.pl to Output.w.
+%   swipl --traditional stage0.pl -- Source.pl [More.pl ...] Output.w
+% writes the text-mode compiled-code section of the sources, compiled as one program, to
+% Output.w.
 
 :- initialization(main, main).
 
@@ -13,9 +14,9 @@
 
 main :-
     current_prolog_flag(argv, Argv),
-    (   Argv = [Source, Output]
-    ->  catch(toc_compile_file(Source, Output), E, (report(E), halt(1)))
-    ;   format(user_error, "usage: stage0 Source.pl Output.w~n", []),
+    (   append(Sources, [Output], Argv), Sources \== []
+    ->  catch(toc_compile_files(Sources, Output), E, (report(E), halt(1)))
+    ;   format(user_error, "usage: stage0 Source.pl [More.pl ...] Output.w~n", []),
         halt(2)
     ).
 

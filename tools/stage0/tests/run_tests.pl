@@ -30,6 +30,7 @@ main :-
     run(checker_catches_faults),
     run(engine_sources_pass_the_loader_rules),
     run(boot_image_starts_with_catch),
+    run(compiler_image_calls_only_what_the_images_provide),
     failures(N),
     (   N =:= 0 -> format("all stage-0 compiler tests passed~n") ; format("~d failure(s)~n", [N]), halt(1) ).
 
@@ -197,3 +198,34 @@ boot_image_starts_with_catch(arx_boot, Result) :-
     tmp_file_named('arx_boot.pl.w', W),
     read_lines(W, [_, _, _, _, _, First|_]),
     (   First == '0 3 5 catch' -> Result = ok ; Result = first_symbol(First) ).
+
+% ---- the compiler's image (compiler and engine host layer as one program) calls nothing but
+% its own predicates, the compiler's tables and the library predicates of the other images
+
+image_library(append/3). image_library(assertz/1). image_library(atom_codes/2).
+image_library(close/1). image_library(copy_term/2). image_library(current_output/1).
+image_library(findall/3). image_library(length/2). image_library(member/2).
+image_library(memberchk/2). image_library(nl/0). image_library(number_codes/2).
+image_library(retractall/1). image_library(reverse/2). image_library(set_output/1).
+image_library(univ/2). image_library(open/3). image_library(read/2). image_library(swrite/2).
+image_library(throw/1). image_library(catch/3). image_library(call/1).
+image_library(opcode/2). image_library(inline_builtin/3).
+image_library(unlimited_heap_inline_builtin/2).
+image_library(toc_local/3). image_library(toc_file_module/2). image_library(toc_dynamic/2).
+
+compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
+    pl_dir(PL),
+    atom_concat(PL, 'toc_compile.pl', C), atom_concat(PL, 'toc_host_plurn.pl', H),
+    tmp_file_named('toc_compile_image.w', W),
+    catch(( toc_compile_files([C, H], W) -> R = ok ; R = failed ), E, R = E),
+    (   R \== ok -> Result = R
+    ;   w_check_file(W, Problems), Problems \== [] -> Result = loader_rules(Problems)
+    ;   read_file_to_codes(W, Codes, [encoding(iso_latin_1)]),
+        parse_section(Codes, sec(_, Syms, Preds)),
+        findall(N/A, ( member(p(SI, _), Preds), nth0(SI, Syms, s(_, A, N)) ), Defined),
+        findall(N/A, ( member(p(_, Is), Preds), member(i(Op, [SI|_]), Is), memberchk(Op, [72, 77, 78]),
+                       nth0(SI, Syms, s(_, A, N)) ), Called),
+        findall(P, ( member(P, Called), \+ memberchk(P, Defined), \+ image_library(P) ), Missing0),
+        sort(Missing0, Missing),
+        (   Missing == [] -> Result = ok ; Result = calls_undefined(Missing) )
+    ).
