@@ -100,7 +100,6 @@ protected:
 
     int get_char();
     char held_blank() const { return heldBlank_; }
-    void set_at_end() { end_ = 1; }
 
 private:
     void read_raw_token();

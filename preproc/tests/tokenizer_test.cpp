@@ -200,6 +200,30 @@ TEST(StreamEOFTokenizer, ReadsNulSeparatedFiles) {
     EXPECT_FALSE(reader.has_more_chars());
 }
 
+TEST(TokenTrie, PrintsNamesByDepth) {
+    MutableRefCountPtr<TokenizerSyntax> syntax(new TokenizerSyntax);
+    syntax->add_separators(":-=.");
+    syntax->create_tries(1);
+    for (const char* name : {":-", "=..", "="}) syntax->add_operator(0, name);
+    std::ostringstream out;
+    syntax->trie(0)->print(out, 0);
+    EXPECT_EQ(out.str(), ":\n\t-\n\t\t:-\n=\n\t=\n\t.\n\t\t.\n\t\t\t=..\n");
+}
+
+TEST(StreamTokenizer, ReadsFileOrCallersStream) {
+    std::string path = ::testing::TempDir() + "stream_tokenizer_in.pl";
+    std::ofstream(path) << "first 'file'";
+    StreamTokenizer reader;
+    reader.open(path);
+    EXPECT_EQ(reader.source_name(), path);
+    EXPECT_EQ(tokensOf(reader), (Tokens{"first", "'file'"}));
+    std::istringstream input("second");
+    reader.set_input(input, "input");
+    reader.reset_state();
+    EXPECT_EQ(tokensOf(reader), (Tokens{"second"}));
+    std::remove(path.c_str());
+}
+
 TEST(StreamTokenizer, MissingFileIsAnError) {
     StreamTokenizer reader;
     try {
