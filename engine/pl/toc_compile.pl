@@ -307,6 +307,8 @@ expand_body(!, Cut, _, _, K, K, ['$cut'(Cut)|T], T, A, A) :- !.
 expand_body(true, _, _, _, K, K, T, T, A, A) :- !.
 expand_body('$expanded'(B), _, _, _, K, K, Gs, T, A, A) :- !, conj_goals(B, Gs, T).
 expand_body('$get_cut'(X), Cut, _, _, K, K, [X = Cut|T], T, A, A) :- !.
+expand_body((C -> Then ; Else), _, _, _, K, K, ['$ite'(Cond, TG, EG)|T], T, A, A) :-
+    inline_ite(C, Then, Else, Cond, TG, EG), !.
 expand_body((C -> Then ; Else), Cut, Outer, Top, K0, K, [Call|T], T, A0, A) :- !,
     expand_ite(C, Then, Else, Cut, Outer, Top, K0, K, Call, A0, A).
 expand_body(';'('*->'(C, Then), Else), _, _, _, K, K, [';'('*->'(C, Then), Else)|T], T, A, A) :- !.
@@ -327,6 +329,48 @@ expand_body(M:G, _, _, _, K, K, [Goal|T], T, A, A) :- atom(M), goal_term(G), !,
     Goal = '$module_call'(M, G).
 expand_body(G, _, _, _, K, K, [G|T], T, A, A) :- goal_term(G), !.
 expand_body(G, _, _, _, _, _, _, _, _, _) :- host_error(G, 'a goal must be callable').
+
+% inline_ite: an if-then-else whose condition is made of tests that can jump (arithmetic and
+% standard-order comparisons, \=, var/1; nonvar/1 or a negated condition alone by swapping
+% the branches) and whose
+% branches run no predicate stays in the clause, without a choicepoint.
+inline_ite(C, Then, Else, Cond, TG, EG) :-
+    nonvar(C), C = nonvar(X), !,
+    inline_ite(var(X), Else, Then, Cond, TG, EG).
+inline_ite(C, Then, Else, Cond, TG, EG) :-
+    nonvar(C), C = (\+ C1), !,
+    inline_ite(C1, Else, Then, Cond, TG, EG).
+inline_ite(C, Then, Else, Cond, TG, EG) :-
+    jump_tests(C, Cond, []),
+    inline_part(Then, TG, []),
+    inline_part(Else, EG, []).
+
+jump_tests(G, _, _) :- var(G), !, fail.
+jump_tests((A, B), Gs, T) :- !, jump_tests(A, Gs, Gs1), jump_tests(B, Gs1, T).
+jump_tests(true, T, T) :- !.
+jump_tests(var(X), [var(X)|T], T) :- !.
+jump_tests(G, [G|T], T) :-
+    G =.. [Op, _, _], ( arith_test(Op, _) ; term_test(Op, _, _) ), !.
+
+inline_part(G, _, _) :- var(G), !, fail.
+inline_part((A, B), Gs, T) :- !, inline_part(A, Gs, Gs1), inline_part(B, Gs1, T).
+inline_part(true, T, T) :- !.
+inline_part((C -> Th ; El), ['$ite'(Cond, TG, EG)|T], T) :- !, inline_ite(C, Th, El, Cond, TG, EG).
+inline_part((C -> Th), Gs, T) :- !, inline_part((C -> Th ; fail), Gs, T).
+inline_part(\+ G, Gs, T) :- !, inline_part((G -> fail ; true), Gs, T).
+inline_part(G, [G|T], T) :- inline_goal(G).
+
+% inline_goal: a goal compiled to instructions only, with no cut and no control construct.
+inline_goal(G) :- ( G == fail ; G == false ), !.
+inline_goal(_ = _) :- !.
+inline_goal(_ is _) :- !.
+inline_goal(G) :- G =.. [Op, _, _], ( arith_test(Op, _) ; term_test(Op, _, _) ), !.
+inline_goal(G) :-
+    struct_or_atom(G), functor(G, N, A), host_symbol(N, user, _),
+    inline_builtin(N, A, _), \+ wrapper_only(N, A, _).
+
+struct_or_atom(G) :- atom(G), !.
+struct_or_atom(G) :- struct(G).
 
 % An if-then-else becomes aux(Vs) :- C, !, Then. aux(Vs) :- Else. A cut inside the condition
 % is local to it, so such a condition runs as a predicate of its own.
@@ -452,6 +496,8 @@ compile_pred(Sym, Flat, Code) :-
     ;   index_code(Clauses, CLabels, N, L0, L1, Lv, Code1, Code2),
         chain_code(Clauses, CLabels, N, L1, Lv, Code2, [ins(end_clauses, [])])
     ),
+    max_label(Code0, 0, Max),
+    number_labels(Code0, Max, _),
     drop_unused_labels(Code0, Code).
 
 check_arity(_, N) :- N =< 249, !.
@@ -620,6 +666,9 @@ classify_goals([G|Gs], Sym, [C|Cs]) :-
 
 classify_goal(call(G), _, C) :- var(G), !, C = call(sym(user, call, 1), [G]).
 classify_goal('$cut'(V), _, cut(V)) :- !.
+classify_goal('$ite'(Cond, TG, EG), Sym, ite(Cond, TC, EC)) :- !,
+    classify_goals(TG, Sym, TC),
+    classify_goals(EG, Sym, EC).
 classify_goal('$current_cp'(V), _, curcp(V)) :- !.
 classify_goal('$call_sym'(Sym, G), _, call(Sym, Args)) :- !, G =.. [_|Args].
 classify_goal('$module_call'(M, G), _, call(sym(M1, N1, A), Args)) :- !,
@@ -1042,11 +1091,14 @@ goal_code(is(X, E), _, _, _, St0, St, C0, C, no) :- !,
     expr_code(E, Alloc, R, St0, St1, C0, C1),
     get_term(X, R, St1, St, C1, C).
 goal_code(atest(Op, X, Y), _, _, _, St0, St, C0, C, no) :- !,
-    arith_test_code(Op, X, Y, St0, St, C0, C).
+    arith_test_code(Op, X, Y, -1, St0, St, C0, C).
 goal_code(ttest(Op, X, Y), _, _, _, St0, St, C0, C, no) :- !,
-    term_test(Op, Name, Swap),
-    arg_regs([X, Y], [RX, RY], St0, St, C0, [ins(Name, Ops)|C]),
-    ( Swap == yes -> Ops = [RY, RX, -1] ; Ops = [RX, RY, -1] ).
+    term_test_code(Op, X, Y, -1, St0, St, C0, C).
+goal_code(ite(Cond, TC, EC), Ch, Rest, Perms, St0, St, C0, C, no) :- !,
+    pre_init(ite(Cond, TC, EC), Rest, St0, St1, C0, C1),
+    cond_code(Cond, Else, St1, St2, C1, C2),
+    branch_code(TC, Ch, Perms, St2, St3, C2, [ins(jump, [End]), ins(label, [Else])|C3]),
+    branch_code(EC, Ch, Perms, St3, St, C3, [ins(label, [End])|C]).
 goal_code(cut(V), _, _, _, St0, St, C0, C, no) :- !,
     (   tv(V), var_kind(V, perm), initialised(V)
     ->  var_slot(V, Y), St = St0, C0 = [ins(putpbreg, [Y])|C]
@@ -1061,6 +1113,62 @@ goal_code(curcp(V), _, _, _, St0, St, C0, C, no) :- !,
         C0 = [ins(gettbreg, [R])|C1],
         get_term(V, R, St1, St, C1, C)
     ).
+
+% pre_init: a variable of an inline if-then-else that is used after it, or in more than one
+% of its parts, is created before it, so that it is there whichever way the test goes.
+pre_init(Ite, Rest, St0, St, C0, C) :-
+    Ite = ite(Cond, TC, EC),
+    tvs_of(Ite, [], Vs0), reverse(Vs0, Vs),
+    tvs_of(Rest, [], After),
+    pre_init_vars(Vs, Cond, TC, EC, After, St0, St, C0, C).
+
+pre_init_vars([], _, _, _, _, St, St, C, C).
+pre_init_vars([V|Vs], Cond, TC, EC, After, St0, St, C0, C) :-
+    (   \+ initialised(V), \+ var_kind(V, void),
+        (   memq_tv(V, After) -> true
+        ;   parts_with(V, [Cond, TC, EC], 0, N), N >= 2
+        )
+    ->  (   var_kind(V, temp) -> fresh(St0, St1, R), put_var(V, R, St1, St2, C0, C1)
+        ;   scratch(St0, St1, R), put_var(V, R, St1, St2, C0, C1)
+        )
+    ;   St2 = St0, C1 = C0
+    ),
+    pre_init_vars(Vs, Cond, TC, EC, After, St2, St, C1, C).
+
+parts_with(_, [], N, N).
+parts_with(V, [P|Ps], N0, N) :-
+    tv_count(P, V, 0, K),
+    (   K > 0 -> N1 is N0 + 1 ; N1 = N0 ),
+    parts_with(V, Ps, N1, N).
+
+% cond_code: each test jumps to Else when false.
+cond_code([], _, St, St, C, C).
+cond_code([G|Gs], Else, St0, St, C0, C) :-
+    cond_test(G, Else, St0, St1, C0, C1),
+    free_scratch(St1, St2),
+    cond_code(Gs, Else, St2, St, C1, C).
+
+cond_test(var(X), Else, St0, St, C0, C) :- !,
+    arg_regs([X], [R], St0, St, C0, [ins(test_var, [R, Else])|C]).
+cond_test(G, Else, St0, St, C0, C) :-
+    G =.. [Op, X, Y], arith_test(Op, _), !,
+    arith_test_code(Op, X, Y, Else, St0, St, C0, C).
+cond_test(G, Else, St0, St, C0, C) :-
+    G =.. [Op, X, Y],
+    term_test_code(Op, X, Y, Else, St0, St, C0, C).
+
+% branch_code: the goals of one branch, all inline; a fail ends the branch.
+branch_code([], _, _, St, St, C, C).
+branch_code([G|Gs], Ch, Perms, St0, St, C0, C) :-
+    goal_code(G, Ch, Gs, Perms, St0, St1, C0, C1, Stop),
+    (   Stop == yes -> St = St1, C1 = C
+    ;   free_scratch(St1, St2), branch_code(Gs, Ch, Perms, St2, St, C1, C)
+    ).
+
+term_test_code(Op, X, Y, L, St0, St, C0, C) :-
+    term_test(Op, Name, Swap),
+    arg_regs([X, Y], [RX, RY], St0, St, C0, [ins(Name, Ops)|C]),
+    ( Swap == yes -> Ops = [RY, RX, L] ; Ops = [RX, RY, L] ).
 
 builtin_exit(jump, _, C, C).
 builtin_exit(proceed, Env, C0, C) :- exit_code(Env, C0, C).
@@ -1252,20 +1360,20 @@ int32(X) :- integer(X), X > -134217728, X =< 134217727.
 % arith_test_code: a comparison against a constant uses the instruction with the constant
 % built in; otherwise both sides are evaluated into registers. The label -1 makes a false
 % test fail.
-arith_test_code(Op, X, Y, St0, St, C0, C) :-
-    (   number(Y), \+ number(X) -> const_test_code(Op, X, Y, St0, St, C0, C)
-    ;   number(X), \+ number(Y) -> mirror(Op, Op1), const_test_code(Op1, Y, X, St0, St, C0, C)
+arith_test_code(Op, X, Y, L, St0, St, C0, C) :-
+    (   number(Y), \+ number(X) -> const_test_code(Op, X, Y, L, St0, St, C0, C)
+    ;   number(X), \+ number(Y) -> mirror(Op, Op1), const_test_code(Op1, Y, X, L, St0, St, C0, C)
     ;   arith_test(Op, Code-Swap), opcode(Name, Code),
         value_reg(X, RX, St0, St1, C0, C1),
         value_reg(Y, RY, St1, St, C1, [ins(Name, Ops)|C]),
-        ( Swap == yes -> Ops = [RY, RX, -1] ; Ops = [RX, RY, -1] )
+        ( Swap == yes -> Ops = [RY, RX, L] ; Ops = [RX, RY, L] )
     ).
 
-const_test_code(Op, X, K, St0, St, C0, C) :-
+const_test_code(Op, X, K, L, St0, St, C0, C) :-
     const_test(Op, IntName, FloatName),
     value_reg(X, R, St0, St, C0, [Ins|C]),
-    (   integer(K) -> check_int(K), Ins = ins(IntName, [R, K, -1])
-    ;   Ins = ins(FloatName, [R, f(K), -1])
+    (   integer(K) -> check_int(K), Ins = ins(IntName, [R, K, L])
+    ;   Ins = ins(FloatName, [R, f(K), L])
     ).
 
 % ---------------------------------------------------------------------------------------------
@@ -1342,6 +1450,16 @@ arith_instr(Name) :-
 
 % ---------------------------------------------------------------------------------------------
 % Labels
+
+% Labels inside clause code are left unbound while the clause is compiled; they are numbered
+% after the predicate's own labels.
+max_label([], M, M).
+max_label([ins(label, [L])|Is], M0, M) :- integer(L), !, M1 is max(M0, L), max_label(Is, M1, M).
+max_label([_|Is], M0, M) :- max_label(Is, M0, M).
+
+number_labels([], N, N).
+number_labels([ins(label, [L])|Is], N0, N) :- var(L), !, L is N0 + 1, number_labels(Is, L, N).
+number_labels([_|Is], N0, N) :- number_labels(Is, N0, N).
 
 drop_unused_labels(Code, Out) :-
     used_labels(Code, [], Used),

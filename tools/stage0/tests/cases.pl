@@ -263,3 +263,26 @@ case(read_with_the_engine_operators,
       '2',
       '0 0 30 1 1 82 2 34 3 82 4 82 5 159 361 ',
       '6 0 30 1 7 162 1 31 2 7 161 1 7 2 1 78 8 361 ']).
+
+% If-then-else over tests that jump stays in the clause: no choicepoint, labels inside the
+% clause; nonvar/1 and negated conditions swap the branches.
+case(inline_if_then_else_over_tests,
+     ['max(X, Y, Z) :- ( X >= Y -> Z = X ; Z = Y ).',
+      'sign(X, S) :- ( X < 0 -> S = -1 ; X =:= 0 -> S = 0 ; S = 1 ), q(S).',
+      'v(X, Y) :- ( nonvar(X) -> Y = bound ; \\+ X == Y -> Y = free ; true ), r(X).'],
+     ['214',
+      '1',
+      '1',
+      '0 4 user',
+      '7',
+      '0 3 3 max',
+      '0 2 4 sign',
+      '0 1 1 q',
+      '0 2 1 v',
+      '0 0 4 free',
+      '0 0 5 bound',
+      '0 1 1 r',
+      '3',
+      '0 0 135 2 1 1 6 1 3 133 2 362 1 6 2 3 362 2 159 361 ',
+      '1 0 150 1 0 1 85 2 -1 133 4 362 1 154 1 0 2 85 2 0 133 3 362 2 85 2 1 362 3 362 4 7 2 1 78 2 361 ',
+      '3 0 156 1 3 140 1 2 1 133 2 362 1 27 2 4 362 2 133 4 362 3 27 2 5 362 4 78 6 361 ']).
