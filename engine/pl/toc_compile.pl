@@ -92,7 +92,7 @@ item_of_term(T, _, _) :- var(T), !, host_error(T, 'a variable is not a clause').
 item_of_term((:- D), Items, Rest) :- !, directive_items(D, Items, Rest).
 item_of_term((?- D), Items, Rest) :- !, directive_items(D, Items, Rest).
 item_of_term('$asm'(H, I), [asm(H, I)|Rest], Rest) :- !.
-item_of_term((H --> B), _, _) :- !, host_error((H --> B), 'grammar rules are not supported').
+item_of_term((H --> B), [clause(H1, B1)|Rest], Rest) :- !, dcg_rule(H, B, H1, B1).
 item_of_term((H :- B), [clause(H, B)|Rest], Rest) :- !.
 item_of_term(H, [clause(H, true)|Rest], Rest).
 
@@ -106,6 +106,42 @@ directive_items(op(P, T, N), [directive(op(P, T, N))|Rest], Rest) :- !,
 directive_items(dynamic(Spec), [directive(dynamic(Spec))|Rest], Rest) :- !,
     declare_dynamic(Spec).
 directive_items(D, [directive(D)|Rest], Rest).
+
+% ---------------------------------------------------------------------------------------------
+% Grammar rules: H --> B becomes a clause over a pair of list arguments S0, S.
+
+dcg_rule(H, _, _, _) :- var(H), !, host_error(H, 'a grammar rule head is a variable').
+dcg_rule((H, PB), B, H1, (B1, Push)) :- !,
+    dcg_nonterminal(H, S0, S, H1),
+    dcg_body(B, S0, S1, B1),
+    dcg_terminals(PB, S, S1, Push).
+dcg_rule(H, B, H1, B1) :-
+    dcg_nonterminal(H, S0, S, H1),
+    dcg_body(B, S0, S, B1).
+
+dcg_nonterminal(T, S0, S, G) :-
+    goal_term(T), \+ atom_is_list_cell(T), !,
+    T =.. L, append(L, [S0, S], L1), G =.. L1.
+dcg_nonterminal(T, _, _, _) :- host_error(T, 'not a grammar nonterminal').
+
+dcg_body(V, S0, S, phrase(V, S0, S)) :- var(V), !.
+dcg_body((A, B), S0, S, (A1, B1)) :- !, dcg_body(A, S0, S1, A1), dcg_body(B, S1, S, B1).
+dcg_body((A ; B), S0, S, (A1 ; B1)) :- !, dcg_body(A, S0, S, A1), dcg_body(B, S0, S, B1).
+dcg_body((A -> B), S0, S, (A1 -> B1)) :- !, dcg_body(A, S0, S1, A1), dcg_body(B, S1, S, B1).
+dcg_body(\+ A, S0, S, (\+ A1, S0 = S)) :- !, dcg_body(A, S0, _, A1).
+dcg_body({G}, S0, S, (G, S0 = S)) :- !.
+dcg_body(!, S0, S, (!, S0 = S)) :- !.
+dcg_body([], S0, S, S0 = S) :- !.
+dcg_body(L, S0, S, G) :- L = [_|_], !, dcg_terminals(L, S0, S, G).
+dcg_body(call(G0), S0, S, call(G0, S0, S)) :- !.
+dcg_body(T, S0, S, G) :- dcg_nonterminal(T, S0, S, G).
+
+dcg_terminals(L, S0, S, S0 = L1) :- dcg_list(L, S, L1), !.
+dcg_terminals(L, _, _, _) :- host_error(L, 'terminals must be a proper list').
+
+dcg_list(L, _, _) :- var(L), !, fail.
+dcg_list([], S, S).
+dcg_list([X|Xs], S, [X|Ys]) :- dcg_list(Xs, S, Ys).
 
 declare_dynamic(V) :- var(V), !, host_error(V, 'dynamic/1 needs predicate indicators').
 declare_dynamic((A, B)) :- !, declare_dynamic(A), declare_dynamic(B).
@@ -1269,11 +1305,18 @@ put_each([A|As], I, St0, St, C0, C) :-
 
 % unify_code(+X, +Y, ...): X = Y inside a body.
 unify_code(X, Y, St0, St, C0, C) :-
-    (   tv(X), initialised(X) -> var_reg(X, R, St0, St1, C0, C1), get_term(Y, R, St1, St, C1, C)
-    ;   tv(Y), initialised(Y) -> var_reg(Y, R, St0, St1, C0, C1), get_term(X, R, St1, St, C1, C)
+    (   tv(X), initialised(X) -> bound_reg(X, Y, R, St0, St1, C0, C1), get_term(Y, R, St1, St, C1, C)
+    ;   tv(Y), initialised(Y) -> bound_reg(Y, X, R, St0, St1, C0, C1), get_term(X, R, St1, St, C1, C)
     ;   tv(X) -> fresh(St0, St1, R), put_term(Y, R, St1, St2, C0, C1), get_term(X, R, St2, St, C1, C)
     ;   fresh(St0, St1, R), put_term(X, R, St1, St2, C0, C1), get_term(Y, R, St2, St, C1, C)
     ).
+
+% bound_reg(+V, +Other, -R, ...): a register holding the initialised V, to unify Other with;
+% when Other is a new temporary, R becomes its register, so it must not be a scratch one.
+bound_reg(V, Other, R, St0, St, C0, C) :-
+    var_kind(V, perm), tv(Other), var_kind(Other, temp), \+ initialised(Other), !,
+    var_slot(V, Y), fresh(St0, St, R), C0 = [ins(putpval, [Y, R])|C].
+bound_reg(V, _, R, St0, St, C0, C) :- var_reg(V, R, St0, St, C0, C).
 
 % var_reg: a register holding an initialised variable.
 var_reg(V, R, St, St, C, C) :- var_kind(V, temp), !, home(V, R).

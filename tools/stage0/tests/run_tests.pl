@@ -130,7 +130,8 @@ error_case(integer_too_small_in_body, ['p :- q(-134217729).'], 'integer outside 
 error_case(variable_head, ['X :- true.'], 'a clause head is a variable').
 error_case(number_head, ['3.'], 'a clause head must be an atom or a compound term').
 error_case(number_goal, ['p :- 3.'], 'a goal must be callable').
-error_case(grammar_rule, ['a --> b.'], 'grammar rules are not supported').
+error_case(grammar_body_number, ['a --> b, 3.'], 'not a grammar nonterminal').
+error_case(grammar_open_terminals, ['a --> [b|_].'], 'terminals must be a proper list').
 error_case(unknown_instruction, ['\'$asm\'(p, [frob(1)]).'], 'unknown instruction').
 error_case(wrong_operands, ['\'$asm\'(p, [get_atom(1)]).'], 'wrong operands for the instruction').
 error_case(bad_operand, ['\'$asm\'(p, [get_atom(x, a)]).'], 'bad operand').
