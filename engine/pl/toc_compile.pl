@@ -280,9 +280,17 @@ directive_pred(Ds, Preds) :-
     compile_group(group(sym(user, '?-', 1), clauses, Cs), Preds, []).
 
 directive_clauses([], []).
-directive_clauses([D|Ds], [('?-'(D1) :- true)|Cs]) :-
+directive_clauses([D|Ds], [('?-'(D2) :- true)|Cs]) :-
     localise_goal(D, D1),
+    localise_meta_goal(D1, D2),
     directive_clauses(Ds, Cs).
+
+localise_meta_goal(G, G1) :-
+    struct(G), \+ atom_is_list_cell(G), !,
+    functor(G, N, A), G =.. [F|Args0],
+    localise_meta_args(N, A, 1, Args0, Args),
+    G1 =.. [F|Args].
+localise_meta_goal(G, G).
 
 % localise_goal(+Goal, -Goal1): a goal term naming a predicate that this file defines in its
 % own module is renamed to that module's symbol, so that it is found when called as data.
@@ -747,6 +755,7 @@ meta_arg(setof, 3, 2).
 meta_arg(aggregate_all, 3, 2).
 meta_arg(catch, 3, 1).
 meta_arg(catch, 3, 3).
+meta_arg(initialization, 1, 1).
 
 % The built-in names are reserved: a file that defines one defines its one-clause predicate,
 % in which the goal is the instruction itself.

@@ -171,6 +171,7 @@ broken(live_word_marks_uncreated_slot, '0 0 45 3 72 0 193 1 0 1 158 361 ').
 broken(slot_outside_frame, '0 0 45 3 0 3 1 72 0 193 1 0 0 158 361 ').
 broken(loader_fused_form, '0 0 113 1 361 ').
 broken(call_without_frame, '0 0 72 0 193 1 0 0 159 361 ').
+broken(saved_registers_differ, '0 0 101 1 1 159 362 1 116 2 159 361 ').
 
 checker_catches_faults(Name, Result) :-
     broken(Name, PredLine),

@@ -122,6 +122,9 @@ pred_problem(Instrs, _, P) :- label_problem(Instrs, P).
 pred_problem(Instrs, _, P) :- yvar_word_problem(Instrs, P).
 pred_problem(Instrs, _, P) :- switch_problem(Instrs, P).
 pred_problem(Instrs, _, P) :- frame_problem(Instrs, P).
+pred_problem(Instrs, _, saved_registers_differ(Ns)) :-
+    findall(N, ( member(i(Op, [N|_]), Instrs), memberchk(Op, [98, 99, 100, 101, 103, 116]) ), Ns0),
+    sort(Ns0, Ns), Ns = [_, _|_].
 
 % Opcodes only the loader or the engine produces, or that a file cannot carry.
 loader_only(Op) :- memberchk(Op, [74, 75, 76, 80, 83, 84, 124, 164, 165, 166, 167, 168, 169, 170,
