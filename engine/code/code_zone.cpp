@@ -1,0 +1,324 @@
+// Code-zone segments, block headers, the label index and the external code pointers.
+#include "code/code_zone.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "emulator/opcode_table.h"
+
+codezone_segment *current_segment = nullptr;
+char *codezone_top = nullptr;
+int32_t released_code_bytes = 0;
+char *lowest_released_block = nullptr;
+int segments_increasing = 1;
+int codegc_flag = 1;
+
+code_pointer *exptrs = nullptr;
+size_t exptrs_capacity = 0;
+
+namespace {
+
+struct label_index_entry {
+    uint32_t handler;
+    uint16_t opcode;
+};
+std::vector<label_index_entry> label_index;
+
+size_t segment_size(const codezone_segment *segment)
+{
+    return static_cast<size_t>(segment->last - segment->start) + 1;
+}
+
+char *allocate_segment_memory(size_t usable, const char *message)
+{
+    char *memory = static_cast<char *>(arena_alloc(usable + CODEZONE_MARGIN_BYTES));
+    if (!memory)
+        fatal_exit(message);
+    return memory;
+}
+
+void write_end_marker(char *at)
+{
+    auto *words = reinterpret_cast<uint32_t *>(at);
+    words[0] = opcode_handler(OP_predicatehead);
+    at[BLOCK_KIND_BYTE] = BLOCK_END_OF_SEGMENT;
+}
+
+// The block fills its segment alone: the segment itself grows, at least twofold.
+char *grow_segment_in_place(size_t bytes)
+{
+    codezone_segment *segment = current_segment;
+    size_t old_size = segment_size(segment);
+    size_t new_size = std::max(bytes + old_size, 2 * old_size);
+    char *memory = static_cast<char *>(
+        arena_realloc(segment->start, new_size + CODEZONE_MARGIN_BYTES));
+    if (!memory)
+        fatal_exit("Out of memory for storing code");
+    segment->start = memory;
+    segment->last = memory + new_size - 1;
+    return memory;
+}
+
+// The block moves to the start of a newer segment (a spare one when there is one).
+char *move_block_to_newer_segment(size_t bytes, char *start)
+{
+    size_t needed = static_cast<size_t>(current_segment->last - start) + bytes;
+    codezone_segment *next = current_segment->newer;
+    if (next) {
+        if (needed > static_cast<size_t>(next->last - next->start)) {
+            arena_free(next->start);
+            size_t size = std::max(2 * static_cast<size_t>(next->last - next->start), needed);
+            next->start = allocate_segment_memory(size, "Out of memory 308");
+            next->last = next->start + size - 1;
+        }
+    } else {
+        next = static_cast<codezone_segment *>(std::calloc(1, sizeof(codezone_segment)));
+        if (!next)
+            fatal_exit("Out of memory 309");
+        size_t size = std::max(needed, CODEZONE_SEGMENT_BYTES);
+        next->start = allocate_segment_memory(size, "Out of memory 308");
+        next->last = next->start + size - 1;
+        next->older = current_segment;
+        current_segment->newer = next;
+    }
+    current_segment = next;
+    size_t block_bytes = static_cast<size_t>(codezone_top - start);
+    std::memmove(next->start, start, block_bytes);
+    write_end_marker(start);
+    return next->start;
+}
+
+void note_segment_order()
+{
+    codezone_segment *older = current_segment->older;
+    if (!segments_increasing || !older || older->last <= current_segment->start)
+        return;
+    segments_increasing = 0;
+    if (!quiet_flag)
+        std::fprintf(stderr, " codezone segments no longer increasing %p < %p  \n",
+                     static_cast<void *>(current_segment->start),
+                     static_cast<void *>(older->last));
+}
+
+} // namespace
+
+void init_codezone(size_t first_segment_bytes)
+{
+    auto *segment = static_cast<codezone_segment *>(std::calloc(1, sizeof(codezone_segment)));
+    if (!segment)
+        fatal_exit("not enough space to allocate the code zone \n");
+    segment->start = static_cast<char *>(arena_alloc(first_segment_bytes + CODEZONE_MARGIN_BYTES));
+    if (!segment->start)
+        fatal_exit("not enough space to allocate the code zone \n");
+    segment->last = segment->start + first_segment_bytes - 1;
+    current_segment = segment;
+    codezone_top = segment->start;
+    released_code_bytes = 0;
+    lowest_released_block = nullptr;
+    segments_increasing = 1;
+    set_code_zone_low_address(lowest_segment_start);
+}
+
+void build_label_index()
+{
+    label_index.clear();
+    for (int op = 0; instr_labels_table[op] != 0; ++op) {
+        if (op == OPCODE_COUNT + 1)
+            fatal_exit("last entry in instr_labels was expected to be the zero address (non-zero one found!!!\n");
+        label_index.push_back({instr_labels_table[op], static_cast<uint16_t>(op)});
+    }
+    std::sort(label_index.begin(), label_index.end(),
+              [](const label_index_entry &a, const label_index_entry &b) {
+                  return a.handler < b.handler;
+              });
+}
+
+int find_opcode(uint32_t handler)
+{
+    auto found = std::lower_bound(label_index.begin(), label_index.end(), handler,
+                                  [](const label_index_entry &e, uint32_t h) {
+                                      return e.handler < h;
+                                  });
+    if (found == label_index.end() || found->handler != handler)
+        return -1;
+    return found->opcode;
+}
+
+int label_to_opcode(uint32_t handler)
+{
+    int op = find_opcode(handler);
+    if (op < 0)
+        fatal_exit("Instruction not found");
+    return op;
+}
+
+uint32_t opcode_handler(int op)
+{
+    return instr_labels_table[op];
+}
+
+void emit_block_header(char *&top, int kind, uint32_t next, int32_t functor)
+{
+    auto *words = reinterpret_cast<uint32_t *>(top);
+    words[0] = opcode_handler(OP_predicatehead);
+    words[1] = 0;
+    top[BLOCK_KIND_BYTE] = static_cast<char>(kind);
+    words[BLOCK_NEXT_WORD] = next;
+    words[BLOCK_FUNCTOR_WORD] = static_cast<uint32_t>(functor);
+    top += BLOCK_HEADER_BYTES;
+}
+
+void grow_codezone(size_t bytes, char *&start)
+{
+    char *new_place = start == current_segment->start
+                          ? grow_segment_in_place(bytes)
+                          : move_block_to_newer_segment(bytes, start);
+    note_segment_order();
+    codezone_top = new_place + (codezone_top - start);
+    start = new_place;
+}
+
+void reserve_code(size_t bytes)
+{
+    char *start = codezone_top;
+    grow_codezone(bytes, start);
+}
+
+int64_t segment_used_bytes(const char *segment_start)
+{
+    int64_t used = 0;
+    const char *block = segment_start;
+    while (block[BLOCK_KIND_BYTE] != BLOCK_END_OF_SEGMENT) {
+        const auto *words = reinterpret_cast<const uint32_t *>(block);
+        const char *next = word_to_addr<const char>(words[BLOCK_NEXT_WORD]);
+        used += next - block;
+        block = next;
+    }
+    return used;
+}
+
+int64_t codezone_usage(int64_t *used)
+{
+    int64_t total = static_cast<int64_t>(segment_size(current_segment));
+    *used = codezone_top - current_segment->start;
+    for (codezone_segment *s = current_segment->older; s; s = s->older) {
+        total += static_cast<int64_t>(segment_size(s));
+        *used += segment_used_bytes(s->start);
+    }
+    return total;
+}
+
+uint32_t lowest_segment_start()
+{
+    if (!current_segment)
+        return 0;
+    uint32_t lowest = addr_to_word(current_segment->start);
+    for (codezone_segment *s = current_segment->older; s; s = s->older)
+        lowest = std::min(lowest, addr_to_word(s->start));
+    return lowest;
+}
+
+int32_t code_owner_functor(uint32_t address)
+{
+    uint32_t best = lowest_segment_start();
+    int32_t owner = 0;
+    for (int32_t f = 0; f < functor_count(); ++f) {
+        uint32_t entry = entries[f];
+        if (entry != 0 && entry <= address && entry > best) {
+            best = entry;
+            owner = f;
+        }
+    }
+    return owner;
+}
+
+void release_code_block(uint32_t entry)
+{
+    char *header = word_to_addr<char>(entry) - BLOCK_HEADER_BYTES;
+    const auto *words = reinterpret_cast<const uint32_t *>(header);
+    if (words[BLOCK_NEXT_WORD] != BLOCK_OPEN)
+        released_code_bytes += static_cast<int32_t>(words[BLOCK_NEXT_WORD] - addr_to_word(header));
+    if (segments_increasing && (!lowest_released_block || header < lowest_released_block))
+        lowest_released_block = header;
+}
+
+// --- external code pointers -----------------------------------------------------------------
+
+namespace {
+
+size_t exptrs_count = 0;
+
+void add_code_pointer(uint32_t address, void *slot, bool native)
+{
+    if (exptrs_count == exptrs_capacity) {
+        size_t capacity = exptrs_capacity ? 2 * exptrs_capacity : 64;
+        auto *grown = static_cast<code_pointer *>(
+            std::realloc(exptrs, capacity * sizeof(code_pointer)));
+        if (!grown)
+            fatal_exit("Error reallocating external code pointers");
+        exptrs = grown;
+        exptrs_capacity = capacity;
+    }
+    exptrs[exptrs_count++] = {address, slot, native};
+}
+
+void add_native_pointer(uint32_t **field)
+{
+    add_code_pointer(addr_to_word(*field), field, true);
+}
+
+// Adds the continuation slot of every environment from frame down the chain, marking each
+// visited frame in bit 0 of its previous-environment word.
+void add_environment_chain(machine *m, uint32_t *frame)
+{
+    while (frame && frame != m->local_end && (frame[ENV_PREVIOUS_E] & 1u) == 0) {
+        add_code_pointer(frame[ENV_CP], &frame[ENV_CP], false);
+        uint32_t previous = frame[ENV_PREVIOUS_E];
+        frame[ENV_PREVIOUS_E] |= 1u;
+        frame = word_to_addr<uint32_t>(previous);
+    }
+}
+
+void clear_environment_marks(machine *m, size_t first)
+{
+    for (size_t i = first; i < exptrs_count; ++i) {
+        if (exptrs[i].native_slot)
+            continue;
+        auto *slot = static_cast<uint32_t *>(exptrs[i].slot);
+        if (slot > m->local_top && slot <= m->local_end)
+            slot[-1] &= ~1u;
+    }
+}
+
+} // namespace
+
+size_t collect_code_pointers(machine *m)
+{
+    if (!m)
+        fatal_exit("Code gc, before code starts running!");
+    exptrs_count = 0;
+    add_native_pointer(&m->saved_P);
+    add_native_pointer(&m->CP);
+    size_t first_frame_entry = exptrs_count;
+    add_environment_chain(m, m->E);
+    for (uint32_t *b = m->B; b > m->choicepoint_start;
+         b = frame_ptr(b, CHP_PREVIOUS_B)) {
+        add_code_pointer(b[CHP_ALTERNATIVE], &b[CHP_ALTERNATIVE], false);
+        add_code_pointer(b[CHP_CP], &b[CHP_CP], false);
+        add_environment_chain(m, frame_ptr(b, CHP_E));
+    }
+    clear_environment_marks(m, first_frame_entry);
+    for (int32_t f = 0; f < functor_count(); ++f)
+        if (entries[f] != 0)
+            add_code_pointer(entries[f], &entries[f], false);
+    for (uint32_t *x = m->excluded_top; x > m->excluded_start;) {
+        --x;
+        add_code_pointer(*x, x, false);
+    }
+    std::sort(exptrs, exptrs + exptrs_count,
+              [](const code_pointer &a, const code_pointer &b) { return a.address < b.address; });
+    return exptrs_count;
+}

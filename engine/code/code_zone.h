@@ -1,0 +1,86 @@
+// The code zone: a chain of large arena segments filled bottom-up by a bump pointer, holding
+// every predicate's threaded code as one block behind a four-word header; the label index that
+// maps handler words back to opcodes; and the table of code pointers held outside the zone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "logicore/logicore.h"
+
+struct codezone_segment {
+    char *start;               // first byte
+    char *last;                // last usable byte; 64 more bytes lie behind it
+    codezone_segment *older;   // the segment current before this one, or null
+    codezone_segment *newer;   // the next newer (spare) segment, or null
+};
+
+constexpr size_t CODEZONE_SEGMENT_BYTES = 10240000;
+constexpr size_t CODEZONE_MARGIN_BYTES = 64;
+constexpr int BLOCK_HEADER_BYTES = 16;
+
+// Block header: word 0 the handler of predicatehead, byte 4 the kind, word 2 the address just
+// past the block (all bits set while it is being built), word 3 the owner's functor number.
+enum : uint8_t { BLOCK_PREDICATE = 1, BLOCK_END_OF_SEGMENT = 2 };
+enum : int { BLOCK_KIND_BYTE = 4, BLOCK_NEXT_WORD = 2, BLOCK_FUNCTOR_WORD = 3 };
+constexpr uint32_t BLOCK_OPEN = 0xFFFFFFFFu;
+
+extern codezone_segment *current_segment;
+extern char *codezone_top;              // next free byte of the current segment
+extern int32_t released_code_bytes;     // bytes of blocks released since the last collection
+extern char *lowest_released_block;     // lowest released header, or null
+extern int segments_increasing;
+extern int codegc_flag;                 // 0 with --nocodegc
+
+// Creates the zone with one segment of the given usable size (the normal size by default).
+// Calling it again starts a new, empty zone (earlier segments stay allocated).
+void init_codezone(size_t first_segment_bytes = CODEZONE_SEGMENT_BYTES);
+
+// The label index: built once the emulator has published its handler words.
+void build_label_index();
+// The opcode of a handler word; ends the process with "Instruction not found" otherwise.
+int label_to_opcode(uint32_t handler);
+// The opcode of a handler word, or -1 when it is none.
+int find_opcode(uint32_t handler);
+// The handler word of an opcode 0..361.
+uint32_t opcode_handler(int op);
+
+// Writes a block header at top and advances top by 16 bytes.
+void emit_block_header(char *&top, int kind, uint32_t next, int32_t functor);
+// Makes room for bytes more behind codezone_top. The block being built starts at start and runs
+// up to codezone_top; it moves as a whole when it must, and start and codezone_top follow it.
+void grow_codezone(size_t bytes, char *&start);
+// grow_codezone for a block not yet begun.
+void reserve_code(size_t bytes);
+// True when bytes more fit behind codezone_top in the current segment.
+inline bool code_room(size_t bytes)
+{
+    return codezone_top + bytes <= current_segment->last + 1;
+}
+
+// Total size of the current and older segments; *used receives the bytes in use.
+int64_t codezone_usage(int64_t *used);
+// Bytes in the blocks of an older segment, up to its end-of-segment marker.
+int64_t segment_used_bytes(const char *segment_start);
+// The functor whose entry is the highest at or below address (and above the zone's lowest
+// start), or 0.
+int32_t code_owner_functor(uint32_t address);
+// Lowest start address of the segments that hold code.
+uint32_t lowest_segment_start();
+
+// Drops a predicate's block: counts it as released and lowers the lowest released block.
+void release_code_block(uint32_t entry);
+
+// One code address held outside the zone and where it is held: a 32-bit word, or a native
+// pointer field of the machine record.
+struct code_pointer {
+    uint32_t address;
+    void *slot;
+    bool native_slot;
+};
+extern code_pointer *exptrs;
+extern size_t exptrs_capacity;
+
+// Fills exptrs from the machine's registers, frames and choicepoints, entries and the excluded
+// array, sorted by address; returns the number of entries.
+size_t collect_code_pointers(machine *m);
