@@ -1,0 +1,34 @@
+// The predicate loader: reads the body of a compiled-code section (modules, symbols, then each
+// predicate's instructions) and builds threaded code in the code zone, fusing common instruction
+// sequences, building hash-switch tables and resolving labels.
+#pragma once
+
+#include <cstdint>
+
+#include "code/code_stream.h"
+#include "logicore/logicore.h"
+
+// Loader settings: what -O / -Oe ask of protected predicates, whether code is loaded for the
+// debugger (debug/2), and whether loaded predicates become protected (pred_protection/1).
+enum : int { OVERWRITE_ASK = 0, OVERWRITE_ALWAYS = 1, OVERWRITE_REFUSE = 2 };
+extern int overwrite_option;
+extern int debug_code_setting;
+extern int protect_setting;
+
+// Loads every predicate of one section body. 1 when done, 2 when a protected predicate may not
+// be overwritten (-Oe). A malformed body ends the process with a message and status 1.
+int load_code_body(code_stream &stream, machine *m);
+
+// Builds one predicate from the stream's instructions up to end_clauses; returns its entry
+// address (just after the block header). entries is not touched.
+uint32_t load_pred_code(machine *m, int32_t functor, code_stream &stream);
+
+// Replaces the table of a switchonbound instruction being loaded by code addresses.
+void resolve_switch_labels(uint32_t *instruction);
+
+// The collector of the code zone, run after a block was released; nothing until one is linked.
+void maybe_gc_codezone(machine *m);
+
+// The messages and exit of a malformed code file.
+[[noreturn]] void unreadable_code_body();
+[[noreturn]] void invalid_code_opcode(long opcode);

@@ -1,0 +1,188 @@
+// load_in_core/1, add_dynamic_predicate/1, foreign predicates and the loaded-file table.
+#include "code/loader_builtins.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "code/code_stream.h"
+#include "code/code_zone.h"
+#include "code/loader.h"
+#include "emulator/builtins.h"
+#include "emulator/opcode_table.h"
+
+namespace {
+
+constexpr size_t SMALL_BLOCK_BYTES = 28;
+
+std::vector<foreign_function> foreign_functions;
+
+struct loaded_file {
+    int32_t atom;
+    int64_t time;
+};
+loaded_file loaded_files[LOADED_FILE_LIMIT];
+int loaded_file_count = 0;
+
+bool is_compound_ref(term_cell c) { return is_ref(c) && is_functor_header(*cell_ptr(c)); }
+
+// The predicate a term names: name/0 for an atom, the functor of a compound term, else -1.
+int32_t predicate_of_term(term_cell term)
+{
+    term = deref(term);
+    if (is_atom(term)) {
+        int32_t atom = atom_number_of(term);
+        return func_lookup(atom_entry_of(atom)->module, 0, atom_name(atom));
+    }
+    if (is_compound_ref(term))
+        return header_functor(*cell_ptr(term));
+    return -1;
+}
+
+// Writes a 28-byte block: header, then three words; the predicate's entry is its first word.
+void write_small_block(int32_t functor, uint32_t word0, uint32_t word1, uint32_t word2)
+{
+    if (!code_room(SMALL_BLOCK_BYTES))
+        reserve_code(SMALL_BLOCK_BYTES);
+    char *block = codezone_top;
+    char *top = block;
+    emit_block_header(top, BLOCK_PREDICATE, addr_to_word(block + SMALL_BLOCK_BYTES), functor);
+    auto *words = reinterpret_cast<uint32_t *>(top);
+    words[0] = word0;
+    words[1] = word1;
+    words[2] = word2;
+    codezone_top = block + SMALL_BLOCK_BYTES;
+    entries[functor] = addr_to_word(top);
+}
+
+[[noreturn]] void invalid_load_in_core()
+{
+    fatal_exit("invalid input for load_in_core/1");
+}
+
+int find_loaded_file(int32_t atom)
+{
+    for (int i = 0; i < loaded_file_count; ++i)
+        if (loaded_files[i].atom == atom)
+            return i;
+    return -1;
+}
+
+int older_than_on_load_builtin(machine *m)
+{
+    term_cell file = deref(builtin_argument(m, 1));
+    return b_older_than_on_load_1(static_cast<int32_t>(file) >> 4);
+}
+
+const bool registered = register_builtin_function(OP_builtin_load_in_core_1, b_load_in_core_1) &&
+                        register_builtin_function(OP_builtin_add_dynamic_predicate_1,
+                                                  b_add_dynamic_predicate_1) &&
+                        register_builtin_function(OP_builtin_older_than_on_load_1,
+                                                  older_than_on_load_builtin);
+
+} // namespace
+
+int b_load_in_core_1(machine *m)
+{
+    code_stream stream;
+    open_term_stream(stream, builtin_argument(m, 1));
+    for (;;) {
+        int status = next_instruction_term(stream);
+        if (status == READ_END) {
+            if (remaining_terms(stream) != nil_atom)
+                invalid_load_in_core();
+            return 1;
+        }
+        term_cell name, ignored;
+        if (status != READ_OK || read_term_argument(stream, name) != READ_OK ||
+            read_term_argument(stream, ignored) != READ_OK || !is_int(ignored))
+            invalid_load_in_core();
+        int32_t f = predicate_of_term(name);
+        if (f < 0)
+            invalid_load_in_core();
+        if (entries[f] != 0) {
+            if (!quiet_flag && std::strcmp(functab[f].name, "?-") != 0)
+                std::fprintf(stderr, "\nOverwrite of predicate %s/%ld from module %s ", functab[f].name,
+                             static_cast<long>(functab[f].arity),
+                             atom_name(module_name_atom(functab[f].module)));
+            uint32_t old = entries[f];
+            entries[f] = 0;
+            release_code_block(old);
+            maybe_gc_codezone(m);
+        }
+        uint32_t entry = load_pred_code(m, f, stream);
+        entries[f] = entry;
+    }
+}
+
+int b_add_dynamic_predicate_1(machine *m)
+{
+    int32_t f = predicate_of_term(builtin_argument(m, 1));
+    if (f < 0) {
+        std::printf("Invalid operand for add_dynamic_predicate/1\n");
+        return 0;
+    }
+    uint32_t dyn_execute = opcode_handler(OP_dyn_execute);
+    if (entries[f] != 0) {
+        if (*word_to_addr<uint32_t>(entries[f]) == dyn_execute)
+            return 1;
+        uint32_t old = entries[f];
+        entries[f] = 0;
+        release_code_block(old);
+    }
+    write_small_block(f, dyn_execute, static_cast<uint32_t>(f), opcode_handler(OP_end_clauses));
+    return 1;
+}
+
+void define_foreign_pred(int32_t name_atom, int32_t arity, foreign_function function, machine *)
+{
+    int32_t f = func_lookup(atom_entry_of(name_atom)->module, arity, atom_name(name_atom));
+    uint32_t index = 0;
+    while (index < foreign_functions.size() && foreign_functions[index] != function)
+        ++index;
+    if (index == foreign_functions.size())
+        foreign_functions.push_back(function);
+    write_small_block(f, opcode_handler(OP_c_call), index, static_cast<uint32_t>(arity) & 0xFF);
+}
+
+foreign_function foreign_function_at(uint32_t index)
+{
+    return index < foreign_functions.size() ? foreign_functions[index] : nullptr;
+}
+
+bool record_loaded_file(int32_t file_atom, int64_t time)
+{
+    int i = find_loaded_file(file_atom);
+    if (i < 0) {
+        if (loaded_file_count == LOADED_FILE_LIMIT) {
+            std::fprintf(stderr, "maximum of loaded files reached, loading anyway\n");
+            return false;
+        }
+        i = loaded_file_count++;
+        loaded_files[i].atom = file_atom;
+    }
+    loaded_files[i].time = time;
+    return true;
+}
+
+bool file_modification_time(const char *path, int64_t &time)
+{
+    std::error_code error;
+    auto stamp = std::filesystem::last_write_time(path, error);
+    if (error)
+        return false;
+    auto system_time = std::chrono::file_clock::to_sys(stamp);
+    time = std::chrono::duration_cast<std::chrono::seconds>(system_time.time_since_epoch()).count();
+    return true;
+}
+
+int b_older_than_on_load_1(int32_t file_atom)
+{
+    int i = find_loaded_file(file_atom);
+    int64_t modified;
+    if (i < 0 || !atom_entry_of(file_atom) || !file_modification_time(atom_name(file_atom), modified))
+        return 0;
+    return loaded_files[i].time >= modified ? 1 : 0;
+}

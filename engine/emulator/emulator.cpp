@@ -1,0 +1,412 @@
+// execute_machine: the direct-threaded emulator.
+//
+// Word 0 of every instruction holds its handler's offset from one base label of this function;
+// dispatch is one indirect jump. The run works on a copy of the machine record held in this
+// frame (the working copy), which built-in and foreign functions receive. Handlers are written
+// as INSTR(name) { ... NEXT(bytes); } in the instr_*.inc files included below, one file per
+// family of instructions.
+//
+// Points where memory may move (heap collection, stack growth, nested runs, functions that may
+// collect code) are marked MAY_MOVE in the handlers: after them nothing cached in a local is
+// used again without being read back from the working copy.
+#include "emulator/emulator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "code/code_zone.h"
+#include "code/loader_builtins.h"
+#include "emulator/builtins.h"
+#include "emulator/opcode_table.h"
+
+int debug_skip_flag = 0;
+int debug_trace_flag = 0;
+int debug_leap_flag = 0;
+int debug_debug_flag = 0;
+int32_t innermost_flock_choicepoint = 0;
+int32_t current_flock_index = 0;
+
+
+namespace {
+
+builtin_function builtin_functions[LAST_BUILTIN_OPCODE - FIRST_BUILTIN_OPCODE + 1];
+uint32_t instr_labels[MACHINE_OPCODE_COUNT + 1];
+
+} // namespace
+
+bool register_builtin_function(int opcode, builtin_function function)
+{
+    builtin_functions[opcode - FIRST_BUILTIN_OPCODE] = function;
+    return true;
+}
+
+builtin_function builtin_function_of(int opcode)
+{
+    return builtin_functions[opcode - FIRST_BUILTIN_OPCODE];
+}
+
+__attribute__((weak)) void heap_overflow(machine *m, int, int cells)
+{
+    if (m->H + cells <= m->heap_limit) {
+        m->live_heap_limit = m->heap_limit;
+        return;
+    }
+    fatal_exit("heap overflow: no room for %ld more cells", cells);
+}
+
+term_cell build_goal_term(machine *m, int32_t functor)
+{
+    const functor_entry &f = functab[functor];
+    if (f.arity == 0)
+        return checked_atom_cell(atom_lookup(f.module, f.name));
+    term_cell *header = m->H;
+    header[0] = make_functor_header(functor, static_cast<uint32_t>(f.arity));
+    for (int k = 1; k <= f.arity; ++k)
+        header[k] = m->A[k];
+    m->H += f.arity + 1;
+    return make_ref(header);
+}
+
+namespace {
+
+// --- shared tails of the handlers --------------------------------------------------------------
+
+// Rule 1 of binding: trail a cell below HB (growing the trail first when it is full), then bind.
+inline void bind_variable(machine &w, term_cell *cell, term_cell value)
+{
+    if (cell < w.HB) {
+        if (w.TR > w.trail_limit)
+            deal_with_tr_overflow(&w);
+        trail_plain(&w, cell);
+    }
+    *cell = value;
+}
+
+// The term that stands for a dereferenced word: a header is named by a reference to its cell.
+inline term_cell term_of(term_cell value, term_cell *at)
+{
+    return is_header(value) ? make_ref(at) : value;
+}
+
+inline bool is_unbound(term_cell value, const term_cell *at)
+{
+    return at && value == make_ref(at);
+}
+
+// Binds an unbound or attributed variable (value, at from form (b)) to x; false otherwise.
+inline bool bind_any_variable(machine &w, term_cell value, term_cell *at, term_cell x)
+{
+    if (is_unbound(value, at)) {
+        bind_variable(w, at, x);
+        return true;
+    }
+    if (value == TAG_ATTVAR) {
+        bind_attvar(at, x, &w);
+        return true;
+    }
+    return false;
+}
+
+// In-line unification: binds directly when exactly one side is an unbound variable.
+bool unify_inline(machine &w, term_cell t, term_cell u)
+{
+    term_cell *t_at, *u_at;
+    term_cell tv = deref_value(t, &t_at);
+    term_cell uv = deref_value(u, &u_at);
+    bool t_var = is_unbound(tv, t_at);
+    bool u_var = is_unbound(uv, u_at);
+    if (t_var && !u_var) {
+        bind_variable(w, t_at, term_of(uv, u_at));
+        return true;
+    }
+    if (u_var && !t_var) {
+        bind_variable(w, u_at, term_of(tv, t_at));
+        return true;
+    }
+    return unify_terms(t, u, &w) != 0;
+}
+
+// get of an atom or integer constant k on the term t.
+inline bool get_constant(machine &w, term_cell t, term_cell k)
+{
+    term_cell *at;
+    term_cell value = deref_value(t, &at);
+    return value == k || bind_any_variable(w, value, at, k);
+}
+
+inline double read_double(const void *p)
+{
+    double d;
+    std::memcpy(&d, p, sizeof d);
+    return d;
+}
+
+inline term_cell new_float(machine &w, double d)
+{
+    term_cell *cell = w.H;
+    store_float(cell, d);
+    w.H += 3;
+    return make_ref(cell);
+}
+
+// get of a float constant d on the term t.
+bool get_float_constant(machine &w, term_cell t, double d)
+{
+    term_cell *at;
+    term_cell value = deref_value(t, &at);
+    if (is_float_header(value))
+        return float_at(at) == d;
+    if (is_unbound(value, at) || value == TAG_ATTVAR)
+        return bind_any_variable(w, value, at, new_float(w, d));
+    return false;
+}
+
+// Undoes the trail down to B's saved TR; bindings queued since are gone with it.
+inline void undo_to_choicepoint(machine &w)
+{
+    untrail_to(&w, frame_ptr(w.B, CHP_TR));
+    w.woken_count = 0;
+}
+
+inline void restore_from_choicepoint(machine &w)
+{
+    w.H = frame_ptr<term_cell>(w.B, CHP_H);
+    w.E = frame_ptr(w.B, CHP_E);
+    w.CP = frame_ptr(w.B, CHP_CP);
+    w.local_top = frame_ptr(w.B, CHP_LOCAL_TOP);
+}
+
+inline void restore_registers(machine &w, int n)
+{
+    for (int k = 1; k <= n; ++k)
+        w.A[k] = w.B[-k];
+}
+
+inline void push_choice(machine &w, int n, uint32_t alternative)
+{
+    if (w.B > w.choicepoint_limit)
+        expand_choicepoint_stack(&w);  // MAY_MOVE: the choicepoint stack
+    push_choicepoint(&w, n, alternative);
+}
+
+// Pops an environment: the local top stays at a choicepoint's saved top when that is lower.
+inline uint32_t *deallocate(machine &w)
+{
+    uint32_t *continuation = frame_ptr(w.E, ENV_CP);
+    w.E = frame_ptr(w.E, ENV_PREVIOUS_E);
+    uint32_t *protected_top = frame_ptr(w.B, CHP_LOCAL_TOP);
+    w.local_top = w.E < protected_top || protected_top == nullptr ? w.E : protected_top;
+    return continuation;
+}
+
+inline bool heap_short(const machine &w, uintptr_t limit, int cells)
+{
+    return reinterpret_cast<uintptr_t>(w.H) + 4u * static_cast<uint32_t>(cells) > limit;
+}
+
+// Keeps an event that is still waiting visible to the next heap test.
+inline void keep_pending_event(machine &w)
+{
+    if (sigint_flag || w.woken_count != 0)
+        w.live_heap_limit = nullptr;
+}
+
+inline bool heap_trapped(const machine &w)
+{
+    return reinterpret_cast<uintptr_t>(w.H) > reinterpret_cast<uintptr_t>(w.live_heap_limit);
+}
+
+// A heap test trapped: a real shortage is collected (MAY_MOVE) until the test passes; an event
+// restores the limit and gives the predicate to enter with the goal set up (the interrupt
+// first, then woken goals), or -1 to go on.
+int32_t handle_trap(machine &w, int live, int32_t goal, uint32_t *handler_cp)
+{
+    while (heap_trapped(w)) {
+        if (w.live_heap_limit != nullptr) {
+            heap_overflow(&w, live, 0);
+            continue;
+        }
+        w.live_heap_limit = w.heap_limit;
+        if (sigint_flag) {
+            sigint_flag = 0;
+            w.A[1] = build_goal_term(&w, goal);
+            w.CP = handler_cp;
+            return used_atoms[47];
+        }
+        if (w.woken_count != 0) {
+            if (heap_short(w, reinterpret_cast<uintptr_t>(w.live_heap_limit), 2 * w.woken_count))
+                heap_overflow(&w, live, 3 * w.woken_count);
+            build_wakeup_goal(goal, &w);
+            w.CP = handler_cp;
+            return used_functors[1];
+        }
+    }
+    return -1;
+}
+
+// Cuts back to the choicepoint a barrier names; a word that names no live choicepoint is ignored.
+void cut_back(machine &w, term_cell barrier)
+{
+    if (!is_int(barrier))
+        return;
+    uint32_t *target = cut_barrier_target(&w, barrier);
+    if (target < w.choicepoint_start || target > w.B)
+        return;
+    cut_to_barrier(&w, barrier);
+}
+
+int32_t predicate_arity(int32_t f) { return functab[f].arity; }
+
+void report_undefined(machine &w, int32_t f)
+{
+    if (w.undefined_predicate_mode != 0)
+        return;
+    const functor_entry &entry = functab[f];
+    std::fprintf(w.error_stream, "Undefined predicate %s/%ld from module %s\n", entry.name,
+                 static_cast<long>(entry.arity), atom_name(module_name_atom(entry.module)));
+}
+
+bool debugger_selects(int32_t f)
+{
+    if (debug_skip_flag)
+        return false;
+    return debug_trace_flag ||
+           ((debug_leap_flag || debug_debug_flag) && (functab[f].flags & FUNCTOR_SPIED));
+}
+
+// The debugging call forms behave as the plain ones when the callee already starts with
+// debug_entry or the debugger is not to be entered.
+bool debugging_enters(int32_t f)
+{
+    uint32_t entry = entries[f];
+    if (entry != 0 && *word_to_addr<uint32_t>(entry) == opcode_handler(OP_debug_entry))
+        return false;
+    return debugger_selects(f);
+}
+
+// A run that is about to end: the caller's record gets the working copy's state.
+struct run_guard {
+    machine *caller;
+    machine *saved_current;
+    int32_t saved_flock;
+    int32_t saved_flock_index;
+};
+
+} // namespace
+
+extern "C" int execute_machine(machine *m, int init)
+{
+#define OPCODE(num, name, ...) \
+    static_cast<int32_t>(static_cast<char *>(&&L_##name) - static_cast<char *>(&&L_base)),
+    const int32_t handler_offsets[] = {
+#include "emulator/opcode_list.inc"
+    };
+#undef OPCODE
+    for (int op = 0; op < MACHINE_OPCODE_COUNT; ++op)
+        instr_labels[op] = static_cast<uint32_t>(handler_offsets[op]);
+    instr_labels[MACHINE_OPCODE_COUNT] = 0;
+    instr_labels_table = instr_labels;
+    run_guard guard{m, current_machine, innermost_flock_choicepoint, current_flock_index};
+    innermost_flock_choicepoint = 0;
+    current_flock_index = 0;
+    if (init) {
+        build_label_index();
+        return 0;
+    }
+
+    char *const base = static_cast<char *>(&&L_base);
+    machine w = *m;
+    nil_atom = checked_atom_cell(atom_lookup(0, "[]"));
+    current_machine = &w;
+    install_sigint_handler();
+
+    uint32_t *P = w.saved_P;
+    term_cell *S = nullptr;
+    term_cell switch_term = 0;
+    int exit_value = 0;
+    int pending_op = 0;
+    int builtin_op = 0;
+    int32_t goal_functor = 0;
+    int32_t error_arity = 0;
+
+#define DISPATCH() goto *(base + static_cast<int32_t>(*P))
+#define NEXT(bytes)                                                          \
+    do {                                                                     \
+        P = reinterpret_cast<uint32_t *>(reinterpret_cast<char *>(P) + (bytes)); \
+        DISPATCH();                                                          \
+    } while (0)
+#define INSTR(name) L_##name:
+#define FAIL() goto fail
+#define JUMP(address)                        \
+    do {                                     \
+        uint32_t target_ = (address);        \
+        if (target_ == 0)                    \
+            FAIL();                          \
+        P = word_to_addr<uint32_t>(target_); \
+        DISPATCH();                          \
+    } while (0)
+#define BYTE(pos) (reinterpret_cast<const uint8_t *>(P)[pos])
+#define HALF(pos) (*reinterpret_cast<const int16_t *>(reinterpret_cast<const char *>(P) + (pos)))
+#define WORD(pos) (P[(pos) / 4])
+#define DOUBLE(pos) read_double(reinterpret_cast<const char *>(P) + (pos))
+#define AREG(pos) (w.A[BYTE(pos)])
+#define YVAR(pos) (*reinterpret_cast<term_cell *>(w.E + HALF(pos)))
+#define AT(p) (word_to_addr<uint32_t>(p))
+
+    DISPATCH();
+
+#include "emulator/instr_data.inc"
+#include "emulator/instr_control.inc"
+#include "emulator/instr_index.inc"
+#include "emulator/instr_builtin.inc"
+#include "emulator/instr_pending.inc"
+
+fail:
+    if (w.B[CHP_ALTERNATIVE] == 0) {
+        std::fprintf(w.error_stream, "No more alternatives: the goal failed\n");
+        exit_value = 1;
+        goto end_of_run;
+    }
+    P = AT(w.B[CHP_ALTERNATIVE]);
+    DISPATCH();
+
+undefined_predicate:
+    report_undefined(w, goal_functor);
+    FAIL();
+
+not_available:
+    std::fprintf(w.error_stream, "instruction %s is not available\n", opcode_table[pending_op].name);
+    exit_value = 1;
+    goto end_of_run;
+
+L_base:
+L_label:
+L_cases:
+L_arglabel:
+L_exceptional_stuff:
+    // Never dispatched to: the origin of the handler offsets (the file-only opcodes have no
+    // handler and are listed here only to complete the table).
+    std::fprintf(stderr, "invalid instruction word %p\n", static_cast<void *>(P));
+    exit_value = 1;
+
+end_of_run:
+    *guard.caller = w;
+    current_machine = guard.saved_current;
+    innermost_flock_choicepoint = guard.saved_flock;
+    current_flock_index = guard.saved_flock_index;
+    return exit_value;
+
+#undef DISPATCH
+#undef NEXT
+#undef INSTR
+#undef FAIL
+#undef JUMP
+#undef BYTE
+#undef HALF
+#undef WORD
+#undef DOUBLE
+#undef AREG
+#undef YVAR
+#undef AT
+}
