@@ -120,6 +120,7 @@ void init_codezone(size_t first_segment_bytes)
     lowest_released_block = nullptr;
     segments_increasing = 1;
     set_code_zone_low_address(lowest_segment_start);
+    init_module_table();
 }
 
 void build_label_index()
@@ -134,6 +135,9 @@ void build_label_index()
               [](const label_index_entry &a, const label_index_entry &b) {
                   return a.handler < b.handler;
               });
+    for (size_t i = 1; i < label_index.size(); ++i)
+        if (label_index[i].handler == label_index[i - 1].handler)
+            fatal_exit("instructions %ld share one handler", label_index[i].opcode);
 }
 
 int find_opcode(uint32_t handler)

@@ -336,7 +336,9 @@ extern "C" int execute_machine(machine *m, int init)
         P = reinterpret_cast<uint32_t *>(reinterpret_cast<char *>(P) + (bytes)); \
         DISPATCH();                                                          \
     } while (0)
-#define INSTR(name) L_##name:
+// The empty asm names the opcode so that no two handlers compile to one merged block: the label
+// index maps each handler back to its own opcode.
+#define INSTR(name) L_##name : asm volatile("" : : "i"(OP_##name));
 #define FAIL() goto fail
 #define JUMP(address)                        \
     do {                                     \

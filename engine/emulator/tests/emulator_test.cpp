@@ -1,0 +1,254 @@
+// Programs loaded from text and run in the emulator, with their results read from the heap.
+#include <csignal>
+#include <set>
+
+#include "code/loader_builtins.h"
+#include "emulator/builtins.h"
+#include "emulator/emulator.h"
+#include "emulator/tests/engine_harness.h"
+
+namespace {
+
+class programs : public engine_test {
+protected:
+    void SetUp() override
+    {
+        engine_test::SetUp();
+        static bool loaded = false;
+        if (!loaded) {
+            ASSERT_EQ(load_body(FIXTURE("programs.w"), 1), 1);
+            loaded = true;
+        }
+    }
+    term_cell bound(term_cell t) { return deref(t); }
+};
+
+TEST(instruction_table, every_opcode_has_its_own_nonzero_handler)
+{
+    start_engine();
+    std::set<uint32_t> seen;
+    for (int op = 0; op < MACHINE_OPCODE_COUNT; ++op) {
+        ASSERT_NE(instr_labels_table[op], 0u) << opcode_table[op].name;
+        ASSERT_TRUE(seen.insert(instr_labels_table[op]).second) << opcode_table[op].name;
+        ASSERT_EQ(label_to_opcode(instr_labels_table[op]), op);
+    }
+    EXPECT_EQ(instr_labels_table[MACHINE_OPCODE_COUNT], 0u);
+}
+
+TEST_F(programs, append_joins_and_splits_lists)
+{
+    term_cell joined = var();
+    ASSERT_EQ(run("app", {int_list(2), int_list(1, 3), joined}), 0);
+    EXPECT_EQ(list_ints(joined), (std::vector<int>{1, 2, 3}));
+
+    term_cell front = var(), back = var();
+    ASSERT_EQ(run("app", {front, back, int_list(2)}), 0);
+    EXPECT_EQ(list_ints(front), std::vector<int>{});
+    EXPECT_EQ(list_ints(back), (std::vector<int>{1, 2}));
+    ASSERT_EQ(redo(), 0);
+    EXPECT_EQ(list_ints(front), std::vector<int>{1});
+    EXPECT_EQ(list_ints(back), std::vector<int>{2});
+    ASSERT_EQ(redo(), 0);
+    EXPECT_EQ(list_ints(front), (std::vector<int>{1, 2}));
+    EXPECT_EQ(redo(), 2);
+}
+
+TEST_F(programs, naive_reverse_of_thirty)
+{
+    term_cell reversed = var();
+    ASSERT_EQ(run("nrev", {int_list(30), reversed}), 0);
+    std::vector<int> expected;
+    for (int i = 30; i >= 1; --i)
+        expected.push_back(i);
+    EXPECT_EQ(list_ints(reversed), expected);
+}
+
+TEST_F(programs, cut_removes_the_clause_alternatives)
+{
+    term_cell x = var();
+    term_cell list = structure("dummy", {});
+    list = nil_atom;
+    for (const char *name : {"c", "b", "a"}) {
+        m->H[0] = atom(name);
+        m->H[1] = list;
+        list = make_list(m->H);
+        m->H += 2;
+    }
+    ASSERT_EQ(run("first", {x, list}), 0);
+    EXPECT_EQ(bound(x), atom("a"));
+    EXPECT_EQ(word_to_addr<uint32_t>(m->B[CHP_ALTERNATIVE]), failure_code);
+    EXPECT_EQ(run("first", {atom("b"), list}), 0);
+    EXPECT_EQ(run("first", {atom("d"), list}), 2);
+}
+
+TEST_F(programs, hash_switch_selects_by_constant_functor_and_kind)
+{
+    struct {
+        term_cell key;
+        const char *answer;
+    } cases[] = {
+        {atom("a"), "atom"},        {make_int(1), "one"},
+        {make_int(17), "seventeen"}, {make_int(33), "other"},
+        {0, "functor"},             {0, "list"},
+        {0, "float"},               {0, "variable"},
+    };
+    cases[4].key = structure("f", {atom("z")});
+    cases[5].key = int_list(1);
+    cases[6].key = floating(2.5);
+    cases[7].key = var();
+    for (const auto &c : cases) {
+        term_cell answer = var();
+        ASSERT_EQ(run("kind", {c.key, answer}), 0) << c.answer;
+        EXPECT_EQ(bound(answer), atom(c.answer));
+    }
+}
+
+TEST_F(programs, disjunction_tries_each_branch)
+{
+    term_cell x = var();
+    ASSERT_EQ(run("color", {x}), 0);
+    EXPECT_EQ(bound(x), atom("red"));
+    ASSERT_EQ(redo(), 0);
+    EXPECT_EQ(bound(x), atom("green"));
+    EXPECT_EQ(redo(), 2);
+    EXPECT_EQ(run("color", {atom("green")}), 0);
+    EXPECT_EQ(run("color", {atom("blue")}), 2);
+}
+
+TEST_F(programs, undefined_predicate_warns_then_fails)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("undefined_caller", {}), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Undefined predicate nowhere/2 from module user\n");
+    m->undefined_predicate_mode = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("undefined_caller", {}), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(programs, builtin_error_enters_error_builtin_with_arguments)
+{
+    register_builtin_function(OP_builtin_put_1, [](machine *) { return 0; });
+    ASSERT_EQ(run("put_error", {atom("foo")}), 0);
+    EXPECT_EQ(m->A[1], atom("foo"));
+    EXPECT_EQ(m->A[2], make_int(OP_builtin_put_1 - FIRST_BUILTIN_OPCODE));
+    EXPECT_EQ(m->A[3], atom("put_error"));
+    EXPECT_EQ(m->A[4], make_int(1));
+    register_builtin_function(OP_builtin_put_1, nullptr);
+}
+
+// Foreign functions of the tests.
+int pushes_refs_and_succeeds(machine *m)
+{
+    m->term_ref_count += 3;
+    m->CP = nullptr;  // where execution goes on is not the function's choice
+    return 1;
+}
+int pushes_refs_and_fails(machine *m)
+{
+    m->term_ref_count += 3;
+    return 0;
+}
+
+TEST_F(programs, foreign_call_restores_term_references_and_continuation)
+{
+    int32_t name = atom_lookup(0, "foreign");
+    define_foreign_pred(name, 1, pushes_refs_and_succeeds, m);
+    EXPECT_EQ(run("calls_foreign", {atom("x")}), 0);
+    EXPECT_EQ(m->term_ref_count, 0);
+    define_foreign_pred(name, 1, pushes_refs_and_fails, m);
+    EXPECT_EQ(run("calls_foreign", {atom("x")}), 2);
+    EXPECT_EQ(m->term_ref_count, 0);
+}
+
+term_cell recorded_goal = 0;
+int record_goal(machine *m)
+{
+    recorded_goal = deref(m->A[1]);
+    return 1;
+}
+int raise_interrupt(machine *)
+{
+    std::raise(SIGINT);
+    return 1;
+}
+
+TEST_F(programs, interrupt_is_handled_at_the_next_heap_test)
+{
+    define_foreign_pred(atom_lookup(0, "record_sigint"), 1, record_goal, m);
+    define_foreign_pred(atom_lookup(0, "foreign"), 1, raise_interrupt, m);
+    recorded_goal = 0;
+    EXPECT_EQ(run("calls_foreign", {atom("x")}), 0);
+    EXPECT_EQ(recorded_goal, atom("callee"));
+    EXPECT_EQ(sigint_flag, 0);
+}
+
+// A nested run of walk/1 on the list in A1; the nested goal's choicepoints are cut away after.
+uint32_t *walk_query = nullptr;
+uint32_t *walk_failure = nullptr;
+int run_walk_nested(machine *m)
+{
+    ptrdiff_t base = m->B - m->choicepoint_start;
+    push_choicepoint(m, 0, addr_to_word(walk_failure));
+    m->saved_P = walk_query;
+    int result = execute_machine(m, 0);
+    m->B = m->choicepoint_start + base;
+    restore_heap_boundary(m);
+    return result == 0;
+}
+
+class nested_runs : public programs {
+protected:
+    machine_sizes sizes() override { return machine_sizes{65536, 16384, 1024, 256}; }
+};
+
+TEST_F(nested_runs, foreign_predicate_runs_a_goal_that_grows_the_stacks)
+{
+    walk_query = query_code(user_functor("walk", 1));
+    walk_failure = failure_code;
+    define_foreign_pred(atom_lookup(0, "foreign"), 1, run_walk_nested, m);
+    term_cell list = nil_atom;
+    for (int i = 0; i < 2000; ++i) {
+        term_cell x = var();
+        m->H[0] = x;
+        m->H[1] = list;
+        list = make_list(m->H);
+        m->H += 2;
+    }
+    machine *outer_current = current_machine;
+    ASSERT_EQ(run("calls_foreign", {list}), 0);
+    EXPECT_GT(m->trail_expansions, 0);
+    EXPECT_GT(m->choicepoint_expansions, 0);
+    EXPECT_EQ(current_machine, outer_current);
+    int bound_to_a = 0;
+    for (term_cell l = deref(list); is_list(l); l = deref(list_pair(l)[1]))
+        bound_to_a += deref(list_pair(l)[0]) == atom("a");
+    EXPECT_EQ(bound_to_a, 2000);
+}
+
+TEST_F(programs, runs_end_by_halt_or_by_exhausted_alternatives)
+{
+    m->saved_P = write_code({opcode_handler(OP_put_int), 249, make_int(7),
+                             opcode_handler(OP_builtin_halt_1), 249});
+    EXPECT_EQ(execute_machine(m, 0), 7);
+
+    m->saved_P = write_code({opcode_handler(OP_fail)});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(execute_machine(m, 0), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+
+    m->saved_P = write_code({opcode_handler(OP_end_clauses)});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(execute_machine(m, 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "end_clauses will never be implemented\n");
+}
+
+TEST(emulator_entry, init_only_publishes_the_table)
+{
+    start_engine();
+    EXPECT_EQ(execute_machine(nullptr, 1), 0);
+    EXPECT_NE(instr_labels_table, nullptr);
+}
+
+} // namespace
