@@ -112,7 +112,10 @@ protected:
     // Runs name(args...) of module user: 0 when it succeeds, 2 when it fails.
     int run(const char *name, std::initializer_list<term_cell> args)
     {
-        int32_t f = user_functor(name, static_cast<int>(args.size()));
+        return run_functor(user_functor(name, static_cast<int>(args.size())), args);
+    }
+    int run_functor(int32_t f, std::initializer_list<term_cell> args)
+    {
         int k = 1;
         for (term_cell a : args)
             m->A[k++] = a;
@@ -134,6 +137,20 @@ protected:
         return make_ref(m->H++);
     }
     term_cell atom(const char *name) { return atom_cell(0, name); }
+    term_cell cons(term_cell head, term_cell tail)
+    {
+        m->H[0] = head;
+        m->H[1] = tail;
+        m->H += 2;
+        return make_list(m->H - 2);
+    }
+    term_cell list(std::initializer_list<term_cell> items)
+    {
+        term_cell result = nil_atom;
+        for (auto it = items.end(); it != items.begin();)
+            result = cons(*--it, result);
+        return result;
+    }
     term_cell int_list(int count, int first = 1)
     {
         term_cell list = nil_atom;

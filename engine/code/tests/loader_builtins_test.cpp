@@ -1,0 +1,112 @@
+// load_in_core/1, add_dynamic_predicate/1 and the table of loaded files.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "code/loader_builtins.h"
+#include "emulator/tests/engine_harness.h"
+
+namespace {
+
+class loader_builtins : public engine_test {
+protected:
+    // Points saved P at a one-argument built-in instruction reading A1.
+    void argument(term_cell term)
+    {
+        m->saved_P = write_code({opcode_handler(OP_builtin_load_in_core_1), 1});
+        m->A[1] = term;
+    }
+    term_cell instruction(std::initializer_list<term_cell> args) { return structure("i", args); }
+};
+
+TEST_F(loader_builtins, load_in_core_builds_predicates_from_terms)
+{
+    term_cell yes = atom("in_core_yes");
+    term_cell list = this->list({
+        structure("pred", {yes, make_int(0)}),
+        instruction({make_int(OP_proceed)}),
+        instruction({make_int(OP_end_clauses)}),
+        structure("pred", {structure("in_core_call", {var()}), make_int(0)}),
+        instruction({make_int(OP_allocate), make_int(2)}),
+        instruction({make_int(OP_call), yes}),
+        instruction({make_int(OP_active_yvar), this->list({make_int(1), make_int(0), make_int(0)})}),
+        instruction({make_int(OP_get_atom), make_int(1), atom("done")}),
+        instruction({make_int(OP_dealloc_proceed)}),
+        instruction({make_int(OP_end_clauses)}),
+    });
+    argument(list);
+    ASSERT_EQ(b_load_in_core_1(m), 1);
+    term_cell x = var();
+    EXPECT_EQ(run("in_core_call", {x}), 0);
+    EXPECT_EQ(deref(x), atom("done"));
+
+    argument(nil_atom);
+    EXPECT_EQ(b_load_in_core_1(m), 1);
+}
+
+TEST_F(loader_builtins, load_in_core_refuses_other_shapes)
+{
+    argument(make_int(3));
+    EXPECT_EXIT(b_load_in_core_1(m), ::testing::ExitedWithCode(1), "invalid input for load_in_core/1");
+    argument(list({structure("pred", {atom("p"), make_int(0)}), atom("not_an_instruction")}));
+    EXPECT_EXIT(b_load_in_core_1(m), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(loader_builtins, dynamic_predicate_block_is_made_once)
+{
+    argument(atom("dyn_once"));
+    ASSERT_EQ(b_add_dynamic_predicate_1(m), 1);
+    uint32_t entry = entries[user_functor("dyn_once", 0)];
+    EXPECT_EQ(label_to_opcode(*word_to_addr<uint32_t>(entry)), OP_dyn_execute);
+    ASSERT_EQ(b_add_dynamic_predicate_1(m), 1);
+    EXPECT_EQ(entries[user_functor("dyn_once", 0)], entry);
+
+    argument(structure("dyn_two", {var(), var()}));
+    ASSERT_EQ(b_add_dynamic_predicate_1(m), 1);
+    EXPECT_NE(entries[user_functor("dyn_two", 2)], 0u);
+
+    argument(make_int(4));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(b_add_dynamic_predicate_1(m), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid operand for add_dynamic_predicate/1\n");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run("dyn_once", {}), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Meta interpreter not found");
+}
+
+TEST_F(loader_builtins, older_than_on_load_compares_with_the_file)
+{
+    std::string path = testing::TempDir() + "older_than_on_load.w";
+    std::ofstream(path) << "214\n";
+    int32_t file = atom_lookup(0, path.c_str());
+    EXPECT_EQ(b_older_than_on_load_1(file), 0);  // never loaded
+    int64_t modified;
+    ASSERT_TRUE(file_modification_time(path.c_str(), modified));
+    ASSERT_TRUE(record_loaded_file(file, modified));
+    EXPECT_EQ(b_older_than_on_load_1(file), 1);
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::hours(1));
+    EXPECT_EQ(b_older_than_on_load_1(file), 0);  // touched after loading
+    ASSERT_TRUE(record_loaded_file(file, modified + 7200));
+    EXPECT_EQ(b_older_than_on_load_1(file), 1);
+    std::filesystem::remove(path);
+    EXPECT_EQ(b_older_than_on_load_1(file), 0);  // gone
+}
+
+TEST_F(loader_builtins, loaded_file_table_holds_two_hundred_files)
+{
+    EXPECT_EXIT(
+        {
+            int32_t first = atom_lookup(0, "table_file_0");
+            int recorded = 0;
+            while (record_loaded_file(atom_lookup(0, ("table_file_" + std::to_string(recorded)).c_str()), 0))
+                ++recorded;
+            // Full: a new file is not recorded, a known one still gets its new time.
+            bool ok = recorded <= LOADED_FILE_LIMIT && record_loaded_file(first, 5);
+            std::exit(ok ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "maximum of loaded files reached, loading anyway");
+}
+
+} // namespace
