@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "emulator/opcode_table.h"
@@ -26,6 +27,15 @@ struct label_index_entry {
     uint16_t opcode;
 };
 std::vector<label_index_entry> label_index;
+
+// Every segment record ever made; records live as long as the process.
+std::vector<std::unique_ptr<codezone_segment>> segment_records;
+
+codezone_segment *new_segment_record()
+{
+    segment_records.push_back(std::make_unique<codezone_segment>());
+    return segment_records.back().get();
+}
 
 size_t segment_size(const codezone_segment *segment)
 {
@@ -75,9 +85,7 @@ char *move_block_to_newer_segment(size_t bytes, char *start)
             next->last = next->start + size - 1;
         }
     } else {
-        next = static_cast<codezone_segment *>(std::calloc(1, sizeof(codezone_segment)));
-        if (!next)
-            fatal_exit("Out of memory 309");
+        next = new_segment_record();
         size_t size = std::max(needed, CODEZONE_SEGMENT_BYTES);
         next->start = allocate_segment_memory(size, "Out of memory 308");
         next->last = next->start + size - 1;
@@ -107,9 +115,7 @@ void note_segment_order()
 
 void init_codezone(size_t first_segment_bytes)
 {
-    auto *segment = static_cast<codezone_segment *>(std::calloc(1, sizeof(codezone_segment)));
-    if (!segment)
-        fatal_exit("not enough space to allocate the code zone \n");
+    codezone_segment *segment = new_segment_record();
     segment->start = static_cast<char *>(arena_alloc(first_segment_bytes + CODEZONE_MARGIN_BYTES));
     if (!segment->start)
         fatal_exit("not enough space to allocate the code zone \n");
