@@ -18,6 +18,7 @@
 class text_test : public ::testing::Test {
 protected:
     machine* m = nullptr;
+    uint32_t* instruction = nullptr;
 
     void SetUp() override {
         machine_sizes sizes;
@@ -28,6 +29,25 @@ protected:
         init_standard_operators();
         init_standard_streams(m);
         write_depth_limit = -1;
+        instruction = static_cast<uint32_t*>(arena_calloc(64));
+        m->saved_P = instruction;
+    }
+
+    // Calls a built-in function with its arguments in A1, A2, ...
+    int call(int (*builtin)(machine*), std::initializer_list<term_cell> arguments) {
+        auto* operands = reinterpret_cast<uint8_t*>(instruction);
+        int k = 1;
+        for (term_cell t : arguments) {
+            m->A[k] = t;
+            operands[3 + k] = static_cast<uint8_t>(k);
+            ++k;
+        }
+        return builtin(m);
+    }
+
+    term_cell var() {
+        make_unbound(m->H);
+        return make_ref(m->H++);
     }
 
     void TearDown() override {
@@ -35,6 +55,7 @@ protected:
         free_write_buffer(m->slots[0]);
         free_write_buffer(m->slots[1]);
         free_input_buffer(m->slots[2]);
+        arena_free(instruction);
         destroy_machine(m);
     }
 
