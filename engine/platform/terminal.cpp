@@ -198,7 +198,8 @@ key_event terminal::read_key() {
 
 int terminal::cursor_column(int fallback) {
     write("\x1b[6n");
-    // The answer is ESC [ row ; column R; bytes typed ahead of it stay queued.
+    // The answer is ESC [ row ; column R. Keys typed ahead of it, escape sequences included,
+    // stay queued in their order.
     std::string before;
     constexpr int answer_ms = 150;
     for (;;) {
@@ -208,17 +209,26 @@ int terminal::cursor_column(int fallback) {
             before.push_back(static_cast<char>(c));
             continue;
         }
-        std::string answer = "\x1b";
-        int b;
-        while ((b = next_byte(answer_ms)) >= 0 && b != 'R' && answer.size() < 16)
-            answer.push_back(static_cast<char>(b));
+        std::string sequence = "\x1b";
+        int b = next_byte(answer_ms);
+        if (b != '[') {
+            if (b >= 0) sequence.push_back(static_cast<char>(b));
+            before += sequence;
+            continue;
+        }
+        sequence.push_back('[');
+        while ((b = next_byte(answer_ms)) >= 0 && ((b >= '0' && b <= '9') || b == ';'))
+            sequence.push_back(static_cast<char>(b));
         int row = 0, column = 0;
-        if (b == 'R' && std::sscanf(answer.c_str(), "\x1b[%d;%d", &row, &column) == 2) {
+        if (b == 'R' && std::sscanf(sequence.c_str(), "\x1b[%d;%d", &row, &column) == 2) {
             pending_.insert(0, before);
             return column > 0 ? column - 1 : 0;
         }
-        before += answer;
-        if (b >= 0) before.push_back(static_cast<char>(b));
+        before += sequence;
+        if (b == 27)
+            pending_.insert(0, 1, static_cast<char>(b));
+        else if (b >= 0)
+            before.push_back(static_cast<char>(b));
     }
     pending_.insert(0, before);
     return fallback;
