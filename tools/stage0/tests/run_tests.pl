@@ -11,7 +11,8 @@
    atom_concat(PL, 'toc_compile.pl', Compiler),
    atom_concat(Dir, '/wcheck.pl', Check),
    atom_concat(Dir, '/cases.pl', Cases),
-   load_files([Host, Numbering, Compiler, Check, Cases], [silent(true)]),
+   atom_concat(Dir, '/symexec.pl', Sym),
+   load_files([Host, Numbering, Compiler, Check, Cases, Sym], [silent(true)]),
    asserta(test_dir(Dir)),
    asserta(pl_dir(PL)).
 
@@ -31,6 +32,7 @@ main :-
     run(engine_sources_pass_the_loader_rules),
     run(boot_image_starts_with_catch),
     run(compiler_image_calls_only_what_the_images_provide),
+    run(clauses_run_symbolically_as_written),
     failures(N),
     (   N =:= 0 -> format("all stage-0 compiler tests passed~n") ; format("~d failure(s)~n", [N]), halt(1) ).
 
@@ -230,4 +232,51 @@ compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
         findall(P, ( member(P, Called), \+ memberchk(P, Defined), \+ image_library(P) ), Missing0),
         sort(Missing0, Missing),
         (   Missing == [] -> Result = ok ; Result = calls_undefined(Missing) )
+    ).
+
+% ---- every clause of the engine's sources and of the cases, run on symbolic terms, gives back
+% the clause it was compiled from (heads, goals and their arguments), reads no register a
+% call has overwritten and no slot its live word leaves out
+
+clauses_run_symbolically_as_written(File, Result) :-
+    pl_dir(PL),
+    member(File, ['arx_boot.pl', 'toc_compile.pl', 'toc_host_plurn.pl', cases]),
+    (   File == cases
+    ->  findall(Ts, ( case(_, Lines, _), atomic_list_concat(Lines, '\n', Text),
+                          open_string(Text, S), read_rest_of(S, Ts) ), Tss),
+        append(Tss, Terms)
+    ;   atom_concat(PL, File, Src), read_source_terms(Src, Terms)
+    ),
+    reset_file_state,
+    items_of_terms(Terms, Items),
+    file_module(M), record_local_preds(Items, M),
+    clause_groups(Items, [], Groups),
+    findall(R, ( member(group(Sym, clauses, Cs), Groups), check_group(Sym, Cs, R) ), Rs),
+    include([X]>>(X \== ok, X \== skipped), Rs, Bad),
+    include(==(ok), Rs, Oks), length(Oks, NOk),
+    (   Bad == [], NOk > 0 -> Result = ok
+    ;   Bad = [B|_] -> Result = B
+    ;   Result = nothing_checked
+    ).
+
+read_source_terms(File, Terms) :-
+    host_open_source(File, S),
+    read_term(S, T, []),
+    read_rest(T, S, Terms),
+    close(S).
+
+read_rest_of(S, Ts) :- read_term(S, T, []), read_rest(T, S, Ts), close(S).
+
+read_rest(end_of_file, _, []) :- !.
+read_rest(T, S, [T|Ts]) :-
+    (   nonvar(T), T = (:- op(P, Ty, N)) -> op(P, Ty, N) ; true ),
+    read_term(S, T1, []), read_rest(T1, S, Ts).
+
+check_group(Sym, Cs, R) :- check_queue([Sym-Cs], Sym, 0, R).
+
+check_queue([Sym-Cs|Q], Top, K0, R) :-
+    expand_clauses(Cs, Top, K0, K1, Flat, Aux, []),
+    (   member(fc(_, Cut, Goals), Flat), cut_used(Goals, Cut) -> HasCut = yes ; HasCut = no ),
+    (   member(F, Flat), check_clause(Sym, HasCut, F, R)
+    ;   append(Q, Aux, Q1), Q1 \== [], check_queue(Q1, Top, K1, R)
     ).
