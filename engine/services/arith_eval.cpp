@@ -18,158 +18,158 @@ int32_t wrap(uint32_t bits) { return static_cast<int32_t>(bits); }
 double as_double(const arith_value &v) { return v.kind == ARITH_INT ? v.i : v.f; }
 
 bool both_int(const arith_value &a, const arith_value &b) {
-  return a.kind == ARITH_INT && b.kind == ARITH_INT;
+    return a.kind == ARITH_INT && b.kind == ARITH_INT;
 }
 
 // Truncates a float operand toward zero; integers pass unchanged.
 bool integer_operand(const arith_value &v, int32_t *out) {
-  if (v.kind == ARITH_INT) {
-    *out = v.i;
-    return true;
-  }
-  return truncate_to_int(v.f, out);
+    if (v.kind == ARITH_INT) {
+        *out = v.i;
+        return true;
+    }
+    return truncate_to_int(v.f, out);
 }
 
 arith_value add_sub_mul(const arith_value &l, const arith_value &r, int32_t op) {
-  if (both_int(l, r)) {
-    uint32_t a = static_cast<uint32_t>(l.i), b = static_cast<uint32_t>(r.i);
-    if (op == AOP_ADD) return arith_int(wrap(a + b));
-    if (op == AOP_SUB) return arith_int(wrap(a - b));
-    return arith_int(wrap(a * b));
-  }
-  double a = as_double(l), b = as_double(r);
-  if (op == AOP_ADD) return arith_float(a + b);
-  if (op == AOP_SUB) return arith_float(a - b);
-  return arith_float(a * b);
+    if (both_int(l, r)) {
+        uint32_t a = static_cast<uint32_t>(l.i), b = static_cast<uint32_t>(r.i);
+        if (op == AOP_ADD) return arith_int(wrap(a + b));
+        if (op == AOP_SUB) return arith_int(wrap(a - b));
+        return arith_int(wrap(a * b));
+    }
+    double a = as_double(l), b = as_double(r);
+    if (op == AOP_ADD) return arith_float(a + b);
+    if (op == AOP_SUB) return arith_float(a - b);
+    return arith_float(a * b);
 }
 
 arith_value int_divide(const arith_value &l, const arith_value &r, bool remainder) {
-  int32_t a, b;
-  if (!integer_operand(l, &a) || !integer_operand(r, &b) || b == 0) return arith_error();
-  if (b == -1) return arith_int(remainder ? 0 : wrap(0u - static_cast<uint32_t>(a)));
-  return arith_int(remainder ? a % b : a / b);
+    int32_t a, b;
+    if (!integer_operand(l, &a) || !integer_operand(r, &b) || b == 0) return arith_error();
+    if (b == -1) return arith_int(remainder ? 0 : wrap(0u - static_cast<uint32_t>(a)));
+    return arith_int(remainder ? a % b : a / b);
 }
 
 arith_value bitwise(const arith_value &l, const arith_value &r, int32_t op) {
-  if (!both_int(l, r)) return arith_error();
-  uint32_t a = static_cast<uint32_t>(l.i), b = static_cast<uint32_t>(r.i);
-  switch (op) {
-    case AOP_SHL: return arith_int(wrap(a << (b & 31)));
-    case AOP_SHR: return arith_int(l.i >> (b & 31));  // arithmetic shift
-    case AOP_AND:
-    case AOP_BIT_AND: return arith_int(wrap(a & b));
-    default: return arith_int(wrap(a | b));
-  }
+    if (!both_int(l, r)) return arith_error();
+    uint32_t a = static_cast<uint32_t>(l.i), b = static_cast<uint32_t>(r.i);
+    switch (op) {
+        case AOP_SHL: return arith_int(wrap(a << (b & 31)));
+        case AOP_SHR: return arith_int(l.i >> (b & 31));  // arithmetic shift
+        case AOP_AND:
+        case AOP_BIT_AND: return arith_int(wrap(a & b));
+        default: return arith_int(wrap(a | b));
+    }
 }
 
 arith_value power(const arith_value &l, const arith_value &r) {
-  double p = std::pow(as_double(l), as_double(r));
-  if (!both_int(l, r)) return arith_float(p);
-  int32_t v;
-  if (!truncate_to_int(p, &v)) return arith_error();
-  return arith_int(v);
+    double p = std::pow(as_double(l), as_double(r));
+    if (!both_int(l, r)) return arith_float(p);
+    int32_t v;
+    if (!truncate_to_int(p, &v)) return arith_error();
+    return arith_int(v);
 }
 
 bool greater(const arith_value &a, const arith_value &b) {
-  if (both_int(a, b)) return a.i > b.i;
-  return as_double(a) > as_double(b);
+    if (both_int(a, b)) return a.i > b.i;
+    return as_double(a) > as_double(b);
 }
 
 arith_value float_of(const arith_value &x, double (*fn)(double)) {
-  return arith_float(fn(as_double(x)));
+    return arith_float(fn(as_double(x)));
 }
 
 }  // namespace
 
 arith_value arith_int(int32_t v) {
-  arith_value r;
-  r.kind = ARITH_INT;
-  r.i = v;
-  return r;
+    arith_value r;
+    r.kind = ARITH_INT;
+    r.i = v;
+    return r;
 }
 
 arith_value arith_float(double v) {
-  arith_value r;
-  r.kind = ARITH_FLOAT;
-  r.f = v;
-  return r;
+    arith_value r;
+    r.kind = ARITH_FLOAT;
+    r.f = v;
+    return r;
 }
 
 arith_value arith_error() {
-  arith_value r;
-  r.kind = ARITH_ERROR;
-  r.i = 0;
-  return r;
+    arith_value r;
+    r.kind = ARITH_ERROR;
+    r.i = 0;
+    return r;
 }
 
 bool truncate_to_int(double x, int32_t *out) {
-  double t = std::trunc(x);
-  if (!(t >= kIntMinAsDouble && t < kIntLimitAsDouble)) return false;  // NaN fails too
-  *out = static_cast<int32_t>(t);
-  return true;
+    double t = std::trunc(x);
+    if (!(t >= kIntMinAsDouble && t < kIntLimitAsDouble)) return false;  // NaN fails too
+    *out = static_cast<int32_t>(t);
+    return true;
 }
 
 bool round_half_up(double x, int32_t *out) {
-  // floor(x + 0.5) without rounding the sum: x - floor(x) is exact.
-  double f = std::floor(x);
-  if (x - f >= 0.5) f += 1.0;
-  return truncate_to_int(f, out);
+    // floor(x + 0.5) without rounding the sum: x - floor(x) is exact.
+    double f = std::floor(x);
+    if (x - f >= 0.5) f += 1.0;
+    return truncate_to_int(f, out);
 }
 
 bool ceiling_to_int(double x, int32_t *out) { return truncate_to_int(std::ceil(x), out); }
 
 arith_value arith_apply_binary(const arith_value &l, const arith_value &r, int32_t op) {
-  switch (op) {
-    case AOP_ADD:
-    case AOP_SUB:
-    case AOP_MUL: return add_sub_mul(l, r, op);
-    case AOP_DIV: return arith_float(as_double(l) / as_double(r));
-    case AOP_IDIV: return int_divide(l, r, false);
-    case AOP_MOD: return int_divide(l, r, true);
-    case AOP_SHL:
-    case AOP_SHR:
-    case AOP_AND:
-    case AOP_OR:
-    case AOP_BIT_AND:
-    case AOP_BIT_OR: return bitwise(l, r, op);
-    case AOP_MAX: return greater(r, l) ? r : l;
-    case AOP_MIN: return greater(r, l) ? l : r;
-    case AOP_POW: return power(l, r);
-    default: fatal_exit("binary arithmetic operation not yet implemented \n", 0);
-  }
+    switch (op) {
+        case AOP_ADD:
+        case AOP_SUB:
+        case AOP_MUL: return add_sub_mul(l, r, op);
+        case AOP_DIV: return arith_float(as_double(l) / as_double(r));
+        case AOP_IDIV: return int_divide(l, r, false);
+        case AOP_MOD: return int_divide(l, r, true);
+        case AOP_SHL:
+        case AOP_SHR:
+        case AOP_AND:
+        case AOP_OR:
+        case AOP_BIT_AND:
+        case AOP_BIT_OR: return bitwise(l, r, op);
+        case AOP_MAX: return greater(r, l) ? r : l;
+        case AOP_MIN: return greater(r, l) ? l : r;
+        case AOP_POW: return power(l, r);
+        default: fatal_exit("binary arithmetic operation not yet implemented \n", 0);
+    }
 }
 
 arith_value arith_apply_unary(const arith_value &x, int32_t op) {
-  int32_t v;
-  switch (op) {
-    case AOP_PLUS: return x;
-    case AOP_NEG:
-      if (x.kind == ARITH_INT) return arith_int(wrap(0u - static_cast<uint32_t>(x.i)));
-      return arith_float(0.0 - x.f);
-    case AOP_NOT:
-      if (x.kind != ARITH_INT) return arith_error();
-      return arith_int(~x.i);
-    case AOP_LOG: {
-      double r = std::log(as_double(x));
-      return std::isnan(r) ? arith_error() : arith_float(r);
+    int32_t v;
+    switch (op) {
+        case AOP_PLUS: return x;
+        case AOP_NEG:
+            if (x.kind == ARITH_INT) return arith_int(wrap(0u - static_cast<uint32_t>(x.i)));
+            return arith_float(0.0 - x.f);
+        case AOP_NOT:
+            if (x.kind != ARITH_INT) return arith_error();
+            return arith_int(~x.i);
+        case AOP_LOG: {
+            double r = std::log(as_double(x));
+            return std::isnan(r) ? arith_error() : arith_float(r);
+        }
+        case AOP_ABS:
+            if (x.kind == ARITH_INT)
+                return x.i < 0 ? arith_int(wrap(0u - static_cast<uint32_t>(x.i))) : x;
+            return x.f < 0 ? arith_float(0.0 - x.f) : x;
+        case AOP_EXP: return float_of(x, std::exp);
+        case AOP_ROUND:
+            if (x.kind == ARITH_INT) return x;
+            return round_half_up(x.f, &v) ? arith_int(v) : arith_error();
+        case AOP_CEILING:
+            if (x.kind == ARITH_INT) return x;
+            return ceiling_to_int(x.f, &v) ? arith_int(v) : arith_error();
+        case AOP_SQRT: return float_of(x, std::sqrt);
+        case AOP_COS: return float_of(x, std::cos);
+        case AOP_SIN: return float_of(x, std::sin);
+        case AOP_TAN: return float_of(x, std::tan);
+        default: fatal_exit("unary arithmetic operation not yet implemented \n", 0);
     }
-    case AOP_ABS:
-      if (x.kind == ARITH_INT)
-        return x.i < 0 ? arith_int(wrap(0u - static_cast<uint32_t>(x.i))) : x;
-      return x.f < 0 ? arith_float(0.0 - x.f) : x;
-    case AOP_EXP: return float_of(x, std::exp);
-    case AOP_ROUND:
-      if (x.kind == ARITH_INT) return x;
-      return round_half_up(x.f, &v) ? arith_int(v) : arith_error();
-    case AOP_CEILING:
-      if (x.kind == ARITH_INT) return x;
-      return ceiling_to_int(x.f, &v) ? arith_int(v) : arith_error();
-    case AOP_SQRT: return float_of(x, std::sqrt);
-    case AOP_COS: return float_of(x, std::cos);
-    case AOP_SIN: return float_of(x, std::sin);
-    case AOP_TAN: return float_of(x, std::tan);
-    default: fatal_exit("unary arithmetic operation not yet implemented \n", 0);
-  }
 }
 
 // --- evaluation of terms ----------------------------------------------------------------------

@@ -10,20 +10,20 @@
 enum arith_kind : int32_t { ARITH_ERROR = 0, ARITH_INT = 1, ARITH_FLOAT = 2 };
 
 struct arith_value {
-  int32_t kind;  // arith_kind
-  union {
-    int32_t i;  // kind ARITH_INT
-    double f;   // kind ARITH_FLOAT
-  };
+    int32_t kind;  // arith_kind
+    union {
+        int32_t i;  // kind ARITH_INT
+        double f;   // kind ARITH_FLOAT
+    };
 };
 
 // Operation codes, shared with the arithmetic instructions.
 enum arith_op : int32_t {
-  AOP_ADD = 0, AOP_SUB = 1, AOP_AND = 2, AOP_OR = 3, AOP_MUL = 4, AOP_DIV = 5, AOP_IDIV = 6,
-  AOP_MOD = 7, AOP_SHL = 8, AOP_SHR = 9, AOP_MAX = 10, AOP_MIN = 11, AOP_POW = 12,
-  AOP_PLUS = 13, AOP_NEG = 14, AOP_NOT = 15, AOP_LOG = 16, AOP_ABS = 17, AOP_EXP = 18,
-  AOP_ROUND = 19, AOP_CEILING = 20, AOP_SQRT = 21, AOP_BIT_AND = 22, AOP_BIT_OR = 23,
-  AOP_COS = 24, AOP_SIN = 25, AOP_TAN = 26
+    AOP_ADD = 0, AOP_SUB = 1, AOP_AND = 2, AOP_OR = 3, AOP_MUL = 4, AOP_DIV = 5, AOP_IDIV = 6,
+    AOP_MOD = 7, AOP_SHL = 8, AOP_SHR = 9, AOP_MAX = 10, AOP_MIN = 11, AOP_POW = 12,
+    AOP_PLUS = 13, AOP_NEG = 14, AOP_NOT = 15, AOP_LOG = 16, AOP_ABS = 17, AOP_EXP = 18,
+    AOP_ROUND = 19, AOP_CEILING = 20, AOP_SQRT = 21, AOP_BIT_AND = 22, AOP_BIT_OR = 23,
+    AOP_COS = 24, AOP_SIN = 25, AOP_TAN = 26
 };
 
 arith_value arith_int(int32_t v);
@@ -47,5 +47,5 @@ void arith_unop(arith_value *result, term_cell operand, int32_t op, machine *m);
 // Evaluate and store: an integer as a small-integer cell, a float as a new float at H.
 // Return 1, or 0 on an arithmetic error (nothing stored).
 int eval_arith_binary(term_cell right, term_cell left, term_cell *destination, int32_t op,
-                      machine *m);
+                                            machine *m);
 int eval_arith_unary(term_cell operand, term_cell *destination, int32_t op, machine *m);
