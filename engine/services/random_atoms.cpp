@@ -1,11 +1,13 @@
-// Random numbers (MT19937) and the atom, name and module built-ins.
+// Random numbers (MT19937), op/3, and the atom, name and module built-ins.
 #include "services/random_atoms.h"
 
 #include <cstdio>
 #include <random>
 #include <string>
+#include <cstring>
 
 #include "services/builtin_args.h"
+#include "services/operators.h"
 
 namespace {
 
@@ -105,6 +107,22 @@ int unqualify_structure(machine *m, term_cell qualified) {
     return 1;
 }
 
+struct operator_type {
+    const char *name;
+    int bit;
+};
+
+constexpr operator_type OPERATOR_TYPES[] = {
+    {"fx", op_type::fx},   {"fy", op_type::fy},   {"xf", op_type::xf},   {"yf", op_type::yf},
+    {"xfx", op_type::xfx}, {"xfy", op_type::xfy}, {"yfx", op_type::yfx},
+};
+
+int operator_type_bit(const char *name) {
+    for (const operator_type &t : OPERATOR_TYPES)
+        if (std::strcmp(t.name, name) == 0) return t.bit;
+    return 0;
+}
+
 }  // namespace
 
 uint32_t random_next() { return static_cast<uint32_t>(generator()()); }
@@ -145,6 +163,25 @@ int b_srandom_1(machine *m) {
     }
     const int32_t s = int_value(seed);
     generator().seed(s < 0 ? 0u - static_cast<uint32_t>(s) : static_cast<uint32_t>(s));
+    return 1;
+}
+
+int b_op_3(machine *m) {
+    const term_cell priority = builtin_deref(m, 1), type = builtin_deref(m, 2), name = builtin_deref(m, 3);
+    const char *fault = nullptr;
+    if (!is_int(priority)) fault = "First argument for op/3 should be an integer\n";
+    else if (!is_atom(type)) fault = "Second argument for op/3 should be an atom\n";
+    else if (!is_atom(name)) fault = "Third argument for op/3 should be an atom\n";
+    if (fault != nullptr) {
+        std::fputs(fault, stdout);
+        return 0;
+    }
+    const int bit = operator_type_bit(atom_cell_name(type));
+    if (bit == 0) {
+        std::printf("Invalid type argument for op/3: %s\n", atom_cell_name(type));
+        return 0;
+    }
+    add_operator(int_value(priority), bit, atom_cell_name(name));
     return 1;
 }
 

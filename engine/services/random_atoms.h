@@ -1,4 +1,4 @@
-// Random numbers, and the built-ins that convert between atoms, numbers and code lists,
+// Random numbers, op/3, and the built-ins that convert between atoms, numbers and code lists,
 // concatenate atoms and move names between modules.
 #pragma once
 
@@ -12,6 +12,9 @@ int b_random_3(machine *m, int flag);
 int b_srandom_1(machine *m);
 // The generator's next 32-bit output (MT19937, seeded with 5489 until srandom/1 is called).
 uint32_t random_next();
+
+// op(Priority, Type, Name): defines an operator in the operator table.
+int b_op_3(machine *m);
 
 int b_name_2(machine *m);
 int b_atom_concat_ggf_3(machine *m);

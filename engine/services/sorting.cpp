@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/work_stack.h"
 #include "services/builtin_args.h"
+#include "services/writer.h"
 
 namespace {
 
@@ -84,28 +86,36 @@ bool is_key_value_pair(term_cell element) {
     return is_structure(d) && header_functor(*cell_ptr(d)) == used_atoms[4];
 }
 
-// Length of a proper list, or -1 (with the caller's message) when it is not one.
-int64_t proper_length(term_cell list, bool pairs_only) {
+// Writes a message followed by the term, unquoted with '$VAR'(N) as variable names.
+void report_bad_input(machine *m, const char *message, term_cell term) {
+    std::string text;
+    write_term_to_string(text, term, write_flag::var_names, m);
+    std::fprintf(stderr, "%s%s\n", message, text.c_str());
+}
+
+// Length of a proper list, or -1 (after a message) when it is not one.
+int64_t proper_length(machine *m, term_cell list, bool pairs_only) {
     int64_t n = 0;
     term_cell t = deref(list);
     while (is_list(t)) {
         const term_cell *pair = list_pair(t);
         if (pairs_only && !is_key_value_pair(pair[0])) {
-            std::fputs("Incorrect type for first argument of keysort/2: \n", stderr);
+            report_bad_input(m, "Incorrect type for first argument of keysort/2: ", list);
             return -1;
         }
         ++n;
         t = deref(pair[1]);
     }
     if (is_nil(t)) return n;
-    std::fprintf(stderr, "Incorrect type for first argument %s: should be list, found \n",
-                 pairs_only ? "keysort" : "sort");
+    report_bad_input(m, pairs_only ? "Incorrect type for first argument keysort: should be list, found "
+                                   : "Incorrect type for first argument sort: should be list, found ",
+                     list);
     return -1;
 }
 
 int sort_list(machine *m, order how) {
     const bool pairs_only = how == order::keys_stable;
-    const int64_t n = proper_length(builtin_arg(m, 1), pairs_only);
+    const int64_t n = proper_length(m, builtin_arg(m, 1), pairs_only);
     if (n < 0) return 0;
     term_cell list = deref(builtin_arg(m, 1));
     if (n >= 2) {

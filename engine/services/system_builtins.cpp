@@ -7,6 +7,7 @@
 
 #include "platform/host_services.h"
 #include "services/builtin_args.h"
+#include "services/stream_slots.h"
 
 namespace {
 
@@ -321,6 +322,13 @@ int b_dollar_current_predicate_module_4(machine *m) {
         list = make_list(cells);
     }
     bind_variable(m, builtin_deref(m, 4), list);
+    return 1;
+}
+
+int b_set_prompt_1(machine *m) {
+    const term_cell text = builtin_deref(m, 1);
+    if (!is_atom(text)) return 0;
+    set_prompt(atom_cell_name(text));
     return 1;
 }
 

@@ -21,6 +21,8 @@ int b_filev_1(machine *m);
 // gennum/1 (flag 1) and setnum/1 (flag 0).
 int b_gennum_1(machine *m, int next);
 int b_dollar_current_predicate_module_4(machine *m);
+// set_prompt(Atom): the prompt of interactive input.
+int b_set_prompt_1(machine *m);
 
 // info_cp/1: prints the predicates that left the choicepoints above the one at choicepoint.
 int b_info_cp_1(machine *m, uint32_t *choicepoint);

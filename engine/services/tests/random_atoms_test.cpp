@@ -1,4 +1,5 @@
 #include "builtin_machine.h"
+#include "services/operators.h"
 #include "services/random_atoms.h"
 
 namespace {
@@ -154,6 +155,33 @@ TEST_F(RandomAtoms, ModuleBuiltinsReportBadArguments) {
     args({integer(1), var()});
     EXPECT_EQ(b_module_2(m), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "First argument of module/2 should be an atom\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RandomAtoms, OpDefinesOperatorsAndReportsBadArguments) {
+    args({integer(700), atom("xfx"), atom("=op_probe=")});
+    ASSERT_EQ(b_op_3(m), 1);
+    operator_info info;
+    ASSERT_TRUE(lookup_operator("=op_probe=", info));
+    EXPECT_EQ(info.infix, 700);
+    struct {
+        term_cell priority, type, name;
+        const char *message;
+    } const cases[] = {
+        {atom("p"), atom("xfx"), atom("=op_probe="), "First argument for op/3 should be an integer\n"},
+        {integer(700), integer(1), atom("=op_probe="), "Second argument for op/3 should be an atom\n"},
+        {integer(700), atom("xfx"), integer(1), "Third argument for op/3 should be an atom\n"},
+        {integer(700), atom("abc"), atom("=op_probe="), "Invalid type argument for op/3: abc\n"},
+    };
+    for (const auto &c : cases) {
+        testing::internal::CaptureStdout();
+        args({c.priority, c.type, c.name});
+        EXPECT_EQ(b_op_3(m), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    }
 }
 
 }  // namespace

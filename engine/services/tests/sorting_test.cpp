@@ -67,21 +67,25 @@ TEST_F(Sorting, KeysortIsStable) {
     }
 }
 
-TEST_F(Sorting, MalformedListsFailWithAMessage) {
+TEST_F(Sorting, MalformedListsFailWithAMessageShowingTheInput) {
     struct {
         term_cell input;
         bool pairs;
         const char *message;
+        const char *shown;
     } const cases[] = {
-        {list({atom("a")}, var()), false, "Incorrect type for first argument sort: should be list, found \n"},
-        {atom("notalist"), false, "Incorrect type for first argument sort: should be list, found \n"},
-        {list({kv(1, "a")}, atom("x")), true, "Incorrect type for first argument keysort: should be list, found \n"},
-        {list({kv(1, "a"), atom("b")}), true, "Incorrect type for first argument of keysort/2: \n"},
+        {list({atom("a")}, var()), false, "Incorrect type for first argument sort: should be list, found ", "[a|_"},
+        {atom("notalist"), false, "Incorrect type for first argument sort: should be list, found ", "notalist"},
+        {list({kv(1, "a")}, atom("x")), true, "Incorrect type for first argument keysort: should be list, found ", "|x]"},
+        {list({kv(1, "a"), atom("b")}), true, "Incorrect type for first argument of keysort/2: ", ",b]"},
     };
     for (const auto &c : cases) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(c.pairs ? keysort(c.input) : sort(c.input, 0), "failed");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out.rfind(c.message, 0), 0u) << out;
+        EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+        EXPECT_EQ(out.back(), '\n');
     }
 }
 

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "builtin_machine.h"
+#include "services/stream_slots.h"
 #include "services/system_builtins.h"
 
 namespace {
@@ -233,6 +234,20 @@ TEST_F(SystemBuiltins, UnwindStackCutsTheChoicepointsOfTheScope) {
     EXPECT_EQ(b_dollar_dollar_unwind_stack_0(m), 0);
     EXPECT_EQ(m->B, b);
     arena_free(code);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SystemBuiltins, SetPromptTakesAnAtom) {
+    const std::string before = prompt_text;
+    args({atom("ready> ")});
+    ASSERT_EQ(b_set_prompt_1(m), 1);
+    EXPECT_EQ(prompt_text, "ready> ");
+    args({integer(1)});
+    EXPECT_EQ(b_set_prompt_1(m), 0);
+    set_prompt(before.c_str());
 }
 
 }  // namespace
