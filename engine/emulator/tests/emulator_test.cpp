@@ -1,4 +1,5 @@
 // Programs loaded from text and run in the emulator, with their results read from the heap.
+#include <cmath>
 #include <csignal>
 #include <set>
 
@@ -200,7 +201,7 @@ int run_walk_nested(machine *m)
 
 class nested_runs : public programs {
 protected:
-    machine_sizes sizes() override { return machine_sizes{65536, 16384, 1024, 256}; }
+    machine_sizes sizes() override { return machine_sizes{65536, 1024, 1024, 256}; }
 };
 
 TEST_F(nested_runs, foreign_predicate_runs_a_goal_that_grows_the_stacks)
@@ -220,6 +221,7 @@ TEST_F(nested_runs, foreign_predicate_runs_a_goal_that_grows_the_stacks)
     ASSERT_EQ(run("calls_foreign", {list}), 0);
     EXPECT_GT(m->trail_expansions, 0);
     EXPECT_GT(m->choicepoint_expansions, 0);
+    EXPECT_GT(m->local_expansions, 0);
     EXPECT_EQ(current_machine, outer_current);
     int bound_to_a = 0;
     for (term_cell l = deref(list); is_list(l); l = deref(list_pair(l)[1]))
@@ -242,6 +244,178 @@ TEST_F(programs, runs_end_by_halt_or_by_exhausted_alternatives)
     testing::internal::CaptureStderr();
     EXPECT_EQ(execute_machine(m, 0), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "end_clauses will never be implemented\n");
+}
+
+// Small code blocks run directly: each ends by halting with its own exit value.
+class instructions : public programs {
+protected:
+    uint32_t exit_with(int value)
+    {
+        return addr_to_word(write_code({opcode_handler(OP_put_int), 249, make_int(value),
+                                        opcode_handler(OP_builtin_halt_1), 249}));
+    }
+    // Runs code whose last instruction falls through to a halt with 0.
+    int run_code(std::vector<uint32_t> words)
+    {
+        for (uint32_t word : {opcode_handler(OP_put_int), 249u, make_int(0),
+                              opcode_handler(OP_builtin_halt_1), 249u})
+            words.push_back(word);
+        push_choicepoint(m, 0, addr_to_word(failure_code));
+        size_t bytes = BLOCK_HEADER_BYTES + 4 * words.size();
+        if (!code_room(bytes))
+            reserve_code(bytes);
+        char *top = codezone_top;
+        emit_block_header(top, BLOCK_PREDICATE, addr_to_word(codezone_top + bytes), 0);
+        std::memcpy(top, words.data(), 4 * words.size());
+        m->saved_P = reinterpret_cast<uint32_t *>(top);
+        codezone_top += bytes;
+        return execute_machine(m, 0);
+    }
+    static uint32_t op(int code) { return opcode_handler(code); }
+    static std::pair<uint32_t, uint32_t> dbl(double d)
+    {
+        uint32_t w[2];
+        std::memcpy(w, &d, 8);
+        return {w[0], w[1]};
+    }
+    term_cell attvar()
+    {
+        m->H[0] = TAG_ATTVAR;
+        m->H[1] = nil_atom;
+        m->H += 2;
+        return make_ref(m->H - 2);
+    }
+};
+
+TEST_F(instructions, float_constants_never_match_nan)
+{
+    double nan = std::nan("");
+    auto [lo, hi] = dbl(nan);
+    m->A[1] = floating(nan);
+    EXPECT_EQ(run_code({op(OP_get_float), 1, lo, hi}), 2);
+    auto [lo2, hi2] = dbl(2.5);
+    m->A[1] = floating(2.5);
+    EXPECT_EQ(run_code({op(OP_get_float), 1, lo2, hi2}), 0);
+}
+
+TEST_F(instructions, kind_tests_fail_on_the_wrong_kind)
+{
+    m->A[1] = nil_atom;
+    EXPECT_EQ(run_code({op(OP_getlist), 1}), 2);  // an atom is not a list
+    m->A[1] = structure("f", {atom("x")});
+    EXPECT_EQ(run_code({op(OP_get_structure), 1, functor_header_cell(0, 2, "f")}), 2);
+    uint32_t to_five = exit_with(5);
+    m->A[1] = structure("f", {atom("x")});
+    EXPECT_EQ(run_code({op(OP_switchonlist), 1, to_five, to_five, to_five}), 2);
+}
+
+TEST_F(instructions, attributed_variables_take_the_variable_or_else_branch)
+{
+    uint32_t variable = exit_with(3), other = exit_with(4), matched = exit_with(5);
+    m->A[1] = attvar();
+    EXPECT_EQ(run_code({op(OP_switchonterm), 1, matched, matched, variable}), 3);
+    m->A[1] = attvar();
+    EXPECT_EQ(run_code({op(OP_select_functor2), 1, atom("a"), matched, functor_header_cell(0, 1, "g"),
+                        matched, variable, other}),
+              4);
+    m->A[1] = var();
+    EXPECT_EQ(run_code({op(OP_select_functor2), 1, atom("a"), matched, functor_header_cell(0, 1, "g"),
+                        matched, variable, other}),
+              3);
+    m->A[1] = structure("g", {atom("x")});
+    EXPECT_EQ(run_code({op(OP_select_functor2), 1, atom("a"), other, functor_header_cell(0, 1, "g"),
+                        matched, variable, other}),
+              5);
+}
+
+TEST_F(instructions, hash_switch_masks_negative_keys)
+{
+    uint32_t slot3 = exit_with(3), none = 0;
+    m->A[1] = make_int(-1);
+    uint32_t size_word = 1u | (4u << 16);  // register 1, table of 4
+    EXPECT_EQ(run_code({op(OP_switchonbound), size_word, 0, exit_with(9), none, none, none, slot3}), 3);
+}
+
+TEST_F(instructions, void_register_skips_the_store_in_read_mode)
+{
+    m->A[1] = cons(atom("head"), atom("tail"));
+    m->A[0] = atom("untouched");
+    EXPECT_EQ(run_code({op(OP_getlist), 1, op(OP_uni_tvar_tvar), 0u | (2u << 8)}), 0);
+    EXPECT_EQ(m->A[0], atom("untouched"));
+    EXPECT_EQ(m->A[2], atom("tail"));
+}
+
+TEST_F(instructions, binding_an_attributed_variable_queues_a_wakeup)
+{
+    term_cell x = attvar();
+    m->A[1] = x;
+    EXPECT_EQ(run_code({op(OP_get_atom), 1, atom("a")}), 0);
+    EXPECT_EQ(m->woken_count, 2);
+    EXPECT_EQ(m->live_heap_limit, nullptr);
+    EXPECT_EQ(deref(x), atom("a"));
+
+    m->woken_count = 0;
+    m->live_heap_limit = m->heap_limit;
+    uint32_t *trail = m->TR;
+    // A variable made after the last choicepoint lies above HB: bound without a trail entry.
+    EXPECT_EQ(run_code({op(OP_bldtvar), 1, op(OP_get_atom), 1, atom("b")}), 0);
+    EXPECT_EQ(m->TR, trail);
+    EXPECT_EQ(deref(m->A[1]), atom("b"));
+}
+
+TEST_F(instructions, woken_goals_enter_deal_with_wakeup_at_the_next_call)
+{
+    define_foreign_pred(atom_lookup(0, "deal_with_wakeup"), 2, [](machine *m) {
+        recorded_goal = deref(m->A[2]);
+        return 1;
+    }, m);
+    recorded_goal = 0;
+    m->A[1] = attvar();
+    EXPECT_EQ(run_code({op(OP_get_atom), 1, atom("a"), op(OP_call),
+                        static_cast<uint32_t>(user_functor("callee", 0)), 0x80000000u}),
+              0);
+    EXPECT_EQ(recorded_goal, atom("callee"));
+    EXPECT_EQ(m->woken_count, 0);
+}
+
+TEST_F(instructions, head_heap_check_leaves_a_waiting_interrupt_for_the_next_call)
+{
+    define_foreign_pred(atom_lookup(0, "record_sigint"), 1, record_goal, m);
+    recorded_goal = 0;
+    sigint_flag = 1;
+    m->live_heap_limit = nullptr;
+    EXPECT_EQ(run_code({op(OP_check_free_heap_head), 0, 2500, op(OP_call),
+                        static_cast<uint32_t>(user_functor("callee", 0)), 0x80000000u}),
+              0);
+    EXPECT_EQ(recorded_goal, atom("callee"));
+    EXPECT_EQ(sigint_flag, 0);
+}
+
+TEST_F(instructions, trace_mode_enters_the_debugger_with_the_goal)
+{
+    define_foreign_pred(atom_lookup(0, "debug_call"), 1, record_goal, m);
+    uint32_t callee = static_cast<uint32_t>(user_functor("callee", 0));
+    recorded_goal = 0;
+    m->CP = word_to_addr<uint32_t>(exit_with(0));
+    EXPECT_EQ(run_code({op(OP_debug_entry), callee}), 0);
+    EXPECT_EQ(recorded_goal, 0u);
+    debug_trace_flag = 1;
+    m->CP = word_to_addr<uint32_t>(exit_with(0));
+    EXPECT_EQ(run_code({op(OP_debug_entry), callee}), 0);
+    debug_trace_flag = 0;
+    EXPECT_EQ(recorded_goal, atom("callee"));
+}
+
+TEST_F(instructions, barrier_saved_by_gettbreg_try_me_else_cuts_below_its_choicepoint)
+{
+    uint32_t cut_and_succeed = addr_to_word(write_code({op(OP_puttbreg), 3, op(OP_put_int), 249,
+                                                         make_int(0), op(OP_builtin_halt_1), 249}));
+    push_choicepoint(m, 0, addr_to_word(failure_code));
+    uint32_t *below = m->B;
+    // Clause 1 fails; clause 2 (the alternative) restores A3 and cuts with it.
+    m->saved_P = write_code({op(OP_gettbreg_try_me_else3), cut_and_succeed, op(OP_fail)});
+    ASSERT_EQ(execute_machine(m, 0), 0);
+    EXPECT_EQ(m->B, below);
 }
 
 TEST(emulator_entry, init_only_publishes_the_table)
