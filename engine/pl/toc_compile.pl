@@ -197,11 +197,11 @@ record_local_preds([_|Is], M) :- record_local_preds(Is, M).
 item_head(clause(H0, _), H) :- head_of(H0, H), \+ dynamic_head(H).
 item_head(asm(H, _), H).
 
-item_module(clause(Mod:_, _), _, M) :- !, atom_module(Mod, M).
+item_module(clause(Mod:_, _), _, M) :- atom(Mod), !, atom_module(Mod, M).
 item_module(I, FM, M) :- item_head(I, H), definition_module(H, FM, M).
 
 head_of(H, _) :- var(H), !, host_error(H, 'a clause head is a variable').
-head_of(_:H, H) :- !.
+head_of(M:H, H) :- atom(M), !.
 head_of(H, H).
 
 dynamic_head(H) :- goal_term(H), functor(H, N, A), toc_dynamic(N, A).
@@ -246,7 +246,7 @@ add_to_group([group(S, K, Cs)|Gs], Sym, C, [group(S, K, Cs1)|Gs]) :-
     append(Cs, [C], Cs1).
 add_to_group([G|Gs], Sym, C, [G|Gs1]) :- add_to_group(Gs, Sym, C, Gs1).
 
-head_sym(M:H, sym(M1, N1, A)) :- !,
+head_sym(M:H, sym(M1, N1, A)) :- atom(M), !,
     functor(H, N, A), host_symbol(N, _, N1), atom_module(M, M1).
 head_sym(H, sym(M, N1, A)) :-
     functor(H, N, A), toc_local(N, A, M), !, host_symbol(N, _, N1).
@@ -337,7 +337,7 @@ expand_clauses([(H :- B)|Cs], Top, K0, K, [fc(Args, Cut, Goals)|Fs], A0, A) :-
     expand_body(B1, Cut, Outer, Top, K0, K1, Goals, [], A0, A1),
     expand_clauses(Cs, Top, K1, K, Fs, A1, A).
 
-head_args(_:H, Args) :- !, H =.. [_|Args].
+head_args(M:H, Args) :- atom(M), !, H =.. [_|Args].
 head_args(H, Args) :- H =.. [_|Args].
 
 % expand_body(+Body, +Cut, +Outer, +Top, +K0, -K, -Goals, ?GTail, -Aux, ?ATail)
@@ -758,7 +758,9 @@ meta_arg(catch, 3, 3).
 meta_arg(initialization, 1, 1).
 
 % The built-in names are reserved: a file that defines one defines its one-clause predicate,
-% in which the goal is the instruction itself.
+% in which the goal is the instruction itself. assign_areg/2 and drop_areg/2, which only end
+% the run, are never emitted: a goal naming them is an ordinary call.
+builtin_class(N, A, _, _, Args, call(sym(user, N, A), Args)) :- never_emitted(N, A), !.
 builtin_class(N, A, Sym, Op, Args, C) :-
     wrapper_only(N, A, Exit), !,
     (   Sym == sym(user, N, A) -> C = lastbi(Op, Args, Exit)
@@ -768,16 +770,17 @@ builtin_class(_, _, _, Op, Args, bi(Op, Args)).
 
 % wrapper_only(Name, Arity, Exit): built-ins that are reached through their one-clause
 % predicate, whose body is the instruction on registers 1..n. They collect the heap with
-% A1..An as the only register roots, jump, end the run, or build without bound.
+% A1..An as the only register roots, jump, end the run, build without bound, or (the scope
+% marker) depend on the instruction that follows them.
 wrapper_only(Name, Arity, jump) :- jump_builtin(Name, Arity).
 wrapper_only(Name, Arity, proceed) :- gc_builtin(Name, Arity).
 wrapper_only(Name, Arity, heaptest) :- unlimited_heap_inline_builtin(Name, Arity).
 
+never_emitted(assign_areg, 2).
+never_emitted(drop_areg, 2).
+
 jump_builtin(metacall, 2).
 jump_builtin(halt, 1).
-jump_builtin('$$set_scope_marker', 0).
-jump_builtin(assign_areg, 2).
-jump_builtin(drop_areg, 2).
 jump_builtin(findall_opti, 2).
 
 gc_builtin('$copy', 2).
@@ -791,6 +794,7 @@ gc_builtin('$current_predicate_module', 4).
 gc_builtin(gcheap, 2).
 gc_builtin(large_functor, 3).
 gc_builtin('$sockets', 5).
+gc_builtin('$$set_scope_marker', 0).
 
 % arith_test(Op, Opcode-Swap), term_test(Op, Opcode, Swap)
 arith_test(<, 134-no).

@@ -161,6 +161,8 @@ unmodelled(is(_, _)).
 unmodelled(ite(_, _, _)).
 
 expected_goals([], []).
+expected_goals([lastbi(Op, As, heaptest)|Cs], [bi(Op, Ns), call(sym(user, true, 0), [])|Gs]) :- !,
+    norm_list(As, Ns), expected_goals(Cs, Gs).
 expected_goals([C|Cs], [G|Gs]) :- expected_goal(C, G), expected_goals(Cs, Gs).
 
 expected_goal(call(Sym, As), call(Sym, Ns)) :- norm_list(As, Ns).

@@ -1,0 +1,342 @@
+% Built-in predicates written as logic programs (first part): meta-call and the control
+% constructs as predicates, catch and throw, findall/3, the handlers the engine enters when a
+% built-in or an arithmetic instruction finds a bad argument, halt, and the one-clause
+% predicate of every built-in instruction.
+
+% call/1 is entered by the engine 12 bytes in, at the metacall instruction.
+'$asm'(call(_), [put_atom(2, []), builtin_metacall_2(1, 2)]).
+
+% ---------------------------------------------------------------------------------------------
+% Control constructs, for goals run through call/1. Their barrier is the choicepoint at the
+% meta-call, so a cut inside cuts no further than the call.
+
+','(A, B) :- '$get_cut'(C), '$call'((A, B), C).
+';'(A, B) :- '$get_cut'(C), '$call'((A ; B), C).
+'->'(A, B) :- '$get_cut'(C), '$call'((A -> B), C).
+\+(G) :- \+ call(G).
+!.
+
+% '$call'(Goal, Cut): runs Goal with Cut as the barrier of the cuts it holds at places
+% transparent to cut; the condition of if-then-else and negation are opaque.
+'$call'(G, _) :- var(G), !, throw(error(instantiation_error, call/1)).
+'$call'(!, C) :- !, '$cut'(C).
+'$call'((A, B), C) :- !, '$call'(A, C), '$call'(B, C).
+'$call'((I -> T ; E), C) :- !, ( call(I) -> '$call'(T, C) ; '$call'(E, C) ).
+'$call'((A ; B), C) :- !, ( '$call'(A, C) ; '$call'(B, C) ).
+'$call'((I -> T), C) :- !, ( call(I) -> '$call'(T, C) ).
+'$call'(\+ G, _) :- !, \+ call(G).
+'$call'(M:G, C) :- atom(M), !, '$module_goal'(M, G, G1), '$call'(G1, C).
+'$call'(G, _) :- call(G).
+
+% M:G runs G with its name in module M.
+M:G :- '$module_goal'(M, G, G1), call(G1).
+
+'$module_goal'(M, G, G1) :- add_module(G1, M, G), !.
+'$module_goal'(M, G, _) :- throw(error(type_error(callable, M:G), (:)/2)).
+
+call(G, A) :- '$add_args'(G, [A], G1), call(G1).
+call(G, A, B) :- '$add_args'(G, [A, B], G1), call(G1).
+call(G, A, B, C) :- '$add_args'(G, [A, B, C], G1), call(G1).
+call(G, A, B, C, D) :- '$add_args'(G, [A, B, C, D], G1), call(G1).
+call(G, A, B, C, D, E) :- '$add_args'(G, [A, B, C, D, E], G1), call(G1).
+call(G, A, B, C, D, E, F) :- '$add_args'(G, [A, B, C, D, E, F], G1), call(G1).
+call(G, A, B, C, D, E, F, H) :- '$add_args'(G, [A, B, C, D, E, F, H], G1), call(G1).
+
+% '$add_args'(G, Extra, G1): G with more arguments; the functor keeps G's module.
+'$add_args'(G, _, _) :- var(G), !, throw(error(instantiation_error, call/2)).
+'$add_args'(G, Extra, G1) :-
+    ( atom(G) ; compound(G) ), !,
+    G =.. L0, '$append'(L0, Extra, L1), G1 =.. L1.
+'$add_args'(G, _, _) :- throw(error(type_error(callable, G), call/2)).
+
+'$append'([], L, L).
+'$append'([X|Xs], L, [X|Ys]) :- '$append'(Xs, L, Ys).
+
+not(G) :- \+ call(G).
+once(G) :- call(G), !.
+ignore(G) :- ( call(G) -> true ; true ).
+forall(C, A) :- \+ ( call(C), \+ call(A) ).
+
+repeat.
+repeat :- repeat.
+
+false :- fail.
+
+% ---------------------------------------------------------------------------------------------
+% throw/1: the ball is copied (the copy outlives the unwinding) and handed over through a
+% global variable to the catch/3 that the unwinding reaches.
+
+throw(B) :- var(B), !, throw(error(instantiation_error, throw/1)).
+throw(B) :-
+    '$copy'(B, C),
+    nb_setval('$ball', ball(C)),
+    '$$unwind_stack'.
+
+% ---------------------------------------------------------------------------------------------
+% findall/3: the collector f(L0) with L0 = [d|_] is built before the choicepoint the goal runs
+% under; each solution is appended by findall_opti_save/2, which fails; at the end the last
+% pair is closed and the dummy head dropped.
+
+'$asm'(findall_opti_save(_, _), [builtin_findall_opti_2(1, 2)]).
+
+findall(T, G, L) :-
+    L0 = [d|_],
+    C = f(L0),
+    (   call(G), findall_opti_save(T, C)
+    ;   arg(1, C, [_|[]]), L0 = [_|L]
+    ).
+
+% ---------------------------------------------------------------------------------------------
+% Errors found by built-in instructions: the instruction's arguments, its error number (its
+% opcode - 225) and the predicate it was called from. The handlers throw
+% error(Formal, context(Builtin, Caller)) and use nothing that could report an error itself.
+
+error_builtin(A, E, N, Ar) :- '$builtin_error'([A], E, N/Ar).
+error_builtin(A, B, E, N, Ar) :- '$builtin_error'([A, B], E, N/Ar).
+error_builtin(A, B, C, E, N, Ar) :- '$builtin_error'([A, B, C], E, N/Ar).
+error_builtin(A, B, C, D, E, N, Ar) :- '$builtin_error'([A, B, C, D], E, N/Ar).
+error_builtin(A, B, C, D, F, E, N, Ar) :- '$builtin_error'([A, B, C, D, F], E, N/Ar).
+error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G], E, N/Ar).
+
+'$builtin_error'(Args, E, Caller) :-
+    '$builtin_of_error'(E, Builtin),
+    '$builtin_formal'(E, Args, Formal),
+    throw(error(Formal, context(Builtin, Caller))).
+
+'$builtin_of_error'(E, N/A) :- integer(E), Op is E + 225, inline_builtin(N, A, Op), !.
+'$builtin_of_error'(E, builtin(E)).
+
+% '$builtin_formal'(E, Args, Formal): what was wrong, for the built-ins whose argument errors
+% are known; others report their arguments as a system error, or an instantiation error when
+% their first argument is unbound.
+'$builtin_formal'(22, [X], F) :- !, '$type_formal'(callable, X, F).
+'$builtin_formal'(28, [T, N, A], F) :- !, '$functor_formal'(T, N, A, F).
+'$builtin_formal'(30, [N|_], F) :- !, '$type_formal'(integer, N, F).
+'$builtin_formal'(33, [T, L], F) :- !, '$univ_formal'(T, L, F).
+'$builtin_formal'(39, [G|_], F) :- !, '$type_formal'(callable, G, F).
+'$builtin_formal'(43, [A, I], F) :- !,
+    (   var(A) -> F = instantiation_error
+    ;   atom(A) -> F = uninstantiation_error(I)
+    ;   F = type_error(atom, A)
+    ).
+'$builtin_formal'(_, [X|_], instantiation_error) :- var(X), !.
+'$builtin_formal'(E, Args, system_error(builtin(B, Args))) :- '$builtin_of_error'(E, B).
+
+'$type_formal'(_, X, instantiation_error) :- var(X), !.
+'$type_formal'(T, X, type_error(T, X)).
+
+'$functor_formal'(T, N, A, F) :-
+    (   nonvar(T) -> '$type_formal'(integer, A, F)
+    ;   \+ integer(A) -> '$type_formal'(integer, A, F)
+    ;   '$type_formal'(atomic, N, F)
+    ).
+
+'$univ_formal'(T, L, F) :-
+    (   nonvar(T) -> F = type_error(list, L)
+    ;   '$partial_list'(L) -> F = instantiation_error
+    ;   F = type_error(list, L)
+    ).
+
+'$partial_list'(L) :- var(L), !.
+'$partial_list'([_|T]) :- '$partial_list'(T).
+
+% Arithmetic errors: the operands as the instruction had them, the operator, the caller.
+error_builtin_arith5(L, R, Op, N, A) :-
+    '$arith_formal'(Op, [L, R], F),
+    throw(error(F, context(Op/2, N/A))).
+error_builtin_arith4(X, Op, N, A) :-
+    '$arith_formal'(Op, [X], F),
+    throw(error(F, context(Op/1, N/A))).
+
+'$arith_formal'(Op, Xs, F) :-
+    '$culprit'(Xs, F0),
+    (   F0 \== none -> F = F0
+    ;   '$integer_op'(Op), '$member'(X, Xs), float(X) -> F = type_error(integer, X)
+    ;   '$division'(Op), Xs = [_, R], R == 0 -> F = evaluation_error(zero_divisor)
+    ;   F = evaluation_error(undefined)
+    ).
+
+'$division'(//).
+'$division'(mod).
+'$division'(/).
+
+'$integer_op'(<<).
+'$integer_op'(>>).
+'$integer_op'(/\).
+'$integer_op'(\/).
+'$integer_op'(~).
+
+'$member'(X, [X|_]).
+'$member'(X, [_|L]) :- '$member'(X, L).
+
+% '$culprit'(Terms, Formal): the first operand that cannot be evaluated at all, or none.
+'$culprit'([], none).
+'$culprit'([X|Xs], F) :-
+    '$eval_culprit'(X, F0),
+    (   F0 == none -> '$culprit'(Xs, F) ; F = F0 ).
+
+'$eval_culprit'(X, instantiation_error) :- var(X), !.
+'$eval_culprit'(X, none) :- number(X), !.
+'$eval_culprit'(X, type_error(evaluable, X/0)) :- atom(X), !.
+'$eval_culprit'(X, F) :-
+    compound(X), functor(X, N, A), '$evaluable'(N, A), !,
+    X =.. [_|Args], '$culprit'(Args, F).
+'$eval_culprit'(X, type_error(evaluable, N/A)) :- functor(X, N, A).
+
+'$evaluable'(+, 2). '$evaluable'(-, 2). '$evaluable'(*, 2). '$evaluable'(/, 2).
+'$evaluable'(//, 2). '$evaluable'(mod, 2). '$evaluable'(<<, 2). '$evaluable'(>>, 2).
+'$evaluable'(max, 2). '$evaluable'(min, 2). '$evaluable'(/\, 2). '$evaluable'(\/, 2).
+'$evaluable'(**, 2). '$evaluable'(-, 1). '$evaluable'(+, 1). '$evaluable'(\, 1).
+'$evaluable'(abs, 1). '$evaluable'(sqrt, 1). '$evaluable'(exp, 1). '$evaluable'(log, 1).
+'$evaluable'(round, 1). '$evaluable'(ceiling, 1). '$evaluable'(sin, 1). '$evaluable'(cos, 1).
+'$evaluable'(tan, 1).
+
+% ---------------------------------------------------------------------------------------------
+% halt: the output streams are flushed first (nothing else flushes them at the end of a run).
+
+halt :- halt(0).
+halt(X) :- '$flush_all', halt(X).
+
+'$flush_all' :-
+    ( flush -> true ; true ),
+    ( '$flush'(0) -> true ; true ),
+    ( '$flush'(1) -> true ; true ).
+
+% ---------------------------------------------------------------------------------------------
+% The one-clause predicate of each built-in instruction, for calls through call/1 and for the
+% built-ins that compiled code reaches as predicates (assign_areg/2 and drop_areg/2 only end
+% the run, so they have none).
+
+load_file(X1, X2) :- load_file(X1, X2).
+load_in_core(X1) :- load_in_core(X1).
+'$prolog_flag'(X1, X2, X3) :- '$prolog_flag'(X1, X2, X3).
+cf_load(X1) :- cf_load(X1).
+cf_load_incr(X1) :- cf_load_incr(X1).
+cf_size(X1, X2) :- cf_size(X1, X2).
+make_absolute_file_name(X1, X2) :- make_absolute_file_name(X1, X2).
+absolute_file_name(X1, X2) :- absolute_file_name(X1, X2).
+needs_recompile(X1, X2) :- needs_recompile(X1, X2).
+correct_version(X1) :- correct_version(X1).
+variant(X1, X2) :- variant(X1, X2).
+'$numbervars'(X1, X2, X3) :- '$numbervars'(X1, X2, X3).
+unnumbervars(X1, X2, X3) :- unnumbervars(X1, X2, X3).
+var(X1) :- var(X1).
+attvar(X1) :- attvar(X1).
+nonvar(X1) :- nonvar(X1).
+atom(X1) :- atom(X1).
+integer(X1) :- integer(X1).
+float(X1) :- float(X1).
+number(X1) :- number(X1).
+atomic(X1) :- atomic(X1).
+compound(X1) :- compound(X1).
+callable(X1) :- callable(X1).
+'$current_predicate_module'(X1, X2, X3, X4) :- '$current_predicate_module'(X1, X2, X3, X4).
+'$c_interface'(X1, X2, X3, X4) :- '$c_interface'(X1, X2, X3, X4).
+ground(X1) :- ground(X1).
+'$pred_manage'(X1, X2) :- '$pred_manage'(X1, X2).
+is_list(X1) :- is_list(X1).
+functor(X1, X2, X3) :- functor(X1, X2, X3).
+large_functor(X1, X2, X3) :- large_functor(X1, X2, X3).
+arg(X1, X2, X3) :- arg(X1, X2, X3).
+setarg(X1, X2, X3) :- setarg(X1, X2, X3).
+usetarg(X1, X2, X3) :- usetarg(X1, X2, X3).
+univ(X1, X2) :- univ(X1, X2).
+add_module(X1, X2, X3) :- add_module(X1, X2, X3).
+module(X1, X2) :- module(X1, X2).
+put(X1) :- put(X1).
+'$compression'(X1, X2) :- '$compression'(X1, X2).
+internal_statistic(X1, X2, X3, X4) :- internal_statistic(X1, X2, X3, X4).
+metacall(X1, X2) :- metacall(X1, X2).
+name(X1, X2) :- name(X1, X2).
+atom_chars(X1, X2) :- atom_chars(X1, X2).
+atom_concat_ggf(X1, X2, X3) :- atom_concat_ggf(X1, X2, X3).
+atom_index(X1, X2) :- atom_index(X1, X2).
+gennum(X1) :- gennum(X1).
+setnum(X1) :- setnum(X1).
+see(X1) :- see(X1).
+seen :- seen.
+seeing(X1) :- seeing(X1).
+tell(X1) :- tell(X1).
+telling(X1) :- telling(X1).
+told :- told.
+'$close'(X1) :- '$close'(X1).
+'$open'(X1, X2, X3) :- '$open'(X1, X2, X3).
+flush :- flush.
+'$flush'(X1) :- '$flush'(X1).
+io_misc(X1, X2, X3) :- io_misc(X1, X2, X3).
+io_utils(X1, X2, X3) :- io_utils(X1, X2, X3).
+file_to_stream(X1, X2, X3) :- file_to_stream(X1, X2, X3).
+debug(X1, X2) :- debug(X1, X2).
+statistics(X1, X2, X3, X4, X5, X6, X7, X8, X9, X10, X11, X12, X13, X14, X15, X16, X17, X18, X19, X20, X21, X22, X23, X24, X25, X26) :- statistics(X1, X2, X3, X4, X5, X6, X7, X8, X9, X10, X11, X12, X13, X14, X15, X16, X17, X18, X19, X20, X21, X22, X23, X24, X25, X26).
+set_prompt(X1) :- set_prompt(X1).
+read(X1) :- read(X1).
+vread(X1, X2) :- vread(X1, X2).
+svread(X1, X2, X3) :- svread(X1, X2, X3).
+write(X1) :- write(X1).
+'$write'(X1, X2, X3) :- '$write'(X1, X2, X3).
+'$read'(X1, X2) :- '$read'(X1, X2).
+peek_code(X1, X2) :- peek_code(X1, X2).
+peek_code(X1) :- peek_code(X1).
+sread(X1, X2) :- sread(X1, X2).
+swrite(X1, X2) :- swrite(X1, X2).
+older_than_on_load(X1) :- older_than_on_load(X1).
+timelastmodified(X1, X2) :- timelastmodified(X1, X2).
+file_exists(X1) :- file_exists(X1).
+op(X1, X2, X3) :- op(X1, X2, X3).
+d_brecord(X1, X2, X3) :- d_brecord(X1, X2, X3).
+d_brecord(X1, X2) :- d_brecord(X1, X2).
+d_brerecord_add_to_list(X1, X2, X3) :- d_brerecord_add_to_list(X1, X2, X3).
+current_key_i(X1, X2, X3) :- current_key_i(X1, X2, X3).
+erase(X1, X2) :- erase(X1, X2).
+'$copy'(X1, X2) :- '$copy'(X1, X2).
+findall_opti(X1, X2) :- findall_opti(X1, X2).
+nb_getval(X1, X2) :- nb_getval(X1, X2).
+nb_setval(X1, X2) :- nb_setval(X1, X2).
+nb_getval(X1, X2, X3) :- nb_getval(X1, X2, X3).
+nb_setval(X1, X2, X3) :- nb_setval(X1, X2, X3).
+nb_unify(X1, X2) :- nb_unify(X1, X2).
+add_dynamic_predicate(X1) :- add_dynamic_predicate(X1).
+getenv(X1, X2) :- getenv(X1, X2).
+'$argv'(X1) :- '$argv'(X1).
+filev(X1) :- filev(X1).
+c_random(X1, X2, X3) :- c_random(X1, X2, X3).
+random(X1, X2, X3) :- random(X1, X2, X3).
+srandom(X1) :- srandom(X1).
+shell(X1, X2) :- shell(X1, X2).
+getpid(X1) :- getpid(X1).
+gcheap(X1, X2) :- gcheap(X1, X2).
+gccode :- gccode.
+bitarray_make(X1, X2) :- bitarray_make(X1, X2).
+bitarray_set(X1, X2) :- bitarray_set(X1, X2).
+bitarray_get(X1, X2, X3) :- bitarray_get(X1, X2, X3).
+bitarray_clear :- bitarray_clear.
+'$varlist'(X1, X2) :- '$varlist'(X1, X2).
+'$sort'(X1, X2) :- '$sort'(X1, X2).
+'$sortd'(X1, X2) :- '$sortd'(X1, X2).
+'$keysort'(X1, X2) :- '$keysort'(X1, X2).
+print_code(X1) :- print_code(X1).
+'$$set_scope_marker' :- '$$set_scope_marker'.
+'$$unwind_stack' :- '$$unwind_stack'.
+smash_cp(X1, X2, X3) :- smash_cp(X1, X2, X3).
+disable_cp(X1) :- disable_cp(X1).
+profile(X1, X2) :- profile(X1, X2).
+info_cp(X1) :- info_cp(X1).
+pred_protection(X1) :- pred_protection(X1).
+protected_pred(X1) :- protected_pred(X1).
+'$$findall_init'(X1) :- '$$findall_init'(X1).
+'$$findall_add'(X1, X2) :- '$$findall_add'(X1, X2).
+'$$findall_get_solutions'(X1, X2, X3) :- '$$findall_get_solutions'(X1, X2, X3).
+exclude(X1) :- exclude(X1).
+unexclude :- unexclude.
+put_attr(X1, X2, X3) :- put_attr(X1, X2, X3).
+'$get_attr'(X1, X2, X3) :- '$get_attr'(X1, X2, X3).
+info_pack(X1) :- info_pack(X1).
+alarm(X1) :- alarm(X1).
+'$system_datime'(X1, X2, X3, X4, X5, X6) :- '$system_datime'(X1, X2, X3, X4, X5, X6).
+atomlen(X1, X2) :- atomlen(X1, X2).
+open_compressed(X1, X2, X3, X4) :- open_compressed(X1, X2, X3, X4).
+load_ew_file(X1, X2, X3, X4, X5) :- load_ew_file(X1, X2, X3, X4, X5).
+'$$use_example'(X1, X2, X3) :- '$$use_example'(X1, X2, X3).
+example_sets(X1, X2, X3) :- example_sets(X1, X2, X3).
+'$sockets'(X1, X2, X3, X4, X5) :- '$sockets'(X1, X2, X3, X4, X5).
+arg_spec(X1, X2, X3) :- arg_spec(X1, X2, X3).
