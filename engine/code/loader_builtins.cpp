@@ -76,7 +76,7 @@ int older_than_on_load_builtin(machine *m)
     return b_older_than_on_load_1(static_cast<int32_t>(file) >> 4);
 }
 
-const bool registered = register_builtin_function(OP_builtin_load_in_core_1, b_load_in_core_1) &&
+[[maybe_unused]] const bool registered = register_builtin_function(OP_builtin_load_in_core_1, b_load_in_core_1) &&
                         register_builtin_function(OP_builtin_add_dynamic_predicate_1,
                                                   b_add_dynamic_predicate_1) &&
                         register_builtin_function(OP_builtin_older_than_on_load_1,

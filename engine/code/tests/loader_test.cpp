@@ -174,6 +174,36 @@ TEST_F(loader, protected_predicates_are_refused_or_replaced_as_the_option_says)
     overwrite_option = OVERWRITE_ASK;
 }
 
+// The question about a protected predicate is answered on standard input.
+TEST_F(loader, protected_predicate_keeps_its_code_unless_the_answer_is_yes)
+{
+    std::string text = "1 0 4 user 1 0 0 7 asked_p 1 0 0 159 361 \n";
+    protect_setting = 1;
+    ASSERT_EQ(load_body(text, 1), 1);
+    protect_setting = 0;
+    uint32_t first = entries[user_functor("asked_p", 0)];
+    struct {
+        const char *answer;
+        bool replaced;
+    } cases[] = {{"n\n", false}, {"", false}, {"y\n", true}, {"Yes\n", true}};
+    for (const auto &c : cases) {
+        EXPECT_EXIT(
+            {
+                std::string path = testing::TempDir() + "answer.txt";
+                std::FILE *answer = std::fopen(path.c_str(), "w");
+                std::fputs(c.answer, answer);
+                std::fclose(answer);
+                if (!std::freopen(path.c_str(), "r", stdin))
+                    std::exit(3);
+                load_body(text, 1);
+                bool replaced = entries[user_functor("asked_p", 0)] != first;
+                std::exit(replaced == c.replaced ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), "Really overwrite protected predicate asked_p/0 from module user")
+            << c.answer;
+    }
+}
+
 // Malformed bodies end the process with status 1 and never load half a predicate.
 TEST_F(loader, malformed_bodies_are_refused)
 {

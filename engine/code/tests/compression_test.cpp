@@ -1,0 +1,47 @@
+// $compression/2 writes atomic terms through the process-wide encoder onto the current output.
+#include <cstdio>
+#include <string>
+
+#include "emulator/builtins.h"
+#include "emulator/tests/engine_harness.h"
+
+namespace {
+
+class compression : public engine_test {
+protected:
+    int call(int operation, term_cell term)
+    {
+        m->saved_P = write_code({opcode_handler(OP_builtin_dollar_compression_2), 1u | (2u << 8)});
+        m->A[1] = make_int(operation);
+        m->A[2] = term;
+        return builtin_function_of(OP_builtin_dollar_compression_2)(m);
+    }
+};
+
+TEST_F(compression, atomic_terms_come_back_from_the_decoder)
+{
+    FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    m->slots[m->current_output].file = file;
+    EXPECT_EQ(call(0, nil_atom), 1);
+    EXPECT_EQ(call(1, atom("abc")), 1);
+    EXPECT_EQ(call(1, make_int(-42)), 1);
+    EXPECT_EQ(call(1, floating(2.5)), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call(1, structure("f", {atom("x")})), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "unexpected type in write_atomic_compressed\n");
+    EXPECT_EQ(call(7, nil_atom), 1);  // other operations do nothing
+    EXPECT_EQ(call(2, nil_atom), 1);
+    EXPECT_EQ(call(1, atom("late")), 0);  // nothing to write into once finished
+    std::rewind(file);
+    std::string packed;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        packed.push_back(static_cast<char>(c));
+    std::fclose(file);
+    m->slots[m->current_output].file = nullptr;
+    std::string text;
+    ASSERT_TRUE(lzw_decompress(packed, text));
+    EXPECT_EQ(text, "\nabc-422.5");
+}
+
+} // namespace
