@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -139,6 +140,16 @@ int read_integer(code_stream &stream, int64_t &value)
 
 int read_word(code_stream &stream, std::string &word, size_t max_length)
 {
+    if (stream.source == code_source::terms) {
+        term_cell atom;
+        int status = read_term_argument(stream, atom);
+        if (status != READ_OK)
+            return status;
+        if (!is_atom(atom) || std::strlen(atom_cell_name(atom)) > max_length)
+            return READ_BAD;
+        word = atom_cell_name(atom);
+        return READ_OK;
+    }
     int status = read_token(stream, word, max_length);
     if (status == READ_OK)
         read_char(stream);  // the separator belongs to the word

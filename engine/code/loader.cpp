@@ -610,15 +610,8 @@ switch_entry read_switch_entry(code_stream &stream)
     if (read_opcode(stream) != OP_arglabel)
         invalid_code_opcode(build.last_opcode);
     std::string kind;
-    term_cell term = 0;
-    if (stream.source == code_source::terms) {
-        term = need_term(stream);
-        if (!is_atom(term))
-            invalid_code_opcode(build.last_opcode);
-        kind = atom_cell_name(term);
-    } else if (read_word(stream, kind, MAX_WORD_LENGTH) != READ_OK) {
+    if (read_word(stream, kind, MAX_WORD_LENGTH) != READ_OK)
         invalid_code_opcode(build.last_opcode);
-    }
     switch_entry entry;
     uint32_t hash = 0;
     switch (kind.empty() ? 0 : kind[0]) {
@@ -643,9 +636,7 @@ switch_entry read_switch_entry(code_stream &stream)
     case 'l': {
         entry.kind = key_kind::list;
         std::string word;
-        if (stream.source == code_source::terms)
-            need_term(stream);
-        else if (read_word(stream, word, MAX_WORD_LENGTH) != READ_OK)
+        if (read_word(stream, word, MAX_WORD_LENGTH) != READ_OK)
             invalid_code_opcode(build.last_opcode);
         hash = 23;
         break;
@@ -774,11 +765,6 @@ uint32_t label_address(int64_t label, long op)
     return addr_to_word(build.block_start + build.labels[label]);
 }
 
-bool has_active_word(int op)
-{
-    return op == OP_call || op == OP_dummy_call || op == OP_debugging_call || op == OP_trymeorelse;
-}
-
 // Turns a side-table index into the distance in words from the word to its list.
 void resolve_active_word(uint32_t *word)
 {
@@ -803,7 +789,7 @@ void fill_labels()
                 words[w] = label_address(static_cast<int32_t>(words[w]), op);
         if (op == OP_switchonbound)
             resolve_switch_labels(words);
-        if (has_active_word(op))
+        if (info.takes_active_word)
             resolve_active_word(&words[info.words - 1]);
         words[0] = opcode_handler(op);
         p += length;

@@ -45,6 +45,27 @@ TEST_F(loader_builtins, load_in_core_builds_predicates_from_terms)
     EXPECT_EQ(b_load_in_core_1(m), 1);
 }
 
+TEST_F(loader_builtins, load_in_core_reads_hash_switches_from_terms)
+{
+    argument(list({
+        structure("pred", {structure("in_core_switch", {var()}), make_int(0)}),
+        instruction({make_int(OP_cases), make_int(-1), make_int(0), make_int(2)}),
+        instruction({make_int(OP_arglabel), atom("c"), atom("a"), make_int(1)}),
+        instruction({make_int(OP_arglabel), atom("s"), structure("g", {var()}), make_int(2)}),
+        instruction({make_int(OP_switchonbound), make_int(1), make_int(2), make_int(0), make_int(-1)}),
+        instruction({make_int(OP_label), make_int(1)}),
+        instruction({make_int(OP_get_atom), make_int(1), atom("a")}),
+        instruction({make_int(OP_proceed)}),
+        instruction({make_int(OP_label), make_int(2)}),
+        instruction({make_int(OP_fail)}),
+        instruction({make_int(OP_end_clauses)}),
+    }));
+    ASSERT_EQ(b_load_in_core_1(m), 1);
+    EXPECT_EQ(run("in_core_switch", {atom("a")}), 0);
+    EXPECT_EQ(run("in_core_switch", {structure("g", {atom("x")})}), 2);
+    EXPECT_EQ(run("in_core_switch", {atom("b")}), 2);
+}
+
 TEST_F(loader_builtins, load_in_core_refuses_other_shapes)
 {
     argument(make_int(3));
