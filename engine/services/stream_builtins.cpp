@@ -150,7 +150,9 @@ void close_slot(machine* m, int number) {
         return;
     }
     if (slot.kind == STREAM_CALLBACK) {
+        // The callback leaves the slot as its stream needs: free, or plain again.
         if (slot.close_callback) slot.close_callback(&slot);
+        if (slot.kind != STREAM_CALLBACK) return;
     } else if (slot.kind == STREAM_OUTPUT_FILE) {
         free_write_buffer(slot);
         if (slot.file) std::fclose(slot.file);
