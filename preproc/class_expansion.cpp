@@ -1,0 +1,272 @@
+// Class expansion: class items of a source, class descriptors for the run-time dispatch of
+// virtual methods, predicates of method clauses, and the lookups of classes, methods and
+// attributes with their first-pass and final-pass behaviour.
+#include <iostream>
+
+#include "prolog_parser.h"
+
+namespace {
+
+PredicateDef* predicateOf(ClassDefMethod* method)
+{
+    return dynamic_cast<PredicateDef*>(method->visitor());
+}
+
+MutableRefCountPtr<PTerm> atomTerm(const std::string& text)
+{
+    return MutableRefCountPtr<PTerm>(new PTermSimple(text, 4));
+}
+
+MutableRefCountPtr<PTerm> variableTerm(const std::string& name)
+{
+    return MutableRefCountPtr<PTerm>(new PTermSimple(name, 1));
+}
+
+// name(First..., A0, A1, ...) for a method with n arguments.
+MutableRefCountPtr<PTerm> methodCallTerm(const std::string& name, const std::vector<std::string>& first, int n)
+{
+    auto* call = new PTermFunctor(name);
+    MutableRefCountPtr<PTerm> result(call);
+    for (const auto& var : first) call->addArg(variableTerm(var));
+    call->addArgumentVariables(n);
+    return result;
+}
+
+MutableRefCountPtr<PTerm> listTerm(const std::vector<MutableRefCountPtr<PTerm>>& items)
+{
+    auto* list = new PTermList();
+    MutableRefCountPtr<PTerm> result(list);
+    for (const auto& item : items) list->addArg(item);
+    return result;
+}
+
+} // namespace
+
+void PrologParser::readClassItem(const SourcePosition& classPos)
+{
+    MutableRefCountPtr<ClassDef> read(readClassDef(*tokenizer_, *classes_));
+    if (!read.isSet()) return;
+    MutableRefCountPtr<ClassDef> classDef = classes_->find(read->name());
+    if (classDef.isSet()) {
+        classDef->copyFrom(*read);
+    } else {
+        classDef = read;
+        classes_->insert(read->name(), read);
+    }
+    classDef->resolveSuperClasses(*classes_);
+    int changed = 0;
+    if (classDef->checkSuperClasses(changed) == 0) {
+        if (isFinalPass())
+            throw errorAt(classPos, "class '" + classDef->name() + "': super classes [" +
+                                        classDef->undefinedSuperClassNames() + "] not defined");
+        defer();
+        return;
+    }
+    if (changed != 0) {
+        std::cerr << "Class definition modified: " << classDef->name() << std::endl;
+        if (currentModule() != nullptr) currentModule()->setInterfaceChanged();
+    }
+    classes_->resolveDependents(classDef->name());
+    classes_->invalidateSubclasses(classDef.get());
+    if (!classDef->hasVirtualMethods()) return;
+    MutableRefCountPtr<PTerm> descriptor = buildClassDescriptor(classDef.get());
+    if (writer_ != nullptr && writer_->isEnabled()) {
+        writer_->writeNewlines(1);
+        writer_->writeFact(descriptor.get());
+    }
+}
+
+// class(C, PolymorphicSupers, [], [method(Head, Body, Flags), ...])
+MutableRefCountPtr<PTerm> PrologParser::buildClassDescriptor(ClassDef* classDef)
+{
+    std::vector<MutableRefCountPtr<PTerm>> supers;
+    for (int i = 0; i < classDef->superClassCount(); ++i) {
+        ClassDef* super = classDef->superClass(i);
+        if (super != nullptr && super->hasVirtualMethods()) supers.push_back(atomTerm(super->name()));
+    }
+    std::vector<MutableRefCountPtr<PTerm>> methods;
+    for (auto& entry : classDef->ownMethods()) {
+        ClassDefMethod* method = entry.value.get();
+        if (!method->isVirtual()) continue;
+        ClassDef* top = method->topClass() != nullptr ? method->topClass() : classDef;
+        ClassDef* owner = method->ownerClass() != nullptr ? method->ownerClass() : classDef;
+        int n = method->argCount();
+        MutableRefCountPtr<PTerm> head =
+            methodCallTerm("'" + top->name() + "_" + method->name() + "_v$'", {"_Type", "This"}, n);
+        MutableRefCountPtr<PTerm> body = atomTerm("fail");
+        if (!method->isAbstract()) {
+            PredicateDef* pred = predicateOf(method);
+            if (pred != nullptr) {
+                auto* call = new PTermModuleCall(0);
+                body = MutableRefCountPtr<PTerm>(call);
+                call->setModuleName(pred->module() != nullptr ? pred->module()->moduleName() : "");
+                call->addArg(methodCallTerm(owner->name() + "_" + method->name(), {"This"}, n));
+            } else if (isFinalPass()) {
+                throw error("can't find implementation for '" + owner->name() + "::" + method->name() + "'");
+            } else {
+                defer();
+            }
+        }
+        std::vector<MutableRefCountPtr<PTerm>> flags;
+        if (method->isAbstract()) flags.push_back(atomTerm("abstract"));
+        flags.push_back(atomTerm("virtual"));
+        auto* entryTerm = new PTermFunctor("method");
+        MutableRefCountPtr<PTerm> entryRef(entryTerm);
+        entryTerm->addArg(head);
+        entryTerm->addArg(body);
+        entryTerm->addArg(listTerm(flags));
+        methods.push_back(entryRef);
+    }
+    auto* descriptor = new PTermFunctor("class");
+    MutableRefCountPtr<PTerm> result(descriptor);
+    descriptor->addArg(atomTerm(classDef->name()));
+    descriptor->addArg(listTerm(supers));
+    descriptor->addArg(listTerm({}));
+    descriptor->addArg(listTerm(methods));
+    return result;
+}
+
+PredicateDef* PrologParser::registerMethodPredicate(PredicateDef* record, ClassDef* classDef,
+                                                    const SourcePosition& pos)
+{
+    std::string key = record->key();
+    ClassDefMethod* method = nullptr;
+    if (classDef != nullptr) {
+        method = classDef->findOwnMethod(key).get();
+        if (method == nullptr) {
+            if (isFinalPass())
+                throw errorAt(pos, "class '" + classDef->name() + "' does not define '" + key + "'");
+            defer();
+            createImplicitMethod(classDef, record);
+            method = classDef->findOwnMethod(key).get();
+        }
+        key = classDef->name() + "_" + key;
+    }
+
+    PrologModule* module = currentModule();
+    MutableRefCountPtr<PredicateDef> standing;
+    if (module != nullptr) standing = module->predicates().find(key);
+    if (standing.isSet()) {
+        standing->setName(record->name());
+        standing->mergeFrom(*record, true);
+    } else {
+        standing = MutableRefCountPtr<PredicateDef>(record);
+        if (module != nullptr) module->predicates().insert(key, standing);
+    }
+
+    if (method != nullptr) {
+        PredicateDef* previous = predicateOf(method);
+        if (previous != nullptr && previous != standing.get()) standing->mergeFrom(*previous, false);
+        method->setVisitor(standing.get());
+    }
+    standing->visit(classDef);
+    standing->setMethod(method);
+
+    if (method != nullptr && method->isStatic()) {
+        standing->setStatic(true);
+        if (standing->argCount() > method->argCount()) standing->removeFirstArg();
+    } else if (method != nullptr) {
+        standing->setStatic(false);
+        if (standing->argCount() == method->argCount()) standing->insertEmptyFirstArg();
+    }
+    return standing.get();
+}
+
+void PrologParser::createImplicitMethod(ClassDef* classDef, PredicateDef* record)
+{
+    MutableRefCountPtr<ClassDefMethod> method(
+        new ClassDefMethod(MutableRefCountPtr<CppType>(new CppTypeVoid()), 2));
+    method->setName(record->name());
+    method->setOwnerClass(classDef);
+    method->setTopClass(classDef);
+    for (int i = 0; i < record->argCount(); ++i)
+        method->addArg(MutableRefCountPtr<CppType>(new CppTypeNamed(0, "Unknown")), "");
+    classDef->addMethod(record->key(), method);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+ClassDef* PrologParser::findClass(const std::string& name, const std::string& what, PTerm* term)
+{
+    MutableRefCountPtr<ClassDef> found = classes_->find(name);
+    if (found.isSet()) return found.get();
+    if (isFinalPass()) {
+        std::string message = "class '" + name + "' not defined (" + what + ")";
+        if (term == nullptr) throw error(message);
+        throw errorAtTerm(term, message + " at term " + term->toString());
+    }
+    defer();
+    return nullptr;
+}
+
+ClassDef* PrologParser::findClass(const std::string& name)
+{
+    MutableRefCountPtr<ClassDef> found = classes_->find(name);
+    if (found.isSet()) return found.get();
+    if (isFinalPass()) throw error("class '" + name + "' not defined");
+    defer();
+    return nullptr;
+}
+
+ClassDefMethod* PrologParser::getMethodRecursive(ClassDef* classDef, const std::string& key,
+                                                 const SourcePosition& pos)
+{
+    if (classDef == nullptr)
+        throw errorAt(pos, "internal preproc error: ClassDef = NULL in PrologParser::getMethodRecursive()");
+    ClassDefMethod* method = classDef->findMethod(key).get();
+    if (method != nullptr) return method;
+    if (classDef->resolvedState() != 0) {
+        if (isFinalPass())
+            throw errorAt(pos, "class '" + classDef->name() + "' does not define '" + key + "'");
+        defer();
+        return nullptr;
+    }
+    method = classDef->findOwnMethod(key).get();
+    if (!isFinalPass()) {
+        defer();
+        return method;
+    }
+    if (method == nullptr)
+        throw errorAt(pos, "super classes [" + classDef->undefinedSuperClassNames() + "] of class '" +
+                               classDef->name() + "' not defined");
+    return method;
+}
+
+ClassDefMethod* PrologParser::findMethod(ClassDef* classDef, const std::string& key, const SourcePosition& pos)
+{
+    ClassDefMethod* method = classDef->findMethod(key).get();
+    if (method != nullptr || classDef->resolvedState() != 0) return method;
+    method = classDef->findOwnMethod(key).get();
+    if (!isFinalPass()) {
+        defer();
+        return method;
+    }
+    if (method == nullptr)
+        throw errorAt(pos, "super classes [" + classDef->undefinedSuperClassNames() + "] of class '" +
+                               classDef->name() + "' not defined");
+    return method;
+}
+
+ClassDefItem* PrologParser::findAttribute(ClassDef* classDef, const std::string& name, PTerm* term)
+{
+    ClassDefItem* attribute = classDef->findAttribute(name).get();
+    if (attribute != nullptr || classDef->resolvedState() != 0) return attribute;
+    attribute = classDef->findOwnAttribute(name).get();
+    if (!isFinalPass()) {
+        defer();
+        return attribute;
+    }
+    if (attribute == nullptr)
+        throw errorAtTerm(term, "super classes [" + classDef->undefinedSuperClassNames() + "] of class '" +
+                                    classDef->name() + "' not defined");
+    return attribute;
+}
+
+ClassDef* PrologParser::createPlaceholderClass(const std::string& name)
+{
+    MutableRefCountPtr<ClassDef> placeholder(new ClassDef());
+    placeholder->setName(name);
+    classes_->insert(name, placeholder);
+    return placeholder.get();
+}

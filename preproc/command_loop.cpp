@@ -1,0 +1,303 @@
+// Command loop and the one-shot cache listing.
+#include "command_loop.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "cpp_class_scanner.h"
+#include "lex/text_helpers.h"
+#include "prolog_parser.h"
+
+namespace {
+
+void readCacheFile(std::filebuf& file, ModuleHash& modules, ClassTable& classes)
+{
+    BinIOStream stream(file, BinIOStream::reading);
+    modules.readCache(stream, classes);
+    stream.finish();
+}
+
+// A file buffer that remembers whether any write failed, so that a cache is only put in
+// place when every byte of it reached the disk.
+class CheckedFileBuffer : public std::streambuf {
+public:
+    bool open(const std::string& path)
+    {
+        return file_.open(path, std::ios::out | std::ios::binary | std::ios::trunc) != nullptr;
+    }
+    // True when the file was written completely and closed.
+    bool close()
+    {
+        if (file_.pubsync() != 0) failed_ = true;
+        return file_.close() != nullptr && !failed_;
+    }
+
+protected:
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof()) return 0;
+        if (file_.sputc(static_cast<char>(c)) == traits_type::eof()) failed_ = true;
+        return failed_ ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        std::streamsize written = file_.sputn(bytes, count);
+        if (written != count) failed_ = true;
+        return written;
+    }
+    int sync() override
+    {
+        if (file_.pubsync() != 0) failed_ = true;
+        return failed_ ? -1 : 0;
+    }
+
+private:
+    std::filebuf file_;
+    bool failed_ = false;
+};
+
+} // namespace
+
+int CommandReader::get_raw_char()
+{
+    std::istream* input = stream();
+    if (input != nullptr && !lineEndGiven_ && end_flag() == 0 && input->peek() == 0) {
+        lineEndGiven_ = true;
+        return '\n';
+    }
+    lineEndGiven_ = false;
+    return StreamEOFTokenizer::get_raw_char();
+}
+
+CommandLoop::CommandLoop(std::istream& in, std::ostream& out, std::ostream& err)
+    : in_(in), out_(out), err_(err), logicSyntax_(makeLogicSyntax()), cppSyntax_(makeCppSyntax()),
+      reader_(in, logicSyntax_.get())
+{
+    modules_.setWriter(&writer_);
+}
+
+CommandLoop::~CommandLoop() = default;
+
+void CommandLoop::reply(const std::string& line)
+{
+    out_ << line << '\n' << std::flush;
+}
+
+std::string CommandLoop::readArgument()
+{
+    return unquoted(reader_.get_token());
+}
+
+void CommandLoop::run()
+{
+    try {
+        while (!exit_ && reader_.has_more_chars()) dispatch(reader_.get_token());
+    } catch (const ParserError& error) {
+        deleteTarget();
+        err_ << ">>> Error: " << '\n' << error << '\n';
+    } catch (const BinIOError& error) {
+        err_ << ">>> Error: " << '\n' << error << '\n';
+    }
+    if (!exit_) err_ << ">>>> Preproc exits too soon :-(" << '\n';
+    err_ << std::flush;
+}
+
+void CommandLoop::dispatch(const std::string& command)
+{
+    if (command == "source") {
+        sourceName_ = readArgument();
+    } else if (command == "prolog") {
+        translateSource();
+    } else if (command == "noprolog") {
+        copyHeader();
+    } else if (command == "exit") {
+        exit_ = true;
+        reply("*EXIT*");
+    } else if (command == "haserrors") {
+        reportErrors();
+    } else if (command == "save") {
+        saveCache();
+    } else if (command == "load") {
+        loadCache();
+    } else if (command == "pass2") {
+        listRegenerations();
+    } else if (command == "deleted") {
+        deleteModule();
+    } else {
+        err_ << ">>>> Unknown token: " << command << '\n' << std::flush;
+    }
+    target_.clear();
+    targetOpened_ = false;
+}
+
+void CommandLoop::translateSource()
+{
+    target_ = readArgument();
+    reader_.set_source_name(sourceName_);
+    PrologModule* module = modules_.getModule(sourceName_);
+    MutableRefCountPtr<PrologModule> keep(module);
+    module->setTarget(target_);
+    module->setRegenerate(false);
+    module->addPass();
+    modules_.setCurrentModule(module);
+    writer_.open(target_);
+    targetOpened_ = true;
+    reader_.skip_to_line_end();
+    reader_.reset_positions();
+    try {
+        PrologParser parser(&reader_, &classes_, &modules_, &writer_);
+        parser.run();
+        if (module->interfaceChanged()) module->markDependentsForRegeneration();
+        writer_.close();
+    } catch (const ParserError& error) {
+        writer_.close();
+        deleteTarget();
+        module->setRegenerate(false);
+        addUniqueError(error);
+    }
+    skipToFileEnd();
+}
+
+void CommandLoop::copyHeader()
+{
+    target_ = readArgument();
+    reader_.set_source_name(sourceName_);
+    reader_.skip_to_line_end();
+    reader_.reset_positions();
+    StreamEOFCopyTokenizer copier(in_, cppSyntax_.get());
+    copier.set_source_name(sourceName_);
+    copier.open_copy(target_);
+    targetOpened_ = true;
+    try {
+        CppClassScanner scanner(&copier, &classes_);
+        scanner.run();
+    } catch (const ParserError& error) {
+        copier.close_copy();
+        deleteTarget();
+        errors_.push_back(error);
+    }
+    copier.close_copy();
+    // When the copier has already read the NUL that ends the text, the command reader must not
+    // look for another one: that would swallow the next command.
+    if (copier.end_flag() != 0) reader_.set_end_flag(1);
+    skipToFileEnd();
+}
+
+void CommandLoop::reportErrors()
+{
+    if (errors_.empty()) {
+        reply("*OK*");
+        return;
+    }
+    err_ << '\n' << "Preproc Errors" << '\n' << "--------------" << '\n';
+    for (size_t i = 0; i < errors_.size(); ++i) err_ << "Error " << i + 1 << ":" << '\n' << errors_[i] << '\n';
+    err_ << std::flush;
+    reply("*ERROR*");
+}
+
+// The cache is written to a temporary file that replaces the old cache only when complete.
+void CommandLoop::saveCache()
+{
+    std::string path = readArgument();
+    err_ << "SAVE " << path << '\n' << std::flush;
+    std::string temporary = path + ".tmp";
+    CheckedFileBuffer file;
+    bool written = false;
+    if (file.open(temporary)) {
+        {
+            BinIOStream stream(file, BinIOStream::writing);
+            modules_.writeCache(stream, classes_);
+            stream.finish();
+        }
+        written = file.close() && std::rename(temporary.c_str(), path.c_str()) == 0;
+        if (!written) std::remove(temporary.c_str());
+    }
+    if (!written) err_ << "  can't write cache: " << path << '\n';
+    err_ << "SAVE DONE" << '\n' << std::flush;
+}
+
+void CommandLoop::loadCache()
+{
+    std::string path = readArgument();
+    err_ << "LOAD " << path << '\n' << std::flush;
+    std::filebuf file;
+    if (file.open(path, std::ios::in | std::ios::binary) != nullptr) readCacheFile(file, modules_, classes_);
+    classes_.resolveAll();
+}
+
+void CommandLoop::listRegenerations()
+{
+    for (const auto& entry : modules_)
+        if (entry.value->regenerate()) out_ << entry.key << '\n';
+    reply("*DONE*");
+}
+
+void CommandLoop::deleteModule()
+{
+    std::string name = readArgument();
+    if (modules_.currentModule() != nullptr && modules_.currentModule()->sourceName() == name)
+        modules_.setCurrentModule(nullptr);
+    modules_.removeModule(name, err_);
+    err_ << std::flush;
+}
+
+void CommandLoop::deleteTarget()
+{
+    if (target_.empty() || !targetOpened_) return;
+    if (std::remove(target_.c_str()) == 0)
+        err_ << "  deleting target: " << target_ << '\n';
+    else
+        err_ << "  can't delete target: " << target_ << '\n';
+    targetOpened_ = false;
+}
+
+// Reads on to the NUL that ends the current file text, then readies the reader for the next
+// command.
+void CommandLoop::skipToFileEnd()
+{
+    if (reader_.end_flag() == 0) {
+        for (int c = in_.get(); c != EOF && c != 0; c = in_.get()) {
+        }
+    }
+    reader_.set_end_flag(0);
+    reader_.forgetLineEnd();
+    reader_.reset_state();
+}
+
+void CommandLoop::addUniqueError(const ParserError& error)
+{
+    for (const auto& known : errors_)
+        if (known.equals(error)) return;
+    errors_.push_back(error);
+}
+
+void dumpCache(const std::string& path, const std::string& pattern, std::ostream& out, std::ostream& err)
+{
+    err << "LOAD " << path << '\n' << '\n' << std::flush;
+    ModuleHash modules;
+    ClassTable classes;
+    try {
+        std::filebuf file;
+        if (file.open(path, std::ios::in | std::ios::binary) == nullptr) return;
+        readCacheFile(file, modules, classes);
+        classes.resolveAll();
+        if (pattern != "depend") {
+            modules.listDefinesMatching(out, pattern);
+        } else {
+            for (const auto& entry : modules) {
+                err << entry.key << '\n';
+                for (PrologModule* dependent : entry.value->dependents())
+                    err << "      * "
+                        << (dependent->sourceName().empty() ? dependent->moduleName() : dependent->sourceName())
+                        << '\n';
+            }
+        }
+        classes.printDeclarations(out, pattern);
+    } catch (const ParserError& error) {
+        err << ">>> Error: " << '\n' << error << '\n';
+    } catch (const BinIOError& error) {
+        err << ">>> Error: " << '\n' << error << '\n';
+    }
+    out << std::flush;
+}

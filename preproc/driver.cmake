@@ -1,0 +1,29 @@
+# The preproc program: module records, translation of sources with class definitions, the
+# C++ header scanner, the generated-text writer and the command loop.
+add_library(preproc_driver STATIC
+    class_expansion.cpp
+    command_loop.cpp
+    cpp_class_scanner.cpp
+    method_translator.cpp
+    module_hash.cpp
+    prolog_parser.cpp
+    prolog_system.cpp)
+target_include_directories(preproc_driver PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(preproc_driver PUBLIC PREPROC_FRONT_LIBS)
+
+add_executable(preproc preproc_main.cpp)
+target_link_libraries(preproc PRIVATE preproc_driver)
+
+add_executable(preproc_driver_tests
+    tests/driver_session_test.cpp)
+target_link_libraries(preproc_driver_tests PRIVATE preproc_driver GTest::gtest_main)
+gtest_discover_tests(preproc_driver_tests PROPERTIES LABELS unit)
+
+# Script tests: one scripted session of the program per case file.
+file(GLOB preproc_script_cases ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/*.case)
+foreach(case_file ${preproc_script_cases})
+    get_filename_component(case_name ${case_file} NAME_WE)
+    add_test(NAME preproc_script.${case_name}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/run_script_case.sh $<TARGET_FILE:preproc> ${case_file})
+    set_tests_properties(preproc_script.${case_name} PROPERTIES LABELS script)
+endforeach()

@@ -1,0 +1,72 @@
+// The source parser: reads one logic-program source item by item (directives, declarations,
+// queries, class definitions and clauses) and writes the translated text. It also holds the
+// class, method and attribute lookups that the body translator uses, with their first-pass
+// (defer) and final-pass (error) behaviour.
+#pragma once
+
+#include <string>
+
+#include "front/class_def.h"
+#include "front/term_parser.h"
+#include "lex/tokenizer.h"
+#include "module_hash.h"
+#include "prolog_system.h"
+
+class PrologParser {
+public:
+    PrologParser(Tokenizer* tokenizer, ClassTable* classes, ModuleHash* modules, PrologSystem* writer);
+    PrologParser(const PrologParser&) = delete;
+    PrologParser& operator=(const PrologParser&) = delete;
+
+    void run();
+
+    // Lookups shared with the body translator.
+    ClassDef* findClass(const std::string& name, const std::string& what, PTerm* term);
+    ClassDef* findClass(const std::string& name);
+    ClassDefMethod* getMethodRecursive(ClassDef* classDef, const std::string& key, const SourcePosition& pos);
+    ClassDefMethod* findMethod(ClassDef* classDef, const std::string& key, const SourcePosition& pos);
+    ClassDefItem* findAttribute(ClassDef* classDef, const std::string& name, PTerm* term);
+    ClassDef* createPlaceholderClass(const std::string& name);
+
+    PredicateDef* registerMethodPredicate(PredicateDef* record, ClassDef* classDef, const SourcePosition& pos);
+    void createImplicitMethod(ClassDef* classDef, PredicateDef* record);
+    MutableRefCountPtr<PTerm> buildClassDescriptor(ClassDef* classDef);
+
+    void defer();
+    bool isFinalPass() const;
+    PrologModule* currentModule() const;
+    PTermParser& termParser() { return termParser_; }
+    PrologSystem* writer() const { return writer_; }
+    ClassTable* classTable() const { return classes_; }
+
+    ParserError error(const std::string& message) const;
+    ParserError errorAt(const SourcePosition& pos, const std::string& message) const;
+    ParserError errorAtTerm(PTerm* term, const std::string& message) const;
+
+private:
+    void readItem();
+    void readDirective();
+    void readModuleDirective();
+    void readImport(int kind);
+    void readDefineDeclaration();
+    void readQuery();
+    void readPreprocessorDirective();
+    void readClassItem(const SourcePosition& classPos);
+    void readClause(const std::string& first);
+    void readPredicateSpecs(std::vector<std::pair<std::string, int>>& specs);
+    void checkPredicateName(const std::string& name, const std::string& message) const;
+    void writeClause(PredicateDef& record, const std::string& qualifier, PTerm* body, int neck);
+    void writeSwitchCatchAll(PredicateDef* record);
+    void writeUnfailableWrapper(PredicateDef& record);
+    void checkDeclarations();
+    MutableRefCountPtr<PTerm> translateDirective(PTerm* term);
+
+    MutableRefCountPtr<PredicateDef> lastPredicate_;
+    ModuleHash* modules_;
+    Tokenizer* tokenizer_;
+    ClassTable* classes_;
+    PrologSystem* writer_;
+    PTermParser termParser_;
+    int moduleDeclared_ = 0;
+    int stop_ = 0;
+};

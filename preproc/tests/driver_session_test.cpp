@@ -1,0 +1,166 @@
+// Sessions of the command loop run in memory, and the module records and cache file under it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "command_loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SessionResult {
+    std::string out;
+    std::string err;
+};
+
+// Runs one session in dir; "^@" in the script stands for a NUL byte.
+SessionResult runSession(const fs::path& dir, std::string script)
+{
+    for (size_t at = script.find("^@"); at != std::string::npos; at = script.find("^@", at))
+        script.replace(at, 2, std::string(1, '\0'));
+    fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    std::istringstream in(script);
+    std::ostringstream out;
+    std::ostringstream err;
+    {
+        CommandLoop loop(in, out, err);
+        loop.run();
+    }
+    fs::current_path(previous);
+    return {out.str(), err.str()};
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class DriverSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("preproc_driver_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+const char* const shapeSource =
+    "source 'shape.pl'\n"
+    "prolog 'shape.gen'\n"
+    ":- module(shape, [area/2]).\n"
+    ":- use_module('$SRC_DIR/geom').\n"
+    "class square {\n"
+    "public:\n"
+    "    int Side;\n"
+    "    virtual void area(int A);\n"
+    "};\n"
+    "square::area(A) :- A is Side * Side.\n"
+    "^@";
+
+} // namespace
+
+// A removed module is still named by the predicate of a class method and by nothing else;
+// saving and listing afterwards must only read live records.
+TEST_F(DriverSession, DeletedModuleThenSaveAndLoad)
+{
+    SessionResult first = runSession(dir_, std::string(shapeSource) +
+                                               "deleted 'shape.pl'\n"
+                                               "deleted 'geom.gen'\n"
+                                               "save 'after.cache'\n"
+                                               "exit\n");
+    EXPECT_EQ(first.out, "*EXIT*\n");
+    EXPECT_NE(first.err.find(">> Deleting: shape\n"), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("SAVE DONE\n"), std::string::npos) << first.err;
+
+    SessionResult second = runSession(dir_, "load 'after.cache'\nsave 'again.cache'\nexit\n");
+    EXPECT_EQ(second.err, "LOAD after.cache\nSAVE again.cache\nSAVE DONE\n");
+    EXPECT_EQ(readFile(dir_ / "after.cache"), readFile(dir_ / "again.cache"));
+
+    std::ostringstream out, err;
+    dumpCache((dir_ / "after.cache").string(), "square", out, err);
+    EXPECT_NE(out.str().find("-> square_area @ shape"), std::string::npos) << out.str();
+}
+
+// Saving twice numbers the objects afresh: both files are the same bytes, and loading one
+// back and saving again reproduces them.
+TEST_F(DriverSession, CacheRoundTripKeepsBytes)
+{
+    runSession(dir_, std::string(shapeSource) +
+                         "prolog 'shape.gen'\n:- module(shape, [area/2]).\n^@"
+                         "save 'one.cache'\nsave 'two.cache'\nexit\n");
+    std::string one = readFile(dir_ / "one.cache");
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(one, readFile(dir_ / "two.cache"));
+    runSession(dir_, "load 'one.cache'\nsave 'three.cache'\nexit\n");
+    EXPECT_EQ(one, readFile(dir_ / "three.cache"));
+}
+
+// The dependency recorded by the import survives the cache and is listed under the module
+// that is depended on.
+TEST_F(DriverSession, DependentsAreListed)
+{
+    runSession(dir_, std::string(shapeSource) + "save 'dep.cache'\nexit\n");
+    std::ostringstream out, err;
+    dumpCache((dir_ / "dep.cache").string(), "depend", out, err);
+    EXPECT_NE(err.str().find("geom.gen\n      * shape.pl\n"), std::string::npos) << err.str();
+}
+
+TEST_F(DriverSession, FailedSaveKeepsNothingHalfWritten)
+{
+    std::ofstream(dir_ / "blocker") << "a file, not a directory";
+    SessionResult result = runSession(dir_, "save 'blocker/x.cache'\nexit\n");
+    EXPECT_EQ(result.err, "SAVE blocker/x.cache\n  can't write cache: blocker/x.cache\nSAVE DONE\n");
+    EXPECT_FALSE(fs::exists(dir_ / "blocker" / "x.cache.tmp"));
+}
+
+// A cache that ends early is reported and ends the loop; nothing is half-loaded into a crash.
+TEST_F(DriverSession, TruncatedCacheEndsTheLoop)
+{
+    runSession(dir_, std::string(shapeSource) + "save 'full.cache'\nexit\n");
+    std::string bytes = readFile(dir_ / "full.cache");
+    ASSERT_GT(bytes.size(), 8u);
+    for (size_t cut : {size_t(2), size_t(7), bytes.size() / 2, bytes.size() - 1}) {
+        std::ofstream(dir_ / "cut.cache", std::ios::binary) << bytes.substr(0, cut);
+        SessionResult result = runSession(dir_, "load 'cut.cache'\nexit\n");
+        EXPECT_NE(result.err.find(">>> Error: \nBinary file corrupt: "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(">>>> Preproc exits too soon :-("), std::string::npos);
+    }
+}
+
+TEST(ModuleRecords, DefineListingPadsNamesToThirtyColumns)
+{
+    ModuleHash modules;
+    modules.addDefine("MAX", "10");
+    modules.addDefine("A_VERY_LONG_DEFINE_NAME_OF_30C", "x");
+    modules.addDefine("MAX", "12");
+    std::ostringstream out;
+    modules.listDefinesMatching(out, "");
+    EXPECT_EQ(out.str(), "#define MAX                           12\n"
+                         "#define A_VERY_LONG_DEFINE_NAME_OF_30C x\n"
+                         "\n");
+}
+
+TEST(ModuleRecords, DependentsHaveNoDuplicatesAndRemoveReportsPresence)
+{
+    PrologModule used("used.gen");
+    PrologModule user("user.pl");
+    used.addDependent(&user);
+    used.addDependent(&user);
+    EXPECT_EQ(used.dependents().size(), 1u);
+    EXPECT_TRUE(used.removeDependent(&user));
+    EXPECT_FALSE(used.removeDependent(&user));
+    EXPECT_TRUE(used.dependents().empty());
+}
