@@ -46,7 +46,7 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
 {
     MutableRefCountPtr<ClassDef> read(readClassDef(*tokenizer_, *classes_));
     if (!read.isSet()) return;
-    MutableRefCountPtr<ClassDef> classDef = classes_->find(read->name());
+    MutableRefCountPtr<ClassDef> classDef(classes_->find(read->name()));
     if (classDef.isSet()) {
         classDef->copyFrom(*read);
     } else {
@@ -132,13 +132,13 @@ PredicateDef* PrologParser::registerMethodPredicate(PredicateDef* record, ClassD
     std::string key = record->key();
     ClassDefMethod* method = nullptr;
     if (classDef != nullptr) {
-        method = classDef->findOwnMethod(key).get();
+        method = classDef->findOwnMethod(key);
         if (method == nullptr) {
             if (isFinalPass())
                 throw errorAt(pos, "class '" + classDef->name() + "' does not define '" + key + "'");
             defer();
             createImplicitMethod(classDef, record);
-            method = classDef->findOwnMethod(key).get();
+            method = classDef->findOwnMethod(key);
         }
         key = classDef->name() + "_" + key;
     }
@@ -181,7 +181,7 @@ void PrologParser::createImplicitMethod(ClassDef* classDef, PredicateDef* record
     method->setTopClass(classDef);
     for (int i = 0; i < record->argCount(); ++i)
         method->addArg(MutableRefCountPtr<CppType>(new CppTypeNamed(0, "Unknown")), "");
-    classDef->addMethod(record->key(), method);
+    classDef->addMethod(record->key(), method.get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,8 +189,7 @@ void PrologParser::createImplicitMethod(ClassDef* classDef, PredicateDef* record
 
 ClassDef* PrologParser::findClass(const std::string& name, const std::string& what, PTerm* term)
 {
-    MutableRefCountPtr<ClassDef> found = classes_->find(name);
-    if (found.isSet()) return found.get();
+    if (ClassDef* found = classes_->find(name)) return found;
     if (isFinalPass()) {
         std::string message = "class '" + name + "' not defined (" + what + ")";
         if (term == nullptr) throw error(message);
@@ -202,8 +201,7 @@ ClassDef* PrologParser::findClass(const std::string& name, const std::string& wh
 
 ClassDef* PrologParser::findClass(const std::string& name)
 {
-    MutableRefCountPtr<ClassDef> found = classes_->find(name);
-    if (found.isSet()) return found.get();
+    if (ClassDef* found = classes_->find(name)) return found;
     if (isFinalPass()) throw error("class '" + name + "' not defined");
     defer();
     return nullptr;
@@ -214,7 +212,7 @@ ClassDefMethod* PrologParser::getMethodRecursive(ClassDef* classDef, const std::
 {
     if (classDef == nullptr)
         throw errorAt(pos, "internal preproc error: ClassDef = NULL in PrologParser::getMethodRecursive()");
-    ClassDefMethod* method = classDef->findMethod(key).get();
+    ClassDefMethod* method = classDef->findMethod(key);
     if (method != nullptr) return method;
     if (classDef->resolvedState() != 0) {
         if (isFinalPass())
@@ -222,7 +220,7 @@ ClassDefMethod* PrologParser::getMethodRecursive(ClassDef* classDef, const std::
         defer();
         return nullptr;
     }
-    method = classDef->findOwnMethod(key).get();
+    method = classDef->findOwnMethod(key);
     if (!isFinalPass()) {
         defer();
         return method;
@@ -235,9 +233,9 @@ ClassDefMethod* PrologParser::getMethodRecursive(ClassDef* classDef, const std::
 
 ClassDefMethod* PrologParser::findMethod(ClassDef* classDef, const std::string& key, const SourcePosition& pos)
 {
-    ClassDefMethod* method = classDef->findMethod(key).get();
+    ClassDefMethod* method = classDef->findMethod(key);
     if (method != nullptr || classDef->resolvedState() != 0) return method;
-    method = classDef->findOwnMethod(key).get();
+    method = classDef->findOwnMethod(key);
     if (!isFinalPass()) {
         defer();
         return method;
@@ -248,11 +246,11 @@ ClassDefMethod* PrologParser::findMethod(ClassDef* classDef, const std::string& 
     return method;
 }
 
-ClassDefItem* PrologParser::findAttribute(ClassDef* classDef, const std::string& name, PTerm* term)
+ClassDefAttribute* PrologParser::findAttribute(ClassDef* classDef, const std::string& name, PTerm* term)
 {
-    ClassDefItem* attribute = classDef->findAttribute(name).get();
+    ClassDefAttribute* attribute = classDef->findAttribute(name);
     if (attribute != nullptr || classDef->resolvedState() != 0) return attribute;
-    attribute = classDef->findOwnAttribute(name).get();
+    attribute = classDef->findOwnAttribute(name);
     if (!isFinalPass()) {
         defer();
         return attribute;

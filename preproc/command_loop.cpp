@@ -143,7 +143,7 @@ void CommandLoop::translateSource()
     modules_.setCurrentModule(module);
     writer_.open(target_);
     targetOpened_ = true;
-    reader_.skip_to_line_end();
+    skipCommandLine();
     reader_.reset_positions();
     try {
         PrologParser parser(&reader_, &classes_, &modules_, &writer_);
@@ -163,7 +163,7 @@ void CommandLoop::copyHeader()
 {
     target_ = readArgument();
     reader_.set_source_name(sourceName_);
-    reader_.skip_to_line_end();
+    skipCommandLine();
     reader_.reset_positions();
     StreamEOFCopyTokenizer copier(in_, cppSyntax_.get());
     copier.set_source_name(sourceName_);
@@ -250,6 +250,14 @@ void CommandLoop::deleteTarget()
     else
         err_ << "  can't delete target: " << target_ << '\n';
     targetOpened_ = false;
+}
+
+// Skips what is left of the command line, so that the file text starts on the next line. The
+// argument just read may have consumed the line end already (a blank after a word or a quoted
+// name is read before the token ends), and then nothing more is skipped.
+void CommandLoop::skipCommandLine()
+{
+    if (reader_.current_position().line() == reader_.token_line()) reader_.read_rest_of_line();
 }
 
 // Reads on to the NUL that ends the current file text, then readies the reader for the next

@@ -51,6 +51,7 @@ private:
     void deleteModule();
     void deleteTarget();
     void skipToFileEnd();
+    void skipCommandLine();
     void addUniqueError(const ParserError& error);
     void reply(const std::string& line);
 

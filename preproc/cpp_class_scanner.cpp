@@ -105,7 +105,7 @@ void CppClassScanner::classStep()
     deleter->setName("delete");
     deleter->setFlags(METHOD_DELETE);
     deleter->setTopClass(classDef.get());
-    classDef->addMethod("delete/0", deleter);
+    classDef->addMethod("delete/0", deleter.get());
 
     std::string token = read();
     if (token == ";") {
@@ -140,7 +140,7 @@ void CppClassScanner::classStep()
 
 void CppClassScanner::enterClass(MutableRefCountPtr<ClassDef> classDef)
 {
-    MutableRefCountPtr<ClassDef> present = classes_->find(classDef->name());
+    MutableRefCountPtr<ClassDef> present(classes_->find(classDef->name()));
     if (present.isSet()) {
         present->copyFrom(*classDef);
         classDef = present;
@@ -185,5 +185,5 @@ void CppClassScanner::methodStep(ClassDef& classDef)
         if (token == ",") token = readCopied();
     }
     if (resultType != "void" && resultType != "bool") method->addArg(parseCppType(resultType), "Result");
-    classDef.addMethod(method->makeKey(), method);
+    classDef.addMethod(method->makeKey(), method.get());
 }

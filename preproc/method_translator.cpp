@@ -195,7 +195,7 @@ VariableEntry* MethodTranslator::lookupVariable(PTerm* variable)
         entry->typeClass = currentClass_;
         return entry;
     }
-    auto* attribute = dynamic_cast<ClassDefAttribute*>(parser_->findAttribute(currentClass_, name, variable));
+    ClassDefAttribute* attribute = parser_->findAttribute(currentClass_, name, variable);
     if (attribute == nullptr) return nullptr;
     VariableEntry* entry = addEntry(name, MutableRefCountPtr<PTerm>(variable));
     entry->attribute = attribute;
@@ -233,11 +233,11 @@ void MethodTranslator::addTypedVariable(const std::string& type, PTerm* variable
     }
     ClassDefAttribute* attribute = nullptr;
     if (static_ == 0 && currentClass_ != nullptr)
-        attribute = dynamic_cast<ClassDefAttribute*>(parser_->findAttribute(currentClass_, name, variable));
+        attribute = parser_->findAttribute(currentClass_, name, variable);
     if (attribute != nullptr && attribute->type().isSet() && !attribute->type()->isBuiltin()) {
-        MutableRefCountPtr<ClassDef> attributeClass = parser_->classTable()->find(attribute->type()->typeName());
-        if (attributeClass.isSet() && attributeClass.get() != typeClass &&
-            !attributeClass->isSubclassOf(typeClass) && !typeClass->isSubclassOf(attributeClass.get()))
+        ClassDef* attributeClass = parser_->classTable()->find(attribute->type()->typeName());
+        if (attributeClass != nullptr && attributeClass != typeClass &&
+            !attributeClass->isSubclassOf(typeClass) && !typeClass->isSubclassOf(attributeClass))
             throw parser_->errorAtTerm(variable, "variabele '" + name + "' type '" + type +
                                                      "' conflicts with instance var of type '" +
                                                      attributeClass->name() + "'");
@@ -543,7 +543,7 @@ MutableRefCountPtr<PTerm> MethodTranslator::createObject(const MutableRefCountPt
     MutableRefCountPtr<PTerm> shape =
         functorTerm("functor", {target, atomTerm(name), intTerm(classDef->lastAttributeIndex())});
     std::string key = name + "/" + std::to_string(constructor->arity());
-    ClassDefMethod* method = classDef->findMethod(key).get();
+    ClassDefMethod* method = classDef->findMethod(key);
     if (method != nullptr && method->name() == name) {
         checkArguments(method, constructor);
         MutableRefCountPtr<PTerm> call = qualify(method, renamedCall(constructor, name + "_" + name, {target}));
@@ -587,11 +587,9 @@ MutableRefCountPtr<PTerm> MethodTranslator::assign(const MutableRefCountPtr<PTer
             parser_->defer();
             return left;
         }
-        attribute = dynamic_cast<ClassDefAttribute*>(
-            parser_->findAttribute(classDef, simpleText(links.back()), left.get()));
+        attribute = parser_->findAttribute(classDef, simpleText(links.back()), left.get());
     } else if (isVariable(left.get()) && static_ == 0 && currentClass_ != nullptr) {
-        attribute = dynamic_cast<ClassDefAttribute*>(
-            parser_->findAttribute(currentClass_, simpleText(left.get()), left.get()));
+        attribute = parser_->findAttribute(currentClass_, simpleText(left.get()), left.get());
         if (attribute != nullptr) object = thisVariable();
     } else if (static_ == 0) {
         throw parser_->errorAtTerm(left.get(), "assign operator ':=' works only on variables");
@@ -615,8 +613,7 @@ MutableRefCountPtr<PTerm> MethodTranslator::attributeAccess(PTerm* object, PTerm
         parser_->defer();
         return MutableRefCountPtr<PTerm>(context);
     }
-    auto* attribute =
-        dynamic_cast<ClassDefAttribute*>(parser_->findAttribute(classDef, simpleText(attributeName), context));
+    ClassDefAttribute* attribute = parser_->findAttribute(classDef, simpleText(attributeName), context);
     if (attribute == nullptr) {
         if (parser_->isFinalPass())
             throw parser_->errorAtTerm(context, "instance var '" + simpleText(attributeName) + "' of class '" +

@@ -120,7 +120,7 @@ void PredicateDef::visit(ClassDef* classDef)
     classDef_ = MutableRefCountPtr<ClassDef>(classDef);
 }
 
-void PredicateDef::print(std::ostream& out)
+void PredicateDef::print(std::ostream& out) const
 {
     out << "        -> ";
     if (classDef_.isSet()) out << classDef_->name() << '_';
@@ -294,7 +294,13 @@ void ModuleHash::readCache(BinIOStream& stream, ClassTable& classes)
     stream.checkVersion(CACHE_VERSION, true);
     readModules(stream);
     readDefines(stream);
-    classes.read(stream);
+    classes.read(stream, [this](BinIOStream& in) -> ClassDefVisitor* {
+        MutableRefCountPtr<PredicateDef> pred(new PredicateDef());
+        pred->read(in);
+        in.registerObject(pred.get());
+        loadedPredicates_.push_back(pred);
+        return pred.get();
+    });
 }
 
 void ModuleHash::writeModules(BinIOStream& stream)

@@ -43,7 +43,7 @@ public:
 
     void write(BinIOStream& stream) override;
     void visit(ClassDef* classDef) override;
-    void print(std::ostream& out) override;
+    void print(std::ostream& out) const override;
     // Reads the cached record: argument count, name, defining module.
     virtual void read(BinIOStream& stream);
 
@@ -198,4 +198,6 @@ private:
     PrologModule* current_ = nullptr;
     PrologSystem* writer_ = nullptr;
     std::vector<MutableRefCountPtr<PrologModule>> retired_;
+    // Predicate records read from a cache with the methods they implement.
+    std::vector<MutableRefCountPtr<PredicateDef>> loadedPredicates_;
 };

@@ -276,7 +276,7 @@ void PrologParser::readClause(const std::string& first)
 
     ClassDef* classDef = nullptr;
     if (!className.empty()) {
-        MutableRefCountPtr<ClassDef> found = classes_->find(className);
+        MutableRefCountPtr<ClassDef> found(classes_->find(className));
         if (!found.isSet() || found->resolvedState() == 0) {
             if (isFinalPass())
                 throw errorAt(headPos, "class '" + className +

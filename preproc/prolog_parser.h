@@ -25,7 +25,7 @@ public:
     ClassDef* findClass(const std::string& name);
     ClassDefMethod* getMethodRecursive(ClassDef* classDef, const std::string& key, const SourcePosition& pos);
     ClassDefMethod* findMethod(ClassDef* classDef, const std::string& key, const SourcePosition& pos);
-    ClassDefItem* findAttribute(ClassDef* classDef, const std::string& name, PTerm* term);
+    ClassDefAttribute* findAttribute(ClassDef* classDef, const std::string& name, PTerm* term);
     ClassDef* createPlaceholderClass(const std::string& name);
 
     PredicateDef* registerMethodPredicate(PredicateDef* record, ClassDef* classDef, const SourcePosition& pos);
