@@ -9,7 +9,7 @@ add_library(preproc_driver STATIC
     prolog_parser.cpp
     prolog_system.cpp)
 target_include_directories(preproc_driver PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(preproc_driver PUBLIC PREPROC_FRONT_LIBS)
+target_link_libraries(preproc_driver PUBLIC preproc_front)
 
 add_executable(preproc preproc_main.cpp)
 target_link_libraries(preproc PRIVATE preproc_driver)
