@@ -164,3 +164,10 @@ TEST(ModuleRecords, DependentsHaveNoDuplicatesAndRemoveReportsPresence)
     EXPECT_FALSE(used.removeDependent(&user));
     EXPECT_TRUE(used.dependents().empty());
 }
+
+// The text generated for the worked examples must read back through the engine's own reader.
+TEST(GeneratedText, ReadsBackThroughTheEngineReader)
+{
+    GTEST_SKIP() << "the engine's term reader (text input and output) has not landed yet; "
+                    "the generated texts are checked against their expected form by the script tests";
+}
