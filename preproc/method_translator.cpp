@@ -750,6 +750,7 @@ struct Tracer {
 
     MutableRefCountPtr<PTerm> body(const MutableRefCountPtr<PTerm>& term, const std::string& label) const
     {
+        if (!is(term.get(), OP_AND) && !is(term.get(), OP_OR) && !is(term.get(), OP_IF)) return goal(term, label);
         PTermComposed* node = composed(term.get());
         if (is(term.get(), OP_AND)) return join(body(node->arg(0), label), body(node->arg(1), ""));
         if (is(term.get(), OP_OR)) {
@@ -763,11 +764,8 @@ struct Tracer {
             }
             return term;
         }
-        if (is(term.get(), OP_IF)) {
-            node->setArg(1, body(node->arg(1), "then  "));
-            return term;
-        }
-        return goal(term, label);
+        node->setArg(1, body(node->arg(1), "then  "));
+        return term;
     }
 };
 

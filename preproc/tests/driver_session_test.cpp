@@ -171,3 +171,29 @@ TEST(GeneratedText, ReadsBackThroughTheEngineReader)
     GTEST_SKIP() << "the engine's term reader (text input and output) has not landed yet; "
                     "the generated texts are checked against their expected form by the script tests";
 }
+
+// Tracing walks bodies made of atoms, variables and control constructs alike.
+TEST_F(DriverSession, AutodebugTracesEveryKindOfGoal)
+{
+    SessionResult result = runSession(dir_, "source 't.pl'\nprolog 't.gen'\n"
+                                            ":- define autodebug(t/1).\n"
+                                            "t(G) :- true, G, (a -> nl ; b ; c).\n^@exit\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(dir_ / "t.gen"), "\n"
+                                        "t(G):-\n"
+                                        "\twln('debug: entry     2:0   t/1'),\n"
+                                        "\twln('debug: call      2:8   t/1: true'),\n"
+                                        "\tG,\n"
+                                        "\twln('debug: call      2:14  t/1: G'),\n"
+                                        "\t(a ->\n"
+                                        "\t\tnl\n"
+                                        "\t;\n"
+                                        "\t\twln('debug: else      2:28  t/1'),\n"
+                                        "\t\tb,\n"
+                                        "\t\twln('debug: call      2:28  t/1: b')\n"
+                                        "\t;\n"
+                                        "\t\twln('debug: disj      2:32  t/1'),\n"
+                                        "\t\tc,\n"
+                                        "\t\twln('debug: call      2:32  t/1: c')\n"
+                                        "\t).\n");
+}
