@@ -192,6 +192,40 @@ error_builtin_arith4(X, Op, N, A) :-
 '$evaluable'(tan, 1).
 
 % ---------------------------------------------------------------------------------------------
+% Events. deal_with_sigint(G): an interrupt, acted on at a heap test; G is the goal that was
+% about to run. The answer is read from the standard input (slot 2); at its end the run is
+% aborted.
+
+deal_with_sigint(G) :-
+    '$write'(1, '\nInterrupted: c continue, a abort, e exit, t trace? ', 0),
+    ( '$flush'(1) -> true ; true ),
+    '$interrupt_answer'(C),
+    '$interrupt_action'(C, G).
+
+'$interrupt_answer'(C) :-
+    io_misc(3, 2, C),
+    '$skip_line'(C).
+
+'$skip_line'(C) :- ( C =:= -1 ; C =:= 10 ), !.
+'$skip_line'(_) :- io_misc(3, 2, C), '$skip_line'(C).
+
+'$interrupt_action'(0'c, G) :- !, call(G).
+'$interrupt_action'(0'e, _) :- !, halt.
+'$interrupt_action'(0't, G) :- !, ( trace -> true ; true ), call(G).
+'$interrupt_action'(_, _) :- throw('$aborted').
+
+% Nothing sets the alarm flag; the hook has nothing to do.
+deal_with_alarm.
+
+% In-place compilation of pack goals is not provided: the request is reported as an error.
+jit_compile(G) :- throw(error(system_error(jit_compile(G)), jit_compile/1)).
+
+% error_message(N): the message of an error_message instruction (the compiler emits none).
+error_message(N) :-
+    '$write'(1, 'Error message ', 0), '$write'(1, N, 0), '$write'(1, '\n', 0),
+    fail.
+
+% ---------------------------------------------------------------------------------------------
 % halt: the output streams are flushed first (nothing else flushes them at the end of a run).
 
 halt :- halt(0).
