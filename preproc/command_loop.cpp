@@ -98,6 +98,9 @@ void CommandLoop::run()
         err_ << ">>> Error: " << '\n' << error << '\n';
     } catch (const BinIOError& error) {
         err_ << ">>> Error: " << '\n' << error << '\n';
+    } catch (const std::exception& error) {
+        deleteTarget();
+        err_ << ">>> Error: " << '\n' << error.what() << '\n';
     }
     if (!exit_) err_ << ">>>> Preproc exits too soon :-(" << '\n';
     err_ << std::flush;

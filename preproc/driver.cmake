@@ -19,6 +19,14 @@ add_executable(preproc_driver_tests
 target_link_libraries(preproc_driver_tests PRIVATE preproc_driver GTest::gtest_main)
 gtest_discover_tests(preproc_driver_tests PROPERTIES LABELS unit)
 
+# The generated text read back by the engine's own reader (a test-only link to the engine).
+if(TARGET logicore AND EXISTS ${CMAKE_SOURCE_DIR}/engine/services/tests/text_fixture.h)
+    add_executable(preproc_engine_read_tests tests/generated_text_read_test.cpp)
+    target_include_directories(preproc_engine_read_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine)
+    target_link_libraries(preproc_engine_read_tests PRIVATE preproc_driver logicore GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(preproc_engine_read_tests PROPERTIES LABELS unit)
+endif()
+
 # Script tests: one scripted session of the program per case file.
 file(GLOB preproc_script_cases ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/*.case)
 foreach(case_file ${preproc_script_cases})

@@ -165,13 +165,6 @@ TEST(ModuleRecords, DependentsHaveNoDuplicatesAndRemoveReportsPresence)
     EXPECT_TRUE(used.dependents().empty());
 }
 
-// The text generated for the worked examples must read back through the engine's own reader.
-TEST(GeneratedText, ReadsBackThroughTheEngineReader)
-{
-    GTEST_SKIP() << "the engine's term reader (text input and output) has not landed yet; "
-                    "the generated texts are checked against their expected form by the script tests";
-}
-
 // Tracing walks bodies made of atoms, variables and control constructs alike.
 TEST_F(DriverSession, AutodebugTracesEveryKindOfGoal)
 {
