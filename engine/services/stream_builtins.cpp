@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "code/code_zone.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
@@ -643,4 +644,23 @@ int b_io_misc_3(machine* m) {
         case 5: return can_read(*slot) && peek_code(*slot) == -1;
         default: return bind(m, value, make_int(slot->line));
     }
+}
+
+// --- code ----------------------------------------------------------------------------------------
+
+int b_dollar_pred_manage_2(machine* m) {
+    const term_cell pred = arg(m, 1), op = arg(m, 2);
+    int32_t functor;
+    if (is_atom(pred)) {
+        const atom_entry* entry = atom_entry_of(atom_number_of(pred));
+        functor = func_lookup(entry->module, 0, entry->name);
+    } else if (is_ref(pred) && is_functor_header(*cell_ptr(pred))) {
+        functor = header_functor(*cell_ptr(pred));
+    } else {
+        return 0;
+    }
+    if (!is_int(op) || (int_value(op) != 1 && int_value(op) != 2)) return 0;
+    if (int_value(op) == 1 && entries[functor] != 0) release_code_block(entries[functor]);
+    entries[functor] = 0;
+    return 1;
 }

@@ -73,25 +73,15 @@ int read_descriptor(int fd, char* dest, int max) {
 }
 
 int refill_from_editor(char* dest, int max) {
-    static std::string pending;
-    static bool has_pending = false;
-    if (!has_pending) {
+    static pending_line pending;
+    if (!pending.waiting) {
         const char* line = editor_read_line(*active_line_editor, prompt_text.c_str());
         prompt_text.clear();
         if (line == nullptr) return 0;
-        pending = line;
-        has_pending = true;
+        pending.text = line;
+        pending.waiting = true;
     }
-    int length = static_cast<int>(pending.size());
-    if (length <= max - 2) {
-        std::memcpy(dest, pending.data(), length);
-        dest[length] = '\n';
-        has_pending = false;
-        return length + 1;
-    }
-    std::memcpy(dest, pending.data(), max - 2);
-    pending.erase(0, max - 2);
-    return max - 2;
+    return take_pending_line(pending, dest, max);
 }
 
 int refill_interactive(char* dest, int max) {
@@ -104,6 +94,19 @@ int refill_interactive(char* dest, int max) {
 }
 
 }  // namespace
+
+int take_pending_line(pending_line& line, char* dest, int max) {
+    const int length = static_cast<int>(line.text.size());
+    if (length <= max - 2) {
+        std::memcpy(dest, line.text.data(), length);
+        dest[length] = '\n';
+        line.waiting = false;
+        return length + 1;
+    }
+    std::memcpy(dest, line.text.data(), max - 2);
+    line.text.erase(0, max - 2);
+    return max - 2;
+}
 
 bool standard_input_is_terminal() { return isatty(0) != 0; }
 

@@ -67,5 +67,13 @@ void flush_all_output(machine* m);
 // Whether standard input is a terminal.
 bool standard_input_is_terminal();
 
+// A line from the line editor on its way into an input buffer.
+struct pending_line {
+    std::string text;
+    bool waiting = false;
+};
+// Copies the line and its newline into dest, at most max - 2 bytes per call; the rest waits.
+int take_pending_line(pending_line& line, char* dest, int max);
+
 // Number of bytes read but not yet consumed in the slot's input buffer.
 long unread_input_bytes(const stream_slot& slot);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "code/code_zone.h"
 #include "services/stream_builtins.h"
 #include "text_fixture.h"
 
@@ -300,6 +301,27 @@ TEST_F(stream_builtins_test, FileToStream) {
                   EXPECT_FALSE(call(b_file_to_stream_3, {file("f.txt"), make_int(5), var()}));
               }),
               "File already open NOT for reading\nBad argument for file_to_stream/3\n");
+}
+
+TEST_F(stream_builtins_test, PredicateCodeIsDroppedAndCounted) {
+    init_codezone(1 << 16);
+    const int32_t functor = func_lookup(0, 1, "dropped");
+    auto* header = reinterpret_cast<uint32_t*>(codezone_top);
+    header[BLOCK_NEXT_WORD] = addr_to_word(codezone_top) + 40;
+    header[BLOCK_FUNCTOR_WORD] = static_cast<uint32_t>(functor);
+    entries[functor] = addr_to_word(codezone_top + BLOCK_HEADER_BYTES);
+    const int32_t released = released_code_bytes;
+    EXPECT_TRUE(call(b_dollar_pred_manage_2, {term("dropped(x)."), make_int(1)}));
+    EXPECT_EQ(released_code_bytes, released + 40);
+    EXPECT_EQ(entries[functor], 0u);
+    EXPECT_TRUE(call(b_dollar_pred_manage_2, {term("dropped(x)."), make_int(1)}));
+    EXPECT_EQ(released_code_bytes, released + 40);
+    const int32_t plain = func_lookup(0, 0, "forgotten");
+    entries[plain] = 1234;
+    EXPECT_TRUE(call(b_dollar_pred_manage_2, {atom("forgotten"), make_int(2)}));
+    EXPECT_EQ(entries[plain], 0u);
+    EXPECT_FALSE(call(b_dollar_pred_manage_2, {atom("forgotten"), make_int(3)}));
+    EXPECT_FALSE(call(b_dollar_pred_manage_2, {make_int(4), make_int(1)}));
 }
 
 }  // namespace
