@@ -1,0 +1,34 @@
+// The heap garbage collector and the room service built on it. A collection keeps every cell
+// the computation can still reach (now or after backtracking), moves the live cells to the low
+// end of the heap (or into a heap about twice as large) and rewrites every pointer into the
+// heap: registers, frames, the trail, the record database, the woken goals, the term
+// references and the symbol slots. Anything else a caller holds into the heap is stale after
+// a call of these functions and must be reloaded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "logicore/machine.h"
+
+// Collects the heap. A1 .. A(live_registers) are roots; on return at least cells free cells lie
+// between H and the heap limit. A heap that cannot be had ends the process.
+void heap_overflow(machine *m, int live_registers, int cells);
+
+extern "C" {
+
+// For native code that is about to build cells cells on the heap: returns 1 when that many
+// cells are free above H, collecting or enlarging the heap when needed (A1 .. A(live_registers),
+// the term references and the symbol slots are kept and rewritten). Returns 0 after a message
+// on the machine's error stream when the request is impossible (negative or larger than any
+// heap) or no memory is left; the machine is then unchanged apart from a cleaned trail.
+int heap_ensure_free(machine *m, int live_registers, int64_t cells);
+
+}  // extern "C"
+
+// Checks the heap and every root after a collection: every heap cell well-formed, every
+// reference inside the heap, the trail, the choicepoints' saved H, TR and E, the woken goals,
+// the records, the term references and A1 .. A(live_registers). Returns an empty string when
+// all is well, else a description of the first fault. Debug builds run it after each
+// collection and end the process on a fault.
+std::string heap_verify(const machine *m, int live_registers);

@@ -1,0 +1,625 @@
+// The heap collector: mark, clean the trail, then copy the live cells run by run.
+//
+// Marking gives each heap cell in use one byte of a side map (see heap_marking.h). The roots are
+// A1 .. Aa, the record database and global variables, the woken goals, the term references and
+// symbol slots of native code, and the stacks, newest state first: the environment chain with
+// the permanent variables that the active-variables word before each continuation names, then
+// for each choicepoint its trail segment, its saved argument registers and its own environment
+// chain. A trail entry whose cell is not live by the time its segment is reached is undone at
+// once (nothing newer can see the cell, and older states need it unbound); an entry whose cell
+// is newer than the segment's choicepoint is dropped. The trail is then compacted.
+//
+// Copying moves runs of adjacent live cells, so structures, list pairs and floats stay whole.
+// Cells go to a fresh area: a temporary one when the heap is kept (copied back at the end), or
+// a new heap about twice as large. D is the distance from the area to where its cells will
+// finally live; every pointer written into a root or a copied cell is "address in the area
+// minus D". Unbound variables in the argument registers that are newer than HB are placed
+// above the live cells, so they stay above the new HB and binding them needs no trail entry.
+// Every choicepoint's saved H becomes that boundary: backtracking never reclaims survivors.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "logicore/heap_gc.h"
+#include "logicore/symbols.h"
+#include "logicore/utilities.h"
+#include "memory/heap_marking.h"
+#include "services/records.h"
+
+namespace {
+
+constexpr int64_t SMALL_HEAP_CELLS = 136;        // a heap this full is left as it is
+constexpr int64_t MAX_HEAP_REQUEST = 0x10000000;  // cells: more than the arena can ever hold
+constexpr uint32_t YVAR_GROUP_SHIFT = 24;
+constexpr uint32_t YVAR_BITS = 0xFFFFFFu;
+constexpr uint32_t MAX_YVAR_MASKS = 128;          // one per group of 24 variables
+constexpr uint32_t MAX_YVAR_TABLE_DISTANCE = 1u << 24;  // words from a call to its table
+constexpr uint32_t ADPACK_FINISH_OFFSET = 16;   // bytes past the entry of $$adpack_finish/0
+
+// 32-bit counters wrap rather than overflow.
+int32_t wrapping_add(int32_t a, int64_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+std::vector<term_cell> &mark_stack() {
+    static std::vector<term_cell> stack;  // reused: the engine is single-threaded
+    return stack;
+}
+
+void scream(int code) { std::fprintf(stderr, "scream %d\n", code); }
+
+struct marker {
+    uint8_t *map;
+    const term_cell *heap;
+    uint32_t low;   // bounds as words
+    uint32_t high;
+    int64_t count = 0;
+    std::vector<term_cell> &stack;
+
+    uint8_t &byte(const term_cell *p) const { return map[p - heap]; }
+    bool inside(uint32_t w, uint32_t cells) const { return w >= low && w < high && high - w >= 4 * cells; }
+
+    void mark(term_cell *p, uint8_t bits) {
+        byte(p) = static_cast<uint8_t>(byte(p) | bits);
+        ++count;
+    }
+    void push_unless_atom(term_cell w) {
+        if (!is_atom(w)) stack.push_back(w);
+    }
+
+    // A reference to a header cell: the whole object is marked at once.
+    void mark_object(term_cell *p, term_cell header) {
+        if (is_functor_header(header)) {
+            const uint32_t arity = structure_arity(header);
+            if (!inside(addr_to_word(p), arity + 1)) return scream(3);
+            mark(p, GC_LIVE | GC_HEADER);
+            for (uint32_t i = 1; i <= arity; ++i) {
+                if (byte(p + i) & GC_LIVE) continue;
+                mark(p + i, GC_LIVE);
+                push_unless_atom(p[i]);
+            }
+        } else if (is_float_header(header)) {
+            if (!inside(addr_to_word(p), 3)) return scream(2);
+            for (int i = 0; i < 3; ++i) mark(p + i, GC_LIVE | GC_RAW);
+        } else if (is_attvar_header(header)) {
+            if (!inside(addr_to_word(p), 2)) return scream(5);
+            mark(p, GC_LIVE | GC_RAW);
+            if (byte(p + 1) & GC_LIVE) return;
+            mark(p + 1, GC_LIVE);
+            push_unless_atom(p[1]);
+        } else {
+            scream(4);
+        }
+    }
+
+    // Follows one word until it reaches something marked, immediate or bad.
+    void follow(term_cell w) {
+        for (;;) {
+            if (is_ref(w)) {
+                if (!inside(w, 1)) return scream(2);
+                term_cell *p = cell_ptr(w);
+                if (byte(p) & GC_LIVE) return;
+                const term_cell v = *p;
+                if (is_header(v)) return mark_object(p, v);
+                mark(p, GC_LIVE);
+                w = v;
+            } else if (is_list(w)) {
+                const uint32_t pair_word = w & ~2u;
+                if (!inside(pair_word, 2)) return scream(1);
+                term_cell *pair = list_pair(w);
+                if (!(byte(pair) & GC_LIVE)) {
+                    mark(pair, GC_LIVE);
+                    push_unless_atom(pair[0]);
+                }
+                if (byte(pair + 1) & GC_LIVE) return;
+                mark(pair + 1, GC_LIVE);
+                w = pair[1];
+            } else if (is_atom(w) || is_int(w)) {
+                return;
+            } else {
+                return scream(4);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+int64_t gc_mark_term(term_cell term, uint8_t *map, const term_cell *low, const term_cell *high, machine *m) {
+    marker k{map, m->heap_start, addr_to_word(low), addr_to_word(high), 0, mark_stack()};
+    const size_t base = k.stack.size();
+    k.stack.push_back(term);
+    while (k.stack.size() > base) {
+        const term_cell w = k.stack.back();
+        k.stack.pop_back();
+        k.follow(w);
+    }
+    return k.count;
+}
+
+int64_t gc_mark_root(term_cell term, uint8_t *map, machine *m) {
+    return gc_mark_term(term, map, m->heap_start, m->H, m);
+}
+
+namespace {
+
+// What a collection may do when memory for the new area cannot be had.
+enum class on_no_memory { fatal, refuse };
+
+class heap_collection {
+public:
+    heap_collection(machine *m, int live_registers, int64_t needed)
+        : m_(m), a_(live_registers), needed_(needed), old_start_(m->heap_start), old_top_(m->H),
+          used_(m->H - m->heap_start), total_(m->heap_end - m->heap_start) {}
+
+    bool run(on_no_memory policy);
+
+private:
+    // --- marking ---
+    uint8_t &byte(const term_cell *p) { return map_[p - old_start_]; }
+    bool in_old_heap(uint32_t w) const {
+        return w >= addr_to_word(old_start_) && w < addr_to_word(old_top_);
+    }
+    void mark(term_cell t) { live_ += gc_mark_root(t, map_, m_); }
+    void mark_roots();
+    void mark_native_roots();
+    void mark_records();
+    void mark_stacks();
+    void mark_environments(uint32_t *e, const uint32_t *cp);
+    void mark_active_variables(uint32_t *e, const uint32_t *cp);
+    void mark_variable_group(uint32_t *e, uint32_t mask);
+    size_t local_index(const uint32_t *word) const { return static_cast<size_t>(m_->local_end - word); }
+    bool is_pack_choicepoint(const uint32_t *q) const;
+    void process_trail_segment(uint32_t *top, uint32_t *bottom, uint32_t boundary);
+    void process_trail_entry(uint32_t *entry, bool value_entry, uint32_t boundary);
+    void compact_trail();
+    std::vector<bool> symbol_slots_in_use() const;
+
+    // --- copying ---
+    bool prepare_area(on_no_memory policy);
+    uint32_t final_word(const term_cell *p) const { return addr_to_word(p) - d_; }
+    bool in_area(uint32_t w) const {
+        return w >= addr_to_word(area_) && w < addr_to_word(area_ + area_cells_);
+    }
+    void copy_run(term_cell *target);
+    void evacuate(term_cell *slot);
+    uint32_t forwarded_code(uint32_t word);
+    void move_young_variables();
+    void copy_roots();
+    void copy_choicepoints();
+    void scan();
+    void finish();
+
+    machine *m_;
+    int a_;
+    int64_t needed_;
+    term_cell *old_start_;
+    term_cell *old_top_;
+    int64_t used_;
+    int64_t total_;
+    int32_t started_ms_ = 0;
+
+    std::vector<uint8_t> map_storage_;
+    uint8_t *map_ = nullptr;  // byte of the first heap cell; map_[-1] is the guard
+    std::vector<uint8_t> local_map_;
+    std::vector<uint32_t *> choicepoints_;  // newest first
+    std::vector<uint8_t> trail_drop_;       // one per trail word: dropped by the cleaning
+    uint32_t adpack_finish_ = 0;
+    int64_t live_ = 0;
+
+    bool enlarged_ = false;
+    int64_t new_size_ = 0;
+    term_cell *area_ = nullptr;
+    int64_t area_cells_ = 0;
+    uint32_t d_ = 0;
+    term_cell *copy_ = nullptr;
+    term_cell *scan_ = nullptr;
+    term_cell *boundary_ = nullptr;
+    int64_t young_ = 0;
+};
+
+// --- marking ----------------------------------------------------------------------------------
+
+void heap_collection::mark_roots() {
+    for (int k = 1; k <= a_; ++k) mark(m_->A[k]);
+    mark_records();
+    for (int32_t i = 0; i < m_->woken_count; ++i) mark(m_->woken[i]);
+    mark_native_roots();
+    mark_stacks();
+}
+
+void heap_collection::mark_records() {
+    if (m_->record_table == nullptr) return;
+    record_iterator it;
+    record_iter_init(&it);
+    while (term_cell *t = record_iter_next(&it, m_)) mark(*t);
+}
+
+// Slots on the free list hold indexes, not terms.
+std::vector<bool> heap_collection::symbol_slots_in_use() const {
+    const auto n = static_cast<size_t>(m_->symbol_slot_capacity > 0 ? m_->symbol_slot_capacity : 0);
+    std::vector<bool> in_use(n, true);
+    int32_t i = m_->symbol_slot_free;
+    for (size_t steps = 0; i >= 0 && static_cast<size_t>(i) < n && steps < n; ++steps) {
+        in_use[static_cast<size_t>(i)] = false;
+        i = static_cast<int32_t>(m_->symbol_slots[i]);
+    }
+    return in_use;
+}
+
+// Term references and symbol slots that native code holds across a collection.
+void heap_collection::mark_native_roots() {
+    for (int32_t i = 0; i < m_->term_ref_count; ++i) mark(m_->term_refs[i]);
+    const std::vector<bool> in_use = symbol_slots_in_use();
+    for (size_t i = 0; i < in_use.size(); ++i)
+        if (in_use[i] && in_old_heap(m_->symbol_slots[i] & ~2u)) mark(m_->symbol_slots[i]);
+}
+
+void heap_collection::mark_variable_group(uint32_t *e, uint32_t mask) {
+    const uint32_t group = (mask >> YVAR_GROUP_SHIFT) & 0x7Fu;
+    for (uint32_t b = 0; b < YVAR_GROUP_SHIFT; ++b) {
+        if (!(mask & (1u << b))) continue;
+        uint32_t *slot = e + 24 * group + b + ENV_FIRST_PERMANENT;
+        if (slot < m_->local_top || slot >= m_->local_end) continue;
+        uint8_t &seen = local_map_[local_index(slot)];
+        if (seen == 1) continue;
+        seen = 1;
+        mark(*slot);
+    }
+}
+
+// The word before a continuation names the permanent variables live there: a negative word is
+// one mask; otherwise it is the distance from itself to a table of masks (count, then masks).
+void heap_collection::mark_active_variables(uint32_t *e, const uint32_t *cp) {
+    if (cp == nullptr) return;
+    const uint32_t word = cp[-1];
+    if (static_cast<int32_t>(word) < 0) return mark_variable_group(e, word);
+    const uint32_t *table = cp - 1 + word;
+    if (word > MAX_YVAR_TABLE_DISTANCE || !arena_contains(table + 1 + MAX_YVAR_MASKS)) return;
+    const uint32_t count = table[0] <= MAX_YVAR_MASKS ? table[0] : MAX_YVAR_MASKS;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t mask = table[1 + i];
+        if (i > 0 && (mask & YVAR_BITS) == 0) break;
+        mark_variable_group(e, mask);
+    }
+}
+
+// An environment reached again is still searched for the variables live at this continuation
+// (an older continuation of a frame may need more of them than a newer one); its callers were
+// searched already, through the same links.
+void heap_collection::mark_environments(uint32_t *e, const uint32_t *cp) {
+    while (e >= m_->local_top && e < m_->local_end) {
+        uint8_t &visited = local_map_[local_index(e)];
+        const bool seen = visited == 2;
+        mark_active_variables(e, cp);
+        if (cp != nullptr && in_old_heap(addr_to_word(cp))) local_map_[local_index(e + ENV_CP)] = 1;
+        if (seen) return;
+        visited = 2;
+        cp = frame_ptr(e, ENV_CP);
+        e = frame_ptr(e, ENV_PREVIOUS_E);
+    }
+}
+
+bool heap_collection::is_pack_choicepoint(const uint32_t *q) const {
+    const uint32_t alternative = q[CHP_ALTERNATIVE];
+    if (adpack_finish_ != 0 && alternative == adpack_finish_ + ADPACK_FINISH_OFFSET) return true;
+    return m_->adpack_retry_code != nullptr && alternative == addr_to_word(m_->adpack_retry_code);
+}
+
+void heap_collection::process_trail_entry(uint32_t *entry, bool value_entry, uint32_t boundary) {
+    const uint32_t address = value_entry ? entry[1] - 1 : entry[0];
+    const size_t first = static_cast<size_t>(entry - m_->trail_start);
+    const size_t words = value_entry ? 2 : 1;
+    if (in_old_heap(address)) {
+        term_cell *cell = cell_ptr(address);
+        if (!(byte(cell) & GC_LIVE)) {
+            *cell = value_entry ? entry[0] : make_ref(cell);  // nothing newer sees it: undo now
+            for (size_t i = 0; i < words; ++i) trail_drop_[first + i] = 1;
+            return;
+        }
+        if (address >= boundary) {  // newer than the choicepoint: no trailing needed
+            for (size_t i = 0; i < words; ++i) trail_drop_[first + i] = 1;
+            return;
+        }
+    }
+    if (!value_entry) return;
+    const term_cell old = entry[0];
+    if (old == 0 || old == address) return;
+    if (old == TAG_ATTVAR) {
+        if (in_old_heap(address + 4)) mark(address + 4);  // the attribute cell after the header
+        return;
+    }
+    mark(old);
+}
+
+// Entries from top down to bottom; boundary is the saved H of the segment's choicepoint.
+void heap_collection::process_trail_segment(uint32_t *top, uint32_t *bottom, uint32_t boundary) {
+    uint32_t *t = top;
+    while (t > bottom) {
+        const bool value_entry = (t[-1] & 1u) != 0 && t - 2 >= bottom;
+        t -= value_entry ? 2 : 1;
+        process_trail_entry(t, value_entry, boundary);
+    }
+}
+
+void heap_collection::mark_stacks() {
+    uint32_t *e = m_->E;
+    const uint32_t *cp = m_->CP;
+    uint32_t *q = m_->B;
+    uint32_t *trail_position = m_->TR;
+    for (;;) {
+        mark_environments(e, cp);
+        if (q <= m_->choicepoint_start || q >= m_->choicepoint_end) break;
+        uint32_t *saved_tr = frame_ptr(q, CHP_TR);
+        if (saved_tr < m_->trail_start || saved_tr > trail_position) saved_tr = trail_position;
+        process_trail_segment(trail_position, saved_tr, q[CHP_H]);
+        trail_position = saved_tr;
+        uint32_t *previous = frame_ptr(q, CHP_PREVIOUS_B);
+        if (!is_pack_choicepoint(q))
+            for (uint32_t *w = previous + CHP_HEADER_WORDS; w < q; ++w) mark(*w);
+        choicepoints_.push_back(q);
+        e = frame_ptr(q, CHP_E);
+        cp = frame_ptr(q, CHP_CP);
+        q = previous;
+    }
+    process_trail_segment(trail_position, m_->trail_start, 0);
+    compact_trail();
+}
+
+// Removes the dropped words, keeping each choicepoint's saved TR on the same entry.
+void heap_collection::compact_trail() {
+    uint32_t *write = m_->trail_start;
+    const auto words = static_cast<size_t>(m_->TR - m_->trail_start);
+    auto oldest = choicepoints_.rbegin();
+    for (size_t i = 0; i <= words; ++i) {
+        for (; oldest != choicepoints_.rend() && frame_ptr(*oldest, CHP_TR) <= m_->trail_start + i; ++oldest)
+            set_frame_ptr(*oldest, CHP_TR, write);
+        if (i < words && !trail_drop_[i]) *write++ = m_->trail_start[i];
+    }
+    for (; oldest != choicepoints_.rend(); ++oldest) set_frame_ptr(*oldest, CHP_TR, write);
+    m_->TR = write;
+}
+
+// --- copying ----------------------------------------------------------------------------------
+
+bool heap_collection::prepare_area(on_no_memory policy) {
+    const int64_t need = live_ + a_ + needed_;
+    if (static_cast<double>(need + HEAP_MARGIN_CELLS) > 0.7 * static_cast<double>(total_)) {
+        int64_t size = 2 * total_ + 4;
+        while (need > size - HEAP_MARGIN_CELLS) size = 2 * size + 4;
+        if (!quiet_flag) std::fputs("... decided to expand ...\n", stderr);
+        void *block = size <= MAX_HEAP_REQUEST ? arena_calloc(static_cast<size_t>(size) * 4) : nullptr;
+        if (block == nullptr) {
+            if (policy == on_no_memory::refuse) return false;
+            fatal_exit_alloc("heap collection failed: could not allocate space (new_heapsize)", static_cast<long>(size));
+        }
+        if (reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(size) * 4 > 0x7FFFFFFFu)
+            fatal_exit("Too large address for heap");
+        m_->heap_enlargements = wrapping_add(m_->heap_enlargements, 1);
+        enlarged_ = true;
+        new_size_ = size;
+        area_ = static_cast<term_cell *>(block);
+        area_cells_ = size;
+        d_ = 0;
+        return true;
+    }
+    new_size_ = total_;
+    area_cells_ = used_ + a_ + 2;
+    area_ = static_cast<term_cell *>(arena_calloc(static_cast<size_t>(area_cells_) * 4));
+    if (area_ == nullptr) {
+        if (policy == on_no_memory::refuse) return false;
+        fatal_exit_alloc("heap collection failed: could not allocate space (old_heapsize)", static_cast<long>(used_ + 2));
+    }
+    d_ = addr_to_word(area_) - addr_to_word(old_start_);
+    return true;
+}
+
+// Copies the run of live cells around target to the copy position; each old cell is left
+// holding its new address.
+void heap_collection::copy_run(term_cell *target) {
+    term_cell *s = target;
+    while (map_[s - old_start_ - 1] & GC_LIVE) --s;  // the guard byte stops at heap start
+    for (; s < old_top_ && (byte(s) & GC_LIVE); ++s) {
+        const term_cell w = *s;
+        term_cell *n = copy_++;
+        if ((byte(s) & (GC_RAW | GC_HEADER)) || is_atom(w) || is_int(w)) {
+            *n = w;
+            map_[n - area_] |= GC_NO_SCAN;
+        } else if (w == make_ref(s)) {
+            *n = make_ref(n);
+        } else {
+            *n = w;  // fixed by the scan
+        }
+        byte(s) = static_cast<uint8_t>((byte(s) & ~7u) | GC_FORWARDED);
+        *s = addr_to_word(n);
+    }
+}
+
+// Moves what a slot points to (if it lies in the old heap) and rewrites the slot.
+void heap_collection::evacuate(term_cell *slot) {
+    const term_cell w = *slot;
+    if (!is_ref(w) && !is_list(w)) return;
+    const uint32_t tag = w & 2u;
+    const uint32_t target_word = w & ~3u;
+    if (!in_old_heap(target_word)) return;
+    term_cell *target = cell_ptr(target_word);
+    if (!(byte(target) & GC_FORWARDED)) {
+        if (!(byte(target) & GC_LIVE)) fatal_exit("heap collection: a root refers to an unmarked cell");
+        copy_run(target);
+    }
+    *slot = *target - d_ + tag;
+}
+
+// A code address inside the old heap (compiled code on the heap) must have been moved.
+uint32_t heap_collection::forwarded_code(uint32_t word) {
+    if (!in_old_heap(word)) return word;
+    term_cell *cell = cell_ptr(word);
+    if (!(byte(cell) & GC_FORWARDED)) fatal_exit("Unexpected non-forwarded CF block");
+    return *cell - d_;
+}
+
+void heap_collection::move_young_variables() {
+    for (int k = 1; k <= a_; ++k) {
+        const term_cell w = m_->A[k];
+        if (!is_ref(w) || !in_old_heap(w)) continue;
+        term_cell *cell = cell_ptr(w);
+        if (cell < m_->HB || *cell != w || (byte(cell) & GC_FORWARDED)) continue;
+        term_cell *young = boundary_ + young_++;
+        *young = final_word(young);
+        *cell = addr_to_word(young);
+        byte(cell) |= GC_FORWARDED;
+    }
+}
+
+void heap_collection::copy_choicepoints() {
+    for (uint32_t *q : choicepoints_) {
+        q[CHP_ALTERNATIVE] = forwarded_code(q[CHP_ALTERNATIVE]);
+        q[CHP_CP] = forwarded_code(q[CHP_CP]);
+        if (!is_pack_choicepoint(q))
+            for (uint32_t *w = frame_ptr(q, CHP_PREVIOUS_B) + CHP_HEADER_WORDS; w < q; ++w) evacuate(w);
+        q[CHP_H] = final_word(boundary_);
+    }
+}
+
+void heap_collection::copy_roots() {
+    move_young_variables();
+    if (m_->record_table != nullptr) {
+        record_iterator it;
+        record_iter_init(&it);
+        while (term_cell *t = record_iter_next(&it, m_)) evacuate(t);
+    }
+    for (int32_t i = 0; i < m_->woken_count; ++i) evacuate(&m_->woken[i]);
+    for (uint32_t *t = m_->TR; t > m_->trail_start;) {
+        if (t[-1] & 1u) {
+            t -= 2;
+            t[1] -= 1;
+            evacuate(&t[1]);
+            t[1] += 1;
+            evacuate(&t[0]);
+        } else {
+            --t;
+            evacuate(t);
+        }
+    }
+    copy_choicepoints();
+    for (size_t i = 1; i < local_map_.size(); ++i)
+        if (local_map_[i] == 1) evacuate(m_->local_end - i);
+    for (int k = 1; k <= a_; ++k) evacuate(&m_->A[k]);
+    for (int32_t i = 0; i < m_->term_ref_count; ++i) evacuate(&m_->term_refs[i]);
+    const std::vector<bool> in_use = symbol_slots_in_use();
+    for (size_t i = 0; i < in_use.size(); ++i)
+        if (in_use[i]) evacuate(&m_->symbol_slots[i]);
+}
+
+// Fixes the copied cells in order; evacuating from them extends the copy, which the scan follows.
+void heap_collection::scan() {
+    for (; scan_ < copy_; ++scan_) {
+        if (map_[scan_ - area_] & GC_NO_SCAN) continue;
+        const term_cell w = *scan_;
+        if (!is_ref(w) && !is_list(w)) continue;
+        if (in_old_heap(w & ~3u))
+            evacuate(scan_);
+        else if (in_area(w & ~3u))
+            *scan_ = w - d_;
+    }
+}
+
+void heap_collection::finish() {
+    if (m_->compile_resume_point != nullptr)
+        m_->compile_resume_point = word_to_addr(forwarded_code(addr_to_word(m_->compile_resume_point)));
+    m_->CP = word_to_addr(forwarded_code(addr_to_word(m_->CP)));
+    m_->saved_P = word_to_addr(forwarded_code(addr_to_word(m_->saved_P)));
+    const int64_t copied = copy_ - area_;
+    if (copied + young_ != live_ && !quiet_flag)
+        std::fprintf(stderr, "panic during heap gc - marked: %ld, copied: %ld\n", static_cast<long>(live_),
+                     static_cast<long>(copied + young_));
+    for (term_cell *filler = copy_; filler < boundary_; ++filler) *filler = make_int(0);
+    const int64_t kept = (boundary_ - area_) + young_;
+    if (enlarged_) {
+        arena_free(old_start_);
+        m_->heap_start = area_;
+        m_->heap_end = area_ + new_size_;
+        m_->heap_limit = m_->heap_end - HEAP_MARGIN_CELLS;
+        if (m_->live_heap_limit != nullptr) m_->live_heap_limit = m_->heap_limit;
+    } else {
+        std::memcpy(old_start_, area_, static_cast<size_t>(kept) * 4);
+        arena_free(area_);
+    }
+    m_->HB = m_->heap_start + (boundary_ - area_);
+    m_->H = m_->HB + young_;
+    if (m_->heap_floor != nullptr) m_->heap_floor = m_->H;
+    const int64_t freed = (used_ - kept) * 4;
+    if (freed > 0) {
+        m_->bytes_freed = wrapping_add(m_->bytes_freed, freed % 100000000);
+        m_->bytes_freed_high = wrapping_add(m_->bytes_freed_high, freed / 100000000);
+        if (m_->bytes_freed >= 100000000) {
+            m_->bytes_freed -= 100000000;
+            m_->bytes_freed_high = wrapping_add(m_->bytes_freed_high, 1);
+        }
+    }
+    const int32_t elapsed = wrapping_add(clock_ms(), -static_cast<int64_t>(started_ms_));
+    m_->heap_collections = wrapping_add(m_->heap_collections, 1);
+    m_->heap_collection_ms = wrapping_add(m_->heap_collection_ms, elapsed);
+    m_->last_collection_B = m_->B;
+    if (!quiet_flag)
+        std::fprintf(stderr, "Finished heap overflow in %ldms - now %ld in use of total %ld\n", static_cast<long>(elapsed),
+                     static_cast<long>(m_->H - m_->heap_start), static_cast<long>(new_size_));
+}
+
+bool heap_collection::run(on_no_memory policy) {
+    started_ms_ = clock_ms();
+    if (!quiet_flag)
+        std::fprintf(stderr, "\nHeap overflow - in use: %ld of total %ld\n", static_cast<long>(used_),
+                     static_cast<long>(total_));
+    map_storage_.assign(static_cast<size_t>(used_) + 2, 0);
+    map_ = map_storage_.data() + 1;
+    local_map_.assign(static_cast<size_t>(m_->local_end - m_->local_top) + 2, 0);
+    trail_drop_.assign(static_cast<size_t>(m_->TR - m_->trail_start), 0);
+    const int32_t adpack_finish = func_lookup(0, 0, "$$adpack_finish");
+    adpack_finish_ = entries[adpack_finish];
+
+    const int32_t mark_started = clock_ms();
+    mark_roots();
+    if (!quiet_flag) std::fprintf(stderr, "marking took %ld\n", static_cast<long>(clock_ms() - mark_started));
+    if (!prepare_area(policy)) return false;
+
+    copy_ = scan_ = area_;
+    boundary_ = area_ + live_;
+    copy_roots();
+    scan();
+    finish();
+#ifndef NDEBUG
+    const std::string fault = heap_verify(m_, a_);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "%s\n", fault.c_str());
+        fatal_exit("heap verification failed after a collection");
+    }
+#endif
+    return true;
+}
+
+// A small heap is left alone unless it cannot give the room asked for.
+bool worth_collecting(const machine *m, int64_t cells) {
+    return m->H - m->heap_start > SMALL_HEAP_CELLS || m->H + cells > m->heap_limit;
+}
+
+}  // namespace
+
+void heap_overflow(machine *m, int live_registers, int cells) {
+    if (!worth_collecting(m, cells)) return;
+    heap_collection(m, live_registers, cells).run(on_no_memory::fatal);
+}
+
+int heap_ensure_free(machine *m, int live_registers, int64_t cells) {
+    FILE *out = m->error_stream != nullptr ? m->error_stream : stderr;
+    if (cells < 0 || cells > MAX_HEAP_REQUEST || live_registers < 0 || live_registers > MAX_ARGUMENT_REGISTER) {
+        std::fprintf(out, "heap request of %lld cells refused\n", static_cast<long long>(cells));
+        return 0;
+    }
+    if (m->H + cells <= m->heap_limit) return 1;
+    if (!heap_collection(m, live_registers, cells).run(on_no_memory::refuse) || m->H + cells > m->heap_limit) {
+        std::fprintf(out, "not enough memory for %lld more heap cells\n", static_cast<long long>(cells));
+        return 0;
+    }
+    return 1;
+}

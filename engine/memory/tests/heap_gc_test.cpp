@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "memory/tests/heap_gc_fixture.h"
+
+namespace {
+
+class HeapCollection : public testing::Test {
+protected:
+    void TearDown() override { quiet_flag = 1; }
+};
+
+void fill_garbage(gc_machine &g, int cells) {
+    for (int i = 0; i < cells / 3; ++i) g.b.structure("junk", {make_int(i), g.b.var()});
+}
+
+TEST_F(HeapCollection, SmallHeapIsLeftAloneUpTo136Cells) {
+    for (int used : {136, 137}) {
+        gc_machine g;
+        machine *m = g.m;
+        for (int i = 0; i < used; ++i) g.b.var();
+        quiet_flag = 0;
+        testing::internal::CaptureStderr();
+        heap_overflow(m, 0, 0);
+        const std::string noise = testing::internal::GetCapturedStderr();
+        quiet_flag = 1;
+        if (used == 136) {
+            EXPECT_EQ(m->H - m->heap_start, 136);
+            EXPECT_EQ(m->heap_collections, 0);
+            EXPECT_EQ(noise, "");
+        } else {
+            EXPECT_EQ(m->H, m->heap_start);
+            EXPECT_EQ(m->heap_collections, 1);
+            EXPECT_EQ(m->bytes_freed, 137 * 4);
+            EXPECT_EQ(noise.rfind("\nHeap overflow - in use: 137 of total 16380\nmarking took ", 0), 0u) << noise;
+            EXPECT_NE(noise.find("Finished heap overflow in "), std::string::npos);
+            EXPECT_NE(noise.find(" - now 0 in use of total 16380\n"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(HeapCollection, SmallHeapIsCollectedWhenItCannotGiveTheRoomAsked) {
+    gc_machine g;
+    machine *m = g.m;
+    g.b.var();
+    const int64_t room = m->heap_limit - m->H;
+    heap_overflow(m, 0, static_cast<int>(room + 10));
+    EXPECT_GE(m->heap_limit - m->H, room + 10);
+    EXPECT_EQ(m->heap_enlargements, 1);
+    EXPECT_EQ(heap_verify(m, 0), "");
+}
+
+TEST_F(HeapCollection, TrailEntriesAreUndoneOrDroppedWhenUseless) {
+    gc_machine g;
+    machine *m = g.m;
+    const term_cell kept = g.b.var();
+    const term_cell lost = g.b.var();
+    m->A[1] = g.b.structure("keep", {kept});
+    push_choicepoint(m, 1, 0);
+    g.bind(kept, make_int(1));
+    g.bind(lost, make_int(2));  // nothing refers to it any more
+    const term_cell young = g.b.var();
+    g.bind(young, make_int(3));  // newer than the choicepoint: no entry made
+    m->A[2] = young;
+    trail_plain(m, cell_ptr(young));  // an entry for a cell newer than the choicepoint
+    fill_garbage(g, 300);
+    ASSERT_EQ(m->TR - m->trail_start, 3);
+
+    heap_overflow(m, 2, 0);
+    EXPECT_EQ(heap_verify(m, 2), "");
+    ASSERT_EQ(m->TR - m->trail_start, 1);  // only the binding of `kept` still needs undoing
+    EXPECT_EQ(g.render(m->A[2]), "3");     // the newer cell keeps its binding
+    EXPECT_EQ(g.render(m->A[1]), "keep(1)");
+    untrail_to(m, frame_ptr(m->B, CHP_TR));
+    EXPECT_EQ(g.render(m->A[1]), "keep(_G0)");
+}
+
+TEST_F(HeapCollection, YoungVariableInAnArgumentRegisterEndsAboveHB) {
+    gc_machine g;
+    machine *m = g.m;
+    m->A[1] = g.b.structure("old", {g.b.var()});
+    push_choicepoint(m, 1, 0);
+    fill_garbage(g, 300);
+    const term_cell v = g.b.var();
+    m->A[2] = v;
+    m->A[3] = g.b.structure("holds", {v});
+    heap_overflow(m, 3, 0);
+    EXPECT_EQ(heap_verify(m, 3), "");
+    term_cell *cell = cell_ptr(deref(m->A[2]));
+    EXPECT_GE(cell, m->HB);
+    EXPECT_LT(cell, m->H);
+    uint32_t *tr = m->TR;
+    g.bind(m->A[2], make_int(7));
+    EXPECT_EQ(m->TR, tr);
+    EXPECT_EQ(g.render(m->A[3]), "holds(7)");
+    EXPECT_EQ(frame_ptr<term_cell>(m->B, CHP_H), m->HB);
+}
+
+// A frame that a choicepoint protects is reached twice: first at a newer continuation that
+// needs fewer of its variables, then at the choicepoint's older one that needs more.
+TEST_F(HeapCollection, OlderContinuationOfAFrameKeepsItsOwnLiveVariables) {
+    gc_machine g;
+    machine *m = g.m;
+    uint32_t *frame = g.allocate(4);  // Y2 and Y3
+    frame[2] = g.b.structure("first", {g.b.atom("a")});
+    fill_garbage(g, 30);
+    frame[3] = g.b.structure("second", {g.b.atom("b")});
+    m->CP = g.continuation(gc_machine::single_mask(0b11));  // both live after the first call
+    push_choicepoint(m, 0, 0);
+    m->CP = g.continuation(gc_machine::single_mask(0b01));  // only Y2 live after a later call
+    fill_garbage(g, 300);
+    heap_overflow(m, 0, 0);
+    EXPECT_EQ(heap_verify(m, 0), "");
+    EXPECT_EQ(g.render(frame[2]), "first(a)");
+    EXPECT_EQ(g.render(frame[3]), "second(b)");
+    EXPECT_LT(cell_ptr(frame[3]), m->H);
+}
+
+TEST_F(HeapCollection, EnlargesByDoublingUntilTheNeedFits) {
+    struct row {
+        int needed;
+        int64_t size;
+    };
+    // 16,380 cells: 0.7 of it is 11,466; the heap doubles (plus 4) until need + 2,000 fits.
+    for (const row &r : {row{9000, 16380}, row{9500, 32764}, row{40000, 65532}, row{70000, 131068}}) {
+        gc_machine g;
+        machine *m = g.m;
+        m->A[1] = g.b.list({g.b.floating(2.5), g.b.atom("x")});
+        fill_garbage(g, 300);
+        heap_overflow(m, 1, r.needed);
+        EXPECT_EQ(m->heap_end - m->heap_start, r.size) << r.needed;
+        EXPECT_EQ(m->heap_enlargements, r.size == 16380 ? 0 : 1);
+        EXPECT_GE(m->heap_limit - m->H, r.needed);
+        EXPECT_EQ(g.render(m->A[1]), "[2.5|[x|[]]]");
+        EXPECT_EQ(heap_verify(m, 1), "");
+    }
+}
+
+TEST_F(HeapCollection, EnsureFreeKeepsTermReferencesAndSymbolSlots) {
+    gc_machine g;
+    machine *m = g.m;
+    m->term_refs[0] = g.b.structure("held", {g.b.var(), g.b.floating(-1.5)});
+    m->term_ref_count = 1;
+    const int32_t slot = m->symbol_slot_free;
+    m->symbol_slot_free = static_cast<int32_t>(m->symbol_slots[slot]);
+    m->symbol_slots[slot] = g.b.list({make_int(4)});
+    fill_garbage(g, 3000);
+    EXPECT_EQ(heap_ensure_free(m, 0, 20000), 1);
+    EXPECT_GE(m->heap_limit - m->H, 20000);
+    EXPECT_EQ(g.render(m->term_refs[0]), "held(_G0,-1.5)");
+    EXPECT_EQ(g.render(m->symbol_slots[slot]), "[4|[]]");
+    EXPECT_EQ(heap_verify(m, 0), "");
+    EXPECT_EQ(m->H - m->heap_start, 9);  // the garbage is gone
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(heap_ensure_free(m, 0, -1), 0);
+    EXPECT_EQ(heap_ensure_free(m, 0, int64_t{1} << 40), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "heap request of -1 cells refused\nheap request of 1099511627776 cells refused\n");
+}
+
+// --- randomised: terms reachable from every kind of root -----------------------------------------
+
+// Builds the same random machine state for a seed, whatever the addresses.
+class random_world {
+public:
+    random_world(gc_machine &g, unsigned seed) : g_(g), m_(g.m), rng_(seed) {}
+
+    void build() {
+        machine *m = m_;
+        g_.set_global("gv", term(3));
+        garbage();
+        uint32_t *outer = g_.allocate(2 + Y);
+        for (int i = 0; i < Y; ++i) outer[ENV_FIRST_PERMANENT + i] = term(3);
+        live_[m->CP = g_.continuation(gc_machine::single_mask(0b111))] = 0b111;
+        for (int c = 0; c < 3; ++c) {
+            for (int k = 1; k <= 3; ++k) m->A[k] = term(3);
+            push_choicepoint(m, 3, 0);
+            garbage();
+            bindings();
+            const uint32_t mask = 1 + pick(7);
+            live_[m->CP = g_.continuation_with_table({mask, 0x00000000u})] = mask;
+        }
+        for (int k = 1; k <= A; ++k) m->A[k] = term(2);
+        m->A[A] = g_.b.var();  // a young variable
+        m->term_refs[0] = term(3);
+        m->term_ref_count = 1;
+        m->woken[0] = make_ref(attvar_cell() + 1);  // the attribute cell
+        m->woken[1] = term(2);
+        m->woken_count = 2;
+        garbage();
+    }
+
+    // Everything the current state reaches, then what each choicepoint's state reaches.
+    std::string render_now() {
+        std::string out;
+        for (int k = 1; k <= A; ++k) out += g_.render(m_->A[k]) + " ";
+        out += "| " + g_.render(m_->term_refs[0]) + " " + g_.render(m_->woken[0]) + " " + g_.render(m_->woken[1]);
+        return out + " | " + render_shared(m_->CP);
+    }
+    std::string render_choicepoint(int depth) {
+        uint32_t *q = m_->B;
+        for (int i = 0; i < depth; ++i) q = frame_ptr(q, CHP_PREVIOUS_B);
+        untrail_to(m_, frame_ptr(q, CHP_TR));
+        std::string out;
+        for (int k = 1; k <= 3; ++k) out += g_.render(q[-k]) + " ";
+        return out + "| " + render_shared(frame_ptr(q, CHP_CP));
+    }
+
+    static constexpr int A = 5;
+    static constexpr int Y = 3;
+
+private:
+    // The global variable and the permanent variables live at the continuation.
+    std::string render_shared(const uint32_t *cp) {
+        std::string out = g_.render(g_.global("gv"));
+        uint32_t *outer = m_->local_end - (2 + Y);
+        for (int i = 0; i < Y; ++i)
+            out += " " + ((live_[cp] >> i) & 1 ? g_.render(outer[ENV_FIRST_PERMANENT + i]) : std::string("-"));
+        return out;
+    }
+
+    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
+
+    term_cell *attvar_cell() {
+        const term_cell a = g_.b.attvar(g_.b.list({g_.b.atom("mod"), term(1)}));
+        attvars_.push_back(cell_ptr(a));
+        return cell_ptr(a);
+    }
+
+    term_cell term(int depth) {
+        const uint32_t kind = pick(depth > 0 ? 9 : 5);
+        switch (kind) {
+        case 0: return g_.b.atom(pick(2) ? "p" : "q");
+        case 1: return make_int(static_cast<int32_t>(pick(1000)) - 500);
+        case 2: return g_.b.floating(pick(100) / 4.0);
+        case 3: {
+            const term_cell v = g_.b.var();
+            vars_.push_back(v);
+            return v;
+        }
+        case 4: return vars_.empty() ? nil_atom : vars_[pick(static_cast<uint32_t>(vars_.size()))];
+        case 5: {
+            const term_cell s = g_.b.structure("f", {term(depth - 1), term(depth - 1)});
+            structures_.push_back(cell_ptr(s));
+            return s;
+        }
+        case 6: return g_.b.list({term(depth - 1), term(depth - 1)});
+        case 7: return make_ref(attvar_cell());
+        default: return g_.b.structure("g", {term(depth - 1)});
+        }
+    }
+
+    void garbage() {
+        for (uint32_t i = 0, n = 10 + pick(20); i < n; ++i) term(2);
+    }
+
+    // Plain entries for older variables, value entries for updated arguments and bound
+    // attributed variables.
+    void bindings() {
+        for (int i = 0; i < 4 && !vars_.empty(); ++i) {
+            const term_cell v = deref(vars_[pick(static_cast<uint32_t>(vars_.size()))]);
+            const term_cell value = deref(term(1));
+            if (is_ref(v) && is_unbound_at(cell_ptr(v)) && value != v) g_.bind(v, value);
+        }
+        if (!structures_.empty()) g_.update(structures_[pick(static_cast<uint32_t>(structures_.size()))] + 1, term(1));
+        if (!attvars_.empty()) {
+            term_cell *a = attvars_[pick(static_cast<uint32_t>(attvars_.size()))];
+            const term_cell value = deref(term(1));
+            if (is_attvar_header(*a) && value != make_ref(a)) g_.update(a, value);
+        }
+    }
+
+    gc_machine &g_;
+    machine *m_;
+    std::mt19937 rng_;
+    std::vector<term_cell> vars_;
+    std::vector<term_cell *> structures_;
+    std::vector<term_cell *> attvars_;
+    std::map<const uint32_t *, uint32_t> live_;  // variables each continuation keeps
+};
+
+void check_seed(unsigned seed, int needed) {
+    // The reference machine is never collected.
+    gc_machine reference, collected;
+    random_world r(reference, seed), c(collected, seed);
+    r.build();
+    c.build();
+    const std::string now = r.render_now();
+    machine *m = collected.m;
+    const term_cell *floor = m->heap_floor;
+    heap_overflow(m, random_world::A, needed);
+    ASSERT_EQ(heap_verify(m, random_world::A), "") << "seed " << seed;
+    ASSERT_EQ(m->heap_collections, 1);
+    ASSERT_EQ(c.render_now(), now) << "seed " << seed;
+    if (floor != nullptr) {
+        EXPECT_EQ(m->heap_floor, m->H);
+    }
+    for (uint32_t *q = m->B; q != m->choicepoint_start; q = frame_ptr(q, CHP_PREVIOUS_B))
+        EXPECT_EQ(frame_ptr<term_cell>(q, CHP_H), m->HB);
+    for (int depth = 0; depth < 3; ++depth) {
+        reference.forget_names();
+        collected.forget_names();
+        ASSERT_EQ(c.render_choicepoint(depth), r.render_choicepoint(depth)) << "seed " << seed << " depth " << depth;
+    }
+    // Backtracking never takes H below the floor.
+    restore_heap_boundary(m);
+    EXPECT_GE(frame_ptr<term_cell>(m->B, CHP_H), m->heap_floor);
+}
+
+TEST_F(HeapCollection, RandomStatesSurviveACollectionThatKeepsTheHeap) {
+    for (unsigned seed = 1; seed <= 60; ++seed) check_seed(seed, 0);
+}
+
+TEST_F(HeapCollection, RandomStatesSurviveACollectionThatEnlargesTheHeap) {
+    for (unsigned seed = 100; seed <= 130; ++seed) check_seed(seed, 30000);
+}
+
+}  // namespace
