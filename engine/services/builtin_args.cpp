@@ -1,7 +1,10 @@
 // Argument binding and term building shared by the built-in functions.
 #include "services/builtin_args.h"
 
+#include <cstdint>
 #include <cstdio>
+
+#include "emulator/emulator.h"
 
 void bind_variable(machine *m, term_cell var, term_cell value) {
     term_cell *cell = cell_ptr(var);
@@ -39,7 +42,8 @@ int live_registers(machine *m, int arity) {
 
 bool heap_room(machine *m, int arity, int64_t cells, const char *who) {
     if (cells <= m->heap_limit - m->H) return true;
-    (void)live_registers(m, arity);  // what a collection keeps
+    if (cells < INT32_MAX) heap_overflow(m, live_registers(m, arity), static_cast<int>(cells));
+    if (cells <= m->heap_limit - m->H) return true;
     std::fprintf(stderr, "%s: not enough heap (%lld cells needed)\n", who,
                  static_cast<long long>(cells));
     return false;

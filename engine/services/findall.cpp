@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/work_stack.h"
+#include "emulator/builtins.h"
+#include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 
 namespace {
@@ -268,3 +270,12 @@ int b_dollar_dollar_findall_get_solutions_3(machine *m) {
     release(*r);
     return 1;
 }
+
+// --- binding to the built-in instructions -----------------------------------------------------
+namespace {
+
+const bool registered =
+    register_builtin_function(OP_builtin_dollar_dollar_findall_add_2, b_dollar_dollar_findall_add_2) &&
+    register_builtin_function(OP_builtin_dollar_dollar_findall_get_solutions_3, b_dollar_dollar_findall_get_solutions_3);
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/work_stack.h"
+#include "emulator/builtins.h"
+#include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 #include "services/writer.h"
 
@@ -184,3 +186,16 @@ int b_dollar_varlist_2(machine *m) {
     }
     return bind_or_unify(m, builtin_arg(m, 2), list);
 }
+
+// --- binding to the built-in instructions -----------------------------------------------------
+namespace {
+
+int sort_builtin(machine *m) { return b_dollar_sort_2(m, 0); }
+int sortd_builtin(machine *m) { return b_dollar_sort_2(m, 1); }
+
+const bool registered = register_builtin_function(OP_builtin_dollar_varlist_2, b_dollar_varlist_2) &&
+                        register_builtin_function(OP_builtin_dollar_sort_2, sort_builtin) &&
+                        register_builtin_function(OP_builtin_dollar_sortd_2, sortd_builtin) &&
+                        register_builtin_function(OP_builtin_dollar_keysort_2, b_dollar_keysort_2);
+
+}  // namespace

@@ -5,14 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "code/code_zone.h"
 #include "platform/host_services.h"
+#include "emulator/builtins.h"
+#include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 #include "services/stream_slots.h"
 
 namespace {
 
 std::vector<std::string> user_args, file_args;
-int32_t (*code_bytes_source)() = nullptr;
 int32_t global_counter = 0;
 int32_t previous_runtime = 0, previous_gc_time = 0;
 uint32_t *scope_marker = nullptr;
@@ -20,7 +22,13 @@ uint32_t *scope_marker = nullptr;
 constexpr int RETRYMEORELSE = 132;
 constexpr int TRUSTMEORELSEFAIL = 160;
 
-int32_t code_bytes() { return code_bytes_source != nullptr ? code_bytes_source() : 0; }
+// Bytes in use in the code zone (0 before the zone exists).
+int32_t code_bytes() {
+    if (current_segment == nullptr) return 0;
+    int64_t used = 0;
+    codezone_usage(&used);
+    return static_cast<int32_t>(used);
+}
 
 int32_t cells_between(const void *low, const void *high) {
     return static_cast<int32_t>(static_cast<const uint32_t *>(high) - static_cast<const uint32_t *>(low));
@@ -152,8 +160,6 @@ void set_command_line_lists(std::vector<std::string> user_arguments, std::vector
     user_args = std::move(user_arguments);
     file_args = std::move(file_arguments);
 }
-
-void set_code_bytes_source(int32_t (*bytes_in_use)()) { code_bytes_source = bytes_in_use; }
 
 int b_statistics_26(machine *m) {
     if (!heap_room(m, 26, 3, "statistics/26")) return 0;
@@ -368,3 +374,26 @@ int b_dollar_dollar_unwind_stack_0(machine *m) {
     m->B = b;
     return 0;
 }
+
+// --- binding to the built-in instructions -----------------------------------------------------
+namespace {
+
+int gennum_builtin(machine *m) { return b_gennum_1(m, 1); }
+int setnum_builtin(machine *m) { return b_gennum_1(m, 0); }
+
+const bool registered =
+    register_builtin_function(OP_builtin_make_absolute_file_name_2, b_make_absolute_file_name_2) &&
+    register_builtin_function(OP_builtin_dollar_current_predicate_module_4, b_dollar_current_predicate_module_4) &&
+    register_builtin_function(OP_builtin_internal_statistic_4, b_internal_statistic_4) &&
+    register_builtin_function(OP_builtin_gennum_1, gennum_builtin) &&
+    register_builtin_function(OP_builtin_setnum_1, setnum_builtin) &&
+    register_builtin_function(OP_builtin_statistics_26, b_statistics_26) &&
+    register_builtin_function(OP_builtin_set_prompt_1, b_set_prompt_1) &&
+    register_builtin_function(OP_builtin_timelastmodified_2, b_timelastmodified_2) &&
+    register_builtin_function(OP_builtin_getenv_2, b_getenv_2) &&
+    register_builtin_function(OP_builtin_dollar_argv_1, b_dollar_argv_1) &&
+    register_builtin_function(OP_builtin_filev_1, b_filev_1) &&
+    register_builtin_function(OP_builtin_shell_2, b_shell_2) &&
+    register_builtin_function(OP_builtin_dollar_system_datime_6, b_dollar_system_datime_6);
+
+}  // namespace

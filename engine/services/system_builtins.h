@@ -34,5 +34,3 @@ int b_dollar_dollar_unwind_stack_0(machine *m);
 // The command line's user arguments (after -a) and file arguments, kept for $argv/1 and
 // filev/1; start-up sets them.
 void set_command_line_lists(std::vector<std::string> user_arguments, std::vector<std::string> file_arguments);
-// Where statistics read the code zone's bytes in use; without a source they read 0.
-void set_code_bytes_source(int32_t (*bytes_in_use)());

@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "core/work_stack.h"
+#include "emulator/builtins.h"
+#include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 
 namespace {
@@ -202,3 +204,12 @@ int b_variant_2(machine *m) {
     m->woken_count = 0;
     return same ? 1 : 0;
 }
+
+// --- binding to the built-in instructions -----------------------------------------------------
+namespace {
+
+const bool registered = register_builtin_function(OP_builtin_variant_2, b_variant_2) &&
+                        register_builtin_function(OP_builtin_dollar_numbervars_3, b_dollar_numbervars_3) &&
+                        register_builtin_function(OP_builtin_unnumbervars_3, b_unnumbervars_3);
+
+}  // namespace

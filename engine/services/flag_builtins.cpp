@@ -1,0 +1,165 @@
+// Settings and debugger flags. Each setting is kept by the part of the engine that uses it; the
+// built-ins translate between the atoms of the logic-program side and those values.
+#include "services/flag_builtins.h"
+
+#include <cstring>
+
+#include "code/code_zone.h"
+#include "code/loader.h"
+#include "emulator/emulator.h"
+#include "emulator/builtins.h"
+#include "emulator/opcode_table.h"
+#include "services/builtin_args.h"
+#include "services/line_editor.h"
+#include "services/writer.h"
+
+namespace {
+
+enum : int32_t { FLAG_UNDEFINED = 0, FLAG_QUIET = 1, FLAG_LINE_EDITOR = 2, FLAG_OVERWRITE = 3, FLAG_CODE_GC = 4, FLAG_DEPTH = 5 };
+
+struct named_value {
+    const char *name;
+    int value;
+};
+
+constexpr named_value UNDEFINED_MODES[] = {{"warn", 0}, {"fail", 1}, {"trace", 3}, {"error", 4}};
+constexpr named_value YES_NO[] = {{"yes", 1}, {"no", 0}};
+constexpr named_value OVERWRITE_MODES[] = {{"ask", 0}, {"overwrite", 1}, {"exception", 2}};
+
+template <size_t N>
+bool value_of_name(const named_value (&table)[N], term_cell atom, int *value) {
+    if (!is_atom(atom)) return false;
+    for (const named_value &e : table)
+        if (std::strcmp(atom_cell_name(atom), e.name) == 0) {
+            *value = e.value;
+            return true;
+        }
+    return false;
+}
+
+template <size_t N>
+const char *name_of_value(const named_value (&table)[N], int value) {
+    for (const named_value &e : table)
+        if (e.value == value) return e.name;
+    return nullptr;
+}
+
+int set_flag(machine *m, int32_t flag, term_cell value) {
+    int v;
+    switch (flag) {
+    case FLAG_UNDEFINED:
+        if (!value_of_name(UNDEFINED_MODES, value, &v)) return 0;
+        m->undefined_predicate_mode = v;
+        return 1;
+    case FLAG_QUIET:
+        if (!value_of_name(YES_NO, value, &v)) return 0;
+        quiet_flag = v;
+        return 1;
+    case FLAG_LINE_EDITOR:
+        if (!value_of_name(YES_NO, value, &v)) return 0;
+        line_editor_enabled = v != 0;
+        return 1;
+    case FLAG_OVERWRITE:
+        if (!value_of_name(OVERWRITE_MODES, value, &v)) return 0;
+        overwrite_option = v;
+        return 1;
+    case FLAG_CODE_GC:
+        if (!value_of_name(YES_NO, value, &v)) return 0;
+        codegc_flag = v;
+        return 1;
+    case FLAG_DEPTH:
+        if (!is_int(value)) return 0;
+        write_depth_limit = int_value(value);
+        return 1;
+    default: return 0;
+    }
+}
+
+int bind_name(machine *m, term_cell var, const char *name) {
+    if (name != nullptr) bind_variable(m, var, atom_cell(0, name));
+    return 1;
+}
+
+int get_flag(machine *m, int32_t flag, term_cell value) {
+    if (flag == FLAG_OVERWRITE && is_atom(value)) {
+        int v;
+        return value_of_name(OVERWRITE_MODES, value, &v) && v == overwrite_option ? 1 : 0;
+    }
+    if (!is_unbound(value)) return 0;
+    switch (flag) {
+    case FLAG_UNDEFINED: return bind_name(m, value, name_of_value(UNDEFINED_MODES, m->undefined_predicate_mode));
+    case FLAG_QUIET: return bind_name(m, value, quiet_flag ? "yes" : "no");
+    case FLAG_LINE_EDITOR: return bind_name(m, value, line_editor_enabled ? "yes" : "no");
+    case FLAG_OVERWRITE: return bind_name(m, value, name_of_value(OVERWRITE_MODES, overwrite_option));
+    case FLAG_CODE_GC: return bind_name(m, value, codegc_flag ? "yes" : "no");
+    case FLAG_DEPTH: bind_variable(m, value, make_int(write_depth_limit)); return 1;
+    default: return 0;
+    }
+}
+
+// The functor a predicate argument of debug/2 names: an atom Name/0 in its module, a structure's
+// own functor; -1 for anything else.
+int32_t predicate_functor(term_cell arg) {
+    if (is_atom(arg)) {
+        const atom_entry *a = atom_entry_of(atom_number_of(arg));
+        return func_lookup(a->module, 0, a->name);
+    }
+    if (is_structure(arg)) return header_functor(*cell_ptr(arg));
+    return -1;
+}
+
+int spy_operation(int32_t op, term_cell arg) {
+    const int32_t f = predicate_functor(arg);
+    if (f < 0) return 0;
+    unsigned char &flags = functab[f].flags;
+    if (op == 6) flags &= static_cast<unsigned char>(~FUNCTOR_SPIED);
+    else if (op == 7) flags |= FUNCTOR_SPIED;
+    else return (flags & FUNCTOR_SPIED) != 0;
+    return 1;
+}
+
+}  // namespace
+
+int b_dollar_prolog_flag_3(machine *m) {
+    const term_cell mode = builtin_deref(m, 1), flag = builtin_deref(m, 2);
+    if (!is_int(mode) || !is_int(flag)) return 0;
+    const term_cell value = builtin_deref(m, 3);
+    switch (int_value(mode)) {
+    case 0: return set_flag(m, int_value(flag), value);
+    case 1: return get_flag(m, int_value(flag), value);
+    default: return 0;
+    }
+}
+
+int b_debug_2(machine *m) {
+    const term_cell op = builtin_deref(m, 1);
+    if (!is_int(op)) return 0;
+    switch (int_value(op)) {
+    case 0: debug_debug_flag = 0; break;
+    case 1: debug_debug_flag = 1; debug_trace_flag = 0; break;
+    case 2: debug_trace_flag = 0; break;
+    case 3: debug_trace_flag = 1; debug_debug_flag = 0; break;
+    case 4: debug_code_setting = 0; break;
+    case 5: debug_code_setting = 1; break;
+    case 6:
+    case 7:
+    case 16: return spy_operation(int_value(op), builtin_deref(m, 2));
+    case 8: debug_leap_flag = 0; break;
+    case 9: debug_leap_flag = 1; debug_trace_flag = 0; break;
+    case 10: debug_skip_flag = 0; break;
+    case 11: debug_skip_flag = 1; debug_trace_flag = 0; break;
+    case 13: debug_trace_flag = 0; break;
+    case 14: return debug_code_setting != 0;
+    case 15: return debug_leap_flag != 0;
+    default: break;
+    }
+    return 1;
+}
+
+// --- binding to the built-in instructions -----------------------------------------------------
+namespace {
+
+const bool registered = register_builtin_function(OP_builtin_dollar_prolog_flag_3, b_dollar_prolog_flag_3) &&
+                        register_builtin_function(OP_builtin_debug_2, b_debug_2);
+
+}  // namespace

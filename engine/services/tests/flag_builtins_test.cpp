@@ -1,0 +1,112 @@
+#include "builtin_machine.h"
+#include "code/code_zone.h"
+#include "code/loader.h"
+#include "emulator/emulator.h"
+#include "services/flag_builtins.h"
+#include "services/line_editor.h"
+#include "services/writer.h"
+
+namespace {
+
+class FlagBuiltins : public BuiltinMachine {
+public:
+    int flag(int32_t mode, int32_t which, term_cell value) {
+        args({integer(mode), integer(which), value});
+        return b_dollar_prolog_flag_3(m);
+    }
+    std::string get(int32_t which) {
+        const term_cell v = var();
+        return flag(1, which, v) ? show(v) : "failed";
+    }
+    int debug(int32_t op, term_cell arg) {
+        args({integer(op), arg});
+        return b_debug_2(m);
+    }
+
+    // The settings are process-wide: each test leaves them as it found them.
+    void SetUp() override {
+        BuiltinMachine::SetUp();
+        saved = {quiet_flag, line_editor_enabled, overwrite_option, codegc_flag, write_depth_limit};
+    }
+    void TearDown() override {
+        quiet_flag = saved.quiet;
+        line_editor_enabled = saved.editor;
+        overwrite_option = saved.overwrite;
+        codegc_flag = saved.codegc;
+        write_depth_limit = saved.depth;
+        debug_debug_flag = debug_trace_flag = debug_leap_flag = debug_skip_flag = debug_code_setting = 0;
+        BuiltinMachine::TearDown();
+    }
+    struct {
+        int quiet;
+        bool editor;
+        int overwrite, codegc, depth;
+    } saved{};
+};
+
+TEST_F(FlagBuiltins, EachFlagIsSetAndReadBack) {
+    struct {
+        int32_t which;
+        const char *set;
+        const char *read;
+    } const cases[] = {
+        {0, "fail", "fail"}, {0, "error", "error"}, {0, "trace", "trace"}, {0, "warn", "warn"},
+        {1, "no", "no"},     {1, "yes", "yes"},     {2, "no", "no"},       {2, "yes", "yes"},
+        {3, "exception", "exception"}, {3, "ask", "ask"}, {4, "no", "no"}, {4, "yes", "yes"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(flag(0, c.which, atom(c.set)), 1) << c.which << " " << c.set;
+        EXPECT_EQ(get(c.which), c.read);
+    }
+    ASSERT_EQ(flag(0, 5, integer(7)), 1);
+    EXPECT_EQ(write_depth_limit, 7);
+    EXPECT_EQ(get(5), "7");
+    ASSERT_EQ(flag(0, 2, atom("no")), 1);
+    EXPECT_FALSE(line_editor_enabled);
+}
+
+TEST_F(FlagBuiltins, OverwriteModeComparesAnAtom) {
+    ASSERT_EQ(flag(0, 3, atom("overwrite")), 1);
+    EXPECT_EQ(flag(1, 3, atom("overwrite")), 1);
+    ASSERT_EQ(flag(0, 3, atom("ask")), 1);
+    EXPECT_EQ(flag(1, 3, atom("overwrite")), 0);
+}
+
+TEST_F(FlagBuiltins, WrongModesFlagsAndValuesFail) {
+    EXPECT_EQ(flag(0, 0, atom("bogus")), 0);
+    EXPECT_EQ(flag(0, 1, integer(1)), 0);
+    EXPECT_EQ(flag(0, 5, atom("deep")), 0);
+    EXPECT_EQ(flag(1, 1, atom("yes")), 0);  // getting needs an unbound value
+    EXPECT_EQ(flag(2, 1, var()), 0);
+    EXPECT_EQ(flag(1, 6, var()), 0);
+    args({atom("get"), integer(1), var()});
+    EXPECT_EQ(b_dollar_prolog_flag_3(m), 0);
+    m->undefined_predicate_mode = 2;  // no atom names it: Value stays unbound
+    const term_cell v = var();
+    EXPECT_EQ(flag(1, 0, v), 1);
+    EXPECT_TRUE(is_unbound_at(cell_ptr(deref(v))));
+}
+
+TEST_F(FlagBuiltins, DebugSetsTheDebuggerFlagsAndSpyBits) {
+    ASSERT_EQ(debug(3, var()), 1);
+    EXPECT_EQ(debug_trace_flag, 1);
+    ASSERT_EQ(debug(1, var()), 1);
+    EXPECT_EQ(debug_debug_flag, 1);
+    EXPECT_EQ(debug_trace_flag, 0);
+    EXPECT_EQ(debug(14, var()), 0);
+    ASSERT_EQ(debug(5, var()), 1);
+    EXPECT_EQ(debug(14, var()), 1);
+    EXPECT_EQ(debug(15, var()), 0);
+    ASSERT_EQ(debug(9, var()), 1);
+    EXPECT_EQ(debug(15, var()), 1);
+    ASSERT_EQ(debug(7, atom("spied_pred")), 1);
+    EXPECT_EQ(debug(16, atom("spied_pred")), 1);
+    EXPECT_EQ(debug(16, s("spied_pred", {atom("x")})), 0);  // another arity
+    ASSERT_EQ(debug(6, atom("spied_pred")), 1);
+    EXPECT_EQ(debug(16, atom("spied_pred")), 0);
+    EXPECT_EQ(debug(7, integer(3)), 0);
+    EXPECT_EQ(debug(99, var()), 1);
+    EXPECT_EQ(debug(12, var()), 1);
+}
+
+}  // namespace
