@@ -367,11 +367,15 @@ MutableRefCountPtr<PTerm> MethodTranslator::translateGoal(const MutableRefCountP
     return result;
 }
 
+// A goal built in place of an argument (a dispatch with its functor/3 look-up, say) is a
+// conjunction; it is written in parentheses so that it reads back as one argument.
 void MethodTranslator::walkArguments(PTermComposed* term)
 {
     for (int i = 0; i < term->arity(); ++i) {
         MutableRefCountPtr<PTerm> walked = walkSubTerm(term->arg(i));
-        if (walked.get() != term->arg(i).get()) term->setArg(i, walked);
+        if (walked.get() == term->arg(i).get()) continue;
+        if (walked->priority() > 999) walked->setParentheses();
+        term->setArg(i, walked);
     }
 }
 
