@@ -28,7 +28,7 @@ if(TARGET logicore AND EXISTS ${CMAKE_SOURCE_DIR}/engine/services/tests/text_fix
 endif()
 
 # Script tests: one scripted session of the program per case file.
-file(GLOB preproc_script_cases ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/*.case)
+file(GLOB preproc_script_cases CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/*.case)
 foreach(case_file ${preproc_script_cases})
     get_filename_component(case_name ${case_file} NAME_WE)
     add_test(NAME preproc_script.${case_name}
