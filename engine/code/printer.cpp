@@ -1,0 +1,176 @@
+// The code printer. The opcode table's printer layout says, for each operand, its kind and the
+// byte where it lies; one small routine per kind prints it. Terms are written with the term
+// writer into the same standard output as the rest of the line, so the listing keeps its order.
+#include "code/printer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "code/code_zone.h"
+#include "emulator/opcode_table.h"
+#include "services/writer.h"
+
+namespace {
+
+constexpr int64_t LISTING_BYTES_LIMIT = 10240000;
+
+struct listing {
+    const char *start;  // first listed byte: labels print as distances from it
+    machine *m;
+};
+
+uint8_t byte_at(const char *ins, int at) { return static_cast<uint8_t>(ins[at]); }
+int16_t half_at(const char *ins, int at) {
+    int16_t v;
+    std::memcpy(&v, ins + at, sizeof v);
+    return v;
+}
+uint32_t word_at(const char *ins, int at) {
+    uint32_t v;
+    std::memcpy(&v, ins + at, sizeof v);
+    return v;
+}
+
+// Functor operands hold a functor number when the file layout reads a predicate there (and in
+// a block header); otherwise a tagged header, or, among select_functor keys, an atom or integer.
+bool holds_functor_number(int op, int at) {
+    if (op == OP_predicatehead) return true;
+    const std::string wanted = "P" + std::to_string(at);
+    const char *layout = opcode_table[op].file_layout;
+    for (const char *p = std::strstr(layout, wanted.c_str()); p != nullptr; p = std::strstr(p + 1, wanted.c_str())) {
+        const char after = p[wanted.size()];
+        if ((p == layout || p[-1] == ' ') && (after == '\0' || after == ' ')) return true;
+    }
+    return false;
+}
+
+void print_functor_number(uint32_t f) {
+    if (static_cast<int32_t>(f) < 0 || static_cast<int32_t>(f) >= functor_count()) {
+        std::printf("%ld ", static_cast<long>(static_cast<int32_t>(f)));
+        return;
+    }
+    std::printf("%s/%ld ", functab[f].name, static_cast<long>(functab[f].arity));
+}
+
+void print_functor_cell(term_cell w) {
+    if (is_functor_header(w) && header_functor(w) < functor_count()) {
+        std::printf("%s/%ld ", functab[header_functor(w)].name, static_cast<long>(structure_arity(w)));
+    } else if (is_atom(w) && atom_entry_of(atom_number_of(w)) != nullptr) {
+        std::printf("%s ", atom_cell_name(w));
+    } else if (is_int(w)) {
+        std::printf("%ld ", static_cast<long>(int_value(w)));
+    } else {
+        std::printf("%ld ", static_cast<long>(static_cast<int32_t>(w)));
+    }
+}
+
+void print_atom(term_cell w) {
+    if (is_atom(w) && atom_entry_of(atom_number_of(w)) != nullptr)
+        std::printf("%s ", atom_cell_name(w));
+    else
+        std::printf("%ld ", static_cast<long>(static_cast<int32_t>(w)));
+}
+
+void print_label(const listing &l, uint32_t w) {
+    if (w == 0) {
+        std::printf("label: -1 ");
+        return;
+    }
+    const auto distance = static_cast<int64_t>(reinterpret_cast<uintptr_t>(word_to_addr<char>(w))) -
+                          static_cast<int64_t>(reinterpret_cast<uintptr_t>(l.start));
+    std::printf("label: %d ", static_cast<int>(distance));
+}
+
+// Term operands: 't' dereferenced first, 'T' as it is, 'u' the structure whose first argument
+// the word addresses.
+void print_term(const listing &l, char kind, uint32_t w) {
+    std::printf("%ld (", static_cast<long>(static_cast<int32_t>(w)));
+    term_cell t = w;
+    if (kind == 'u') t = w - 4;
+    if (kind == 't') t = deref(w);
+    std::string text;
+    write_term_to_string(text, t, write_flag::var_names, l.m);
+    std::printf("%s) ", text.c_str());
+}
+
+void print_operand(const listing &l, int op, const char *ins, char kind, int at) {
+    switch (kind) {
+    case 'r': std::printf("A%ld ", static_cast<long>(byte_at(ins, at))); break;
+    case 'c': std::printf("arity = %ld ", static_cast<long>(byte_at(ins, at))); break;
+    case 'y': std::printf("Y%ld ", static_cast<long>(half_at(ins, at))); break;
+    case 's': std::printf("%ld ", static_cast<long>(half_at(ins, at))); break;
+    case 'a': print_atom(word_at(ins, at)); break;
+    case 'f':
+        if (holds_functor_number(op, at))
+            print_functor_number(word_at(ins, at));
+        else
+            print_functor_cell(word_at(ins, at));
+        break;
+    case 'i': std::printf("%ld ", static_cast<long>(int_value(word_at(ins, at)))); break;
+    case 'n': std::printf("%ld ", static_cast<long>(static_cast<int32_t>(word_at(ins, at)))); break;
+    case 'z': std::printf("%d ", static_cast<int>(word_at(ins, at))); break;
+    case 'l': print_label(l, word_at(ins, at)); break;
+    case 'd': std::printf("dfloat"); break;
+    case 't':
+    case 'T':
+    case 'u': print_term(l, kind, word_at(ins, at)); break;
+    default: break;
+    }
+}
+
+void print_operands(const listing &l, int op, const char *ins) {
+    const char *p = opcode_table[op].print_layout;
+    while (*p != '\0') {
+        const char kind = *p++;
+        char *after = nullptr;
+        const long at = std::strtol(p, &after, 10);
+        p = after;
+        print_operand(l, op, ins, kind, static_cast<int>(at));
+        while (*p == ' ') ++p;
+    }
+}
+
+// The segment that holds p, or null.
+const codezone_segment *segment_holding(const char *p) {
+    for (const codezone_segment *s = current_segment; s != nullptr; s = s->older)
+        if (s->start <= p && p <= s->last) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+void list_code(const uint32_t *start, int64_t length, machine *m) {
+    const char *p = reinterpret_cast<const char *>(start);
+    const codezone_segment *segment = segment_holding(p);
+    if (segment == nullptr) {
+        std::fputs("incorrect call to print_code\n", stderr);
+        return;
+    }
+    const char *end = length > LISTING_BYTES_LIMIT || length < 0 ? p + LISTING_BYTES_LIMIT : p + length;
+    if (segment->last < end) end = segment->last;
+    const listing l{p, m};
+    while (p < end) {
+        std::printf("%6d %p ", static_cast<int>(p - l.start), static_cast<const void *>(p));
+        const int op = label_to_opcode(word_at(p, 0));
+        if (op < 0 || op >= MACHINE_OPCODE_COUNT) {
+            std::printf("locpc = %d - unknown\n", op);
+            return;
+        }
+        std::printf("%s ", opcode_table[op].name);
+        if (op == OP_end_clauses) return;
+        print_operands(l, op, p);
+        std::printf("\n");
+        p += instruction_bytes(op, reinterpret_cast<const uint32_t *>(p));
+    }
+}
+
+}  // namespace
+
+void print_code(const uint32_t *start, int64_t length, machine *m) {
+    list_code(start, length, m);
+    std::fflush(stdout);
+}
