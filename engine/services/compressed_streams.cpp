@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,10 +26,29 @@ struct coder {
     lzw_encoder encoder;
     lzw_decoder decoder;
     FILE* file = nullptr;
-    bool owns_file = false;  // a named file, closed with the stream
+    bool owns_file = false;          // a named file, closed with the stream
+    const char* write_buffer = nullptr;  // the slot's write buffer while encoding
 };
 
 std::vector<std::unique_ptr<coder>> coders;
+
+// At exit, compressed output still open is encoded to its end, so its file stays readable.
+void finish_encoders_at_exit() {
+    for (const auto& c : coders) {
+        if (!c || c->write_buffer == nullptr) continue;
+        const char* end = buffered_text_end(c->write_buffer);
+        for (const char* p = c->write_buffer + 1; p < end; ++p)
+            lzw_encode_byte(c->encoder, static_cast<uint8_t>(*p));
+        lzw_encoder_finish(c->encoder);
+        std::fflush(c->file);
+    }
+}
+
+void register_exit_finish() {
+    static bool registered = false;
+    if (!registered) std::atexit(finish_encoders_at_exit);
+    registered = true;
+}
 
 int new_coder() {
     for (size_t i = 0; i < coders.size(); ++i)
@@ -200,6 +220,9 @@ bool open_writing(stream_slot& slot, bool named, const std::string& path, bool a
     slot.write_callback = write_compressed;
     slot.close_callback = named ? close_compressed_file : close_compressed_layer;
     slot.kind = STREAM_CALLBACK;
+    settle_written_text(slot);
+    c.write_buffer = slot.write_buffer;
+    register_exit_finish();
     return true;
 }
 

@@ -45,6 +45,14 @@ void mirror_write_state(stream_slot& slot) {
     header->text_end = slot.write_pos;
 }
 
+}  // namespace
+
+const char* buffered_text_end(const char* write_buffer) {
+    return reinterpret_cast<const write_buffer_header*>(write_buffer)[-1].text_end;
+}
+
+namespace {
+
 void flush_live_buffers_at_exit() {
     for (write_buffer_header* header : live_write_buffers()) {
         char* text = reinterpret_cast<char*>(header + 1) + 1;

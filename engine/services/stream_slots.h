@@ -49,6 +49,8 @@ void append_to_slot(stream_slot& slot, const char* text, size_t length);
 // Flushes the whole buffer when the text written since the flush mark holds a newline;
 // otherwise moves the flush mark to the write position.
 void settle_written_text(stream_slot& slot);
+// End of the text held in a write buffer, as its slot last left it (for exit-time flushing).
+const char* buffered_text_end(const char* write_buffer);
 // Fills `dest` with at most `max` bytes from the loaded cursor's source.
 int refill_input(char* dest, int max);
 int peek_slot_char(stream_slot& slot);

@@ -86,6 +86,19 @@ TEST_F(compressed_streams_test, WriteThenReadBack) {
     EXPECT_EQ(m->slots[in].kind, STREAM_FREE);
 }
 
+TEST_F(compressed_streams_test, OpenOutputIsCompleteAtExit) {
+    EXPECT_EXIT(
+        {
+            const int out = open_compressed("exit.txt", 2, "H");
+            call(b_dollar_write_3, {make_int(out), atom("unfinished"), make_int(0)});
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    const std::string stored = contents("exit.txt");
+    ASSERT_EQ(stored.substr(0, 1), "H");
+    EXPECT_EQ(unpack(stored.substr(1)), "\nunfinished");
+}
+
 TEST_F(compressed_streams_test, RefusedOpenings) {
     std::ofstream(dir + "/plain.txt") << "HDR\nnot compressed";
     testing::internal::CaptureStderr();
