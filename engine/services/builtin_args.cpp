@@ -1,10 +1,9 @@
 // Argument binding and term building shared by the built-in functions.
 #include "services/builtin_args.h"
 
-#include <cstdint>
 #include <cstdio>
 
-#include "emulator/emulator.h"
+#include "logicore/heap_gc.h"
 
 void bind_variable(machine *m, term_cell var, term_cell value) {
     term_cell *cell = cell_ptr(var);
@@ -42,8 +41,7 @@ int live_registers(machine *m, int arity) {
 
 bool heap_room(machine *m, int arity, int64_t cells, const char *who) {
     if (cells <= m->heap_limit - m->H) return true;
-    if (cells < INT32_MAX) heap_overflow(m, live_registers(m, arity), static_cast<int>(cells));
-    if (cells <= m->heap_limit - m->H) return true;
+    if (heap_ensure_free(m, live_registers(m, arity), cells)) return true;
     std::fprintf(stderr, "%s: not enough heap (%lld cells needed)\n", who,
                  static_cast<long long>(cells));
     return false;

@@ -206,3 +206,25 @@ TEST_F(Records, CopySizeCountsTheCellsOfTheCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Records, CopyCollectsTheHeapWhenFullAndRecordsSurviveTheCollection) {
+    const term_cell x = var();
+    ASSERT_EQ(setval(atom("kept"), atom("$default"), s("f", {x, list({atom("a"), flt(2.5)})})), 1);
+    std::vector<term_cell> items;
+    for (int i = 0; i < 2000; ++i) items.push_back(s("item", {integer(i)}));
+    term_cell source = nil_atom;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) source = list({*it}, source);
+    // Fill the heap with garbage: nothing refers to it.
+    while (m->heap_limit - m->H > 3000) s("garbage", {integer(0), integer(1), integer(2)});
+    const term_cell copy = var();
+    args({source, copy});
+    ASSERT_EQ(b_dollar_copy_2(m, 1), 1);
+    EXPECT_GT(m->heap_limit - m->H, 3000);  // the garbage is gone
+    term_cell l = deref(m->A[2]);
+    for (int i = 0; i < 2000; ++i, l = deref(list_pair(l)[1])) ASSERT_EQ(show(list_pair(l)[0]), "item(" + std::to_string(i) + ")");
+    EXPECT_EQ(getval(atom("kept"), atom("$default")), "f(_,[a,2.5])");
+}
+
+}  // namespace
