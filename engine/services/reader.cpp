@@ -28,8 +28,6 @@ constexpr int left_term = 0x3000;
 constexpr int types = 0xF7;
 }  // namespace entry_flag
 
-constexpr int heap_error = 9;
-
 struct parse_entry {
     int kind;
     int priority;
@@ -58,7 +56,7 @@ bool is_left_term(const parse_entry& e) {
 // Room for `cells` more cells on the heap; records an error when there is none.
 bool room_for(machine* m, int cells) {
     if (m->heap_end - m->H >= cells) return true;
-    set_read_error(heap_error);
+    set_read_error(read_error::heap_full);
     return false;
 }
 
@@ -378,7 +376,7 @@ void push_token(int kind) {
 
 // --- syntax-error output --------------------------------------------------------------------
 
-void print_missing_operator(const stream_slot& slot, int start_line, machine* m) {
+void print_missing_operator(const stream_slot& slot, int start_line) {
     const std::string& echo = tokenizer.echo;
     const size_t position =
         std::min(echo.size(), static_cast<size_t>(std::max(0, stack[stack.size() - 2].position)));
@@ -403,7 +401,6 @@ void print_missing_operator(const stream_slot& slot, int start_line, machine* m)
     std::printf("\n<somewhere here>\n%*s", column, "");
     if (position < consumed) std::fwrite(echo.data() + position, 1, consumed - position, stdout);
     std::printf("\n");
-    (void)m;
 }
 
 const char* token_text(int kind) {
@@ -456,7 +453,7 @@ void print_stack_dump(machine* m) {
 void report_error(const stream_slot& slot, int start_line, machine* m) {
     flush_all_output(m);
     if (tokenizer.error_code == read_error::incomplete_reduction && stack.size() >= 2) {
-        print_missing_operator(slot, start_line, m);
+        print_missing_operator(slot, start_line);
     } else {
         print_syntax_error();
         print_stack_dump(m);

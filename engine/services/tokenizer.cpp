@@ -328,6 +328,7 @@ const char* read_error_text(int code) {
         case read_error::incomplete_reduction: return "Incomplete reduction";
         case read_error::invalid_character: return "invalid character";
         case read_error::integer_too_large: return "Integer too large";
+        case read_error::heap_full: return "Term too large for the heap";
         default: return "?";
     }
 }

@@ -30,6 +30,7 @@ constexpr int unexpected_eof = 3;
 constexpr int incomplete_reduction = 6;
 constexpr int invalid_character = 7;
 constexpr int integer_too_large = 8;
+constexpr int heap_full = 9;
 }  // namespace read_error
 
 struct tokenizer_state {

@@ -180,7 +180,8 @@ TEST_F(reader_writer_test, ReaderStopsAtTheHeapEnd) {
     m->heap_end = m->H + 1000;
     testing::internal::CaptureStdout();
     EXPECT_EQ(read_term_from_slot(m->slots[number], m), 0u);
-    testing::internal::GetCapturedStdout();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Term too large for the heap"),
+              std::string::npos);
     EXPECT_LE(m->H, m->heap_end);
     m->H = m->heap_start;
     EXPECT_EQ(read_term_from_slot(m->slots[number], m), atom("next"));
