@@ -193,8 +193,8 @@ int read_from_text(machine* m, term_cell text, term_cell term, const term_cell* 
 }
 
 // The next byte of a slot without consuming it, -1 at the end of its input.
-int peek_code(stream_slot& slot) {
-    load_cursor(slot);
+int peek_code(stream_slot& slot, machine* m) {
+    load_cursor(slot, m);
     const int c = cursor_peek();
     const bool at_end = c == 0 && cursor_at_end_of_input();
     store_cursor();
@@ -220,6 +220,7 @@ long first_number(const char* path) {
 term_cell position_term(machine* m, int64_t position) {
     constexpr int64_t split = 100000000;
     if (position < split) return make_int(static_cast<int32_t>(position));
+    if (m->heap_end - m->H < 4) return 0;
     term_cell* cells = m->H;
     cells[0] = make_int(static_cast<int32_t>(position / split));
     cells[1] = make_list(cells + 2);
@@ -243,7 +244,8 @@ int io_position(machine* m, stream_slot& slot, term_cell value) {
     } else {
         return 0;
     }
-    return bind(m, value, position_term(m, position));
+    const term_cell term = position_term(m, position);
+    return term != 0 && bind(m, value, term);
 }
 
 int io_seek(stream_slot& slot, term_cell value) {
@@ -513,13 +515,13 @@ int b_peek_code_2(machine* m) {
         say(m, stdout, "peek_code/2 on file which is not open\n");
         return 0;
     }
-    return bind(m, arg(m, 2), make_int(peek_code(m->slots[number])));
+    return bind(m, arg(m, 2), make_int(peek_code(m->slots[number], m)));
 }
 
 int b_peek_code_1(machine* m) {
     stream_slot& slot = m->slots[m->current_input];
     if (!can_read(slot)) return 0;
-    return bind(m, arg(m, 1), make_int(peek_code(slot)));
+    return bind(m, arg(m, 1), make_int(peek_code(slot, m)));
 }
 
 int b_atom_chars_2(machine* m) {
@@ -637,11 +639,11 @@ int b_io_misc_3(machine* m) {
         case 2: return io_seek(*slot, value);
         case 3: {
             if (!can_read(*slot)) return 0;
-            const int c = peek_code(*slot);
+            const int c = peek_code(*slot, m);
             if (c >= 0) get_slot_char(*slot);
             return bind(m, value, make_int(c));
         }
-        case 5: return can_read(*slot) && peek_code(*slot) == -1;
+        case 5: return can_read(*slot) && peek_code(*slot, m) == -1;
         default: return bind(m, value, make_int(slot->line));
     }
 }
