@@ -232,7 +232,7 @@ void CommandLoop::loadCache()
 void CommandLoop::listRegenerations()
 {
     for (const auto& entry : modules_)
-        if (entry.value->regenerate()) out_ << entry.key << '\n';
+        if (entry.value->regenerate()) reply(entry.key);
     reply("*DONE*");
 }
 
