@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "builtin_machine.h"
+#include "emulator/builtins.h"
+#include "emulator/opcode_table.h"
 #include "services/term_utils.h"
 
 namespace {
@@ -95,6 +97,19 @@ TEST_F(TermUtils, VariantComparesUpToRenamingAndBindsNothing) {
     args({make_ref(av), make_ref(av)});
     EXPECT_EQ(b_variant_2(m), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "is_variant for delayed vars not yet implemented\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TermUtils, GroundRunsThroughItsInstructionFunction) {
+    const builtin_function ground = builtin_function_of(OP_builtin_ground_1);
+    ASSERT_NE(ground, nullptr);
+    args({s("f", {atom("a"), list({integer(1)})})});
+    EXPECT_EQ(ground(m), 1);
+    args({s("f", {atom("a"), list({var()})})});
+    EXPECT_EQ(ground(m), 0);
 }
 
 }  // namespace
