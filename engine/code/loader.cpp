@@ -179,6 +179,14 @@ int32_t atom_as_predicate(int32_t atom)
     return func_lookup(atom_entry_of(atom)->module, 0, atom_name(atom));
 }
 
+// A predicate named by an operand: its arguments must fit the argument registers.
+int32_t checked_predicate(int32_t f)
+{
+    if (functab[f].arity > MAX_REGISTER)
+        invalid_code_opcode(build.last_opcode);
+    return f;
+}
+
 int32_t read_predicate_operand(code_stream &stream)
 {
     if (stream.source == code_source::terms) {
@@ -223,7 +231,7 @@ void read_operand(code_stream &stream, char kind, int pos, assembled &ins)
         break;
     case 'A': ins.set_word(pos, read_atom_operand(stream)); break;
     case 'F': ins.set_word(pos, read_functor_operand(stream)); break;
-    case 'P': ins.set_word(pos, static_cast<uint32_t>(read_predicate_operand(stream))); break;
+    case 'P': ins.set_word(pos, static_cast<uint32_t>(checked_predicate(read_predicate_operand(stream)))); break;
     case 'L': ins.set_word(pos, static_cast<uint32_t>(read_label_operand(stream))); break;
     case 'D': ins.set_double(pos, read_double_operand(stream)); break;
     default: invalid_code_opcode(build.last_opcode);

@@ -225,6 +225,8 @@ TEST_F(loader, malformed_bodies_are_refused)
         {"integer operand out of range", head + "85 1 134217728 159 361 \n", "invalid .w file opcode 85"},
         {"truncated body", head + "27 1", "invalid .w file opcode 27"},
         {"too many modules", "1 1024 4 user 0 0 ", "too many temporary modules!"},
+        {"call of a predicate with more arguments than registers",
+         "1 0 4 user 2 0 0 3 bad 0 250 3 big 1 0 0 72 1 193 1 0 0 361 \n", "invalid .w file opcode 72"},
         {"symbol of an unknown module", "1 0 4 user 1 3 0 1 a 0 ", "error in reading"},
     };
     // The loader's own messages go to standard output: send it where the death test looks.
