@@ -87,6 +87,193 @@ findall(T, G, L) :-
     ).
 
 % ---------------------------------------------------------------------------------------------
+% The dynamic database. A dynamic predicate's code is the engine's dyn_execute block, which
+% hands the goal to dynamic_execute/1. Its clauses live on the heap in a record under the key
+% pair (Head, '$dyn'): '$pred'(First, Last), a chain of cells '$cl'(Clause, Next, Born, Died)
+% linked by non-backtrackable assignment. A global generation counter gives the logical
+% update view: a call sees the cells born at or before the generation current when it
+% started and not yet dead then (Died 0 = alive). Retracted cells stay linked, so a running
+% call walks on past them.
+dynamic_execute(G) :-
+    '$get_cut'(Cut),
+    nb_getval(G, '$dyn', P),
+    '$dyn_now'(Gen),
+    arg(1, P, First),
+    '$dyn_visible'(First, Gen, Cell),
+    arg(1, Cell, Clause),
+    '$copy'(Clause, (G :- Body)),
+    '$call'(Body, Cut).
+% '$dyn_visible'(Cell, Gen, Found): the visible cells from Cell on; no choicepoint is left
+% behind the last one.
+'$dyn_visible'(Cell, Gen, Found) :-
+    '$dyn_next_visible'(Cell, Gen, C1),
+    arg(2, C1, Next),
+    (   '$dyn_next_visible'(Next, Gen, C2)
+    ->  ( Found = C1 ; '$dyn_visible'(C2, Gen, Found) )
+    ;   Found = C1
+    ).
+'$dyn_next_visible'('$end', _, _) :- !, fail.
+'$dyn_next_visible'(Cell, Gen, Found) :-
+    Cell = '$cl'(_, Next, Born, Died),
+    (   Born =< Gen, ( Died =:= 0 ; Died > Gen )
+    ->  Found = Cell
+    ;   '$dyn_next_visible'(Next, Gen, Found)
+    ).
+'$dyn_now'(Gen) :- ( nb_getval('$dyn_gen', Gen) -> true ; Gen = 0 ).
+'$dyn_tick'(Gen) :- '$dyn_now'(Gen0), Gen is Gen0 + 1, nb_setval('$dyn_gen', Gen).
+
+assert(C) :- '$dyn_add'(C, assert/1, z).
+assertz(C) :- '$dyn_add'(C, assertz/1, z).
+asserta(C) :- '$dyn_add'(C, asserta/1, a).
+'$dyn_add'(C, PI, End) :-
+    '$dyn_clause'(C, PI, Head, Body),
+    '$dyn_no_attvar'(C, C, PI),
+    '$dyn_pred'(Head, PI, P),
+    '$copy'((Head :- Body), Copy),
+    '$dyn_tick'(Gen),
+    '$dyn_link'(End, P, Copy, Gen).
+'$dyn_link'(z, P, Copy, Gen) :-
+    Cell = '$cl'(Copy, '$end', Gen, 0),
+    arg(2, P, Last),
+    (   Last == '$end' -> usetarg(1, P, Cell) ; usetarg(2, Last, Cell) ),
+    usetarg(2, P, Cell).
+'$dyn_link'(a, P, Copy, Gen) :-
+    arg(1, P, First),
+    Cell = '$cl'(Copy, First, Gen, 0),
+    usetarg(1, P, Cell),
+    (   First == '$end' -> usetarg(2, P, Cell) ; true ).
+% '$dyn_no_attvar'(T, C, PI): the copy of a stored clause cannot take attributed variables.
+'$dyn_no_attvar'(T, C, PI) :-
+    (   attvar(T) -> throw(error(representation_error(attributed_variable), PI))
+    ;   compound(T) -> functor(T, _, A), '$dyn_no_attvar_args'(A, T, C, PI)
+    ;   true
+    ).
+'$dyn_no_attvar_args'(0, _, _, _) :- !.
+'$dyn_no_attvar_args'(I, T, C, PI) :-
+    arg(I, T, X), '$dyn_no_attvar'(X, C, PI),
+    J is I - 1, '$dyn_no_attvar_args'(J, T, C, PI).
+% '$dyn_clause'(C, PI, Head, Body): a clause term taken apart and checked; a variable body
+% goal is run as call/1.
+'$dyn_clause'(C, PI, _, _) :- var(C), !, throw(error(instantiation_error, PI)).
+'$dyn_clause'((H :- B), PI, H, B1) :- !, '$dyn_head'(H, PI), '$dyn_body'(B, PI, B1).
+'$dyn_clause'(H, PI, H, true) :- '$dyn_head'(H, PI).
+'$dyn_head'(H, PI) :- var(H), !, throw(error(instantiation_error, PI)).
+'$dyn_head'(H, PI) :- callable(H), !, '$dyn_not_control'(H, PI).
+'$dyn_head'(H, PI) :- throw(error(type_error(callable, H), PI)).
+'$dyn_body'(B, _, call(B)) :- var(B), !.
+'$dyn_body'(B, _, B) :- '$dyn_body_ok'(B), !.
+'$dyn_body'(B, PI, _) :- throw(error(type_error(callable, B), PI)).
+'$dyn_body_ok'(B) :- var(B), !.
+'$dyn_body_ok'((A, B)) :- !, '$dyn_body_ok'(A), '$dyn_body_ok'(B).
+'$dyn_body_ok'((A ; B)) :- !, '$dyn_body_ok'(A), '$dyn_body_ok'(B).
+'$dyn_body_ok'((A -> B)) :- !, '$dyn_body_ok'(A), '$dyn_body_ok'(B).
+'$dyn_body_ok'(B) :- callable(B).
+'$dyn_not_control'(H, PI) :-
+    functor(H, N, A),
+    (   '$control'(N, A) -> throw(error(permission_error(modify, static_procedure, N/A), PI))
+    ;   true
+    ).
+'$control'(',', 2). '$control'(;, 2). '$control'(->, 2). '$control'(!, 0).
+'$control'(true, 0). '$control'(fail, 0). '$control'(call, 1). '$control'(catch, 3).
+% '$dyn_pred'(Head, PI, P): the clause store of Head's predicate, made dynamic when it is not
+% yet; a protected (library or built-in) predicate may not become dynamic.
+'$dyn_pred'(H, _, P) :- nb_getval(H, '$dyn', P), !.
+'$dyn_pred'(H, PI, P) :-
+    functor(H, N, A), functor(S, N, A),
+    (   protected_pred(S) -> throw(error(permission_error(modify, static_procedure, N/A), PI))
+    ;   true
+    ),
+    add_dynamic_predicate(S),
+    P = '$pred'('$end', '$end'),
+    nb_setval(S, '$dyn', P).
+
+retract(C) :-
+    '$dyn_clause_pattern'(C, retract/1, H, B),
+    '$dyn_existing'(H, retract/1, P),
+    '$dyn_now'(Gen),
+    arg(1, P, First),
+    '$dyn_visible'(First, Gen, Cell),
+    arg(1, Cell, Clause),
+    '$copy'(Clause, (H :- B)),
+    arg(4, Cell, Died), Died =:= 0,
+    '$dyn_tick'(Now),
+    usetarg(4, Cell, Now).
+'$dyn_clause_pattern'(C, PI, _, _) :- var(C), !, throw(error(instantiation_error, PI)).
+'$dyn_clause_pattern'((H :- B), PI, H, B) :- !, '$dyn_pattern_head'(H, PI).
+'$dyn_clause_pattern'(H, PI, H, true) :- '$dyn_pattern_head'(H, PI).
+'$dyn_pattern_head'(H, PI) :- var(H), !, throw(error(instantiation_error, PI)).
+'$dyn_pattern_head'(H, _) :- callable(H), !.
+'$dyn_pattern_head'(H, PI) :- throw(error(type_error(callable, H), PI)).
+% '$dyn_existing'(Head, PI, P): the store of a dynamic predicate; fails for an unknown one;
+% a protected predicate's clauses are not open to the database predicates.
+'$dyn_existing'(H, _, P) :- nb_getval(H, '$dyn', P), !.
+'$dyn_existing'(H, PI, _) :-
+    functor(H, N, A), functor(S, N, A), protected_pred(S),
+    '$dyn_access'(PI, Action, Kind),
+    throw(error(permission_error(Action, Kind, N/A), PI)).
+'$dyn_access'(clause/2, access, private_procedure) :- !.
+'$dyn_access'(_, modify, static_procedure).
+
+retractall(H) :-
+    '$dyn_pattern_head'(H, retractall/1),
+    '$dyn_pred'(H, retractall/1, P),
+    '$dyn_now'(Gen),
+    arg(1, P, First),
+    '$dyn_kill_matching'(First, Gen, H).
+'$dyn_kill_matching'(Cell, Gen, H) :-
+    (   '$dyn_next_visible'(Cell, Gen, C)
+    ->  '$dyn_kill_if_match'(C, H),
+        arg(2, C, Next),
+        '$dyn_kill_matching'(Next, Gen, H)
+    ;   true
+    ).
+'$dyn_kill_if_match'(Cell, H) :-
+    arg(1, Cell, Clause),
+    arg(4, Cell, Died),
+    (   Died =:= 0, \+ \+ '$copy'(Clause, (H :- _))
+    ->  '$dyn_tick'(Now), usetarg(4, Cell, Now)
+    ;   true
+    ).
+
+clause(H, B) :-
+    '$dyn_pattern_head'(H, clause/2),
+    (   '$dyn_body_ok'(B) -> true ; throw(error(type_error(callable, B), clause/2)) ),
+    '$dyn_existing'(H, clause/2, P),
+    '$dyn_now'(Gen),
+    arg(1, P, First),
+    '$dyn_visible'(First, Gen, Cell),
+    arg(1, Cell, Clause),
+    '$copy'(Clause, (H :- B)).
+
+abolish(Spec) :-
+    '$pred_spec'(Spec, abolish/1, S),
+    (   nb_getval(S, '$dyn', _)
+    ->  '$pred_manage'(S, 1), erase(S, '$dyn')
+    ;   protected_pred(S)
+    ->  functor(S, N, A),
+        throw(error(permission_error(modify, static_procedure, N/A), abolish/1))
+    ;   true
+    ).
+
+dynamic(Specs) :- '$dynamic'(Specs).
+'$dynamic'(Specs) :- var(Specs), !, throw(error(instantiation_error, (dynamic)/1)).
+'$dynamic'((A, B)) :- !, '$dynamic'(A), '$dynamic'(B).
+'$dynamic'([]) :- !.
+'$dynamic'([S|Ss]) :- !, '$dynamic'(S), '$dynamic'(Ss).
+'$dynamic'(Spec) :- '$pred_spec'(Spec, (dynamic)/1, S), '$dyn_pred'(S, (dynamic)/1, _).
+% '$pred_spec'(Name/Arity, PI, Skeleton): a checked predicate indicator as a most general goal.
+'$pred_spec'(Spec, PI, _) :- var(Spec), !, throw(error(instantiation_error, PI)).
+'$pred_spec'(N/A, PI, S) :- !,
+    (   var(N) -> throw(error(instantiation_error, PI))
+    ;   var(A) -> throw(error(instantiation_error, PI))
+    ;   \+ atom(N) -> throw(error(type_error(atom, N), PI))
+    ;   \+ integer(A) -> throw(error(type_error(integer, A), PI))
+    ;   A < 0 -> throw(error(domain_error(not_less_than_zero, A), PI))
+    ;   A > 248 -> throw(error(representation_error(max_arity), PI))
+    ;   functor(S, N, A)
+    ).
+'$pred_spec'(Spec, PI, _) :- throw(error(type_error(predicate_indicator, Spec), PI)).
+% ---------------------------------------------------------------------------------------------
 % Errors found by built-in instructions: the instruction's arguments, its error number (its
 % opcode - 225) and the predicate it was called from. The handlers throw
 % error(Formal, context(Builtin, Caller)) and use nothing that could report an error itself.
