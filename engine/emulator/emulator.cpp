@@ -15,10 +15,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "code/code_zone.h"
+#include "code/loader.h"
 #include "code/loader_builtins.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
+#include "services/arith_eval.h"
+#include "services/findall.h"
+#include "services/records.h"
+#include "services/system_builtins.h"
 
 int debug_skip_flag = 0;
 int debug_trace_flag = 0;
@@ -295,6 +302,8 @@ struct run_guard {
 
 } // namespace
 
+#include "emulator/instr_support.inc"
+
 extern "C" int execute_machine(machine *m, int init)
 {
 #define OPCODE(num, name, ...) \
@@ -362,6 +371,8 @@ extern "C" int execute_machine(machine *m, int init)
 #include "emulator/instr_control.inc"
 #include "emulator/instr_index.inc"
 #include "emulator/instr_builtin.inc"
+#include "emulator/instr_arith.inc"
+#include "emulator/instr_inline.inc"
 #include "emulator/instr_pending.inc"
 
 fail:
