@@ -691,6 +691,8 @@ TEST_F(instruction_run, bit_matrix)
     auto run_bits = [&](int op, std::vector<term_cell> args) {
         for (size_t k = 0; k < args.size(); ++k)
             m->A[k + 1] = args[k];
+        if (args.empty())
+            return exec({h(op)});
         return exec({h(op), bytes4(1, 2, 3)});
     };
     testing::internal::CaptureStdout();
