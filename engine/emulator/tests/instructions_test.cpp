@@ -621,7 +621,7 @@ TEST_F(instruction_run, findall_opti_appends_copies_that_survive_backtracking)
     EXPECT_EQ(m->heap_floor, m->H);
 
     // A collector that is not one fails without writing anywhere.
-    for (term_cell forged : {atom("f"), structure("f", {atom("a")}), structure("f", {make_list(reinterpret_cast<term_cell *>(0x1000))})}) {
+    for (term_cell forged : {atom("f"), structure("f", {atom("a")}), structure("f", {make_list(m->trail_start)})}) {
         m->A[1] = atom("a");
         m->A[2] = forged;
         EXPECT_EQ(exec({h(OP_builtin_findall_opti_2), bytes4(1, 2)}), FAILED);
