@@ -274,6 +274,109 @@ dynamic(Specs) :- '$dynamic'(Specs).
     ).
 '$pred_spec'(Spec, PI, _) :- throw(error(type_error(predicate_indicator, Spec), PI)).
 % ---------------------------------------------------------------------------------------------
+% Streams. A stream is the number of its slot; the aliases name the standard slots. Several
+% stream instructions end the process on arguments of the wrong kind, so every argument is
+% checked here first.
+'$stream'(S, PI, _) :- var(S), !, throw(error(instantiation_error, PI)).
+'$stream'(S, _, S) :- integer(S), S >= 0, !.
+'$stream'(user_input, _, 2) :- !.
+'$stream'(user_output, _, 0) :- !.
+'$stream'(user_error, _, 1) :- !.
+'$stream'(S, PI, _) :- throw(error(domain_error(stream_or_alias, S), PI)).
+'$output'(O) :- io_misc(6, 0, O).
+'$input'(I) :- io_misc(4, 0, I).
+
+open(F, M, S) :- open(F, M, S, []).
+open(F, M, S, Options) :-
+    '$open_args'(F, M, S, Options, Mode),
+    (   '$open'(F, Mode, S) -> true
+    ;   throw(error(permission_error(open, source_sink, F), open/4))
+    ).
+'$open_args'(F, M, S, Options, Mode) :-
+    (   var(F) -> throw(error(instantiation_error, open/4))
+    ;   var(M) -> throw(error(instantiation_error, open/4))
+    ;   \+ atom(F) -> throw(error(domain_error(source_sink, F), open/4))
+    ;   \+ atom(M) -> throw(error(type_error(atom, M), open/4))
+    ;   \+ '$open_mode'(M, Mode) -> throw(error(domain_error(io_mode, M), open/4))
+    ;   nonvar(S) -> throw(error(uninstantiation_error(S), open/4))
+    ;   \+ is_list(Options) -> throw(error(type_error(list, Options), open/4))
+    ;   true
+    ).
+'$open_mode'(read, 1).
+'$open_mode'(write, 2).
+'$open_mode'(append, 3).
+close(S) :- close(S, []).
+close(S, _) :- '$stream'(S, close/1, N), ( N =< 2 -> true ; '$close'(N) -> true ; true ).
+current_input(S) :- '$input'(S).
+current_output(S) :- '$output'(S).
+set_input(S) :- '$stream'(S, set_input/1, N), see(N).
+set_output(S) :- '$stream'(S, set_output/1, N), tell(N).
+flush_output :- '$output'(O), '$flush'(O).
+flush_output(S) :- '$stream'(S, flush_output/1, N), '$flush'(N).
+at_end_of_stream :- '$input'(I), io_misc(5, I, _).
+at_end_of_stream(S) :- '$stream'(S, at_end_of_stream/1, N), io_misc(5, N, _).
+line_count(S, L) :- '$stream'(S, line_count/2, N), io_misc(7, N, L).
+
+% Writing. Text goes through the write buffers (put/1 would bypass them and reorder output).
+write(S, T) :- '$stream'(S, write/2, N), '$write_to'(N, T, 0, write/2).
+writeq(T) :- '$output'(O), '$write'(O, T, 1).
+writeq(S, T) :- '$stream'(S, writeq/2, N), '$write_to'(N, T, 1, writeq/2).
+print(T) :- writeq(T).
+print(S, T) :- writeq(S, T).
+write_canonical(T) :- writeq(T).
+write_canonical(S, T) :- writeq(S, T).
+write_term(T, _) :- write(T).
+write_term(S, T, _) :- write(S, T).
+'$write_to'(N, T, Q, _) :- '$write'(N, T, Q), !.
+'$write_to'(N, _, _, PI) :- throw(error(permission_error(output, stream, N), PI)).
+nl :- '$output'(O), '$write'(O, '\n', 0).
+nl(S) :- write(S, '\n').
+put_char(C) :- '$output'(O), '$put_char'(O, C, put_char/1).
+put_char(S, C) :- '$stream'(S, put_char/2, N), '$put_char'(N, C, put_char/2).
+'$put_char'(_, C, PI) :- var(C), !, throw(error(instantiation_error, PI)).
+'$put_char'(N, C, PI) :- '$char'(C), !, '$write_to'(N, C, 0, PI).
+'$put_char'(_, C, PI) :- throw(error(type_error(character, C), PI)).
+'$char'(C) :- atom(C), atom_chars(C, [_]).
+put_code(C) :- '$output'(O), '$put_code'(O, C, put_code/1).
+put_code(S, C) :- '$stream'(S, put_code/2, N), '$put_code'(N, C, put_code/2).
+'$put_code'(_, C, PI) :- var(C), !, throw(error(instantiation_error, PI)).
+'$put_code'(N, C, PI) :- integer(C), C > 0, C < 256, !, name(X, [C]), '$write_to'(N, X, 0, PI).
+'$put_code'(_, C, PI) :- integer(C), !, throw(error(representation_error(character_code), PI)).
+'$put_code'(_, C, PI) :- throw(error(type_error(integer, C), PI)).
+tab(N) :- '$output'(O), '$tab'(O, N, tab/1).
+tab(S, N) :- '$stream'(S, tab/2, O), '$tab'(O, N, tab/2).
+'$tab'(O, E, PI) :- K is E, '$spaces'(K, O, PI).
+'$spaces'(K, _, _) :- K =< 0, !.
+'$spaces'(K, O, PI) :- '$write_to'(O, ' ', 0, PI), K1 is K - 1, '$spaces'(K1, O, PI).
+
+% Reading. A code is -1 at the end of the input; a character is then end_of_file.
+get_code(C) :- '$input'(I), io_misc(3, I, C).
+get_code(S, C) :- '$stream'(S, get_code/2, N), io_misc(3, N, C).
+get_char(C) :- get_code(K), '$code_char'(K, C).
+get_char(S, C) :- get_code(S, K), '$code_char'(K, C).
+peek_char(C) :- peek_code(K), '$code_char'(K, C).
+'$code_char'(-1, end_of_file) :- !.
+'$code_char'(K, C) :- name(X, [K]), '$as_char'(X, K, C).
+'$as_char'(X, _, X) :- atom(X), !.
+'$as_char'(_, K, C) :- D is K - 0'0, '$digit_char'(D, C).
+'$digit_char'(0, '0'). '$digit_char'(1, '1'). '$digit_char'(2, '2'). '$digit_char'(3, '3').
+'$digit_char'(4, '4'). '$digit_char'(5, '5'). '$digit_char'(6, '6'). '$digit_char'(7, '7').
+'$digit_char'(8, '8'). '$digit_char'(9, '9').
+read(S, T) :- '$stream'(S, read/2, N), '$read'(N, T).
+read_term(T, Options) :- '$input'(I), '$read_term'(I, T, Options).
+read_term(S, T, Options) :- '$stream'(S, read_term/3, N), '$read_term'(N, T, Options).
+% The reader gives the variable names only on the current input, so it is switched for the read.
+'$read_term'(N, T, Options) :-
+    '$input'(I),
+    see(N),
+    (   vread(T0, Names) -> see(I) ; see(I), fail ),
+    T = T0,
+    '$read_options'(Options, Names).
+'$read_options'(Os, _) :- var(Os), !, throw(error(instantiation_error, read_term/3)).
+'$read_options'([], _) :- !.
+'$read_options'([variable_names(V)|Os], Names) :- !, V = Names, '$read_options'(Os, Names).
+'$read_options'([_|Os], Names) :- '$read_options'(Os, Names).
+% ---------------------------------------------------------------------------------------------
 % Errors found by built-in instructions: the instruction's arguments, its error number (its
 % opcode - 225) and the predicate it was called from. The handlers throw
 % error(Formal, context(Builtin, Caller)) and use nothing that could report an error itself.
