@@ -377,6 +377,28 @@ read_term(S, T, Options) :- '$stream'(S, read_term/3, N), '$read_term'(N, T, Opt
 '$read_options'([variable_names(V)|Os], Names) :- !, V = Names, '$read_options'(Os, Names).
 '$read_options'([_|Os], Names) :- '$read_options'(Os, Names).
 % ---------------------------------------------------------------------------------------------
+% Attributed variables and coroutines. deal_with_wakeup(Woken, Goal): Woken alternates the
+% attribute list of each attributed variable that was bound and the value it was bound to;
+% each module's attribute is woken, then the interrupted goal runs.
+deal_with_wakeup(Woken, Goal) :- '$wake'(Woken), call(Goal).
+'$wake'([]) :- !.
+'$wake'([Attrs, Value|Rest]) :- '$wake_attrs'(Attrs, Value), '$wake'(Rest).
+'$wake_attrs'([M, A|Attrs], Value) :- !, '$wake_module'(M, A, Value), '$wake_attrs'(Attrs, Value).
+'$wake_attrs'(_, _).
+% A frozen variable bound to a value runs its goals; bound to another variable, it hands them
+% on to that variable.
+'$wake_module'(freeze, G, V) :- !, ( var(V) -> '$freeze_add'(V, G) ; call(G) ).
+'$wake_module'(_, _, _).
+get_attr(V, M, A) :- '$get_attr'(V, M, R), A = R.
+freeze(V, G) :- var(V), !, '$freeze_add'(V, G).
+freeze(_, G) :- call(G).
+'$freeze_add'(V, G) :-
+    (   attvar(V), get_attr(V, freeze, G0) -> put_attr(V, freeze, (G0, G))
+    ;   put_attr(V, freeze, G)
+    ).
+frozen(V, G) :- var(V), attvar(V), get_attr(V, freeze, G0), !, G = G0.
+frozen(_, true).
+% ---------------------------------------------------------------------------------------------
 % Errors found by built-in instructions: the instruction's arguments, its error number (its
 % opcode - 225) and the predicate it was called from. The handlers throw
 % error(Formal, context(Builtin, Caller)) and use nothing that could report an error itself.
