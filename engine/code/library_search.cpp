@@ -1,0 +1,109 @@
+// Loading compiled-code files section by section, and libraries by name from the built-in
+// images or the engine's home directory.
+#include "code/library_search.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "code/code_stream.h"
+#include "code/loader.h"
+#include "code/loader_builtins.h"
+
+namespace {
+
+constexpr int CODE_FORMAT = 214;
+
+std::string home_directory;
+
+// Records a file in the loaded-file table with its modification time; a file that opened but
+// cannot be examined is a broken invariant.
+void record_file_with_mtime(const char *path, int32_t file_atom) {
+    int64_t time = 0;
+    if (!file_modification_time(path, time)) fatal_exit("Could not find info on file");
+    record_loaded_file(file_atom, time);
+}
+
+// Loads the sections of an open file; the caller closes it.
+int load_sections(FILE *file, machine *m) {
+    for (;;) {
+        int format = 0;
+        long mode = 0;
+        if (std::fscanf(file, "%d", &format) != 1 || format != CODE_FORMAT) return LOAD_NOT_READ;
+        if (std::fscanf(file, "%ld", &mode) != 1) return LOAD_NOT_READ;
+        code_stream stream;
+        open_file_stream(stream, file, static_cast<int>(mode));
+        const int result = load_code_body(stream, m);
+        close_code_stream(stream);
+        if (result != LOAD_DONE) return result;
+        const int next = std::fgetc(file);
+        if (next == EOF) return LOAD_DONE;
+        std::ungetc(next, file);
+    }
+}
+
+const code_image *find_image(const char *name) {
+    const code_image *table = code_image_table();
+    for (int i = 0; i < code_image_count(); ++i)
+        if (std::strcmp(table[i].name, name) == 0) return &table[i];
+    return nullptr;
+}
+
+// Loads one image: its header, then the body that follows the mode.
+int load_image(const code_image &image, machine *m) {
+    int format = 0;
+    long mode = 0;
+    int body_offset = 0;
+    if (std::sscanf(image.text, "%d %ld%n", &format, &mode, &body_offset) != 2) {
+        std::fprintf(stderr, "found incompatible version in library\n");
+        return 0;
+    }
+    if (format != CODE_FORMAT) return 0;
+    if (mode != 1 && mode != 2) {
+        std::fprintf(stderr, "found incompatible version in library\n");
+        return 0;
+    }
+    code_stream stream;
+    open_memory_stream(stream, reinterpret_cast<const unsigned char *>(image.text + body_offset),
+                       static_cast<int>(mode));
+    load_code_body(stream, m);
+    close_code_stream(stream);
+    return 1;
+}
+
+}  // namespace
+
+const std::string &engine_home_directory() { return home_directory; }
+
+void set_engine_home_directory(const std::string &directory) { home_directory = directory; }
+
+std::string library_file_path(const char *name) {
+    if (name[0] == '/') return name;
+    return home_directory + name;
+}
+
+int load_code_file(const char *path, machine *m, int32_t file_atom) {
+    FILE *file = std::fopen(path, "r");
+    if (file == nullptr) return LOAD_NOT_READ;
+    record_file_with_mtime(path, file_atom);
+    const int result = load_sections(file, m);
+    std::fclose(file);
+    return result;
+}
+
+int load_library_code(const char *name, machine *m, int32_t file_atom) {
+    const code_image *image = find_image(name);
+    if (image == nullptr) {
+        const std::string path = library_file_path(name);
+        int64_t time = 0;
+        if (!file_modification_time(path.c_str(), time)) {
+            std::fprintf(stderr, "Can't find %s because: %s does not exist\n", name, path.c_str());
+            std::fprintf(stderr, "please (re)define ARX_HOME or use --arx_home option\n");
+            return 0;
+        }
+        load_code_file(path.c_str(), m, file_atom);
+    }
+    record_loaded_file(file_atom, static_cast<int64_t>(std::time(nullptr)));
+    if (image == nullptr) return 1;
+    return load_image(*image, m);
+}

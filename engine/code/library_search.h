@@ -1,0 +1,41 @@
+// Finding and loading compiled code: whole .w files section by section, and libraries by name,
+// from the images built into the engine first and then from the engine's home directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "logicore/logicore.h"
+
+// One built-in image: the library name callers ask for and its text, one compressed section
+// ("214", a newline, "2", then the packed body), zero-terminated.
+struct code_image {
+    const char *name;
+    const char *text;
+};
+
+// The images built into the engine, in table order.
+const code_image *code_image_table();
+int code_image_count();
+
+// The engine's home directory, ending in "/", or empty when none is known.
+const std::string &engine_home_directory();
+void set_engine_home_directory(const std::string &directory);
+
+// Results of load_code_file.
+enum : int { LOAD_DONE = 1, LOAD_REFUSED = 2, LOAD_NOT_READ = 3 };
+
+// Loads every section of a .w file and records the file under file_atom in the loaded-file
+// table. LOAD_DONE; LOAD_REFUSED when a protected predicate may not be replaced; LOAD_NOT_READ
+// when the file cannot be opened, holds no section, or a section has another format number
+// (the sections before it stay loaded).
+int load_code_file(const char *path, machine *m, int32_t file_atom);
+
+// Loads the library name: the built-in image of that name, else the file under the home
+// directory (an absolute name is taken as it is). 1 when loaded, 0 when it cannot be found or
+// an image has another format (after a message on standard error).
+int load_library_code(const char *name, machine *m, int32_t file_atom);
+
+// The path of a library file: the name itself when it is absolute, else the home directory
+// followed by the name.
+std::string library_file_path(const char *name);

@@ -1,0 +1,121 @@
+// The engine's main program: process-wide tables, the home directory, the options, the boot
+// code and the start goal, then the one machine of the process running that goal.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "code/code_zone.h"
+#include "code/library_search.h"
+#include "logicore/startup.h"
+#include "services/char_classes.h"
+#include "services/line_editor.h"
+#include "services/operators.h"
+#include "services/records.h"
+#include "services/stream_slots.h"
+#include "services/system_builtins.h"
+#include "startup/engine_home.h"
+#include "startup/foreign_binding.h"
+#include "startup/options.h"
+
+namespace {
+
+constexpr const char *ENGINE_VERSION = "1.0";
+constexpr const char *BUILD_HOST = "x86_64-linux-gnu";
+constexpr int OPTION_VALUE_ERROR_STATUS = 2;
+
+startup_settings settings;
+std::unique_ptr<line_editor> editor;
+
+void create_tables() {
+    init_codezone();
+    init_symbol_tables();
+    func_lookup(0, 0, "$$use");  // functor 0: the example-set built-ins rely on its number
+    execute_machine(nullptr, 1);
+    intern_well_known_symbols();
+    init_char_classes();
+    clear_operators();
+    init_standard_operators();
+}
+
+void find_home(const char *argv0) {
+    const char *override_directory = std::getenv("ARX_HOME");
+    set_engine_home_directory(find_engine_home(argv0, override_directory, "arx_boot.w"));
+}
+
+void write_banner() {
+    std::fprintf(stderr, "\nPlurn version %s (%s", ENGINE_VERSION, BUILD_HOST);
+    std::fprintf(stderr, ", threaded mode");
+    std::fprintf(stderr, ")\n");
+    std::fprintf(stderr, "(built on %s on %s)\n", BUILD_HOST, __DATE__ " " __TIME__);
+}
+
+// Creates (mode 1) or destroys (mode 0) the line editor; the history file is used only with
+// --savehistory and a known HOME.
+void history_file(int mode) {
+    std::string name;
+    const char *home = std::getenv("HOME");
+    if (settings.save_history && home != nullptr) name = std::string(home) + "/.arx_history";
+    const char *path = name.empty() ? nullptr : name.c_str();
+    if (mode == 1) {
+        editor = std::make_unique<line_editor>();
+        editor_create(*editor, path);
+        active_line_editor = editor.get();
+        return;
+    }
+    if (editor == nullptr) return;
+    editor_destroy(*editor, path);
+    active_line_editor = nullptr;
+    editor.reset();
+}
+
+void read_command_line(int argc, char **argv) {
+    switch (read_options(argc, argv, settings)) {
+    case option_outcome::usage_exit: std::exit(0);
+    case option_outcome::missing_value: std::exit(OPTION_VALUE_ERROR_STATUS);
+    case option_outcome::run: break;
+    }
+    set_command_line_lists(settings.user_arguments, settings.file_arguments);
+}
+
+machine *build_machine(uint32_t start_entry) {
+    machine *m = create_machine(settings.sizes, start_entry);
+    record_table_init(m);
+    init_standard_streams(m);
+    return m;
+}
+
+int run_start_goal(machine *m) {
+    if (machine_initializer hook = initializer_hook()) hook(m);
+    const int result = execute_machine(m, 0);
+    flush_all_output(m);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return result;
+}
+
+}  // namespace
+
+extern "C" int MAIN_FUNCTION(int argc, char **argv) {
+    reset_engine_settings(settings);
+    create_tables();
+    find_home(argc > 0 ? argv[0] : nullptr);
+    if (module_index(atom_lookup(0, "user")) != 0) fatal_exit("user module not correct");
+    read_command_line(argc, argv);
+    if (settings.banner) write_banner();
+    if (quiet_flag == 0)
+        for (int i = 0; i < argc; ++i) std::fprintf(stderr, "Argument %d = '%s'\n", i, argv[i]);
+    if (line_editor_enabled) history_file(1);
+
+    const char *boot = settings.boot_file.c_str();
+    if (load_library_code(boot, nullptr, atom_lookup(0, boot)) == 0) std::exit(0);
+    const uint32_t entry = pred_entry_lookup(0, 0, settings.goal.c_str());
+    if (entry == 0) {
+        std::fprintf(stderr, "no goal %s/0 in file %s\n", settings.goal.c_str(), boot);
+        if (line_editor_enabled) history_file(0);
+        return 0;
+    }
+    const int result = run_start_goal(build_machine(entry));
+    free_libraries();
+    if (line_editor_enabled) history_file(0);
+    return result;
+}

@@ -1,0 +1,238 @@
+// Command-line options of the engine.
+#include "startup/options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "code/code_zone.h"
+#include "code/library_search.h"
+#include "code/loader.h"
+#include "services/line_editor.h"
+#include "services/stream_slots.h"
+#include "services/writer.h"
+
+namespace {
+
+constexpr int MIN_HEAP_CELLS = 3000;
+// Smaller stacks would put their limits outside the areas; such values are raised to this.
+constexpr int MIN_STACK_CELLS = 1024;
+constexpr int MAX_AREA_CELLS = 0x10000000;
+constexpr size_t QUOTED_ARGUMENT_LIMIT = 997;
+
+const char *const usage_lines[] = {
+    "-cN : N = bytes for choicepoints\n",
+    "-fN : N = boot file.w\n",
+    "-gN : N = zero arity initial goal\n",
+    "-hN : N = bytes for heap\n",
+    "-lN : N = bytes for local stack\n",
+    "-tN : N = bytes for trail\n",
+    "-mN : Maximum heap (in MB)\n",
+    "-O  : Overwrite while loading, even protected predicates\n",
+    "-Oe : On attempt to overwrite a protected predicates, throw exception\n",
+    "--nobanner : suppress Plurn banner\n",
+    "--nocodegc : Do not perform any code garbage collection\n",
+    "--noprompt : use no prompt \n",
+    "--batch : same as --nobanner and --noprompt together\n",
+    "--arx_home Argument : use Argument to find ARX home\n",
+    "--noreadline : do not use readline-lib\n",
+    "--noise : all warning messages\n",
+    "--silent : less warning messages\n",
+    "--savehistory : save readline history\n",
+    "filename : Consult file with filename\n",
+    "-aArgument : User argument OR\n",
+    "-a Argument1 ... Argumentn : User arguments\n",
+};
+
+option_outcome usage_error(const char *message) {
+    std::fputs(message, stderr);
+    write_usage();
+    return option_outcome::usage_exit;
+}
+
+// Reads the number of -cN, -hN, -lN, -tN; false when the text holds none.
+bool read_number(const char *text, int &value) { return std::sscanf(text, "%d", &value) == 1; }
+
+// A stack size from an option: a positive number of cells that the arena can hold.
+bool read_area_cells(const char *text, int minimum, int32_t &cells) {
+    int value = 0;
+    if (!read_number(text, value) || value <= 0 || value > MAX_AREA_CELLS) return false;
+    cells = value < minimum ? minimum : value;
+    return true;
+}
+
+void add_limited(std::vector<std::string> &list, std::string text, bool user) {
+    if (list.size() < MAX_COMMAND_LINE_ARGUMENTS) {
+        list.push_back(std::move(text));
+        return;
+    }
+    if (user)
+        std::puts("Too many arguments, ignored");
+    else
+        std::fputs("Too many filenames, ignored\n", stderr);
+}
+
+// One argument as text: a quoted one may take further arguments with it.
+std::string argument_text(int argc, char **argv, int &index, int offset) {
+    const char *text = argv[index] + offset;
+    if (text[0] == '\'') return read_quoted_argument(argc, argv, index, offset + 1);
+    return text;
+}
+
+// The value of -f or -g: the next argument, which must exist and fit.
+option_outcome take_value(int argc, char **argv, int &index, size_t limit, const char *what,
+                          std::string &value) {
+    if (index + 1 >= argc) {
+        std::fprintf(stderr, "option %s needs %s\n", argv[index], what);
+        write_usage();
+        return option_outcome::missing_value;
+    }
+    ++index;
+    if (std::strlen(argv[index]) > limit) {
+        std::fprintf(stderr, "%s after %s is longer than %zu characters\n", what, argv[index - 1], limit);
+        write_usage();
+        return option_outcome::missing_value;
+    }
+    value = argv[index];
+    return option_outcome::run;
+}
+
+option_outcome read_long_option(int argc, char **argv, int &index, startup_settings &settings) {
+    const char *name = argv[index] + 2;
+    if (name[0] == 'b' && name[1] == 'a' && name[2] == 'n')
+        return usage_error("--banner is not valid anymore,"
+                           "it is replaced by --nobanner, because that is what is does. Maybe think "
+                           "about using --batch, which also suppresses the ?- \n");
+    if (name[0] == 'b' && name[1] == 'a' && name[2] == 't') {
+        settings.banner = 0;
+        prompting_enabled = false;
+        line_editor_enabled = false;
+        return option_outcome::run;
+    }
+    if (name[0] == 's') {
+        if (name[1] == 'i')
+            quiet_flag = 1;
+        else
+            settings.save_history = 1;
+        return option_outcome::run;
+    }
+    if (name[0] == 'n' && name[1] == 'o') {
+        switch (name[2]) {
+        case 'r': line_editor_enabled = false; return option_outcome::run;
+        case 'b': settings.banner = 0; return option_outcome::run;
+        case 'c': codegc_flag = 0; return option_outcome::run;
+        case 'p': prompting_enabled = false; return option_outcome::run;
+        case 'i': quiet_flag = 0; return option_outcome::run;
+        default: break;
+        }
+    }
+    if (name[0] == 'a') {
+        if (index + 1 >= argc) {
+            std::fputs("--arx_home option without directory", stderr);
+            return usage_error("invalid option!\n");
+        }
+        ++index;
+        set_engine_home_directory(std::string(argv[index]) + "/");
+        return option_outcome::run;
+    }
+    return usage_error("invalid option!\n");
+}
+
+}  // namespace
+
+void write_usage() {
+    for (const char *line : usage_lines) std::fputs(line, stderr);
+}
+
+void reset_engine_settings(startup_settings &settings) {
+    settings = startup_settings{};
+    quiet_flag = 1;
+    prompting_enabled = true;
+    line_editor_enabled = true;
+    codegc_flag = 1;
+    overwrite_option = OVERWRITE_ASK;
+    write_depth_limit = -1;
+}
+
+std::string read_quoted_argument(int argc, char **argv, int &index, int offset) {
+    std::string text;
+    const char *p = argv[index] + offset;
+    for (;;) {
+        if (*p == '\0') {
+            if (index + 1 >= argc) fatal_exit("Non terminating quoted atom as argument");
+            ++index;
+            p = argv[index];
+            text.push_back(' ');
+            continue;
+        }
+        if (*p == '\'') return text;
+        if (*p == '\\' && p[1] != '\0') ++p;  // the next character is taken as it is
+        text.push_back(*p++);
+        if (text.size() > QUOTED_ARGUMENT_LIMIT) fatal_exit("Argument too long");
+    }
+}
+
+option_outcome read_options(int argc, char **argv, startup_settings &settings) {
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg[0] != '-') {
+            add_limited(settings.file_arguments, argument_text(argc, argv, i, 0), false);
+            continue;
+        }
+        const char *value = arg + 2;
+        option_outcome outcome = option_outcome::run;
+        switch (arg[1]) {
+        case 'c':
+            if (!read_area_cells(value, MIN_STACK_CELLS, settings.sizes.choicepoint_cells))
+                return usage_error("wrong argument!\n");
+            break;
+        case 'h':
+            if (!read_area_cells(value, MIN_HEAP_CELLS, settings.sizes.heap_cells))
+                return usage_error("wrong argument!\n");
+            break;
+        case 'l':
+            if (!read_area_cells(value, MIN_STACK_CELLS, settings.sizes.local_cells))
+                return usage_error("wrong argument!\n");
+            break;
+        case 't':
+            if (!read_area_cells(value, MIN_STACK_CELLS, settings.sizes.trail_cells))
+                return usage_error("wrong argument!\n");
+            break;
+        case 'm':
+            if (!read_number(value, settings.max_heap_mb)) return usage_error("wrong argument!\n");
+            break;
+        case 'f':
+            outcome = take_value(argc, argv, i, MAX_BOOT_FILE_LENGTH, "a boot file name", settings.boot_file);
+            break;
+        case 'g':
+            outcome = take_value(argc, argv, i, MAX_GOAL_LENGTH, "a goal name", settings.goal);
+            break;
+        case 'O':
+            overwrite_option = arg[2] == 'e' ? OVERWRITE_REFUSE : OVERWRITE_ALWAYS;
+            break;
+        case 'a':
+            if (arg[2] != '\0') {
+                add_limited(settings.user_arguments, argument_text(argc, argv, i, 2), true);
+                break;
+            }
+            for (++i; i < argc; ++i) add_limited(settings.user_arguments, argument_text(argc, argv, i, 0), true);
+            break;
+        case 'H':
+            write_usage();
+            return option_outcome::usage_exit;
+        case 'p':
+            std::fputs("Permanent heap is now integrated in normal heap!\n", stderr);
+            return usage_error("Welcome to the funeral of option -p!\n");
+        case 's': {
+            int size = 0;
+            return usage_error(read_number(value, size) ? "hash-size is dynamic now\n" : "wrong argument!\n");
+        }
+        case '-':
+            outcome = read_long_option(argc, argv, i, settings);
+            break;
+        default:
+            break;  // letters that name no option, and "-" alone
+        }
+        if (outcome != option_outcome::run) return outcome;
+    }
+    return option_outcome::run;
+}

@@ -1,0 +1,46 @@
+// The engine's command line: options, sizes, the boot file and start goal, user arguments (after
+// -a) and files to consult, read left to right in the manner of a Prolog system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "logicore/logicore.h"
+
+// What the options set that lives with start-up. The other engine-wide settings (quiet flag,
+// prompt, line editor, code collection, overwrite mode) are set where they live.
+struct startup_settings {
+    int banner = 1;
+    int save_history = 0;
+    int max_heap_mb = 0;  // -m: kept, without further effect
+    machine_sizes sizes;
+    std::string boot_file = "arx_boot.w";
+    std::string goal = "boot";
+    std::vector<std::string> user_arguments;
+    std::vector<std::string> file_arguments;
+};
+
+constexpr int MAX_COMMAND_LINE_ARGUMENTS = 255;
+constexpr size_t MAX_BOOT_FILE_LENGTH = 1023;
+constexpr size_t MAX_GOAL_LENGTH = 1019;
+
+enum class option_outcome {
+    run,          // start the engine
+    usage_exit,   // the messages and the usage text were written: end with status 0
+    missing_value // a value was missing or too long (message and usage written): status 2
+};
+
+// Puts every engine-wide setting back to its start value.
+void reset_engine_settings(startup_settings &settings);
+
+// Reads arguments 1 to argc - 1. Messages go to standard error, except the one about too many
+// user arguments, which goes to standard output. A quoted argument that does not end, or that
+// is too long, ends the process (status 1).
+option_outcome read_options(int argc, char **argv, startup_settings &settings);
+
+// Reads an atom written in single quotes that may run over several arguments, starting at
+// character offset of argument index; leaves index at the argument with the closing quote.
+std::string read_quoted_argument(int argc, char **argv, int &index, int offset);
+
+// Writes the usage text to standard error.
+void write_usage();
