@@ -1,0 +1,63 @@
+# The learning system's start-up: environment variables, settings files passed after -a, and
+# the engine's command line (seen through --noise), run on a hand-written boot program.
+# Arguments: plurn zefo probe-library fixtures
+zefo=$2 probe=$3 fixtures=$4
+. "$(dirname "$0")/check.sh"
+
+home="$work/home"
+mkdir -p "$home/lib" "$work/app"
+cp "$fixtures/boot.w" "$home/"
+ln -s "$probe" "$home/lib/libforeign_probe.so"
+for i in 01 02 03 04 05 06 07 08 09 10 11 12; do : >"$work/app/s$i.s"; done
+: >"$work/app/notes.txt"
+mkdir "$work/app/dir.s"
+
+bin=$(cd "$(dirname "$zefo")" && pwd)/
+stage=$(cd "$bin/.." && pwd)
+
+cd "$work/app" || exit 1
+run -- "$zefo" --arx_home "$home" -f boot.w --batch --noise -g environment
+expect_status "zefo" 0
+expect_out "zefo" "Starting ZEFO - $bin
+SO_DIR=$bin
+PROLOG_LIB=$bin
+SRC_DIR=$stage/lib
+PROLOG_INC=$stage/lib/gapic
+CURRENT_DIR=$work/app
+OS=$(uname -s)
+HARDWARE=$(hostname) running '$(uname -s) $(uname -r)'"
+expected_arguments="Argument 0 = '${bin}ZEFO'
+Argument 1 = '--arx_home'
+Argument 2 = '$home'
+Argument 3 = '-f'
+Argument 4 = 'boot.w'
+Argument 5 = '--batch'
+Argument 6 = '--noise'
+Argument 7 = '-g'
+Argument 8 = 'environment'
+Argument 9 = '\$SRC_DIR/zefo'
+Argument 10 = '-a'"
+for i in 01 02 03 04 05 06 07 08 09 10; do
+    expected_arguments="$expected_arguments
+Argument $((10 + 10#$i)) = 's$i.s'"
+done
+expect_err "zefo arguments" "$expected_arguments"
+
+# Without settings files no -a is passed.
+mkdir "$work/empty" && cd "$work/empty" || exit 1
+run -- "$zefo" --arx_home "$home" -f boot.w --batch --noise -g seven
+expect_status "no settings files" 7
+case "$err" in *"'-a'"*) fail "no settings files: -a passed" ;; esac
+
+# Without arguments the console start-up runs, verbose, with no options: the stage's own boot.
+cd "$work/app" || exit 1
+run -- "$zefo"
+expect_out_has "console start" "Starting ZEFO
+Starting ZEFO - $bin
+ZEFO binary dir: $bin
+Settings file: s01.s"
+expect_out_has "console start" "Number of .s files found: 10
+Hardware: $(hostname) running '$(uname -s) $(uname -r)'
+Application (.s file) dir: $work/app"
+
+finish

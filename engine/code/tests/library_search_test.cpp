@@ -1,0 +1,122 @@
+// Loading .w files section by section and libraries by name from the home directory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "code/library_search.h"
+#include "code/loader_builtins.h"
+#include "emulator/tests/engine_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A section that defines the fact name(1).
+std::string section(const std::string &name)
+{
+    return "214\n1\n1\n0 4 user\n1\n0 1 " + std::to_string(name.size()) + " " + name +
+           "\n1\n0 0 85 1 1 159 361 \n";
+}
+
+class library_search : public engine_test {
+protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        engine_test::SetUp();
+        dir = fs::temp_directory_path() / ("library_search_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        set_engine_home_directory(dir.string() + "/");
+    }
+    void TearDown() override
+    {
+        fs::remove_all(dir);
+        engine_test::TearDown();
+    }
+    std::string write_file(const std::string &name, const std::string &text)
+    {
+        fs::path path = dir / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+    int32_t file_atom(const std::string &path) { return atom_lookup(0, path.c_str()); }
+    bool defined(const char *name) { return entries[user_functor(name, 1)] != 0; }
+};
+
+TEST_F(library_search, loads_every_section_of_a_file)
+{
+    std::string path = write_file("both.w", section("first") + section("second"));
+    EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), LOAD_DONE);
+    EXPECT_TRUE(defined("first"));
+    EXPECT_TRUE(defined("second"));
+    EXPECT_EQ(b_older_than_on_load_1(file_atom(path)), 1);
+}
+
+TEST_F(library_search, a_section_of_another_format_stops_loading_after_the_earlier_ones)
+{
+    std::string path = write_file("mixed.w", section("third") + "213" + section("fourth").substr(3));
+    EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), LOAD_NOT_READ);
+    EXPECT_TRUE(defined("third"));
+    EXPECT_FALSE(defined("fourth"));
+}
+
+TEST_F(library_search, an_empty_file_is_not_read_but_recorded_and_a_missing_one_is_neither)
+{
+    std::string empty = write_file("empty.w", "");
+    EXPECT_EQ(load_code_file(empty.c_str(), m, file_atom(empty)), LOAD_NOT_READ);
+    EXPECT_EQ(b_older_than_on_load_1(file_atom(empty)), 1);
+
+    std::string missing = (dir / "missing.w").string();
+    EXPECT_EQ(load_code_file(missing.c_str(), m, file_atom(missing)), LOAD_NOT_READ);
+    EXPECT_EQ(b_older_than_on_load_1(file_atom(missing)), 0);
+}
+
+TEST_F(library_search, a_library_is_loaded_from_the_home_directory_or_by_absolute_path)
+{
+    write_file("lib/extra.w", section("fifth"));
+    EXPECT_EQ(load_library_code("lib/extra.w", m, atom_lookup(0, "lib/extra.w")), 1);
+    EXPECT_TRUE(defined("fifth"));
+
+    std::string absolute = write_file("elsewhere/sixth.w", section("sixth"));
+    EXPECT_EQ(load_library_code(absolute.c_str(), m, file_atom(absolute)), 1);
+    EXPECT_TRUE(defined("sixth"));
+}
+
+TEST_F(library_search, a_missing_library_says_where_it_was_looked_for_and_records_nothing)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_library_code("lib/none.w", m, atom_lookup(0, "lib/none.w")), 0);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Can't find lib/none.w because: " + dir.string() + "/lib/none.w does not exist\n"
+                    "please (re)define ARX_HOME or use --arx_home option\n");
+    EXPECT_EQ(b_older_than_on_load_1(atom_lookup(0, "lib/none.w")), 0);
+}
+
+TEST_F(library_search, the_file_after_the_two_hundredth_loads_but_is_not_recorded)
+{
+    for (int i = 0; i < LOADED_FILE_LIMIT; ++i) {
+        std::string path = write_file("f" + std::to_string(i) + ".w", "");
+        load_code_file(path.c_str(), m, file_atom(path));
+    }
+    std::string last = write_file("last.w", section("seventh"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_code_file(last.c_str(), m, file_atom(last)), LOAD_DONE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "maximum of loaded files reached, loading anyway\n");
+    EXPECT_TRUE(defined("seventh"));
+    EXPECT_EQ(b_older_than_on_load_1(file_atom(last)), 0);
+}
+
+TEST_F(library_search, every_image_in_the_table_loads)
+{
+    for (int i = 0; i < code_image_count(); ++i) {
+        const code_image &image = code_image_table()[i];
+        EXPECT_EQ(load_library_code(image.name, m, atom_lookup(0, image.name)), 1) << image.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The engine's command line: options, sizes, user arguments and files to consult.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "code/code_zone.h"
+#include "code/library_search.h"
+#include "code/loader.h"
+#include "services/line_editor.h"
+#include "services/stream_slots.h"
+#include "startup/options.h"
+
+namespace {
+
+// A command line whose texts outlive the call.
+struct command_line {
+    std::vector<std::string> texts;
+    std::vector<char *> argv;
+    explicit command_line(std::initializer_list<const char *> arguments)
+    {
+        texts.push_back("plurn");
+        for (const char *a : arguments) texts.push_back(a);
+        for (std::string &t : texts) argv.push_back(t.data());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(texts.size()); }
+};
+
+class options : public ::testing::Test {
+protected:
+    startup_settings settings;
+    std::string messages;
+
+    void SetUp() override { reset_engine_settings(settings); }
+
+    option_outcome read(std::initializer_list<const char *> arguments)
+    {
+        command_line line(arguments);
+        testing::internal::CaptureStderr();
+        option_outcome outcome = read_options(line.argc(), line.argv.data(), settings);
+        messages = testing::internal::GetCapturedStderr();
+        return outcome;
+    }
+};
+
+TEST_F(options, sizes_are_read_and_small_ones_raised)
+{
+    ASSERT_EQ(read({"-h100", "-c5000", "-l100", "-t20000", "-m64"}), option_outcome::run);
+    EXPECT_EQ(settings.sizes.heap_cells, 3000);
+    EXPECT_EQ(settings.sizes.choicepoint_cells, 5000);
+    EXPECT_EQ(settings.sizes.local_cells, 1024);
+    EXPECT_EQ(settings.sizes.trail_cells, 20000);
+    EXPECT_EQ(settings.max_heap_mb, 64);
+    EXPECT_EQ(messages, "");
+}
+
+TEST_F(options, flags_follow_their_options)
+{
+    ASSERT_EQ(read({"--noise", "--nocodegc", "--noprompt", "-Oe", "--s", "-x", "-"}), option_outcome::run);
+    EXPECT_EQ(quiet_flag, 0);
+    EXPECT_EQ(codegc_flag, 0);
+    EXPECT_FALSE(prompting_enabled);
+    EXPECT_EQ(overwrite_option, OVERWRITE_REFUSE);
+    EXPECT_EQ(settings.save_history, 1);
+    EXPECT_EQ(settings.banner, 1);
+
+    ASSERT_EQ(read({"--si", "--batch", "-O"}), option_outcome::run);
+    EXPECT_EQ(quiet_flag, 1);
+    EXPECT_EQ(settings.banner, 0);
+    EXPECT_FALSE(line_editor_enabled);
+    EXPECT_EQ(overwrite_option, OVERWRITE_ALWAYS);
+}
+
+TEST_F(options, boot_file_goal_and_home_directory_take_the_next_argument)
+{
+    ASSERT_EQ(read({"-f", "my_boot.w", "-g", "start", "--arx_home", "/opt/zefo"}), option_outcome::run);
+    EXPECT_EQ(settings.boot_file, "my_boot.w");
+    EXPECT_EQ(settings.goal, "start");
+    EXPECT_EQ(engine_home_directory(), "/opt/zefo/");
+}
+
+TEST_F(options, missing_or_overlong_values_are_errors)
+{
+    EXPECT_EQ(read({"-f"}), option_outcome::missing_value);
+    EXPECT_NE(messages.find("option -f needs a boot file name\n"), std::string::npos);
+    const std::string long_name(MAX_GOAL_LENGTH + 1, 'g');
+    EXPECT_EQ(read({"-g", long_name.c_str()}), option_outcome::missing_value);
+    EXPECT_NE(messages.find("longer than"), std::string::npos);
+    EXPECT_EQ(settings.goal, "boot");
+}
+
+TEST_F(options, errors_write_their_message_and_the_usage_text)
+{
+    const struct {
+        std::initializer_list<const char *> line;
+        const char *message;
+    } cases[] = {
+        {{"-habc"}, "wrong argument!\n"},
+        {{"-c0"}, "wrong argument!\n"},
+        {{"-s"}, "wrong argument!\n"},
+        {{"-s100"}, "hash-size is dynamic now\n"},
+        {{"--nox"}, "invalid option!\n"},
+        {{"--x"}, "invalid option!\n"},
+        {{"--arx_home"}, "--arx_home option without directoryinvalid option!\n"},
+        {{"-p"}, "Permanent heap is now integrated in normal heap!\nWelcome to the funeral of option -p!\n"},
+        {{"--banner"}, "--banner is not valid anymore,it is replaced by --nobanner"},
+        {{"-H"}, ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(read(c.line), option_outcome::usage_exit) << c.message;
+        EXPECT_EQ(messages.rfind(c.message, 0), 0u) << messages;
+        EXPECT_NE(messages.find("-a Argument1 ... Argumentn : User arguments\n"), std::string::npos);
+    }
+}
+
+TEST_F(options, user_arguments_and_files_to_consult)
+{
+    ASSERT_EQ(read({"main.pl", "-aone", "'two", "words'", "-a", "-h5", "'a,", "b'", "c"}), option_outcome::run);
+    EXPECT_EQ(settings.file_arguments, (std::vector<std::string>{"main.pl", "two words"}));
+    EXPECT_EQ(settings.user_arguments, (std::vector<std::string>{"one", "-h5", "a, b", "c"}));
+    EXPECT_EQ(settings.sizes.heap_cells, machine_sizes{}.heap_cells);
+}
+
+TEST_F(options, a_quoted_argument_drops_backslashes_and_ends_at_its_quote)
+{
+    command_line line({R"('it\'s)", "done'rest", "next"});
+    int index = 1;
+    EXPECT_EQ(read_quoted_argument(line.argc(), line.argv.data(), index, 1), "it's done");
+    EXPECT_EQ(index, 2);
+}
+
+TEST_F(options, too_many_user_arguments_are_dropped_with_a_message)
+{
+    std::vector<std::string> many(MAX_COMMAND_LINE_ARGUMENTS + 2, "x");
+    std::vector<char *> argv{const_cast<char *>("plurn"), const_cast<char *>("-a")};
+    for (std::string &m : many) argv.push_back(m.data());
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(read_options(static_cast<int>(argv.size()), argv.data(), settings), option_outcome::run);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Too many arguments, ignored\nToo many arguments, ignored\n");
+    EXPECT_EQ(settings.user_arguments.size(), static_cast<size_t>(MAX_COMMAND_LINE_ARGUMENTS));
+}
+
+TEST(quoted_argument_death, an_unterminated_or_overlong_quote_ends_the_process)
+{
+    command_line open_quote({"'never", "ends"});
+    int index = 1;
+    EXPECT_EXIT(read_quoted_argument(open_quote.argc(), open_quote.argv.data(), index, 1),
+                testing::ExitedWithCode(1), "Non terminating quoted atom as argument");
+    const std::string long_text = "'" + std::string(1000, 'a') + "'";
+    command_line too_long({long_text.c_str()});
+    index = 1;
+    EXPECT_EXIT(read_quoted_argument(too_long.argc(), too_long.argv.data(), index, 1),
+                testing::ExitedWithCode(1), "Argument too long");
+}
+
+}  // namespace
