@@ -25,6 +25,7 @@ constexpr int OPTION_VALUE_ERROR_STATUS = 2;
 
 startup_settings settings;
 std::unique_ptr<line_editor> editor;
+machine *process_machine = nullptr;  // the one machine of the process, kept until it ends
 
 void create_tables() {
     init_codezone();
@@ -78,10 +79,10 @@ void read_command_line(int argc, char **argv) {
 }
 
 machine *build_machine(uint32_t start_entry) {
-    machine *m = create_machine(settings.sizes, start_entry);
-    record_table_init(m);
-    init_standard_streams(m);
-    return m;
+    process_machine = create_machine(settings.sizes, start_entry);
+    record_table_init(process_machine);
+    init_standard_streams(process_machine);
+    return process_machine;
 }
 
 int run_start_goal(machine *m) {
