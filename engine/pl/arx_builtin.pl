@@ -399,6 +399,152 @@ freeze(_, G) :- call(G).
 frozen(V, G) :- var(V), attvar(V), get_attr(V, freeze, G0), !, G = G0.
 frozen(_, true).
 % ---------------------------------------------------------------------------------------------
+% format/1,2,3. The control text is parsed into pieces (text, terms, fill points and column
+% stops) first, so a bad directive or a missing argument raises an error before anything is
+% written. Columns count from the start of the output of this call.
+format(F) :- format(F, []).
+format(F, Args) :- '$output'(O), '$format'(O, F, Args).
+format(S, F, Args) :- '$stream'(S, format/3, O), '$format'(O, F, Args).
+'$format'(O, F, Args) :-
+    '$format_codes'(F, Codes),
+    (   is_list(Args) -> As = Args ; As = [Args] ),
+    '$fmt_parse'(Codes, As, Pieces),
+    '$fmt_emit'(Pieces, O, 0, 0, []).
+'$format_codes'(F, _) :- var(F), !, throw(error(instantiation_error, format/2)).
+'$format_codes'(F, Codes) :- atom(F), !, name(F, Codes).
+'$format_codes'(F, F) :- is_list(F), !.
+'$format_codes'(F, _) :- throw(error(type_error(text, F), format/2)).
+'$fmt_error'(Message, Culprit) :- throw(error(format(Message, Culprit), format/2)).
+
+% '$fmt_parse'(Codes, Args, Pieces): Pieces are t(Codes), w(Term, Quoted), fill(Code) and
+% stop(Column, Kind) with Kind abs (~N|) or rel (~N+).
+'$fmt_parse'([], [], []) :- !.
+'$fmt_parse'([], Args, _) :- !, '$fmt_error'('too many arguments', Args).
+'$fmt_parse'([0'~|Cs], Args, Pieces) :- !, '$fmt_directive'(Cs, Args, Pieces).
+'$fmt_parse'([C|Cs], Args, [t([C])|Pieces]) :- '$fmt_parse'(Cs, Args, Pieces).
+'$fmt_directive'(Cs0, Args0, Pieces) :-
+    '$fmt_count'(Cs0, Args0, N, Cs1, Args1),
+    (   Cs1 = [D|Cs] -> true ; '$fmt_error'('truncated directive', '~') ),
+    '$fmt_do'(D, N, Args1, Args, Piece),
+    '$fmt_add'(Piece, Pieces, Pieces1),
+    '$fmt_parse'(Cs, Args, Pieces1).
+'$fmt_add'(none, Ps, Ps) :- !.
+'$fmt_add'(P, [P|Ps], Ps).
+% The numeric argument: digits, or * for the next argument; none when absent.
+'$fmt_count'([0'*|Cs], [N|Args], N, Cs, Args) :- !,
+    (   integer(N), N >= 0 -> true ; '$fmt_error'('bad column or count argument', N) ).
+'$fmt_count'([C|Cs], Args, N, Rest, Args) :- C >= 0'0, C =< 0'9, !,
+    '$fmt_digits'([C|Cs], 0, N, Rest).
+'$fmt_count'(Cs, Args, none, Cs, Args).
+'$fmt_digits'([C|Cs], N0, N, Rest) :- C >= 0'0, C =< 0'9, !,
+    N1 is N0 * 10 + C - 0'0, '$fmt_digits'(Cs, N1, N, Rest).
+'$fmt_digits'(Cs, N, N, Cs).
+'$fmt_arg'([A|As], A, As) :- !.
+'$fmt_arg'([], _, _) :- '$fmt_error'('not enough arguments', []).
+'$fmt_do'(0'w, _, As0, As, w(A, 0)) :- !, '$fmt_arg'(As0, A, As).
+'$fmt_do'(0'p, _, As0, As, w(A, 1)) :- !, '$fmt_arg'(As0, A, As).
+'$fmt_do'(0'q, _, As0, As, w(A, 1)) :- !, '$fmt_arg'(As0, A, As).
+'$fmt_do'(0'a, _, As0, As, w(A, 0)) :- !, '$fmt_arg'(As0, A, As),
+    (   atomic(A) -> true ; '$fmt_error'('~a expects an atomic argument', A) ).
+'$fmt_do'(0'd, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, A, As),
+    (   integer(A) -> true ; '$fmt_error'('~d expects an integer argument', A) ),
+    '$fmt_decimal'(A, N, Codes).
+'$fmt_do'(0's, _, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, Codes, As),
+    (   is_list(Codes) -> true ; '$fmt_error'('~s expects a list of codes', Codes) ).
+'$fmt_do'(0'e, N, As0, As, w(A, 0)) :- !, '$fmt_arg'(As0, A0, As), '$fmt_number'(A0, N, A).
+'$fmt_do'(0'f, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, A, As),
+    (   number(A) -> true ; '$fmt_error'('~f expects a number', A) ),
+    ( N == none -> D = 6 ; D = N ),
+    '$fmt_fixed'(A, D, Codes).
+'$fmt_do'(0'g, N, As0, As, w(A, 0)) :- !, '$fmt_arg'(As0, A0, As), '$fmt_number'(A0, N, A).
+'$fmt_do'(0'n, N, As, As, t(Codes)) :- !, ( N == none -> K = 1 ; K = N ), '$fmt_repeat'(K, 10, Codes).
+'$fmt_do'(0'c, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, C, As),
+    (   integer(C), C > 0 -> true ; '$fmt_error'('~c expects a character code', C) ),
+    ( N == none -> K = 1 ; K = N ), '$fmt_repeat'(K, C, Codes).
+'$fmt_do'(0'i, _, As0, As, none) :- !, '$fmt_arg'(As0, _, As).
+'$fmt_do'(0'~, _, As, As, t([0'~])) :- !.
+'$fmt_do'(0't, N, As, As, fill(C)) :- !, ( N == none -> C = 32 ; C = N ).
+'$fmt_do'(0'|, N, As, As, stop(N, abs)) :- !.
+'$fmt_do'(0'+, N, As, As, stop(K, rel)) :- !, ( N == none -> K = 8 ; K = N ).
+'$fmt_do'(D, _, _, _, _) :- name(X, [D]), '$fmt_error'('unknown directive', X).
+'$fmt_number'(A, _, A) :- number(A), !.
+'$fmt_number'(A, _, _) :- '$fmt_error'('expected a number', A).
+'$fmt_repeat'(0, _, []) :- !.
+'$fmt_repeat'(K, C, [C|Cs]) :- K1 is K - 1, '$fmt_repeat'(K1, C, Cs).
+% ~Nd: the integer with a decimal point inserted N digits from the right.
+'$fmt_decimal'(A, N, Codes) :-
+    name(A, Digits0),
+    (   N == none -> Codes = Digits0
+    ;   N =:= 0 -> Codes = Digits0
+    ;   ( A < 0 -> Digits0 = [_|Ds], Sign = [0'-] ; Ds = Digits0, Sign = [] ),
+        '$fmt_pad_zeros'(Ds, N, Ds1),
+        '$fmt_length'(Ds1, 0, L), K is L - N,
+        '$fmt_split'(K, Ds1, Int, Frac),
+        '$append'(Int, [0'.|Frac], Body),
+        '$append'(Sign, Body, Codes)
+    ).
+'$fmt_pad_zeros'(Ds, N, Ds1) :- '$fmt_length'(Ds, 0, L), L =< N, !, '$fmt_pad_zeros'([0'0|Ds], N, Ds1).
+'$fmt_pad_zeros'(Ds, _, Ds).
+'$fmt_length'([], L, L).
+'$fmt_length'([_|Xs], L0, L) :- L1 is L0 + 1, '$fmt_length'(Xs, L1, L).
+'$fmt_split'(0, L, [], L) :- !.
+'$fmt_split'(K, [X|Xs], [X|Ys], R) :- K1 is K - 1, '$fmt_split'(K1, Xs, Ys, R).
+% ~Nf: fixed point with N digits after the point, rounded half away from zero.
+'$fmt_fixed'(A, D, Codes) :-
+    '$fmt_power'(D, P),
+    I is round(abs(A) * P),
+    ( A < 0, I > 0 -> Sign = [0'-] ; Sign = [] ),
+    '$fmt_decimal'(I, D, Body),
+    '$append'(Sign, Body, Codes).
+'$fmt_power'(0, 1) :- !.
+'$fmt_power'(D, P) :- D1 is D - 1, '$fmt_power'(D1, P1), P is P1 * 10.
+
+% '$fmt_emit'(Pieces, Out, Column, SegmentStart, Segment): pieces up to a column stop are
+% held back (in reverse) until the stop says how much filling they need.
+'$fmt_emit'([], O, _, _, Seg) :- '$fmt_flush_segment'(Seg, O, 0).
+'$fmt_emit'([stop(N, Kind)|Ps], O, Col, Start, Seg) :- !,
+    (   Kind == abs -> ( N == none -> Target = Col ; Target = N ) ; Target is Start + N ),
+    Pad is max(0, Target - Col),
+    '$fmt_flush_segment'(Seg, O, Pad),
+    Col1 is max(Col, Target),
+    '$fmt_emit'(Ps, O, Col1, Col1, []).
+'$fmt_emit'([P|Ps], O, Col, Start, Seg) :-
+    '$fmt_width'(P, Col, Col1),
+    '$fmt_emit'(Ps, O, Col1, Start, [P|Seg]).
+'$fmt_width'(t(Codes), Col, Col1) :- !, '$fmt_advance'(Codes, Col, Col1).
+'$fmt_width'(w(T, _), Col, Col1) :- !, swrite(A, T), name(A, Codes), '$fmt_advance'(Codes, Col, Col1).
+'$fmt_width'(fill(_), Col, Col).
+'$fmt_advance'([], Col, Col).
+'$fmt_advance'([10|Cs], _, Col) :- !, '$fmt_advance'(Cs, 0, Col).
+'$fmt_advance'([_|Cs], Col0, Col) :- Col1 is Col0 + 1, '$fmt_advance'(Cs, Col1, Col).
+% The padding goes to the segment's fill points, the last one taking what does not divide
+% evenly; without fill points it follows the text.
+'$fmt_flush_segment'(RevSeg, O, Pad) :-
+    '$fmt_reverse'(RevSeg, [], Seg),
+    '$fmt_fills'(Seg, 0, NFill),
+    (   NFill =:= 0 -> '$fmt_write_pieces'(Seg, O, 0, 0, 0), '$fmt_pad'(Pad, 32, O)
+    ;   Each is Pad // NFill, Extra is Pad - Each * NFill,
+        '$fmt_write_pieces'(Seg, O, NFill, Each, Extra)
+    ).
+'$fmt_reverse'([], L, L).
+'$fmt_reverse'([X|Xs], L, R) :- '$fmt_reverse'(Xs, [X|L], R).
+'$fmt_fills'([], N, N).
+'$fmt_fills'([fill(_)|Ps], N0, N) :- !, N1 is N0 + 1, '$fmt_fills'(Ps, N1, N).
+'$fmt_fills'([_|Ps], N0, N) :- '$fmt_fills'(Ps, N0, N).
+'$fmt_write_pieces'([], _, _, _, _).
+'$fmt_write_pieces'([P|Ps], O, Left, Each, Extra) :-
+    '$fmt_write_piece'(P, O, Left, Each, Extra, Left1),
+    '$fmt_write_pieces'(Ps, O, Left1, Each, Extra).
+'$fmt_write_piece'(t(Codes), O, L, _, _, L) :- '$fmt_put_codes'(Codes, O).
+'$fmt_write_piece'(w(T, Q), O, L, _, _, L) :- '$write'(O, T, Q).
+'$fmt_write_piece'(fill(C), O, L, Each, Extra, L1) :-
+    L1 is L - 1,
+    ( L1 =:= 0 -> K is Each + Extra ; K = Each ),
+    '$fmt_pad'(K, C, O).
+'$fmt_pad'(K, C, O) :- '$fmt_repeat'(K, C, Codes), '$fmt_put_codes'(Codes, O).
+'$fmt_put_codes'([], _).
+'$fmt_put_codes'([C|Cs], O) :- '$put_code'(O, C, format/2), '$fmt_put_codes'(Cs, O).
+% ---------------------------------------------------------------------------------------------
 % Errors found by built-in instructions: the instruction's arguments, its error number (its
 % opcode - 225) and the predicate it was called from. The handlers throw
 % error(Formal, context(Builtin, Caller)) and use nothing that could report an error itself.
