@@ -771,6 +771,8 @@ TEST_F(instruction_run, protection_and_system_built_ins)
     EXPECT_EQ(exec({h(OP_builtin_alarm_1), bytes4(1)}), FAILED);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "alarm/1 is not supported (yet) under Windows");
     EXPECT_EQ(exec({h(OP_builtin_profile_2), bytes4(1, 2)}), SUCCEEDED);
+    // The collection may move this code: the run still reaches the instruction after it.
+    EXPECT_EQ(exec({h(OP_builtin_gccode_0)}), SUCCEEDED);
 }
 
 // --- function-backed built-ins ----------------------------------------------------------------
