@@ -545,6 +545,72 @@ format(S, F, Args) :- '$stream'(S, format/3, O), '$format'(O, F, Args).
 '$fmt_put_codes'([], _).
 '$fmt_put_codes'([C|Cs], O) :- '$put_code'(O, C, format/2), '$fmt_put_codes'(Cs, O).
 % ---------------------------------------------------------------------------------------------
+% Messages. Errors and warnings go to the standard error stream; other kinds are not shown.
+print_message(Kind, Msg) :- '$message_prefix'(Kind, Prefix), !, '$print_message'(Prefix, Msg).
+print_message(_, _).
+'$message_prefix'(error, 'Error: ').
+'$message_prefix'(warning, 'Warning: ').
+'$print_message'(Prefix, Msg) :-
+    '$flush_all',
+    '$write'(1, Prefix, 0),
+    (   '$message_text'(Msg) -> true ; '$write'(1, Msg, 1) ),
+    '$write'(1, '\n', 0),
+    ( '$flush'(1) -> true ; true ).
+'$message_text'(error(Formal, Context)) :-
+    '$write'(1, Formal, 1),
+    '$message_context'(Context).
+'$message_text'('$aborted') :- '$write'(1, 'execution aborted', 0).
+'$message_text'(format(Text, Args)) :- '$format'(1, Text, Args).
+'$message_context'(C) :- var(C), !.
+'$message_context'(context(B, C)) :- !,
+    '$write'(1, ' in ', 0), '$write'(1, B, 1),
+    (   var(C) -> true ; '$write'(1, ', called from ', 0), '$write'(1, C, 1) ).
+'$message_context'(C) :- '$write'(1, ' in ', 0), '$write'(1, C, 1).
+
+% ---------------------------------------------------------------------------------------------
+% Loading source files. A name is tried as it is, then with .pl and .w added; a source is
+% compiled to the .w file beside it when that is missing or older, then loaded, and its
+% directives run in order, each under catch/3 so that one failing does not stop the others.
+consult(Files) :- '$consult_list'(Files).
+ensure_loaded(Files) :- '$consult_list'(Files).
+'$consult_list'(F) :- var(F), !, throw(error(instantiation_error, consult/1)).
+'$consult_list'([]) :- !.
+'$consult_list'([F|Fs]) :- !, consult(F, user), '$consult_list'(Fs).
+'$consult_list'(F) :- consult(F, user).
+'$consult_user'(File, _) :-
+    '$source_file'(File, Path, Kind),
+    '$compiled_file'(Kind, Path, W),
+    '$pred_manage'('?-'(_), 1),
+    load_file(W, user),
+    '$run_user_directives'.
+'$source_file'(F, _, _) :- var(F), !, throw(error(instantiation_error, consult/1)).
+'$source_file'(F, _, _) :- \+ atom(F), !, throw(error(type_error(atom, F), consult/1)).
+'$source_file'(F, Path, Kind) :-
+    absolute_file_name(F, Abs),
+    name(Abs, Codes),
+    (   '$append'(_, ".pl", Codes), file_exists(Abs) -> Path = Abs, Kind = pl
+    ;   '$append'(_, ".w", Codes), file_exists(Abs) -> Path = Abs, Kind = w
+    ;   atom_concat_ggf(Abs, '.pl', P), file_exists(P) -> Path = P, Kind = pl
+    ;   atom_concat_ggf(Abs, '.w', P), file_exists(P) -> Path = P, Kind = w
+    ;   file_exists(Abs) -> Path = Abs, Kind = pl
+    ;   throw(error(existence_error(source_sink, F), consult/1))
+    ).
+'$compiled_file'(w, W, W).
+'$compiled_file'(pl, Src, W) :-
+    name(Src, Codes),
+    (   '$append'(Base, ".pl", Codes) -> true ; Base = Codes ),
+    '$append'(Base, ".w", WCodes),
+    name(W, WCodes),
+    (   needs_recompile(Src, W) -> toc_compile_file(Src, W) ; true ).
+'$run_user_directives' :-
+    callable('?-'(_)),
+    '?-'(G),
+    catch('$user_directive'(G), E, print_message(error, E)),
+    fail.
+'$run_user_directives'.
+'$user_directive'(G) :- call(G), !.
+'$user_directive'(G) :- print_message(warning, format('directive failed: ~q', [G])).
+% ---------------------------------------------------------------------------------------------
 % Errors found by built-in instructions: the instruction's arguments, its error number (its
 % opcode - 225) and the predicate it was called from. The handlers throw
 % error(Formal, context(Builtin, Caller)) and use nothing that could report an error itself.

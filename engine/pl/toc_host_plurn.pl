@@ -12,7 +12,7 @@ host_symbol_term(Module, Name, Arity, Term) :-
     (   Module == user -> Term = Plain ; add_module(Term, Module, Plain) ).
 
 % host_float_text(+Float, -Atom): a float as one token, in the writer's "%1.15g" form.
-host_float_text(F, Atom) :- swrite(F, Atom).
+host_float_text(F, Atom) :- swrite(Atom, F).
 
 % host_name_length(+Atom, -Bytes)
 host_name_length(Atom, Len) :- atomlen(Atom, Len).

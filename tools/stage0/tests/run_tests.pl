@@ -186,7 +186,7 @@ checker_catches_faults(Name, Result) :-
 
 engine_sources_pass_the_loader_rules(File, Result) :-
     pl_dir(PL),
-    member(File, ['arx_boot.pl', 'arx_builtin.pl', 'arx_numbering.pl', 'toc_compile.pl', 'toc_host_swi.pl']),
+    member(File, ['arx_boot.pl', 'arx_builtin.pl', 'arx_numbering.pl', 'arx_toplevel.pl', 'toc_compile.pl', 'toc_host_swi.pl']),
     atom_concat(PL, File, Src),
     atom_concat(File, '.w', WBase), tmp_file_named(WBase, W),
     catch(( toc_compile_file(Src, W) -> R = ok ; R = failed ), E, R = E),
@@ -240,7 +240,7 @@ compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
 
 clauses_run_symbolically_as_written(File, Result) :-
     pl_dir(PL),
-    member(File, ['arx_boot.pl', 'arx_builtin.pl', 'toc_compile.pl', 'toc_host_plurn.pl', cases]),
+    member(File, ['arx_boot.pl', 'arx_builtin.pl', 'arx_toplevel.pl', 'toc_compile.pl', 'toc_host_plurn.pl', cases]),
     (   File == cases
     ->  findall(Ts, ( case(_, Lines, _), atomic_list_concat(Lines, '\n', Text),
                           open_string(Text, S), read_rest_of(S, Ts) ), Tss),
