@@ -591,6 +591,16 @@ TEST_F(instruction_run, metacall_enters_the_goal_or_reports)
     EXPECT_EQ(m->A[2], nil_atom);
     EXPECT_EQ(m->A[3], make_int(39));
 
+    // A goal of 250 arguments does not fit in the registers.
+    term_cell wide = var();
+    m->A[1] = wide;
+    m->A[2] = atom("wide");
+    m->A[3] = make_int(250);
+    ASSERT_EQ(exec({h(OP_builtin_large_functor_3), bytes4(1, 2, 3)}), SUCCEEDED);
+    m->A[3] = wide;
+    ASSERT_EQ(exec({h(OP_builtin_metacall_2), bytes4(3, 4)}), BUILTIN_ERROR + 5);
+    EXPECT_EQ(m->A[3], make_int(39));
+
     m->undefined_predicate_mode = 1;
     m->A[3] = atom("nothing_by_this_name");
     EXPECT_EQ(exec({h(OP_builtin_metacall_2), bytes4(3, 4)}), FAILED);
