@@ -158,7 +158,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$dyn_clause'((H :- B), PI, H, B1) :- !, '$dyn_head'(H, PI), '$dyn_body'(B, PI, B1).
 '$dyn_clause'(H, PI, H, true) :- '$dyn_head'(H, PI).
 '$dyn_head'(H, PI) :- var(H), !, throw(error(instantiation_error, PI)).
-'$dyn_head'(H, PI) :- callable(H), !, '$dyn_not_control'(H, PI).
+'$dyn_head'(H, PI) :- '$callable_term'(H), !, '$dyn_not_control'(H, PI).
 '$dyn_head'(H, PI) :- throw(error(type_error(callable, H), PI)).
 '$dyn_body'(B, _, call(B)) :- var(B), !.
 '$dyn_body'(B, _, B) :- '$dyn_body_ok'(B), !.
@@ -167,7 +167,10 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$dyn_body_ok'((A, B)) :- !, '$dyn_body_ok'(A), '$dyn_body_ok'(B).
 '$dyn_body_ok'((A ; B)) :- !, '$dyn_body_ok'(A), '$dyn_body_ok'(B).
 '$dyn_body_ok'((A -> B)) :- !, '$dyn_body_ok'(A), '$dyn_body_ok'(B).
-'$dyn_body_ok'(B) :- callable(B).
+'$dyn_body_ok'(B) :- '$callable_term'(B).
+% An atom or a compound term (the callable/1 instruction also asks for a defined predicate).
+'$callable_term'(T) :- atom(T), !.
+'$callable_term'(T) :- compound(T).
 '$dyn_not_control'(H, PI) :-
     functor(H, N, A),
     (   '$control'(N, A) -> throw(error(permission_error(modify, static_procedure, N/A), PI))
@@ -202,7 +205,7 @@ retract(C) :-
 '$dyn_clause_pattern'((H :- B), PI, H, B) :- !, '$dyn_pattern_head'(H, PI).
 '$dyn_clause_pattern'(H, PI, H, true) :- '$dyn_pattern_head'(H, PI).
 '$dyn_pattern_head'(H, PI) :- var(H), !, throw(error(instantiation_error, PI)).
-'$dyn_pattern_head'(H, _) :- callable(H), !.
+'$dyn_pattern_head'(H, _) :- '$callable_term'(H), !.
 '$dyn_pattern_head'(H, PI) :- throw(error(type_error(callable, H), PI)).
 % '$dyn_existing'(Head, PI, P): the store of a dynamic predicate; fails for an unknown one;
 % a protected predicate's clauses are not open to the database predicates.
@@ -610,6 +613,24 @@ ensure_loaded(Files) :- '$consult_list'(Files).
 '$run_user_directives'.
 '$user_directive'(G) :- call(G), !.
 '$user_directive'(G) :- print_message(warning, format('directive failed: ~q', [G])).
+% ---------------------------------------------------------------------------------------------
+% Arithmetic and comparison as predicates, for goals run through call/1; the compiler turns
+% each body into the instruction.
+X is E :- X is E.
+X < Y :- X < Y.
+X > Y :- X > Y.
+X =< Y :- X =< Y.
+X >= Y :- X >= Y.
+X =:= Y :- X =:= Y.
+X =\= Y :- X =\= Y.
+X = X.
+X \= Y :- \+ X = Y.
+X == Y :- X == Y.
+X \== Y :- X \== Y.
+X @< Y :- X @< Y.
+X @> Y :- X @> Y.
+X @=< Y :- X @=< Y.
+X @>= Y :- X @>= Y.
 % ---------------------------------------------------------------------------------------------
 % Errors found by built-in instructions: the instruction's arguments, its error number (its
 % opcode - 225) and the predicate it was called from. The handlers throw

@@ -1,0 +1,20 @@
+% Run by the engine itself after the boot and built-in sources: the database, the formatter,
+% errors of built-ins and the stream predicates.
+check :-
+    assertz(p(1)), assertz(p(2)), asserta(p(0)),
+    findall(X, p(X), L1), writeq(L1), nl,
+    findall(X, (p(X), X < 2, Y is X + 10, assertz(p(Y))), L2), writeq(L2), nl,
+    findall(X, (retract(p(X)), X > 5), L3), writeq(L3), nl,
+    findall(X, p(X), L4), writeq(L4), nl,
+    assertz((twice(A, B) :- B is A * 2)), twice(21, T), writeq(T), nl,
+    ( clause(twice(P, Q), (R is S * 2)), P == S, Q == R -> write(clause_ok) ; write(no_clause) ), nl,
+    retractall(twice(_, _)), ( twice(1, _) -> write(still) ; write(gone) ), nl,
+    format("~w~t~8|~a|~t~d~10+~n", [abc, def, 42]),
+    format("~2f ~q ~s~n", [2.0, 'A b', [0'o, 0'k]]),
+    catch(arg(x, f(a), _), E1, true), writeq(E1), nl,
+    catch(assertz((foo :- 3)), E2, true), writeq(E2), nl,
+    catch(format("~d", [a]), E3, true), writeq(E3), nl,
+    catch(open(_, read, _), E4, true), writeq(E4), nl,
+    put_char(x), tab(2), put_code(0'y), nl(user_output),
+    write(user_output, done), nl,
+    halt.

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Compiles the boot and built-in sources with a test program on the stage-0 host, runs the
+# result on plurn with the program's goal, and compares its output with the expected text.
+# usage: run.sh plurn work-dir
+set -eu
+plurn=$1 work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+pl="$here/../../../../engine/pl"
+home="$work/e2e_home"
+rm -rf "$home" && mkdir -p "$home"
+"$here/../../compile" "$pl/arx_boot.pl" "$pl/arx_builtin.pl" "$pl/arx_numbering.pl" \
+    "$here/builtins_run.pl" "$home/run.w"
+status=0
+timeout 20 "$plurn" --arx_home "$home" -f run.w --batch -g check >"$work/e2e.out" 2>"$work/e2e.err" || status=$?
+if [ "$status" -ne 0 ] || ! diff -u "$here/builtins_run.expected" "$work/e2e.out" || [ -s "$work/e2e.err" ]; then
+    echo "exit status $status; standard error:"; cat "$work/e2e.err"
+    exit 1
+fi
+echo "built-ins run on the engine as expected"
