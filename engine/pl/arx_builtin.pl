@@ -61,6 +61,7 @@ repeat.
 repeat :- repeat.
 
 false :- fail.
+fail :- fail.
 
 % ---------------------------------------------------------------------------------------------
 % throw/1: the ball is copied (the copy outlives the unwinding) and handed over through a

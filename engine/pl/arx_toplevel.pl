@@ -15,9 +15,16 @@ toplevel :-
     ( '$flush'(0) -> true ; true ),
     (   vread(Query, Names)
     ->  '$tl_query'(Query, Names)
-    ;   io_misc(5, 2, _)
-    ->  '$tl_query'(end_of_file, [])
-    ;   true
+    ;   '$tl_skip_line_or_end'
+    ).
+
+% After a read that failed, the rest of the line is dropped, so that the loop always moves
+% on through the input; at its end the top level halts.
+'$tl_skip_line_or_end' :-
+    io_misc(3, 2, C),
+    (   C =:= -1 -> '$tl_query'(end_of_file, [])
+    ;   C =:= 10 -> true
+    ;   '$tl_skip_line_or_end'
     ).
 
 '$tl_query'(Query, _) :- Query == end_of_file, !, '$write'(0, '\n', 0), halt.

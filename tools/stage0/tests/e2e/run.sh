@@ -16,4 +16,16 @@ if [ "$status" -ne 0 ] || ! diff -u "$here/builtins_run.expected" "$work/e2e.out
     echo "exit status $status; standard error:"; cat "$work/e2e.err"
     exit 1
 fi
-echo "built-ins run on the engine as expected"
+
+# The top level, its image loaded as a section of its own after the others.
+"$here/../../compile" "$pl/arx_toplevel.pl" "$home/toplevel.w"
+cat "$home/run.w" "$home/toplevel.w" >"$home/both.w"
+status=0
+timeout 20 "$plurn" --arx_home "$home" -f both.w --batch -g toplevel <"$here/toplevel.in" \
+    >"$work/toplevel.out" 2>"$work/toplevel.err" || status=$?
+if [ "$status" -ne 0 ] || ! diff -u "$here/toplevel.expected" "$work/toplevel.out" ||
+   ! diff -u "$here/toplevel.expected_err" "$work/toplevel.err"; then
+    echo "top level: exit status $status; standard error:"; cat "$work/toplevel.err"
+    exit 1
+fi
+echo "built-ins and top level run on the engine as expected"
