@@ -16,6 +16,7 @@
 #include <string>
 
 #include "code/code_zone.h"
+#include "code/library_search.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
@@ -649,6 +650,20 @@ int b_io_misc_3(machine* m) {
 }
 
 // --- code ----------------------------------------------------------------------------------------
+
+int b_load_file_2(machine* m) {
+    const term_cell path = arg(m, 1), kind = arg(m, 2);
+    if (!is_atom(path)) return 0;
+    const char* name = atom_cell_name(path);
+    if (is_atom(kind) && std::strcmp(atom_cell_name(kind), "lib") == 0) {
+        if (load_library_code(name, m, atom_number_of(path)) == 1) return 1;
+        say(m, stderr, "loading library %s failed!\n", name);
+        return 2;
+    }
+    const int result = load_code_file(name, m, atom_number_of(path));
+    if (result == LOAD_NOT_READ) say(m, stderr, "could not find  %s for reading \n", name);
+    return result;
+}
 
 int b_dollar_pred_manage_2(machine* m) {
     const term_cell pred = arg(m, 1), op = arg(m, 2);

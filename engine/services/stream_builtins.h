@@ -39,6 +39,9 @@ int b_needs_recompile_2(machine* m);
 // 1 on success, -1 for an error to be raised, 0 to fail.
 int b_io_utils_3(machine* m);
 int b_io_misc_3(machine* m);
+// load_file(Path, Kind): loads a library (Kind lib) or a compiled-code file. 1 on success; any
+// other result raises the built-in's error.
+int b_load_file_2(machine* m);
 // $pred_manage(Pred, Op): 1 drops a predicate's code and counts it as released, 2 only forgets
 // it. 0 (failure) raises the built-in's error.
 int b_dollar_pred_manage_2(machine* m);

@@ -303,6 +303,17 @@ TEST_F(stream_builtins_test, FileToStream) {
               "File already open NOT for reading\nBad argument for file_to_stream/3\n");
 }
 
+TEST_F(stream_builtins_test, LoadingMissingCodeIsAnError) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call(b_load_file_2, {file("absent.w"), atom("file")}), 3);
+    EXPECT_EQ(call(b_load_file_2, {file("absent_library"), atom("lib")}), 2);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("could not find  " + dir + "/absent.w for reading \n"), std::string::npos);
+    EXPECT_NE(errors.find("loading library " + dir + "/absent_library failed!\n"),
+              std::string::npos);
+    EXPECT_EQ(call(b_load_file_2, {make_int(1), atom("lib")}), 0);
+}
+
 TEST_F(stream_builtins_test, PredicateCodeIsDroppedAndCounted) {
     init_codezone(1 << 16);
     const int32_t functor = func_lookup(0, 1, "dropped");
