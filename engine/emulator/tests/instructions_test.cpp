@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "emulator/builtins.h"
+#include "logicore/heap_gc.h"
 #include "emulator/emulator.h"
 #include "emulator/tests/engine_harness.h"
 
@@ -783,6 +784,34 @@ TEST_F(instruction_run, protection_and_system_built_ins)
     EXPECT_EQ(exec({h(OP_builtin_profile_2), bytes4(1, 2)}), SUCCEEDED);
     // The collection may move this code: the run still reaches the instruction after it.
     EXPECT_EQ(exec({h(OP_builtin_gccode_0)}), SUCCEEDED);
+}
+
+TEST_F(instruction_run, gcheap_collects_on_doit_lists_help_and_checks_types)
+{
+    for (int k = 0; k < 100; ++k)
+        structure("g", {var(), var()});
+    term_cell *before = m->H;
+    m->A[1] = atom("doit");
+    m->A[2] = make_int(0);
+    ASSERT_EQ(exec({h(OP_builtin_gcheap_2), bytes4(1, 2)}), SUCCEEDED);
+    EXPECT_LT(m->H, before) << "the unreachable structures were not collected";
+    EXPECT_EQ(heap_verify(m, 2), "");
+
+    testing::internal::CaptureStderr();
+    m->A[1] = atom("help");
+    EXPECT_EQ(exec({h(OP_builtin_gcheap_2), bytes4(1, 2)}), SUCCEEDED);
+    m->A[1] = atom("other");
+    EXPECT_EQ(exec({h(OP_builtin_gcheap_2), bytes4(1, 2)}), SUCCEEDED);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "gcheap options: atom, integer\n                doit, -\n                help, -\n\n");
+
+    struct bad_case { term_cell option, value; };
+    for (auto [option, value] : {bad_case{make_int(1), make_int(0)}, bad_case{atom("doit"), atom("a")},
+                                 bad_case{var(), make_int(0)}}) {
+        m->A[1] = option;
+        m->A[2] = value;
+        EXPECT_EQ(exec({h(OP_builtin_gcheap_2), bytes4(1, 2)}), FAILED);
+    }
 }
 
 // --- function-backed built-ins ----------------------------------------------------------------
