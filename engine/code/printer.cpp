@@ -9,7 +9,9 @@
 #include <string>
 
 #include "code/code_zone.h"
+#include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
+#include "logicore/symbols.h"
 #include "services/writer.h"
 
 namespace {
@@ -174,3 +176,44 @@ void print_code(const uint32_t *start, int64_t length, machine *m) {
     list_code(start, length, m);
     std::fflush(stdout);
 }
+
+namespace {
+
+constexpr int64_t PREDICATE_LISTING_BYTES = 10240000;
+
+// The functor number a term names as a predicate, or -1.
+int32_t predicate_functor(term_cell t) {
+    t = deref(t);
+    if (is_atom(t)) {
+        const atom_entry *a = atom_entry_of(atom_number_of(t));
+        return func_lookup(a->module, 0, a->name);
+    }
+    if (is_list(t)) return func_lookup(0, 2, ".");
+    if (is_ref(t) && is_functor_header(*cell_ptr(t))) return header_functor(*cell_ptr(t));
+    return -1;
+}
+
+}  // namespace
+
+void print_code_for_pred(term_cell predicate, machine *m) {
+    const int32_t f = predicate_functor(predicate);
+    if (f < 0) {
+        std::fputs("print_code/1: the argument must be an atom or a compound term\n", stderr);
+        return;
+    }
+    if (entries[f] == 0) return;
+    const auto *code = word_to_addr<const uint32_t>(entries[f]);
+    // Code compiled in place on the heap has no listing of its own here: nothing is printed.
+    const auto *cell = reinterpret_cast<const term_cell *>(code);
+    if (cell >= m->heap_start && cell < m->heap_end) return;
+    print_code(code, PREDICATE_LISTING_BYTES, m);
+}
+
+int b_print_code_1(machine *m) {
+    print_code_for_pred(builtin_argument(m, 1), m);
+    return 1;
+}
+
+namespace {
+[[maybe_unused]] const bool print_code_bound = register_builtin_function(OP_builtin_print_code_1, b_print_code_1);
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "code/code_zone.h"
 #include "code/printer.h"
+#include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
 #include "emulator/tests/engine_harness.h"
 
@@ -118,6 +119,33 @@ TEST_F(printer, start_outside_the_zone_is_refused)
     testing::internal::CaptureStderr();
     EXPECT_EQ(listing(outside), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "incorrect call to print_code\n");
+}
+
+TEST_F(printer, print_code_lists_the_predicate_a_term_names)
+{
+    ASSERT_EQ(builtin_function_of(OP_builtin_print_code_1), b_print_code_1);
+    const auto define = [&](int32_t f) {
+        const uint32_t saved = entries[f];
+        entries[f] = addr_to_word(place({ins(OP_nop), ins(OP_end_clauses)}));
+        return saved;
+    };
+    const int32_t p0 = func_lookup(0, 0, "listed_probe"), p1 = func_lookup(0, 1, "listed_probe");
+    const uint32_t saved0 = define(p0), saved1 = define(p1);
+    const auto shown = [&](term_cell t) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        print_code_for_pred(t, m);
+        std::string out = std::regex_replace(testing::internal::GetCapturedStdout(), std::regex(" 0x[0-9a-f]+ "), " @ ");
+        return out + "|" + testing::internal::GetCapturedStderr();
+    };
+    const std::string listed = "     0 @ nop \n     4 @ end_clauses |";
+    EXPECT_EQ(shown(atom("listed_probe")), listed);
+    EXPECT_EQ(shown(structure("listed_probe", {var()})), listed);
+    EXPECT_EQ(shown(structure("listed_probe", {var(), var()})), "|");  // no code: nothing
+    EXPECT_EQ(shown(make_int(3)), "|print_code/1: the argument must be an atom or a compound term\n");
+    EXPECT_EQ(shown(var()), "|print_code/1: the argument must be an atom or a compound term\n");
+    entries[p0] = saved0;
+    entries[p1] = saved1;
 }
 
 }  // namespace
