@@ -3,6 +3,7 @@
 // instruction ends the run with a "not available" message.
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
+#include "services/compressed_streams.h"
 #include "services/stream_builtins.h"
 
 namespace {
@@ -42,6 +43,9 @@ const binding bindings[] = {
     {OP_builtin_absolute_file_name_2, b_absolute_file_name_2},
     {OP_builtin_needs_recompile_2, b_needs_recompile_2},
     {OP_builtin_correct_version_1, b_correct_version_1},
+    {OP_builtin_load_file_2, b_load_file_2},
+    {OP_builtin_dollar_pred_manage_2, b_dollar_pred_manage_2},
+    {OP_builtin_open_compressed_4, b_open_compressed_4},
 };
 
 bool bind_all()
