@@ -280,6 +280,13 @@ void add_native_pointer(uint32_t **field)
     add_code_pointer(addr_to_word(*field), field, true);
 }
 
+// Created on first use: modules register their roots from static initialisers.
+std::vector<uint32_t **> &code_roots()
+{
+    static std::vector<uint32_t **> roots;
+    return roots;
+}
+
 // Adds the continuation slot of every environment from frame down the chain, marking each
 // visited frame in bit 0 of its previous-environment word.
 void add_environment_chain(machine *m, uint32_t *frame)
@@ -328,7 +335,20 @@ size_t collect_code_pointers(machine *m)
         --x;
         add_code_pointer(*x, x, false);
     }
+    for (uint32_t **root : code_roots())
+        if (*root)
+            add_native_pointer(root);
     std::sort(exptrs, exptrs + exptrs_count,
               [](const code_pointer &a, const code_pointer &b) { return a.address < b.address; });
     return exptrs_count;
+}
+
+void register_code_root(uint32_t **field)
+{
+    code_roots().push_back(field);
+}
+
+void unregister_code_root(uint32_t **field)
+{
+    std::erase(code_roots(), field);
 }

@@ -81,6 +81,12 @@ struct code_pointer {
 extern code_pointer *exptrs;
 extern size_t exptrs_capacity;
 
-// Fills exptrs from the machine's registers, frames and choicepoints, entries and the excluded
-// array, sorted by address; returns the number of entries.
+// Fills exptrs from the machine's registers, frames and choicepoints, entries, the excluded
+// array and the registered code roots, sorted by address; returns the number of entries.
 size_t collect_code_pointers(machine *m);
+
+// Registers a native pointer held outside the machine record (such as the catch scope marker)
+// that the code-zone collector keeps pointing at the code it names; a null pointer is skipped.
+void register_code_root(uint32_t **field);
+// Takes a registered code root back.
+void unregister_code_root(uint32_t **field);

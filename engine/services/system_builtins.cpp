@@ -18,6 +18,8 @@ std::vector<std::string> user_args, file_args;
 int32_t global_counter = 0;
 int32_t previous_runtime = 0, previous_gc_time = 0;
 uint32_t *scope_marker = nullptr;
+// The marker names code: the code-zone collector keeps its block and moves it along.
+const bool scope_marker_is_code_root = (register_code_root(&scope_marker), true);
 
 constexpr int RETRYMEORELSE = 132;
 constexpr int TRUSTMEORELSEFAIL = 160;

@@ -75,6 +75,26 @@ TEST_F(code_collection, block_that_a_choicepoint_resumes_in_survives_and_the_poi
     EXPECT_EQ(run("r", {}), 0);
 }
 
+TEST_F(code_collection, block_that_a_registered_root_names_survives_and_the_root_follows)
+{
+    static uint32_t *root = nullptr;  // stands for a marker such as the catch scope's
+    ASSERT_EQ(define("gone", 8), 1);
+    ASSERT_EQ(define("s", 30), 1);
+    const uint32_t *old_s = entry("s");
+    ASSERT_EQ(define("gone", 8), 1);
+    ASSERT_EQ(define("s", 5), 1);  // s's old block only the root still names
+    root = const_cast<uint32_t *>(old_s + 2);
+    const uint32_t handler = old_s[2];
+    register_code_root(&root);
+
+    const int64_t freed = collect();
+    unregister_code_root(&root);
+    EXPECT_EQ(freed, block_bytes(8));
+    EXPECT_EQ(root, old_s - block_bytes(8) / 4 + 2);
+    EXPECT_EQ(*root, handler);
+    root = nullptr;
+}
+
 TEST_F(code_collection, automatic_collection_needs_the_flag_and_more_released_than_free)
 {
     ASSERT_EQ(define("s", 4), 1);
