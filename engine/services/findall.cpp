@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/work_stack.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
+#include "services/term_copy.h"
 
 namespace {
 
@@ -73,113 +73,34 @@ term_cell *take(findall_record &r, int64_t cells) {
 
 bool in_range(const term_cell *p, const term_cell *low, const term_cell *high) { return p >= low && p <= high; }
 
-struct copy_item {
-    term_cell source;
-    term_cell *destination;
-};
-
 // Copies src into *dest inside the record's chunks; returns the cells written, or -1 when src
 // holds an attributed variable. Heap variables in [low, high] are renamed.
 int64_t copy_to_findall(findall_record &r, term_cell src, term_cell *dest, const term_cell *low,
                         const term_cell *high) {
-    int64_t count = 0;
-    work_stack<copy_item> pending;
-    pending.push({src, dest});
-    while (!pending.empty()) {
-        const copy_item item = pending.pop();
-        const term_cell d = deref(item.source);
-        if (is_list(d)) {
-            const term_cell *pair = list_pair(d);
-            term_cell *copy = take(r, 2);
-            *item.destination = make_list(copy);
-            count += 2;
-            pending.push({pair[1], copy + 1});
-            pending.push({pair[0], copy});
-            continue;
-        }
-        if (!is_ref(d)) {
-            *item.destination = d;
-            continue;
-        }
-        term_cell *p = cell_ptr(d);
-        if (*p == d) {
-            if (in_range(p, low, high)) {
-                copy_trail.push_back(p);
-                *p = make_ref(item.destination);
-                make_unbound(item.destination);
-            } else {
-                *item.destination = d;
-            }
-            continue;
-        }
-        if (is_float_header(*p)) {
-            term_cell *copy = take(r, 3);
-            copy[0] = p[0];
-            copy[1] = p[1];
-            copy[2] = p[2];
-            *item.destination = make_ref(copy);
-            count += 3;
-            continue;
-        }
-        if (!is_functor_header(*p)) return -1;
-        const uint32_t arity = structure_arity(*p);
-        term_cell *copy = take(r, 1 + static_cast<int64_t>(arity));
-        copy[0] = *p;
-        *item.destination = make_ref(copy);
-        count += 1 + arity;
-        for (uint32_t i = arity; i >= 1; --i) pending.push({p[i], copy + i});
-    }
-    return count;
+    auto take_chunk_cells = [&r](int64_t cells) { return take(r, cells); };
+    auto renames = [low, high](term_cell *var) {
+        if (!in_range(var, low, high)) return false;
+        copy_trail.push_back(var);
+        return true;
+    };
+    return copy_term_walk(src, dest, take_chunk_cells, renames);
 }
 
 // Copies a solution list from the chunks onto the heap at H. Variables outside [low, high] (those
 // of the chunks) are renamed; those inside are copies made in this pass.
 void copy_from_findall(machine *m, term_cell src, term_cell *dest, const term_cell *low, const term_cell *high) {
-    work_stack<copy_item> pending;
-    pending.push({src, dest});
-    while (!pending.empty()) {
-        const copy_item item = pending.pop();
-        const term_cell d = deref(item.source);
-        if (is_list(d)) {
-            const term_cell *pair = list_pair(d);
-            if (m->heap_limit - m->H < 2) fatal_exit("copy_term overflow detected - not repairable");
-            term_cell *copy = m->H;
-            m->H += 2;
-            *item.destination = make_list(copy);
-            pending.push({pair[1], copy + 1});
-            pending.push({pair[0], copy});
-            continue;
-        }
-        if (!is_ref(d)) {
-            *item.destination = d;
-            continue;
-        }
-        term_cell *p = cell_ptr(d);
-        if (*p == d) {
-            if (!in_range(p, low, high)) {
-                copy_trail.push_back(p);
-                *p = make_ref(item.destination);
-                make_unbound(item.destination);
-            } else {
-                *item.destination = d;
-            }
-            continue;
-        }
-        const bool is_float = is_float_header(*p);
-        const uint32_t arity = is_float ? 0 : structure_arity(*p);
-        const int64_t cells = is_float ? 3 : 1 + static_cast<int64_t>(arity);
+    auto take_heap_cells = [m](int64_t cells) {
         if (m->heap_limit - m->H < cells) fatal_exit("copy_term overflow detected - not repairable");
         term_cell *copy = m->H;
         m->H += cells;
-        *item.destination = make_ref(copy);
-        copy[0] = p[0];
-        if (is_float) {
-            copy[1] = p[1];
-            copy[2] = p[2];
-            continue;
-        }
-        for (uint32_t i = arity; i >= 1; --i) pending.push({p[i], copy + i});
-    }
+        return copy;
+    };
+    auto renames = [low, high](term_cell *var) {
+        if (in_range(var, low, high)) return false;
+        copy_trail.push_back(var);
+        return true;
+    };
+    copy_term_walk(src, dest, take_heap_cells, renames);
 }
 
 // The open record that Handle names, or null with a message.

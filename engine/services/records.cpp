@@ -11,6 +11,7 @@
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
+#include "services/term_copy.h"
 
 namespace {
 
@@ -445,58 +446,22 @@ int64_t copy_size(term_cell t) {
 
 namespace {
 
-struct copy_item {
-    term_cell source;
-    term_cell *destination;
-};
-
-// Writes the copy of src into *dest, new cells at H. Variables below boundary are met for the
-// first time: they are bound to their copy and trailed, so later occurrences share it.
+// Writes the copy of src into *dest, new cells at H (the caller has made room). Variables below
+// boundary are met for the first time: they are bound to their copy and trailed, so later
+// occurrences share it.
 void copy_term_cells(machine *m, const term_cell *boundary, term_cell src, term_cell *dest) {
-    work_stack<copy_item> pending;
-    pending.push({src, dest});
-    while (!pending.empty()) {
-        const copy_item item = pending.pop();
-        const term_cell d = deref(item.source);
-        if (is_list(d)) {
-            const term_cell *pair = list_pair(d);
-            term_cell *copy = m->H;
-            m->H += 2;
-            *item.destination = make_list(copy);
-            pending.push({pair[1], copy + 1});
-            pending.push({pair[0], copy});
-            continue;
-        }
-        if (!is_ref(d)) {
-            *item.destination = d;
-            continue;
-        }
-        term_cell *p = cell_ptr(d);
-        if (*p == d) {
-            if (p < boundary) {
-                trail_ensure_room(m);
-                trail_plain(m, p);
-                *p = make_ref(item.destination);
-                make_unbound(item.destination);
-            } else {
-                *item.destination = d;
-            }
-            continue;
-        }
+    auto take_heap_cells = [m](int64_t cells) {
         term_cell *copy = m->H;
-        *item.destination = make_ref(copy);
-        if (is_float_header(*p)) {
-            copy[0] = p[0];
-            copy[1] = p[1];
-            copy[2] = p[2];
-            m->H += 3;
-            continue;
-        }
-        const uint32_t arity = structure_arity(*p);
-        copy[0] = *p;
-        m->H += 1 + arity;
-        for (uint32_t i = arity; i >= 1; --i) pending.push({p[i], copy + i});
-    }
+        m->H += cells;
+        return copy;
+    };
+    auto renames = [m, boundary](term_cell *var) {
+        if (var >= boundary) return false;
+        trail_ensure_room(m);
+        trail_plain(m, var);
+        return true;
+    };
+    copy_term_walk(src, dest, take_heap_cells, renames);
 }
 
 }  // namespace

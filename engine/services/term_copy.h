@@ -1,0 +1,70 @@
+// One copying walk for the places that copy a term cell by cell: findall into and out of its
+// chunks, and copy/2 on the heap. An explicit stack keeps deep terms off the C stack.
+#pragma once
+
+#include <cstdint>
+
+#include "core/work_stack.h"
+#include "logicore/logicore.h"
+
+struct term_copy_item {
+    term_cell source;
+    term_cell *destination;
+};
+
+// Copies src into *dest and returns the number of cells taken, or -1 when src holds a cell that
+// is neither a structure nor a float (an attributed variable).
+//   take(cells)   gives room for that many contiguous cells of the copy;
+//   renames(var)  says whether the unbound variable var gets a fresh copy; when it does, the
+//                 callee has recorded var so that the caller can unbind it afterwards. The walk
+//                 then binds var to its copy, so later occurrences share it.
+template <typename Take, typename Renames>
+int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&renames) {
+    int64_t count = 0;
+    work_stack<term_copy_item> pending;
+    pending.push({src, dest});
+    while (!pending.empty()) {
+        const term_copy_item item = pending.pop();
+        const term_cell d = deref(item.source);
+        if (is_list(d)) {
+            const term_cell *pair = list_pair(d);
+            term_cell *copy = take(2);
+            *item.destination = make_list(copy);
+            count += 2;
+            pending.push({pair[1], copy + 1});
+            pending.push({pair[0], copy});
+            continue;
+        }
+        if (!is_ref(d)) {
+            *item.destination = d;
+            continue;
+        }
+        term_cell *p = cell_ptr(d);
+        if (*p == d) {
+            if (renames(p)) {
+                *p = make_ref(item.destination);
+                make_unbound(item.destination);
+            } else {
+                *item.destination = d;
+            }
+            continue;
+        }
+        if (is_float_header(*p)) {
+            term_cell *copy = take(3);
+            copy[0] = p[0];
+            copy[1] = p[1];
+            copy[2] = p[2];
+            *item.destination = make_ref(copy);
+            count += 3;
+            continue;
+        }
+        if (!is_functor_header(*p)) return -1;
+        const uint32_t arity = structure_arity(*p);
+        term_cell *copy = take(1 + static_cast<int64_t>(arity));
+        copy[0] = *p;
+        *item.destination = make_ref(copy);
+        count += 1 + arity;
+        for (uint32_t i = arity; i >= 1; --i) pending.push({p[i], copy + i});
+    }
+    return count;
+}
