@@ -8,50 +8,30 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "logicore/logicore.h"
+#include "machine_fixture.h"
 #include "services/records.h"
 
-class BuiltinMachine : public ::testing::Test {
+class BuiltinMachine : public machine_fixture {
 public:
-    machine *m = nullptr;
-    uint32_t *instruction = nullptr;
-
     void SetUp() override {
         init_symbol_tables();
         init_module_table();
         module_index(atom_lookup(0, "user"));
         intern_well_known_symbols();
-        m = create_machine(machine_sizes{}, 0);
+        start_machine(machine_sizes{});
         record_table_init(m);
-        instruction = static_cast<uint32_t *>(arena_calloc(64));
-        m->saved_P = instruction;
     }
 
     void TearDown() override {
         record_table_release(m);
-        arena_free(instruction);
-        destroy_machine(m);
-    }
-
-    // Puts the terms into A1, A2, ... and names those registers in the instruction's operands.
-    void args(std::initializer_list<term_cell> terms) {
-        auto *operands = reinterpret_cast<uint8_t *>(instruction);
-        int k = 1;
-        for (term_cell t : terms) {
-            m->A[k] = t;
-            operands[3 + k] = static_cast<uint8_t>(k);
-            ++k;
-        }
+        stop_machine();
     }
 
     // --- building terms on the heap -----------------------------------------------------------
-    term_cell atom(const char *name, int32_t module = 0) { return atom_cell(module, name); }
     static term_cell integer(int32_t v) { return make_int(v); }
-    term_cell var() {
-        make_unbound(m->H);
-        return make_ref(m->H++);
-    }
     term_cell flt(double d) {
         term_cell *h = m->H;
         store_float(h, d);

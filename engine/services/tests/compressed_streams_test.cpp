@@ -5,36 +5,12 @@
 #include "code/lzw.h"
 #include "services/compressed_streams.h"
 #include "services/stream_builtins.h"
-#include "text_fixture.h"
+#include "file_fixture.h"
 
 namespace {
 
-class compressed_streams_test : public text_test {
+class compressed_streams_test : public file_text_test {
 protected:
-    std::string dir;
-
-    void SetUp() override {
-        text_test::SetUp();
-        char pattern[] = "/tmp/textio_lzw_XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-
-    void TearDown() override {
-        for (int i = 3; i < STREAM_SLOTS; ++i)
-            if (m->slots[i].kind != STREAM_FREE) call(b_dollar_close_1, {make_int(i)});
-        text_test::TearDown();
-        std::system(("rm -rf " + dir).c_str());
-    }
-
-    term_cell file(const std::string& name) { return atom((dir + "/" + name).c_str()); }
-
-    std::string contents(const std::string& name) {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     int open_compressed(const std::string& name, int mode, const char* header) {
         const term_cell stream = var();
         if (!call(b_open_compressed_4, {file(name), make_int(mode), stream, atom(header)}))

@@ -6,36 +6,12 @@
 
 #include "code/code_zone.h"
 #include "services/stream_builtins.h"
-#include "text_fixture.h"
+#include "file_fixture.h"
 
 namespace {
 
-class stream_builtins_test : public text_test {
+class stream_builtins_test : public file_text_test {
 protected:
-    std::string dir;
-
-    void SetUp() override {
-        text_test::SetUp();
-        char pattern[] = "/tmp/textio_files_XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-
-    void TearDown() override {
-        for (int i = 3; i < STREAM_SLOTS; ++i)
-            if (m->slots[i].kind != STREAM_FREE) call(b_dollar_close_1, {make_int(i)});
-        text_test::TearDown();
-        std::system(("rm -rf " + dir).c_str());
-    }
-
-    term_cell file(const std::string& name) { return atom((dir + "/" + name).c_str()); }
-
-    std::string contents(const std::string& name) {
-        std::ifstream in(dir + "/" + name);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     void create(const std::string& name, const std::string& text) {
         std::ofstream(dir + "/" + name) << text;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "logicore/logicore.h"
+#include "machine_fixture.h"
 #include "services/char_classes.h"
 #include "services/operators.h"
 #include "services/reader.h"
@@ -15,39 +16,17 @@
 #include "services/tokenizer.h"
 #include "services/writer.h"
 
-class text_test : public ::testing::Test {
+class text_test : public machine_fixture {
 protected:
-    machine* m = nullptr;
-    uint32_t* instruction = nullptr;
-
     void SetUp() override {
         machine_sizes sizes;
         sizes.heap_cells = 1 << 16;
-        m = create_machine(sizes, 0);
+        start_machine(sizes);
         init_char_classes();
         clear_operators();
         init_standard_operators();
         init_standard_streams(m);
         write_depth_limit = -1;
-        instruction = static_cast<uint32_t*>(arena_calloc(64));
-        m->saved_P = instruction;
-    }
-
-    // Calls a built-in function with its arguments in A1, A2, ...
-    int call(int (*builtin)(machine*), std::initializer_list<term_cell> arguments) {
-        auto* operands = reinterpret_cast<uint8_t*>(instruction);
-        int k = 1;
-        for (term_cell t : arguments) {
-            m->A[k] = t;
-            operands[3 + k] = static_cast<uint8_t>(k);
-            ++k;
-        }
-        return builtin(m);
-    }
-
-    term_cell var() {
-        make_unbound(m->H);
-        return make_ref(m->H++);
     }
 
     void TearDown() override {
@@ -55,8 +34,7 @@ protected:
         free_write_buffer(m->slots[0]);
         free_write_buffer(m->slots[1]);
         free_input_buffer(m->slots[2]);
-        arena_free(instruction);
-        destroy_machine(m);
+        stop_machine();
     }
 
     // A new input slot reading `text` from an unnamed temporary file.
@@ -103,6 +81,4 @@ protected:
         const std::string messages = testing::internal::GetCapturedStdout();
         return t == 0 ? "<error>" : written(t);
     }
-
-    term_cell atom(const char* name) { return atom_cell(0, name); }
 };
