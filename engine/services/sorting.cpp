@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/work_stack.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
+#include "services/term_walk.h"
 #include "services/writer.h"
 
 namespace {
@@ -142,20 +142,7 @@ bool is_variable(term_cell d) { return is_unbound(d) || is_attvar_term(d); }
 // Calls visit on every variable occurrence (unbound or attributed), depth first, left to right.
 template <typename Visit>
 void for_each_variable(term_cell t, Visit &visit) {
-    work_stack<term_cell> pending;
-    pending.push(t);
-    while (!pending.empty()) {
-        const term_cell d = deref(pending.pop());
-        if (is_variable(d)) {
-            visit(d);
-        } else if (is_list(d)) {
-            pending.push(list_pair(d)[1]);
-            pending.push(list_pair(d)[0]);
-        } else if (is_structure(d)) {
-            const term_cell *p = cell_ptr(d);
-            for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push(p[i]);
-        }
-    }
+    for_each_variable_of(t, is_variable, visit);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
+#include "services/term_walk.h"
 
 namespace {
 
@@ -25,21 +26,10 @@ void bind_trailed(machine *m, term_cell *cell, term_cell value) {
 // right; returns how many.
 int64_t mark_vars_nil(machine *m, term_cell t) {
     int64_t count = 0;
-    work_stack<term_cell> pending;
-    pending.push(t);
-    while (!pending.empty()) {
-        const term_cell d = deref(pending.pop());
-        if (is_unbound(d)) {
-            bind_trailed(m, cell_ptr(d), nil_atom);
-            ++count;
-        } else if (is_list(d)) {
-            pending.push(list_pair(d)[1]);
-            pending.push(list_pair(d)[0]);
-        } else if (is_structure(d)) {
-            const term_cell *p = cell_ptr(d);
-            for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push(p[i]);
-        }
-    }
+    for_each_variable_of(t, is_unbound, [m, &count](term_cell d) {
+        bind_trailed(m, cell_ptr(d), nil_atom);
+        ++count;
+    });
     return count;
 }
 
