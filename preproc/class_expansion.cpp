@@ -40,6 +40,20 @@ MutableRefCountPtr<PTerm> listTerm(const std::vector<MutableRefCountPtr<PTerm>>&
     return result;
 }
 
+// A lookup that cannot be settled yet waits for a later pass; true when it was deferred.
+bool deferredBeforeFinalPass(PrologParser& parser)
+{
+    if (parser.isFinalPass()) return false;
+    parser.defer();
+    return true;
+}
+
+std::string undefinedSuperClassesMessage(const ClassDef& classDef)
+{
+    return "super classes [" + classDef.undefinedSuperClassNames() + "] of class '" + classDef.name() +
+           "' not defined";
+}
+
 } // namespace
 
 void PrologParser::readClassItem(const SourcePosition& classPos)
@@ -215,20 +229,12 @@ ClassDefMethod* PrologParser::getMethodRecursive(ClassDef* classDef, const std::
     ClassDefMethod* method = classDef->findMethod(key);
     if (method != nullptr) return method;
     if (classDef->resolvedState() != 0) {
-        if (isFinalPass())
-            throw errorAt(pos, "class '" + classDef->name() + "' does not define '" + key + "'");
-        defer();
-        return nullptr;
+        if (deferredBeforeFinalPass(*this)) return nullptr;
+        throw errorAt(pos, "class '" + classDef->name() + "' does not define '" + key + "'");
     }
     method = classDef->findOwnMethod(key);
-    if (!isFinalPass()) {
-        defer();
-        return method;
-    }
-    if (method == nullptr)
-        throw errorAt(pos, "super classes [" + classDef->undefinedSuperClassNames() + "] of class '" +
-                               classDef->name() + "' not defined");
-    return method;
+    if (deferredBeforeFinalPass(*this) || method != nullptr) return method;
+    throw errorAt(pos, undefinedSuperClassesMessage(*classDef));
 }
 
 ClassDefMethod* PrologParser::findMethod(ClassDef* classDef, const std::string& key, const SourcePosition& pos)
@@ -236,14 +242,8 @@ ClassDefMethod* PrologParser::findMethod(ClassDef* classDef, const std::string& 
     ClassDefMethod* method = classDef->findMethod(key);
     if (method != nullptr || classDef->resolvedState() != 0) return method;
     method = classDef->findOwnMethod(key);
-    if (!isFinalPass()) {
-        defer();
-        return method;
-    }
-    if (method == nullptr)
-        throw errorAt(pos, "super classes [" + classDef->undefinedSuperClassNames() + "] of class '" +
-                               classDef->name() + "' not defined");
-    return method;
+    if (deferredBeforeFinalPass(*this) || method != nullptr) return method;
+    throw errorAt(pos, undefinedSuperClassesMessage(*classDef));
 }
 
 ClassDefAttribute* PrologParser::findAttribute(ClassDef* classDef, const std::string& name, PTerm* term)
@@ -251,14 +251,8 @@ ClassDefAttribute* PrologParser::findAttribute(ClassDef* classDef, const std::st
     ClassDefAttribute* attribute = classDef->findAttribute(name);
     if (attribute != nullptr || classDef->resolvedState() != 0) return attribute;
     attribute = classDef->findOwnAttribute(name);
-    if (!isFinalPass()) {
-        defer();
-        return attribute;
-    }
-    if (attribute == nullptr)
-        throw errorAtTerm(term, "super classes [" + classDef->undefinedSuperClassNames() + "] of class '" +
-                                    classDef->name() + "' not defined");
-    return attribute;
+    if (deferredBeforeFinalPass(*this) || attribute != nullptr) return attribute;
+    throw errorAtTerm(term, undefinedSuperClassesMessage(*classDef));
 }
 
 ClassDef* PrologParser::createPlaceholderClass(const std::string& name)

@@ -28,6 +28,16 @@ expect_err() { [ "$err" = "$2" ] || fail "$1: stderr '$2' expected"; }
 expect_err_has() { case "$err" in *"$2"*) ;; *) fail "$1: stderr holding '$2' expected" ;; esac; }
 expect_out_has() { case "$out" in *"$2"*) ;; *) fail "$1: stdout holding '$2' expected" ;; esac; }
 
+# The listing printed under --noise: one "Argument i = 'arg'" line per argument, in order.
+argument_listing() {
+    local i=0 arg listing=""
+    for arg in "$@"; do
+        listing+="${listing:+$'\n'}Argument $i = '$arg'"
+        i=$((i + 1))
+    done
+    printf '%s' "$listing"
+}
+
 finish() {
     [ "$failures" -eq 0 ] && echo "all checks passed"
     exit "$failures"

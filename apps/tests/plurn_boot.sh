@@ -41,14 +41,8 @@ expect_err_has "banner" "Plurn version "
 expect_err_has "banner" ", threaded mode)"
 
 run -- "$plurn" --arx_home "$home" -f boot.w --batch --noise x.pl
-expect_err "argument listing" "Argument 0 = '$plurn'
-Argument 1 = '--arx_home'
-Argument 2 = '$home'
-Argument 3 = '-f'
-Argument 4 = 'boot.w'
-Argument 5 = '--batch'
-Argument 6 = '--noise'
-Argument 7 = 'x.pl'"
+expect_err "argument listing" \
+    "$(argument_listing "$plurn" --arx_home "$home" -f boot.w --batch --noise x.pl)"
 
 # The history file lies in HOME and is written only with --savehistory.
 mkdir -p "$work/user"

@@ -26,22 +26,8 @@ PROLOG_INC=$stage/lib/gapic
 CURRENT_DIR=$work/app
 OS=$(uname -s)
 HARDWARE=$(hostname) running '$(uname -s) $(uname -r)'"
-expected_arguments="Argument 0 = '${bin}ZEFO'
-Argument 1 = '--arx_home'
-Argument 2 = '$home'
-Argument 3 = '-f'
-Argument 4 = 'boot.w'
-Argument 5 = '--batch'
-Argument 6 = '--noise'
-Argument 7 = '-g'
-Argument 8 = 'environment'
-Argument 9 = '\$SRC_DIR/zefo'
-Argument 10 = '-a'"
-for i in 01 02 03 04 05 06 07 08 09 10; do
-    expected_arguments="$expected_arguments
-Argument $((10 + 10#$i)) = 's$i.s'"
-done
-expect_err "zefo arguments" "$expected_arguments"
+expect_err "zefo arguments" "$(argument_listing "${bin}ZEFO" --arx_home "$home" -f boot.w --batch \
+    --noise -g environment '$SRC_DIR/zefo' -a s{01..10}.s)"
 
 # Without settings files no -a is passed.
 mkdir "$work/empty" && cd "$work/empty" || exit 1

@@ -135,51 +135,35 @@ bool weighted_pushback(const char *who, const char *kind_message) {
 
 }  // namespace
 
-#define GAPIC_ARRAY_PREDICATE(name, text, body) \
-    int name(machine *m) { return gapic_foreign_call(m, text, [] { return body; }); }
+// Defines the foreign predicate `name`/`arity`; the body sees that indicator as `who`.
+#define GAPIC_ARRAY_PREDICATE(name, arity, body)                       \
+    int name(machine *m) {                                             \
+        static constexpr const char who[] = #name "/" #arity;          \
+        return gapic_foreign_call(m, who, [] { return body; });        \
+    }
 
-GAPIC_ARRAY_PREDICATE(int_array_pushback, "int_array_pushback/2", int_predicates::pushback("int_array_pushback/2"))
-GAPIC_ARRAY_PREDICATE(int_array_get, "int_array_get/3", int_predicates::get("int_array_get/3"))
-GAPIC_ARRAY_PREDICATE(int_array_set, "int_array_set/3", int_predicates::store("int_array_set/3", false))
-GAPIC_ARRAY_PREDICATE(int_array_add_value, "int_array_add_value/3",
-                      int_predicates::store("int_array_add_value/3", true))
-GAPIC_ARRAY_PREDICATE(int_array_expand_to, "int_array_expand_to/2",
-                      int_predicates::expand_to("int_array_expand_to/2"))
-GAPIC_ARRAY_PREDICATE(int_array_remove_all, "int_array_remove_all/1",
-                      int_predicates::remove_all("int_array_remove_all/1"))
-GAPIC_ARRAY_PREDICATE(int_array_get_size, "int_array_get_size/2",
-                      int_predicates::get_size("int_array_get_size/2"))
-GAPIC_ARRAY_PREDICATE(int_array_set_list, "int_array_set_list/2",
-                      int_predicates::set_list("int_array_set_list/2"))
+// The predicates that int_array and float_array share.
+#define GAPIC_SCALAR_ARRAY_PREDICATES(kind)                                                 \
+    GAPIC_ARRAY_PREDICATE(kind##_array_pushback, 2, kind##_predicates::pushback(who))       \
+    GAPIC_ARRAY_PREDICATE(kind##_array_get, 3, kind##_predicates::get(who))                 \
+    GAPIC_ARRAY_PREDICATE(kind##_array_set, 3, kind##_predicates::store(who, false))        \
+    GAPIC_ARRAY_PREDICATE(kind##_array_add_value, 3, kind##_predicates::store(who, true))   \
+    GAPIC_ARRAY_PREDICATE(kind##_array_expand_to, 2, kind##_predicates::expand_to(who))     \
+    GAPIC_ARRAY_PREDICATE(kind##_array_remove_all, 1, kind##_predicates::remove_all(who))   \
+    GAPIC_ARRAY_PREDICATE(kind##_array_get_size, 2, kind##_predicates::get_size(who))       \
+    GAPIC_ARRAY_PREDICATE(kind##_array_set_list, 2, kind##_predicates::set_list(who))
 
-GAPIC_ARRAY_PREDICATE(float_array_pushback, "float_array_pushback/2",
-                      float_predicates::pushback("float_array_pushback/2"))
-GAPIC_ARRAY_PREDICATE(float_array_get, "float_array_get/3", float_predicates::get("float_array_get/3"))
-GAPIC_ARRAY_PREDICATE(float_array_set, "float_array_set/3",
-                      float_predicates::store("float_array_set/3", false))
-GAPIC_ARRAY_PREDICATE(float_array_add_value, "float_array_add_value/3",
-                      float_predicates::store("float_array_add_value/3", true))
-GAPIC_ARRAY_PREDICATE(float_array_expand_to, "float_array_expand_to/2",
-                      float_predicates::expand_to("float_array_expand_to/2"))
-GAPIC_ARRAY_PREDICATE(float_array_remove_all, "float_array_remove_all/1",
-                      float_predicates::remove_all("float_array_remove_all/1"))
-GAPIC_ARRAY_PREDICATE(float_array_get_size, "float_array_get_size/2",
-                      float_predicates::get_size("float_array_get_size/2"))
-GAPIC_ARRAY_PREDICATE(float_array_set_list, "float_array_set_list/2",
-                      float_predicates::set_list("float_array_set_list/2"))
+#define GAPIC_WEIGHTED_ARRAY_PUSHBACK(kind)                                                 \
+    GAPIC_ARRAY_PREDICATE(weighted_##kind##_array_pushback, 2,                              \
+                          weighted_pushback<gapic_weighted_##kind##_array_collectable>(     \
+                              who, "weighted_" #kind "_array::pushback: arg 1,2 is not of correct type\n"))
 
-GAPIC_ARRAY_PREDICATE(weighted_int_array_pushback, "weighted_int_array_pushback/2",
-                      weighted_pushback<gapic_weighted_int_array_collectable>(
-                          "weighted_int_array_pushback/2",
-                          "weighted_int_array::pushback: arg 1,2 is not of correct type\n"))
-GAPIC_ARRAY_PREDICATE(weighted_float_array_pushback, "weighted_float_array_pushback/2",
-                      weighted_pushback<gapic_weighted_float_array_collectable>(
-                          "weighted_float_array_pushback/2",
-                          "weighted_float_array::pushback: arg 1,2 is not of correct type\n"))
-GAPIC_ARRAY_PREDICATE(weighted_atom_array_pushback, "weighted_atom_array_pushback/2",
-                      weighted_pushback<gapic_weighted_atom_array_collectable>(
-                          "weighted_atom_array_pushback/2",
-                          "weighted_atom_array::pushback: arg 1,2 is not of correct type\n"))
+GAPIC_SCALAR_ARRAY_PREDICATES(int)
+GAPIC_SCALAR_ARRAY_PREDICATES(float)
+
+GAPIC_WEIGHTED_ARRAY_PUSHBACK(int)
+GAPIC_WEIGHTED_ARRAY_PUSHBACK(float)
+GAPIC_WEIGHTED_ARRAY_PUSHBACK(atom)
 
 int atom_array_pushback(machine *m) {
     return gapic_foreign_call(m, "atom_array_pushback/2", [] {

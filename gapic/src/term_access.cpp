@@ -88,43 +88,43 @@ int gapic_symbol_arity(term_cell c) {
 
 void gapic_report_invalid_type() { std::cerr << "Term has invalid type!\n"; }
 
+namespace {
+
+// The value of t into *c when it is of the kind asked for; reports the mismatch otherwise.
+bool gapic_value_of_kind(long t, bool (*is_kind)(term_cell), term_cell *c) {
+    *c = gapic_value(t);
+    if (is_kind(*c)) return true;
+    gapic_report_invalid_type();
+    return false;
+}
+
+}  // namespace
+
 bool gapic_get_int(long t, int *out) {
-    const term_cell c = gapic_value(t);
-    if (!is_int(c)) {
-        gapic_report_invalid_type();
-        return false;
-    }
+    term_cell c;
+    if (!gapic_value_of_kind(t, is_int, &c)) return false;
     *out = int_value(c);
     return true;
 }
 
 bool gapic_get_float(long t, double *out) {
-    const term_cell c = gapic_value(t);
-    if (!gapic_is_float(c)) {
-        gapic_report_invalid_type();
-        return false;
-    }
+    term_cell c;
+    if (!gapic_value_of_kind(t, gapic_is_float, &c)) return false;
     *out = float_at(cell_ptr(c));
     return true;
 }
 
 bool gapic_get_atom(long t, term_cell *out) {
-    const term_cell c = gapic_value(t);
-    if (!is_atom(c)) {
-        gapic_report_invalid_type();
-        return false;
-    }
+    term_cell c;
+    if (!gapic_value_of_kind(t, is_atom, &c)) return false;
     *out = c;
     return true;
 }
 
 bool gapic_get_arg(long t, int n, long *out) {
     *out = gapic_push_ref();
-    const term_cell c = gapic_value(t);
-    if (!gapic_is_struct(c)) {
-        gapic_report_invalid_type();
-        return false;
-    }
+    term_cell c;
+    if (!gapic_value_of_kind(t, gapic_is_struct, &c)) return false;
     const term_cell *s = cell_ptr(c);
     if (n < 1 || static_cast<uint32_t>(n) > structure_arity(*s)) {
         std::cerr << "Not that many arguments in functor\n";
@@ -137,11 +137,8 @@ bool gapic_get_arg(long t, int n, long *out) {
 bool gapic_get_list(long t, long *head, long *tail) {
     *head = gapic_push_ref();
     *tail = gapic_push_ref();
-    const term_cell c = gapic_value(t);
-    if (!is_list(c)) {
-        gapic_report_invalid_type();
-        return false;
-    }
+    term_cell c;
+    if (!gapic_value_of_kind(t, is_list, &c)) return false;
     const term_cell *pair = list_pair(c);
     gapic_ref(*head) = deref(pair[0]);
     gapic_ref(*tail) = deref(pair[1]);
