@@ -290,6 +290,12 @@ dynamic(Specs) :- '$dynamic'(Specs).
 '$output'(O) :- io_misc(6, 0, O).
 '$input'(I) :- io_misc(4, 0, I).
 
+% '$proper_list'(L): L is [] or a chain of list pairs ending in []. (is_list/1 only tests for
+% a list pair.)
+'$proper_list'(L) :- var(L), !, fail.
+'$proper_list'([]) :- !.
+'$proper_list'([_|T]) :- '$proper_list'(T).
+
 open(F, M, S) :- open(F, M, S, []).
 open(F, M, S, Options) :-
     '$open_args'(F, M, S, Options, Mode),
@@ -303,8 +309,8 @@ open(F, M, S, Options) :-
     ;   \+ atom(M) -> throw(error(type_error(atom, M), open/4))
     ;   \+ '$open_mode'(M, Mode) -> throw(error(domain_error(io_mode, M), open/4))
     ;   nonvar(S) -> throw(error(uninstantiation_error(S), open/4))
-    ;   \+ is_list(Options) -> throw(error(type_error(list, Options), open/4))
-    ;   true
+    ;   \+ '$proper_list'(Options) -> throw(error(type_error(list, Options), open/4))
+    ;   '$open_mode'(M, Mode)
     ).
 '$open_mode'(read, 1).
 '$open_mode'(write, 2).
@@ -411,12 +417,12 @@ format(F, Args) :- '$output'(O), '$format'(O, F, Args).
 format(S, F, Args) :- '$stream'(S, format/3, O), '$format'(O, F, Args).
 '$format'(O, F, Args) :-
     '$format_codes'(F, Codes),
-    (   is_list(Args) -> As = Args ; As = [Args] ),
+    (   '$proper_list'(Args) -> As = Args ; As = [Args] ),
     '$fmt_parse'(Codes, As, Pieces),
     '$fmt_emit'(Pieces, O, 0, 0, []).
 '$format_codes'(F, _) :- var(F), !, throw(error(instantiation_error, format/2)).
 '$format_codes'(F, Codes) :- atom(F), !, name(F, Codes).
-'$format_codes'(F, F) :- is_list(F), !.
+'$format_codes'(F, F) :- '$proper_list'(F), !.
 '$format_codes'(F, _) :- throw(error(type_error(text, F), format/2)).
 '$fmt_error'(Message, Culprit) :- throw(error(format(Message, Culprit), format/2)).
 
@@ -454,7 +460,7 @@ format(S, F, Args) :- '$stream'(S, format/3, O), '$format'(O, F, Args).
     (   integer(A) -> true ; '$fmt_error'('~d expects an integer argument', A) ),
     '$fmt_decimal'(A, N, Codes).
 '$fmt_do'(0's, _, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, Codes, As),
-    (   is_list(Codes) -> true ; '$fmt_error'('~s expects a list of codes', Codes) ).
+    (   '$proper_list'(Codes) -> true ; '$fmt_error'('~s expects a list of codes', Codes) ).
 '$fmt_do'(0'e, N, As0, As, w(A, 0)) :- !, '$fmt_arg'(As0, A0, As), '$fmt_number'(A0, N, A).
 '$fmt_do'(0'f, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, A, As),
     (   number(A) -> true ; '$fmt_error'('~f expects a number', A) ),
@@ -770,6 +776,42 @@ jit_compile(G) :- throw(error(system_error(jit_compile(G)), jit_compile/1)).
 error_message(N) :-
     '$write'(1, 'Error message ', 0), '$write'(1, N, 0), '$write'(1, '\n', 0),
     fail.
+
+% ---------------------------------------------------------------------------------------------
+% Lists and terms the other images rely on.
+
+append([], L, L).
+append([H|T], L, [H|R]) :- append(T, L, R).
+
+member(X, [X|_]).
+member(X, [_|T]) :- member(X, T).
+
+memberchk(X, L) :- member(X, L), !.
+
+reverse(L, R) :- '$reverse'(L, [], R).
+'$reverse'([], R, R).
+'$reverse'([H|T], A, R) :- '$reverse'(T, [H|A], R).
+
+% length(?List, ?N): counts a list, makes one of N fresh variables, or enumerates lists of
+% growing length.
+length(L, N) :- var(N), !, '$length_count'(L, 0, N).
+length(L, N) :- integer(N), !,
+    (   N >= 0 -> '$length_make'(N, L)
+    ;   throw(error(domain_error(not_less_than_zero, N), length/2))
+    ).
+length(_, N) :- throw(error(type_error(integer, N), length/2)).
+'$length_count'([], N, N).
+'$length_count'([_|T], N0, N) :- N1 is N0 + 1, '$length_count'(T, N1, N).
+'$length_make'(0, L) :- !, L = [].
+'$length_make'(N, [_|T]) :- N1 is N - 1, '$length_make'(N1, T).
+
+copy_term(T, C) :- '$copy'(T, C0), C = C0.
+
+% atom_codes(?Atom, ?Codes): name/2 gives the codes of an atom and makes an atom (never a
+% number) of codes.
+atom_codes(A, Cs) :- var(A), !, name(A, Cs).
+atom_codes(A, Cs) :- atom(A), !, name(A, Cs).
+atom_codes(A, _) :- throw(error(type_error(atom, A), atom_codes/2)).
 
 % ---------------------------------------------------------------------------------------------
 % halt: the output streams are flushed first (nothing else flushes them at the end of a run).

@@ -4,7 +4,7 @@
 :- initialization(main, main).
 
 wanted(N) :- atom(N), sub_atom(N, 0, _, _, '$fmt').
-wanted('$format'). wanted('$format_codes'). wanted('$append').
+wanted('$format'). wanted('$format_codes'). wanted('$append'). wanted('$proper_list').
 
 :- prolog_load_context(directory, Dir),
    atom_concat(Dir, '/../../../engine/pl/arx_builtin.pl', Src),
