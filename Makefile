@@ -1,10 +1,11 @@
 # Thin wrapper over CMake: `make run` builds and runs the main program, `make test` builds and
-# runs every test (a normal build, then the unit tests again under ASan and UBSan).
+# runs every test (a normal build, the check that the committed built-in images are what their
+# sources compile to, then the unit tests again under ASan and UBSan).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-san
 
-.PHONY: deps build run test test-plain test-san clean
+.PHONY: deps build run test test-plain test-san bootstrap-check clean
 
 deps:
 	@bash .ci/deps
@@ -16,7 +17,10 @@ build: deps
 run: build
 	@bash examples/run-main $(BUILD)
 
-test-plain: build
+bootstrap-check: build
+	tools/bootstrap --check --build $(BUILD)
+
+test-plain: build bootstrap-check
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-san: deps

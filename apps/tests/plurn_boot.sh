@@ -15,8 +15,9 @@ expect_status "boot" 0
 expect_out "boot" "probe says hello"
 expect_err "boot" ""
 
-# The home search finds arx_boot.w, the default boot file, in ARX_HOME.
-run ARX_HOME="$home" -- "$plurn" --nobanner --noreadline
+# The home search finds arx_boot.w in ARX_HOME; the boot file is then looked up there (the
+# default arx_boot.w itself would come from the engine's built-in images first).
+run ARX_HOME="$home" -- "$plurn" --nobanner --noreadline -f boot.w
 expect_status "ARX_HOME" 0
 expect_out "ARX_HOME" "probe says hello"
 

@@ -85,6 +85,16 @@ consult(File, Kind) :-
     '$write'(1, G, 1),
     '$write'(1, '\n', 0).
 
+% '$boot_dynamic'(Skel): a file's dynamic declaration, run as a directive when the file is
+% loaded. It needs only built-in instructions, so the images' own declarations work before
+% dynamic/1 exists; a protected (built-in or library) predicate is never made dynamic.
+'$boot_dynamic'(S) :-
+    protected_pred(S), !,
+    functor(S, N, A),
+    throw(error(permission_error(modify, static_procedure, N/A), (dynamic)/1)).
+'$boot_dynamic'(S) :-
+    add_dynamic_predicate(S).
+
 % '$boot_call'(G): G as a last call, as call/1 runs it (call/1 itself is not loaded yet).
 '$asm'('$boot_call'(_), [put_atom(2, []), builtin_metacall_2(1, 2)]).
 

@@ -8,10 +8,12 @@ toplevel :-
     '$tl_cycle',
     fail.
 
-% One query. A syntax error has been reported by the reader, which then fails.
+% One query. The prompt is shown by the input stream when it reads from a terminal (and
+% prompting is on), so piped input gives only the answers. A syntax error has been reported by
+% the reader, which then fails.
 '$tl_cycle' :-
     see(2),
-    '$write'(0, '?- ', 0),
+    set_prompt('?- '),
     ( '$flush'(0) -> true ; true ),
     (   vread(Query, Names)
     ->  '$tl_query'(Query, Names)
@@ -27,7 +29,7 @@ toplevel :-
     ;   '$tl_skip_line_or_end'
     ).
 
-'$tl_query'(Query, _) :- Query == end_of_file, !, '$write'(0, '\n', 0), halt.
+'$tl_query'(Query, _) :- Query == end_of_file, !, halt.
 '$tl_query'(Query, Names) :-
     catch('$tl_solve'(Query, Names), E, '$tl_report'(E)),
     !.
@@ -40,7 +42,8 @@ toplevel :-
 
 '$tl_report'(E) :- print_message(error, E).
 
-% '$tl_answer'(Names): succeeds when the user wants no more solutions.
+% '$tl_answer'(Names): succeeds when the user wants no more solutions. Variables whose names
+% start with an underscore, and those left unbound, are not shown.
 '$tl_answer'(Names) :-
     '$tl_visible'(Names, Shown),
     (   Shown == [] -> '$tl_say'(yes)
@@ -49,7 +52,10 @@ toplevel :-
 '$tl_visible'([], []).
 '$tl_visible'([N = V|Ns], Shown) :-
     name(N, [C|_]),
-    (   C =:= 95 -> Shown = Shown1 ; Shown = [N = V|Shown1] ),
+    (   C =:= 95 -> Shown = Shown1
+    ;   var(V) -> Shown = Shown1
+    ;   Shown = [N = V|Shown1]
+    ),
     '$tl_visible'(Ns, Shown1).
 '$tl_bindings'([N = V]) :- !, '$tl_binding'(N, V).
 '$tl_bindings'([N = V|Ns]) :- '$tl_binding'(N, V), '$write'(0, ',\n', 0), '$tl_bindings'(Ns).

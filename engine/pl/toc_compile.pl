@@ -25,11 +25,11 @@
 % toc_compile_file(+Source, +WFile): compiles a source file into a text-mode section.
 toc_compile_file(Source, WFile) :- toc_compile_files([Source], WFile).
 
-% toc_compile_files(+Sources, +WFile): several source files into one section, as one program.
+% toc_compile_files(+Sources, +WFile): several source files into one section. Each file is
+% compiled on its own (its module declaration and its local predicates hold for it alone); the
+% directives of all of them run in file order.
 toc_compile_files(Sources, WFile) :-
-    reset_file_state,
-    read_sources(Sources, Items),
-    compile_items(Items, Preds),
+    compile_sources(Sources, Preds),
     section_tables(Preds, Tables),
     host_open_output(WFile, Out),
     current_output(Old),
@@ -44,7 +44,29 @@ toc_compile_files(Sources, WFile) :-
 toc_compile_terms(Terms, Preds) :-
     reset_file_state,
     items_of_terms(Terms, Items),
-    compile_items(Items, Preds).
+    file_preds(Items, Preds, Tail, Directives),
+    directive_pred(Directives, Tail).
+
+compile_sources(Sources, Preds) :-
+    compile_source_list(Sources, Preds, Tail, [], Directives),
+    directive_pred(Directives, Tail),
+    no_pred_twice(Preds, []).
+
+compile_source_list([], T, T, Ds, Ds).
+compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
+    reset_file_state,
+    read_source(F, Items),
+    file_preds(Items, Preds, Preds1, FileDs),
+    append(Ds0, FileDs, Ds1),
+    compile_source_list(Fs, Preds1, T, Ds1, Ds).
+
+% no_pred_twice(+Preds, +Seen): a predicate may be defined by one file of a program only.
+no_pred_twice([], _).
+no_pred_twice([pred(Sym, _)|Ps], Seen) :-
+    (   memberchk(Sym, Seen)
+    ->  Sym = sym(_, N, A), host_error(N/A, 'a predicate is defined in two files')
+    ;   no_pred_twice(Ps, [Sym|Seen])
+    ).
 
 % toc_core_terms(+Preds, -List): the instruction-term list that load_in_core/1 takes.
 toc_core_terms([], []).
@@ -63,13 +85,11 @@ load_qmc :-
 % ---------------------------------------------------------------------------------------------
 % Reading a source
 
-read_sources([], []).
-read_sources([F|Fs], Items) :-
+read_source(F, Items) :-
     host_open_source(F, In),
     host_read_clause(In, T),
-    read_items(T, In, Items, Rest),
-    close(In),
-    read_sources(Fs, Rest).
+    read_items(T, In, Items, []),
+    close(In).
 
 read_items(end_of_file, _, Rest, Rest) :- !.
 read_items(T, In, Items, Rest) :-
@@ -103,8 +123,8 @@ directive_items(module(M, E), Rest, Rest) :- !,
     ).
 directive_items(op(P, T, N), [directive(op(P, T, N))|Rest], Rest) :- !,
     host_directive(op(P, T, N)).
-directive_items(dynamic(Spec), [directive(dynamic(Spec))|Rest], Rest) :- !,
-    declare_dynamic(Spec).
+directive_items(dynamic(Spec), Items, Rest) :- !,
+    declare_dynamic(Spec, Items, Rest).
 directive_items(D, [directive(D)|Rest], Rest).
 
 % ---------------------------------------------------------------------------------------------
@@ -143,24 +163,32 @@ dcg_list(L, _, _) :- var(L), !, fail.
 dcg_list([], S, S).
 dcg_list([X|Xs], S, [X|Ys]) :- dcg_list(Xs, S, Ys).
 
-declare_dynamic(V) :- var(V), !, host_error(V, 'dynamic/1 needs predicate indicators').
-declare_dynamic((A, B)) :- !, declare_dynamic(A), declare_dynamic(B).
-declare_dynamic([]) :- !.
-declare_dynamic([A|B]) :- !, declare_dynamic(A), declare_dynamic(B).
-declare_dynamic(N/A) :- atom(N), integer(A), !, assertz(toc_dynamic(N, A)).
-declare_dynamic(S) :- host_error(S, 'dynamic/1 needs predicate indicators').
+% declare_dynamic(+Spec, -Items, ?Tail): each predicate declared dynamic is noted (its clauses
+% become assertz/1 directives) and made dynamic at load time by '$boot_dynamic'/1 of the boot
+% code, which works before the built-ins are loaded (the images' own declarations run then).
+declare_dynamic(V, _, _) :- var(V), !, host_error(V, 'dynamic/1 needs predicate indicators').
+declare_dynamic((A, B), Is, T) :- !, declare_dynamic(A, Is, Is1), declare_dynamic(B, Is1, T).
+declare_dynamic([], T, T) :- !.
+declare_dynamic([A|B], Is, T) :- !, declare_dynamic(A, Is, Is1), declare_dynamic(B, Is1, T).
+declare_dynamic(N/A, [directive('$boot_dynamic'(S))|T], T) :-
+    atom(N), integer(A), A >= 0, !,
+    assertz(toc_dynamic(N, A)),
+    functor(S, N, A).
+declare_dynamic(S, _, _) :- host_error(S, 'dynamic/1 needs predicate indicators').
 
 % ---------------------------------------------------------------------------------------------
 % From items to compiled predicates
 
-compile_items(Items, Preds) :-
+% file_preds(+Items, -Preds, ?Tail, -Directives): the compiled predicates of one file and the
+% clauses of '?-'/1 that hold its directives.
+file_preds(Items, Preds, Tail, Directives) :-
     file_module(M),
     record_local_preds(Items, M),
     clause_groups(Items, [], Groups),
-    directive_goals(Items, Directives),
+    directive_goals(Items, Goals),
+    directive_clauses(Goals, Directives),
     compile_groups(Groups, Preds, Tail0),
-    export_aliases(Tail0, Tail),
-    directive_pred(Directives, Tail).
+    export_aliases(Tail0, Tail).
 
 % export_aliases: in a module file each exported predicate, defined in user, is also reachable
 % under the module's own name (Name__M_Module calls) through a one-instruction predicate.
@@ -275,8 +303,7 @@ directive_goals([clause(H0, B)|Is], [assertz(C)|Gs]) :-
 directive_goals([_|Is], Gs) :- directive_goals(Is, Gs).
 
 directive_pred([], []) :- !.
-directive_pred(Ds, Preds) :-
-    directive_clauses(Ds, Cs),
+directive_pred(Cs, Preds) :-
     compile_group(group(sym(user, '?-', 1), clauses, Cs), Preds, []).
 
 directive_clauses([], []).
@@ -486,7 +513,7 @@ new_aux(sym(M, N, A), K0, K, Vars, Outer, sym(M, AuxName, Arity)-Head, Call) :-
 add_aux(Sym-_, Cs, [Sym-Cs1|T], T) :- copy_term(Cs, Cs1).
 
 aux_name(N, A, K, Name) :-
-    atom_codes(N, C1), number_codes(A, C2), number_codes(K, C3),
+    atom_codes(N, C1), name(A, C2), name(K, C3),
     append(C1, [0'/|C2], C12), append(C12, [0'$|C3], C),
     atom_codes(Name, C).
 

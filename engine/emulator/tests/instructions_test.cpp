@@ -555,6 +555,18 @@ TEST_F(instruction_run, univ_both_ways)
     EXPECT_EQ(exec({h(OP_builtin_univ_2), bytes4(1, 2)}), FAILED);
 }
 
+// Between two heap tests compiled code may build into the reserve above the heap limit:
+// taking a term apart there still works.
+TEST_F(instruction_run, univ_decomposes_inside_the_heap_reserve)
+{
+    term_cell l = var();
+    m->A[1] = structure("f", {atom("a"), atom("b")});
+    m->A[2] = l;
+    m->H = m->heap_limit + 10;
+    ASSERT_EQ(exec({h(OP_builtin_univ_2), bytes4(1, 2)}), SUCCEEDED);
+    EXPECT_EQ(compare_terms(l, list({atom("f"), atom("a"), atom("b")})), 0);
+}
+
 TEST_F(instruction_run, atom_index_and_atomlen)
 {
     term_cell i = var();

@@ -149,8 +149,9 @@ case(arithmetic_and_inline_builtins,
       '3 0 258 1 2 78 4 361 ',
       '5 0 307 1 2 159 361 ']).
 
-% A module file: exports in user with an alias in the module, directives and the clauses
-% of dynamic predicates as facts of ?-/1.
+% A module file: exports in user with an alias in the module, directives (a dynamic
+% declaration made a '$boot_dynamic'/1 goal) and the clauses of dynamic predicates as facts
+% of ?-/1.
 case(module_file_with_directives,
      [':- module(geom, [area/2]).',
       ':- op(700, xfx, ===).',
@@ -164,26 +165,24 @@ case(module_file_with_directives,
       '2',
       '0 4 user',
       '1 4 geom',
-      '13',
+      '11',
       '0 2 4 area',
       '1 2 2 sq',
       '1 2 3 ===',
       '1 2 4 area',
       '0 1 2 ?-',
       '0 3 2 op',
-      '0 1 7 dynamic',
+      '0 1 13 $boot_dynamic',
       '0 1 7 assertz',
       '0 0 3 xfx',
       '0 0 3 ===',
-      '0 2 1 /',
-      '0 0 7 counter',
       '0 1 7 counter',
       '5',
       '0 0 78 1 361 ',
       '1 0 19 249 1 1 6 2 249 159 361 ',
       '2 0 6 1 2 159 361 ',
       '3 0 78 0 361 ',
-      '4 0 121 1 -1 5 4 362 5 363 -1 0 3 364 s 5 1 364 s 6 2 364 s 7 3 125 1 3 0 4 362 4 101 1 6 362 1 30 1 5 162 700 82 8 82 9 159 362 6 103 1 7 362 2 30 1 6 34 10 82 11 162 1 159 362 7 116 1 362 3 30 1 7 34 12 162 0 159 361 ']).
+      '4 0 121 1 -1 5 4 362 5 363 -1 0 3 364 s 5 1 364 s 6 2 364 s 7 3 125 1 3 0 4 362 4 101 1 6 362 1 30 1 5 162 700 82 8 82 9 159 362 6 103 1 7 362 2 30 1 6 34 10 59 159 362 7 116 1 362 3 30 1 7 34 10 162 0 159 361 ']).
 
 % Mod:Head defines in Mod; a goal argument of findall/3 naming a local predicate is renamed
 % to the module's symbol.

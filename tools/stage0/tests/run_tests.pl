@@ -32,6 +32,7 @@ main :-
     run(engine_sources_pass_the_loader_rules),
     run(boot_image_starts_with_catch),
     run(compiler_image_calls_only_what_the_images_provide),
+    run(multi_file_programs),
     run(clauses_run_symbolically_as_written),
     failures(N),
     (   N =:= 0 -> format("all stage-0 compiler tests passed~n") ; format("~d failure(s)~n", [N]), halt(1) ).
@@ -209,7 +210,7 @@ boot_image_starts_with_catch(arx_boot, Result) :-
 image_library(append/3). image_library(assertz/1). image_library(atom_codes/2).
 image_library(close/1). image_library(copy_term/2). image_library(current_output/1).
 image_library(findall/3). image_library(length/2). image_library(member/2).
-image_library(memberchk/2). image_library(nl/0). image_library(number_codes/2).
+image_library(memberchk/2). image_library(nl/0). image_library(name/2).
 image_library(retractall/1). image_library(reverse/2). image_library(set_output/1).
 image_library(univ/2). image_library(open/3). image_library(read/2). image_library(swrite/2).
 image_library(throw/1). image_library(catch/3). image_library(call/1).
@@ -233,6 +234,41 @@ compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
         sort(Missing0, Missing),
         (   Missing == [] -> Result = ok ; Result = calls_undefined(Missing) )
     ).
+
+% ---- several files compiled as one program: a module declaration holds for its own file only,
+% the directives of all files are kept in order, and a predicate may not span two files
+
+multi_file_programs(module_stays_in_its_file, Result) :-
+    multi_file([[':- module(m1, []).', 'p :- q.', 'q.', ':- p.'], ['r :- q.', ':- r.']], R),
+    (   R = w(W)
+    ->  read_lines(W, Lines),
+        (   memberchk('1 2 m1', Lines), memberchk('0 0 1 r', Lines), memberchk('0 0 1 q', Lines),
+            memberchk('1 0 1 q', Lines), \+ memberchk('1 0 1 r', Lines)
+        ->  Result = ok
+        ;   Result = lines(Lines)
+        )
+    ;   Result = R
+    ).
+multi_file_programs(directives_of_all_files_in_order, Result) :-
+    multi_file([[':- a.', 'x.'], [':- b.', 'y.']], R),
+    (   R = w(W)
+    ->  read_file_to_codes(W, Codes, [encoding(iso_latin_1)]),
+        parse_section(Codes, sec(_, Syms, Preds)),
+        findall(N, ( member(p(SI, Is), Preds), nth0(SI, Syms, s(_, 1, '?-')),
+                     member(i(27, [_, AI]), Is), nth0(AI, Syms, s(_, 0, N)) ), Names),
+        ( Names == [a, b] -> Result = ok ; Result = directives(Names) )
+    ;   Result = R
+    ).
+multi_file_programs(predicate_in_two_files, Result) :-
+    multi_file([['p(1).'], ['p(2).']], R),
+    ( R = error(_) -> Result = ok ; Result = not_refused(R) ).
+
+multi_file(FileLines, Result) :-
+    findall(F, ( nth1(I, FileLines, Lines), format(atom(B), "multi_~d.pl", [I]),
+                 tmp_file_named(B, F), write_lines(F, Lines) ), Files),
+    tmp_file_named('multi.w', W),
+    catch(( toc_compile_files(Files, W) -> Result = w(W) ; Result = failed ),
+          error(toc_compile(Msg, _), _), Result = error(Msg)).
 
 % ---- every clause of the engine's sources and of the cases, run on symbolic terms, gives back
 % the clause it was compiled from (heads, goals and their arguments), reads no register a
