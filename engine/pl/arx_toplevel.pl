@@ -17,17 +17,14 @@ toplevel :-
     ( '$flush'(0) -> true ; true ),
     (   vread(Query, Names)
     ->  '$tl_query'(Query, Names)
-    ;   '$tl_skip_line_or_end'
+    ;   '$tl_end_after_error'
     ).
 
-% After a read that failed, the rest of the line is dropped, so that the loop always moves
-% on through the input; at its end the top level halts.
-'$tl_skip_line_or_end' :-
-    io_misc(3, 2, C),
-    (   C =:= -1 -> '$tl_query'(end_of_file, [])
-    ;   C =:= 10 -> true
-    ;   '$tl_skip_line_or_end'
-    ).
+% After a read that failed the reader has skipped the rest of the bad term; at the end of the
+% input the top level halts.
+'$tl_end_after_error' :-
+    peek_code(C),
+    (   C =:= -1 -> '$tl_query'(end_of_file, []) ; true ).
 
 '$tl_query'(Query, _) :- Query == end_of_file, !, halt.
 '$tl_query'(Query, Names) :-

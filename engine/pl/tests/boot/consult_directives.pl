@@ -1,0 +1,15 @@
+% A consulted file: its clauses are loaded and its directives run in order, a failing or
+% raising directive is reported and the next one still runs, and dynamic clauses are there.
+:- dynamic counter/1.
+counter(0).
+
+bump :- retract(counter(N)), N1 is N + 1, assertz(counter(N1)).
+
+:- write(first), nl.
+:- bump, bump.
+:- fail.
+:- X is foo + 1, write(X).
+:- counter(N), write(counter(N)), nl.
+:- op(700, xfx, ===>).
+rule(a ===> b).
+:- rule(X), write(X), nl.
