@@ -163,6 +163,35 @@ TEST_F(programs, foreign_call_restores_term_references_and_continuation)
     EXPECT_EQ(m->term_ref_count, 0);
 }
 
+// Fills the heap up to just past its limit with garbage, so that the next heap test collects.
+int fills_the_heap(machine *m)
+{
+    while (m->H <= m->heap_limit)
+        *m->H++ = make_int(0);
+    return 1;
+}
+
+// A collection at dealloc_proceed must mark the caller's frame by the caller's own live word
+// (the one before the continuation it returns to), not by the live word of the returning
+// clause's last call: X of outer/0 survives the collection in inner/0's exit.
+//   outer :- X = f(a, b, c), inner, Y = g(d, d, d, d), Y \\== X, X == f(a, b, c).
+//   inner :- fill, atom(a).
+TEST_F(engine_test, collection_at_dealloc_proceed_keeps_the_callers_live_variables)
+{
+    ASSERT_EQ(load_body("1 0 4 user 9 0 0 5 outer 0 3 1 f 0 0 1 a 0 0 1 b 0 0 1 c 0 0 5 inner "
+                        "0 4 1 g 0 0 1 d 0 0 4 fill 2 "
+                        "0 0 45 3 31 1 1 81 2 81 3 81 4 0 2 1 72 5 193 1 0 1 31 1 6 81 7 81 7 81 7 "
+                        "81 7 2 2 249 141 1 249 -1 2 2 249 31 248 1 81 2 81 3 81 4 140 249 248 -1 "
+                        "158 361 "
+                        "5 0 45 2 72 8 193 1 0 0 28 249 2 241 249 158 361 \n",
+                        1),
+              1);
+    define_foreign_pred(atom_lookup(0, "fill"), 0, fills_the_heap, m);
+    int collections = m->heap_collections;
+    EXPECT_EQ(run("outer", {}), 0);
+    EXPECT_EQ(m->heap_collections, collections + 1);
+}
+
 term_cell recorded_goal = 0;
 int record_goal(machine *m)
 {
