@@ -107,6 +107,16 @@ true.
 % '$$adpack_finish'/0: the alternative of the adpack start choicepoints is 16 bytes in.
 '$asm'('$$adpack_finish', [try_me_else(0, 1), proceed, label(1), trust_me_else(0), proceed]).
 
+% halt: the output streams are flushed first (nothing else flushes them at the end of a run).
+% Defined here, so that every image and every file can halt before the built-ins are loaded.
+halt :- halt(0).
+halt(X) :- '$flush_all', halt(X).
+
+'$flush_all' :-
+    ( flush -> true ; true ),
+    ( '$flush'(0) -> true ; true ),
+    ( '$flush'(1) -> true ; true ).
+
 % '$$gen_cp'/0: a choicepoint with nothing behind it.
 '$$gen_cp'.
 '$$gen_cp' :- fail.

@@ -13,6 +13,7 @@
 ','(A, B) :- '$get_cut'(C), '$call'((A, B), C).
 ';'(A, B) :- '$get_cut'(C), '$call'((A ; B), C).
 '->'(A, B) :- '$get_cut'(C), '$call'((A -> B), C).
+'*->'(A, B) :- '$get_cut'(C), '$call'('*->'(A, B), C).
 \+(G) :- \+ call(G).
 !.
 
@@ -22,7 +23,9 @@
 '$call'(!, C) :- !, '$cut'(C).
 '$call'((A, B), C) :- !, '$call'(A, C), '$call'(B, C).
 '$call'((I -> T ; E), C) :- !, ( call(I) -> '$call'(T, C) ; '$call'(E, C) ).
+'$call'(('*->'(I, T) ; E), C) :- !, ';'('*->'(call(I), '$call'(T, C)), '$call'(E, C)).
 '$call'((A ; B), C) :- !, ( '$call'(A, C) ; '$call'(B, C) ).
+'$call'('*->'(I, T), C) :- !, call(I), '$call'(T, C).
 '$call'((I -> T), C) :- !, ( call(I) -> '$call'(T, C) ).
 '$call'(\+ G, _) :- !, \+ call(G).
 '$call'(M:G, C) :- atom(M), !, '$module_goal'(M, G, G1), '$call'(G1, C).
@@ -813,16 +816,7 @@ atom_codes(A, Cs) :- var(A), !, name(A, Cs).
 atom_codes(A, Cs) :- atom(A), !, name(A, Cs).
 atom_codes(A, _) :- throw(error(type_error(atom, A), atom_codes/2)).
 
-% ---------------------------------------------------------------------------------------------
-% halt: the output streams are flushed first (nothing else flushes them at the end of a run).
-
-halt :- halt(0).
-halt(X) :- '$flush_all', halt(X).
-
-'$flush_all' :-
-    ( flush -> true ; true ),
-    ( '$flush'(0) -> true ; true ),
-    ( '$flush'(1) -> true ; true ).
+% halt/0 and halt/1 are in the boot code, so that they exist from the start.
 
 % ---------------------------------------------------------------------------------------------
 % The one-clause predicate of each built-in instruction, for calls through call/1 and for the

@@ -18,6 +18,7 @@
 :- dynamic toc_local/3.          % toc_local(SourceName, Arity, Module): defined in this file
 :- dynamic toc_file_module/2.    % toc_file_module(Module, Exports)
 :- dynamic toc_dynamic/2.        % toc_dynamic(Name, Arity): declared dynamic in this file
+:- dynamic toc_source_dir/1.     % toc_source_dir(Dir): directory of the file being read
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -85,11 +86,47 @@ load_qmc :-
 % ---------------------------------------------------------------------------------------------
 % Reading a source
 
-read_source(F, Items) :-
+read_source(F, Items) :- read_file_items(F, Items, []).
+
+% read_file_items(+File, -Items, ?Tail): the items of a source file; the file's directory is
+% where the files it includes are looked for.
+read_file_items(F, Items, Tail) :-
+    (   toc_source_dir(Outer) -> true ; Outer = none ),
+    retractall(toc_source_dir(_)),
+    file_directory(F, Dir),
+    assertz(toc_source_dir(Dir)),
     host_open_source(F, In),
     host_read_clause(In, T),
-    read_items(T, In, Items, []),
-    close(In).
+    read_items(T, In, Items, Tail),
+    close(In),
+    retractall(toc_source_dir(_)),
+    (   Outer == none -> true ; assertz(toc_source_dir(Outer)) ).
+
+% file_directory(+File, -Dir): the text of File up to and including its last "/", or ''.
+file_directory(F, Dir) :-
+    atom_codes(F, Cs),
+    reverse(Cs, Rs),
+    (   append(_, [0'/|Before], Rs) -> reverse([0'/|Before], Ds), atom_codes(Dir, Ds)
+    ;   Dir = ''
+    ).
+
+% include_items(+File, -Items, ?Tail): the terms of an included file, in place of the
+% directive. A relative name is taken from the including file's directory, with or without .pl.
+include_items(F, _, _) :- \+ atom(F), !, host_error(F, 'include/1 needs a file name').
+include_items(F, Items, Tail) :-
+    atom_codes(F, FCs),
+    (   FCs = [0'/|_] -> PCs = FCs
+    ;   toc_source_dir(Dir) -> atom_codes(Dir, DCs), append(DCs, FCs, PCs)
+    ;   PCs = FCs
+    ),
+    atom_codes(Path0, PCs),
+    append(PCs, ".pl", PlCs),
+    atom_codes(Path1, PlCs),
+    (   host_file_exists(Path0) -> Path = Path0
+    ;   host_file_exists(Path1) -> Path = Path1
+    ;   host_error(F, 'cannot find the included file')
+    ),
+    read_file_items(Path, Items, Tail).
 
 read_items(end_of_file, _, Rest, Rest) :- !.
 read_items(T, In, Items, Rest) :-
@@ -123,6 +160,8 @@ directive_items(module(M, E), Rest, Rest) :- !,
     ).
 directive_items(op(P, T, N), [directive(op(P, T, N))|Rest], Rest) :- !,
     host_directive(op(P, T, N)).
+directive_items(include(F), Items, Rest) :- !,
+    include_items(F, Items, Rest).
 directive_items(dynamic(Spec), Items, Rest) :- !,
     declare_dynamic(Spec, Items, Rest).
 directive_items(D, [directive(D)|Rest], Rest).
@@ -382,7 +421,12 @@ expand_body((C -> Then ; Else), _, _, _, K, K, ['$ite'(Cond, TG, EG)|T], T, A, A
     inline_ite(C, Then, Else, Cond, TG, EG), !.
 expand_body((C -> Then ; Else), Cut, Outer, Top, K0, K, [Call|T], T, A0, A) :- !,
     expand_ite(C, Then, Else, Cut, Outer, Top, K0, K, Call, A0, A).
-expand_body(';'('*->'(C, Then), Else), _, _, _, K, K, [';'('*->'(C, Then), Else)|T], T, A, A) :- !.
+expand_body(';'('*->'(C, Then), Else), Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
+    soft_cut(C, Then, Else, B),
+    expand_body(B, Cut, Outer, Top, K0, K, Gs, T, A0, A).
+expand_body('*->'(C, Then), Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
+    local_cut(C, C1),
+    expand_body((C1, Then), Cut, Outer, Top, K0, K, Gs, T, A0, A).
 expand_body((P ; Q), Cut, Outer, Top, K0, K, [Call|T], T, A0, A) :- !,
     disjuncts((P ; Q), Ds),
     vars_of(Ds-Outer, OuterD),
@@ -400,6 +444,15 @@ expand_body(M:G, _, _, _, K, K, [Goal|T], T, A, A) :- atom(M), goal_term(G), !,
     Goal = '$module_call'(M, G).
 expand_body(G, _, _, _, K, K, [G|T], T, A, A) :- goal_term(G), !.
 expand_body(G, _, _, _, _, _, _, _, _, _) :- host_error(G, 'a goal must be callable').
+
+% soft_cut(+Cond, +Then, +Else, -Body): (Cond *-> Then ; Else) runs Then after each solution of
+% Cond, and Else only when Cond has none. A flag cell set without trailing (usetarg/3) when
+% Cond first succeeds tells the second branch whether to run. A cut inside Cond is local to it.
+soft_cut(C, Then, Else, (F = '$soft_cut'(0), ((C1, usetarg(1, F, 1), Then) ; (arg(1, F, 0), Else)))) :-
+    local_cut(C, C1).
+
+local_cut(C, call(C)) :- has_cut(C), !.
+local_cut(C, C).
 
 % inline_ite: an if-then-else whose condition is made of tests that can jump (arithmetic and
 % standard-order comparisons, \=, var/1; nonvar/1 or a negated condition alone by swapping

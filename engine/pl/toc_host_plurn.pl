@@ -26,3 +26,5 @@ host_directive(op(P, T, N)) :- op(P, T, N).
 
 host_error(Culprit, Message) :-
     throw(error(toc_compile(Message, Culprit), _)).
+
+host_file_exists(File) :- file_exists(File).

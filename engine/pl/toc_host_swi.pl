@@ -72,6 +72,8 @@ engine_op(500, fx, -).
 engine_op(950, yf, &).
 host_open_output(File, S) :- open(File, write, S, [encoding(iso_latin_1)]).
 
+host_file_exists(File) :- exists_file(File).
+
 % host_read_clause(+Stream, -Term): the next term of a source, or end_of_file.
 host_read_clause(S, T) :- read_term(S, T, []).
 
