@@ -23,14 +23,31 @@
 % ---------------------------------------------------------------------------------------------
 % Entry points
 
-% toc_compile_file(+Source, +WFile): compiles a source file into a text-mode section.
-toc_compile_file(Source, WFile) :- toc_compile_files([Source], WFile).
+% toc_compile_file(+Source, +WFile): compiles a user's source file into a text-mode section.
+% A file that would redefine a protected (built-in or library) predicate is refused with a
+% permission error before anything is written, so that loading it never stops at the loader's
+% overwrite question.
+toc_compile_file(Source, WFile) :-
+    compile_sources([Source], Preds),
+    no_protected_pred(Preds),
+    write_w_file(Preds, WFile).
 
-% toc_compile_files(+Sources, +WFile): several source files into one section. Each file is
-% compiled on its own (its module declaration and its local predicates hold for it alone); the
-% directives of all of them run in file order.
+% toc_compile_files(+Sources, +WFile): several source files into one section (the images are
+% compiled this way). Each file is compiled on its own (its module declaration and its local
+% predicates hold for it alone); the directives of all of them run in file order.
 toc_compile_files(Sources, WFile) :-
     compile_sources(Sources, Preds),
+    write_w_file(Preds, WFile).
+
+no_protected_pred([]).
+no_protected_pred([pred(sym(M, N, A), _)|Ps]) :-
+    (   N \== ('?-'), host_symbol_term(M, N, A, Skel), host_protected(Skel)
+    ->  throw(error(permission_error(modify, static_procedure, N/A), consult/1))
+    ;   true
+    ),
+    no_protected_pred(Ps).
+
+write_w_file(Preds, WFile) :-
     section_tables(Preds, Tables),
     host_open_output(WFile, Out),
     current_output(Old),

@@ -28,3 +28,6 @@ host_error(Culprit, Message) :-
     throw(error(toc_compile(Message, Culprit), _)).
 
 host_file_exists(File) :- file_exists(File).
+
+% host_protected(+Skeleton): the predicate is protected (loaded while protection was on).
+host_protected(Skel) :- protected_pred(Skel).

@@ -74,6 +74,9 @@ host_open_output(File, S) :- open(File, write, S, [encoding(iso_latin_1)]).
 
 host_file_exists(File) :- exists_file(File).
 
+% host_protected(+Skeleton): nothing is protected on this host.
+host_protected(_) :- fail.
+
 % host_read_clause(+Stream, -Term): the next term of a source, or end_of_file.
 host_read_clause(S, T) :- read_term(S, T, []).
 
