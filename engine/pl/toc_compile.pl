@@ -1809,9 +1809,32 @@ write_values([K|Ks], [V|Vs], Syms) :-
     write_values(Ks, Vs, Syms).
 
 write_value(K, V, Syms) :- memberchk(K, [a, f, p]), !, index_of(V, Syms, 0, I), write(I).
-write_value(d, f(F), _) :- !, host_float_text(F, T), write(T).
-write_value(d, F, _) :- float(F), !, host_float_text(F, T), write(T).
+write_value(d, f(F), _) :- !, float_text(F, T), write(T).
+write_value(d, F, _) :- float(F), !, float_text(F, T), write(T).
 write_value(_, V, _) :- write(V).
+
+% float_text(+Float, -Atom): the host's "%1.15g"-like text of a float in one form on every
+% host: trailing zeros of the fraction and a bare decimal point are dropped ("1.0" and
+% "1.000000000000000e+300" become "1" and "1e+300"), so that the images do not depend on
+% which host compiled them.
+float_text(F, T) :-
+    host_float_text(F, T0),
+    atom_codes(T0, Cs),
+    (   append(Mantissa, [0'e|Exp], Cs) -> true ; Mantissa = Cs, Exp = [] ),
+    trim_fraction(Mantissa, M1),
+    (   Exp == [] -> Ns = M1 ; append(M1, [0'e|Exp], Ns) ),
+    atom_codes(T, Ns).
+
+trim_fraction(M, M1) :-
+    (   memberchk(0'., M)
+    ->  reverse(M, R), drop_zeros(R, R1),
+        (   R1 = [0'.|R2] -> true ; R2 = R1 ),
+        reverse(R2, M1)
+    ;   M1 = M
+    ).
+
+drop_zeros([0'0|Cs], Ds) :- !, drop_zeros(Cs, Ds).
+drop_zeros(Cs, Cs).
 
 % ---------------------------------------------------------------------------------------------
 % Instruction terms for load_in_core/1

@@ -6,9 +6,11 @@ toc_host_loaded.
 
 % host_symbol(+Atom, -Module, -Name): the module and the bare name of an atom. On this host a
 % module travels inside the atom's text as Name__M_Module.
+% As the engine's reader does, only the first "__M_" counts, and only with text on both sides.
 host_symbol(Atom, Module, Name) :-
     atom_codes(Atom, Codes),
-    (   append(NameCodes, [0'_, 0'_, 0'M, 0'_|ModCodes], Codes), ModCodes \== []
+    (   once(append(NameCodes, [0'_, 0'_, 0'M, 0'_|ModCodes], Codes)),
+        NameCodes \== [], ModCodes \== []
     ->  atom_codes(Name, NameCodes), atom_codes(Module, ModCodes)
     ;   Module = user, Name = Atom
     ).
