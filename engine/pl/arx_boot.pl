@@ -43,13 +43,16 @@ boot :-
     fail.
 boot :-
     filev(Fs),
-    (   Fs == [] -> true ; catch(consult(Fs), E, boot_handler(E)) ),
+    (   Fs == [] -> true
+    ;   catch(consult(Fs), E, boot_handler(E)) -> true
+    ;   true
+    ),
     toplevel.
 boot :-
     halt.
 
 % boot_handler(E): an exception out of the command line's files is reported; the top level
-% runs afterwards.
+% runs afterwards (also when consulting them fails).
 boot_handler(E) :-
     print_message(error, E).
 

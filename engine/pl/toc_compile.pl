@@ -19,6 +19,7 @@
 :- dynamic toc_file_module/2.    % toc_file_module(Module, Exports)
 :- dynamic toc_dynamic/2.        % toc_dynamic(Name, Arity): declared dynamic in this file
 :- dynamic toc_source_dir/1.     % toc_source_dir(Dir): directory of the file being read
+:- dynamic toc_lenient/0.        % a user's file: terms that cannot be read are skipped
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -28,7 +29,13 @@
 % permission error before anything is written, so that loading it never stops at the loader's
 % overwrite question.
 toc_compile_file(Source, WFile) :-
-    compile_sources([Source], Preds),
+    retractall(toc_lenient),
+    assertz(toc_lenient),
+    (   catch(compile_sources([Source], Preds), E, true) -> true
+    ;   E = error(toc_compile('the source cannot be compiled', Source), _)
+    ),
+    retractall(toc_lenient),
+    (   var(E) -> true ; throw(E) ),
     no_protected_pred(Preds),
     write_w_file(Preds, WFile).
 
@@ -113,9 +120,11 @@ read_file_items(F, Items, Tail) :-
     file_directory(F, Dir),
     assertz(toc_source_dir(Dir)),
     host_open_source(F, In),
-    host_read_clause(In, T),
-    read_items(T, In, Items, Tail),
+    (   catch(( next_clause(In, F, 0, T), read_items(T, In, F, Items, Tail) ), E, true) -> true
+    ;   E = error(toc_compile('the source cannot be read', F), _)
+    ),
     close(In),
+    (   var(E) -> true ; throw(E) ),
     retractall(toc_source_dir(_)),
     (   Outer == none -> true ; assertz(toc_source_dir(Outer)) ).
 
@@ -145,11 +154,20 @@ include_items(F, Items, Tail) :-
     ),
     read_file_items(Path, Items, Tail).
 
-read_items(end_of_file, _, Rest, Rest) :- !.
-read_items(T, In, Items, Rest) :-
+read_items(end_of_file, _, _, Rest, Rest) :- !.
+read_items(T, In, F, Items, Rest) :-
     item_of_term(T, Items, Items1),
-    host_read_clause(In, T1),
-    read_items(T1, In, Items1, Rest).
+    next_clause(In, F, 0, T1),
+    read_items(T1, In, F, Items1, Rest).
+
+% next_clause(+Stream, +File, +Failures, -Term): the next term of a source. A term the reader
+% cannot read (it has reported why and skipped it) ends the compile of an image; a user's file
+% (toc_compile_file/2) goes on with the next term, as a consult is expected to.
+next_clause(In, F, N, T) :-
+    (   host_read_clause(In, T0) -> T = T0
+    ;   toc_lenient, N < 1000 -> N1 is N + 1, next_clause(In, F, N1, T)
+    ;   host_error(F, 'a term of the source cannot be read')
+    ).
 
 items_of_terms([], []).
 items_of_terms([T|Ts], Items) :-
