@@ -27,6 +27,10 @@ constexpr uintptr_t HINT_STEP = 0x08000000u;
 constexpr size_t COMMIT_STEP = size_t{1} << 20;
 constexpr size_t RELEASE_THRESHOLD = size_t{1} << 20;
 constexpr size_t ALIGNMENT = 16;
+// Every block is followed by this many unused bytes, so that no block starts where another
+// ends: the stack relocation takes a word equal to an area's end for a pointer into that area
+// (the saved local top of an empty local stack), which must not be the start of the next one.
+constexpr size_t GAP = ALIGNMENT;
 constexpr size_t REGION_SIZES[] = {size_t{0x60000000}, size_t{0x40000000}, size_t{0x20000000},
                                    size_t{0x10000000}, size_t{0x4000000}};
 
@@ -54,6 +58,9 @@ arena_state &state() {
 }
 
 size_t round_up(size_t n, size_t step) { return (n + step - 1) / step * step; }
+
+// The bytes a block of `bytes` takes in the arena, its gap included.
+size_t block_extent(size_t bytes) { return round_up(bytes == 0 ? 1 : bytes, ALIGNMENT) + GAP; }
 
 bool try_reserve_at(uintptr_t base, size_t size) {
     void *p = mmap(reinterpret_cast<void *>(base), size, PROT_NONE,
@@ -147,7 +154,7 @@ void arena_reserve() {
 
 void *arena_alloc(size_t bytes) {
     arena_reserve();
-    const size_t size = round_up(bytes == 0 ? 1 : bytes, ALIGNMENT);
+    const size_t size = block_extent(bytes);
     auto &s = state();
     auto it = s.free_by_size.lower_bound({size, 0});
     if (it == s.free_by_size.end()) return nullptr;
@@ -167,7 +174,7 @@ void *arena_realloc(void *block, size_t bytes) {
     if (block == nullptr) return arena_alloc(bytes);
     used_block &b = live_block(block);
     const auto start = reinterpret_cast<uintptr_t>(block);
-    const size_t size = round_up(bytes == 0 ? 1 : bytes, ALIGNMENT);
+    const size_t size = block_extent(bytes);
     if (size <= b.allocated) {
         if (b.allocated > size) add_free(start + size, b.allocated - size);
         b = {bytes, size};

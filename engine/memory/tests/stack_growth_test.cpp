@@ -134,6 +134,21 @@ TEST_F(StackGrowth, LocalStackMovesToTheHighEndOfTheNewBlock) {
     EXPECT_EQ(m->local_expansions, 1);
 }
 
+// The areas are made one after the other; were the choicepoint stack to start where the local
+// stack ends, the oldest choicepoint's link to the choicepoint start would look like the saved
+// local top of an empty stack, and moving the local stack would break the chain.
+TEST_F(StackGrowth, LocalStackGrowthKeepsTheChoicepointChain) {
+    test_machine t;
+    machine *m = t.m;
+    push_choicepoint(m, 0, 0x10000040);
+    uint32_t *oldest = m->B;
+    push_choicepoint(m, 0, 0x10000080);
+    expand_local_stack(m);
+    EXPECT_EQ(frame_ptr(oldest, CHP_PREVIOUS_B), m->choicepoint_start);
+    EXPECT_EQ(frame_ptr(m->B, CHP_PREVIOUS_B), oldest);
+    EXPECT_EQ(frame_ptr(oldest, CHP_LOCAL_TOP), m->local_end);
+}
+
 TEST_F(StackGrowth, ChoicepointMessagesNameTheArea) {
     test_machine t;
     quiet_flag = 0;

@@ -37,6 +37,17 @@ TEST(Arena, ReallocKeepsContentsAndExtendsInPlaceWhenFree) {
     arena_free(c);
 }
 
+// An area's end is a valid pointer value for the stacks (an empty local stack's top): it must
+// never be the start of another block.
+TEST(Arena, BlocksNeverStartWhereAnotherEnds) {
+    auto *a = static_cast<char *>(arena_alloc(4096));
+    auto *b = static_cast<char *>(arena_alloc(4096));
+    EXPECT_NE(a + 4096, b);
+    EXPECT_NE(b + 4096, a);
+    arena_free(a);
+    arena_free(b);
+}
+
 TEST(Arena, FreedSpaceIsReused) {
     void *a = arena_alloc(1 << 16);
     arena_free(a);
