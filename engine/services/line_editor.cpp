@@ -379,9 +379,11 @@ const char* editor_read_line(line_editor& editor, const char* prompt) {
     editor.term->write(prompt);
     if (!terminal::is_terminal(editor.input_fd))
         return read_plain_line(editor) ? editor.line.c_str() : nullptr;
+    // Raw mode first: the terminal's answer to the cursor query must reach the editor at once,
+    // neither held back by line buffering nor echoed.
+    editor.term->enter_raw_mode();
     const char* last_line = std::strrchr(prompt, '\n');
     start_line(editor, static_cast<int>(std::strlen(last_line ? last_line + 1 : prompt)));
-    editor.term->enter_raw_mode();
     while (editor.status == 0) handle_key(editor, editor.term->read_key());
     editor.term->leave_raw_mode();
     editor.term->write("\n");

@@ -122,6 +122,23 @@ TEST_F(line_editor_test, EndOfInputAndTerminalModeRestored) {
     EXPECT_EQ(before.c_iflag, after.c_iflag);
 }
 
+// On a terminal left in its cooked mode the answer to the cursor query only arrives once the
+// editor has switched echo and line buffering off: asked before that, the answer would be held
+// back, echoed as text, and the line drawn from the wrong column.
+TEST_F(line_editor_test, CursorQueryAnsweredOnACookedTerminal) {
+    termios mode{};
+    tcgetattr(slave, &mode);
+    mode.c_lflag |= ICANON | ECHO | ECHOCTL;
+    mode.c_iflag |= ICRNL;
+    tcsetattr(slave, TCSANOW, &mode);
+    EXPECT_EQ(write(master, "ab\r", 3), 3);
+    const char* line = editor_read_line(editor, "");
+    EXPECT_STREQ(line, "ab");
+    const std::string shown = screen_output();
+    EXPECT_EQ(shown.find("^["), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\x1b[2Ca"), std::string::npos) << shown;
+}
+
 TEST_F(line_editor_test, HistoryRecall) {
     EXPECT_EQ(type("one\r"), "one");
     EXPECT_EQ(type("two\r"), "two");
