@@ -950,7 +950,6 @@ info_pack(X1) :- info_pack(X1).
 alarm(X1) :- alarm(X1).
 '$system_datime'(X1, X2, X3, X4, X5, X6) :- '$system_datime'(X1, X2, X3, X4, X5, X6).
 atomlen(X1, X2) :- atomlen(X1, X2).
-open_compressed(X1, X2, X3, X4) :- open_compressed(X1, X2, X3, X4).
 load_ew_file(X1, X2, X3, X4, X5) :- load_ew_file(X1, X2, X3, X4, X5).
 '$$use_example'(X1, X2, X3) :- '$$use_example'(X1, X2, X3).
 example_sets(X1, X2, X3) :- example_sets(X1, X2, X3).

@@ -502,7 +502,8 @@ inline_builtin(info_pack, 1, 351).
 inline_builtin(alarm, 1, 352).
 inline_builtin('$system_datime', 6, 353).
 inline_builtin(atomlen, 2, 354).
-inline_builtin(open_compressed, 4, 355).
+% 355, open_compressed/4, is called, not inlined: the compression extension defines it over
+% the instruction, with the modes named.
 inline_builtin(load_ew_file, 5, 356).
 inline_builtin('$$use_example', 3, 357).
 inline_builtin(example_sets, 3, 358).

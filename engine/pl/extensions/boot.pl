@@ -1,3 +1,3 @@
-% The extensions boot/0 loads after the built-ins: '$extension'(Name) names each one, whose
-% code is the image extensions/Name/code.w. None is built in yet.
-'$extension'(_) :- fail.
+% The extensions that boot/0 loads after the built-in images: '$extension'(E) names the folder
+% extensions/E, whose code.w is consulted as a library.
+'$extension'(compression).
