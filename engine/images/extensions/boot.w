@@ -1,2 +1,2 @@
 214
-2%&0HP(#@`ZnS4’`00`8x,D9GaˆRmƒl‰;†”7!€QdU-‚ †;A€H
+2%&0HP(#@`ZnS4’"c4$0&8Z#)&IZ,sX“:F™}&€Qf/8†™zX.C4“f1t!.$!hWcr‚:g1 S-p˜4
