@@ -5,7 +5,7 @@
 
 toplevel :-
     repeat,
-    '$tl_cycle',
+    catch('$tl_cycle', E, '$tl_report'(E)),
     fail.
 
 % One query. The prompt is shown by the input stream when it reads from a terminal (and
