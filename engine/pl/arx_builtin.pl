@@ -594,8 +594,21 @@ ensure_loaded(Files) :- '$consult_list'(Files).
     '$source_file'(File, Path, Kind),
     '$compiled_file'(Kind, Path, W),
     '$pred_manage'('?-'(_), 1),
-    load_file(W, user),
+    '$load_user_file'(W, File),
     '$run_user_directives'.
+% '$load_user_file'(W, File): loads a compiled file; while the loader would ask on standard
+% input before replacing a protected predicate, it refuses instead (the load stops there),
+% which is reported as a permission error.
+'$load_user_file'(W, File) :-
+    '$prolog_flag'(1, 3, ask), !,
+    '$prolog_flag'(0, 3, exception),
+    (   catch(load_file(W, user), E, true) -> true ; E = failed ),
+    '$prolog_flag'(0, 3, ask),
+    (   var(E) -> true
+    ;   throw(error(permission_error(modify, static_procedure, File), consult/1))
+    ).
+'$load_user_file'(W, _) :-
+    load_file(W, user).
 '$source_file'(F, _, _) :- var(F), !, throw(error(instantiation_error, consult/1)).
 '$source_file'(F, _, _) :- \+ atom(F), !, throw(error(type_error(atom, F), consult/1)).
 '$source_file'(F, Path, Kind) :-

@@ -1,6 +1,10 @@
 % Consulting a file that would redefine a built-in predicate is refused with a permission
-% error before anything of it is loaded (no overwrite question on standard input); the
-% built-in keeps working and the file's other predicates are not there.
+% error (no overwrite question on standard input): a source before anything of it is loaded,
+% a compiled .w file when the loader reaches the protected predicate. The built-in keeps
+% working.
 :- catch(consult(redefines_builtin), E, print_message(error, E)).
 :- atom_codes(abc, L), write(L), nl.
 :- ( callable(harmless) -> write(loaded) ; write(not_loaded) ), nl.
+:- toc_compile_files(['redefines_builtin.pl'], 'unchecked.w').
+:- catch(consult('unchecked.w'), E, print_message(error, E)).
+:- atom_codes(abc, L), write(L), nl.

@@ -1,3 +1,3 @@
 % Consulted by consult_protected.pl: redefines atom_codes/2, a built-in.
-harmless.
 atom_codes(_, hijacked).
+harmless.
