@@ -1,12 +1,14 @@
 // $compression/2: the one process-wide encoder through which the compiler writes a compressed
 // section onto the file of the current output stream.
-//   0 starts it (initial state, writing straight to the slot's stdio stream, not its buffer),
+//   0 starts it (initial state, writing straight to the slot's stdio stream, not its buffer,
+//     once the text still in that buffer has been passed on),
 //   1 encodes the characters of an atomic term, 2 finishes it; other operations do nothing.
 #include <cstdio>
 
 #include "code/lzw.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
+#include "services/stream_slots.h"
 
 namespace {
 
@@ -45,9 +47,12 @@ int b_dollar_compression_2(machine *m)
         return 0;
     switch (int_value(operation)) {
     case 0: {
-        FILE *file = m->slots[m->current_output].file;
-        if (!file)
+        stream_slot &out = m->slots[m->current_output];
+        if (!out.file)
             return 0;
+        // What the stream still buffers was written before: it goes first.
+        flush_slot(out);
+        FILE *file = out.file;
         process_encoder = lzw_encoder{};
         process_encoder.file = file;
         lzw_encoder_start(process_encoder);

@@ -4,6 +4,7 @@
 
 #include "emulator/builtins.h"
 #include "emulator/tests/engine_harness.h"
+#include "services/stream_slots.h"
 
 namespace {
 
@@ -42,6 +43,33 @@ TEST_F(compression, atomic_terms_come_back_from_the_decoder)
     std::string text;
     ASSERT_TRUE(lzw_decompress(packed, text));
     EXPECT_EQ(text, "\nabc-422.5");
+}
+
+// Text written to the stream before the encoder starts is still in the stream's buffer: it must
+// reach the file first, ahead of the compressed bytes written straight to the file.
+TEST_F(compression, buffered_text_comes_before_the_compressed_bytes)
+{
+    FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    stream_slot &out = m->slots[m->current_output];
+    FILE *saved = out.file;
+    out.file = file;
+    alloc_write_buffer(out);
+    append_to_slot(out, "header|", 7);
+    EXPECT_EQ(call(0, nil_atom), 1);
+    EXPECT_EQ(call(1, atom("body")), 1);
+    EXPECT_EQ(call(2, nil_atom), 1);
+    free_write_buffer(out);
+    out.file = saved;
+    std::rewind(file);
+    std::string written;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        written.push_back(static_cast<char>(c));
+    std::fclose(file);
+    ASSERT_EQ(written.substr(0, 7), "header|");
+    std::string text;
+    ASSERT_TRUE(lzw_decompress(written.substr(7), text));
+    EXPECT_EQ(text, "\nbody");
 }
 
 } // namespace
