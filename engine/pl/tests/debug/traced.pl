@@ -1,3 +1,4 @@
+% The program the debugger sessions trace, loaded with debugger entries by each case.
 app([], L, L).
 app([H|T], L, [H|R]) :- app(T, L, R).
 
@@ -9,3 +10,5 @@ q(1).
 q(2).
 
 r(X) :- X > 1, throw(too_big(X)).
+
+first(X) :- q(X), !.
