@@ -59,15 +59,19 @@ toplevel :-
 '$tl_binding'(N, V) :- '$write'(0, N, 0), '$write'(0, ' = ', 0), '$write'(0, V, 1).
 
 % After the bindings: a line starting with ";" asks for the next solution; an empty line or
-% the end of the input accepts this one; any other text is left for the next query.
+% the end of the input accepts this one; any other text is left for the next query. The line
+% editor echoes the end of the user's line; without it the top level ends the line itself.
 '$tl_stop' :-
     '$write'(0, ' ', 0),
     ( '$flush'(0) -> true ; true ),
     peek_code(C),
-    (   C =:= 59 -> '$tl_skip_line', '$write'(0, '\n', 0), fail
-    ;   C =:= 10 -> '$tl_skip_line', '$tl_say'(yes)
+    (   C =:= 59 -> '$tl_skip_line', '$tl_end_line', fail
+    ;   C =:= 10 -> '$tl_skip_line', '$tl_end_line', '$tl_say'(yes)
     ;   '$write'(0, '\n', 0), '$tl_say'(yes)
     ).
+'$tl_end_line' :-
+    '$prolog_flag'(1, 2, Editor),
+    (   Editor == yes -> true ; '$write'(0, '\n', 0) ).
 '$tl_skip_line' :- io_misc(3, 2, C), ( C =:= 10 ; C =:= -1 ), !.
 '$tl_skip_line' :- '$tl_skip_line'.
 
