@@ -84,6 +84,7 @@ throw(B) :-
 '$asm'(findall_opti_save(_, _), [builtin_findall_opti_2(1, 2)]).
 
 findall(T, G, L) :-
+    '$must_be_list_or_partial'(L, findall/3),
     L0 = [d|_],
     C = f(L0),
     (   call(G), findall_opti_save(T, C)
@@ -183,11 +184,12 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$control'(',', 2). '$control'(;, 2). '$control'(->, 2). '$control'(!, 0).
 '$control'(true, 0). '$control'(fail, 0). '$control'(call, 1). '$control'(catch, 3).
 % '$dyn_pred'(Head, PI, P): the clause store of Head's predicate, made dynamic when it is not
-% yet; a protected (library or built-in) predicate may not become dynamic.
+% yet; a predicate with other code (built in, from a library or compiled from a file) may not
+% become dynamic: its code would be lost.
 '$dyn_pred'(H, _, P) :- nb_getval(H, '$dyn', P), !.
 '$dyn_pred'(H, PI, P) :-
     functor(H, N, A), functor(S, N, A),
-    (   protected_pred(S) -> throw(error(permission_error(modify, static_procedure, N/A), PI))
+    (   '$has_static_code'(S) -> throw(error(permission_error(modify, static_procedure, N/A), PI))
     ;   true
     ),
     add_dynamic_predicate(S),
@@ -212,10 +214,10 @@ retract(C) :-
 '$dyn_pattern_head'(H, _) :- '$callable_term'(H), !.
 '$dyn_pattern_head'(H, PI) :- throw(error(type_error(callable, H), PI)).
 % '$dyn_existing'(Head, PI, P): the store of a dynamic predicate; fails for an unknown one;
-% a protected predicate's clauses are not open to the database predicates.
+% the clauses of a static predicate are not open to the database predicates.
 '$dyn_existing'(H, _, P) :- nb_getval(H, '$dyn', P), !.
 '$dyn_existing'(H, PI, _) :-
-    functor(H, N, A), functor(S, N, A), protected_pred(S),
+    functor(H, N, A), functor(S, N, A), '$has_static_code'(S),
     '$dyn_access'(PI, Action, Kind),
     throw(error(permission_error(Action, Kind, N/A), PI)).
 '$dyn_access'(clause/2, access, private_procedure) :- !.
@@ -256,7 +258,7 @@ abolish(Spec) :-
     '$pred_spec'(Spec, abolish/1, S),
     (   nb_getval(S, '$dyn', _)
     ->  '$pred_manage'(S, 1), erase(S, '$dyn')
-    ;   protected_pred(S)
+    ;   '$has_static_code'(S)
     ->  functor(S, N, A),
         throw(error(permission_error(modify, static_procedure, N/A), abolish/1))
     ;   true
@@ -807,19 +809,6 @@ memberchk(X, L) :- member(X, L), !.
 reverse(L, R) :- '$reverse'(L, [], R).
 '$reverse'([], R, R).
 '$reverse'([H|T], A, R) :- '$reverse'(T, [H|A], R).
-
-% length(?List, ?N): counts a list, makes one of N fresh variables, or enumerates lists of
-% growing length.
-length(L, N) :- var(N), !, '$length_count'(L, 0, N).
-length(L, N) :- integer(N), !,
-    (   N >= 0 -> '$length_make'(N, L)
-    ;   throw(error(domain_error(not_less_than_zero, N), length/2))
-    ).
-length(_, N) :- throw(error(type_error(integer, N), length/2)).
-'$length_count'([], N, N).
-'$length_count'([_|T], N0, N) :- N1 is N0 + 1, '$length_count'(T, N1, N).
-'$length_make'(0, L) :- !, L = [].
-'$length_make'(N, [_|T]) :- N1 is N - 1, '$length_make'(N1, T).
 
 copy_term(T, C) :- '$copy'(T, C0), C = C0.
 

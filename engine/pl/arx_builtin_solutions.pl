@@ -1,0 +1,116 @@
+% Collecting solutions: findall/4, bagof/3, setof/3 with their free-variable grouping,
+% aggregate_all/3, and ^/2 for goals called outside bagof/setof. All are built on findall/3.
+
+% findall(T, G, L, Tail): the solutions as a difference list.
+findall(T, G, L, Tail) :-
+    '$must_be_list_or_partial'(L, findall/4),
+    findall(T, G, L0),
+    '$append'(L0, Tail, L).
+
+% V^G: existential quantification means nothing outside bagof/3 and setof/3.
+_ ^ G :- call(G).
+
+% bagof(T, G, L): the solutions of G for each binding of its free variables (those neither in
+% T nor quantified with ^). The groups come in the standard order of the free variables'
+% bindings; within a group the solutions keep their order. No solution at all fails.
+bagof(T, G, L) :-
+    '$bag_args'(T, G, L, bagof/3, Goal, Witness),
+    '$bag_collect'(Witness, T, Goal, L).
+
+% setof(T, G, L): as bagof/3, each group sorted without duplicates.
+setof(T, G, L) :-
+    '$bag_args'(T, G, L, setof/3, Goal, Witness),
+    '$bag_collect'(Witness, T, Goal, L0),
+    '$sort'(L0, L1),
+    L = L1.
+
+'$bag_args'(T, G, L, PI, Goal, Witness) :-
+    '$must_be_list_or_partial'(L, PI),
+    '$bag_strip'(G, Goal, Bound),
+    '$must_be_callable'(Goal, PI),
+    '$varlist'(Goal, GoalVars),
+    '$varlist'(T-Bound, Fixed),
+    '$vars_not_in'(GoalVars, Fixed, Witness).
+
+% '$bag_strip'(G, Goal, Bound): Goal without its V^ prefixes, Bound the quantified terms.
+'$bag_strip'(G, G, []) :- var(G), !.
+'$bag_strip'(V^G, Goal, [V|Bound]) :- !, '$bag_strip'(G, Goal, Bound).
+'$bag_strip'(G, G, []).
+
+'$vars_not_in'([], _, []).
+'$vars_not_in'([V|Vs], Fixed, Free) :-
+    (   '$var_member'(V, Fixed) -> Free = Free1 ; Free = [V|Free1] ),
+    '$vars_not_in'(Vs, Fixed, Free1).
+
+'$var_member'(V, [W|Ws]) :- ( V == W -> true ; '$var_member'(V, Ws) ).
+
+'$bag_collect'([], T, Goal, L) :- !,
+    findall(T, Goal, L0),
+    L0 \== [],
+    L = L0.
+'$bag_collect'(Witness, T, Goal, L) :-
+    findall(Witness-T, Goal, Pairs),
+    Pairs \== [],
+    '$keysort'(Pairs, Sorted),
+    '$bag_group'(Sorted, Witness, L).
+
+% '$bag_group'(Pairs, Witness, L): one group after the other. A group is the first pair's
+% witness with every later witness that is a variant of it (unified with it, as these only
+% differ in their variables); a ground witness has its variants right behind it.
+'$bag_group'([W-T|Pairs], Witness, L) :-
+    (   ground(W) -> '$bag_same_run'(Pairs, W, Ts, Rest)
+    ;   '$bag_variants'(Pairs, W, Ts, Rest)
+    ),
+    (   Rest == [] -> Witness = W, L = [T|Ts]
+    ;   ( Witness = W, L = [T|Ts] ; '$bag_group'(Rest, Witness, L) )
+    ).
+
+'$bag_same_run'([W1-T|Pairs], W, [T|Ts], Rest) :- W1 == W, !,
+    '$bag_same_run'(Pairs, W, Ts, Rest).
+'$bag_same_run'(Rest, _, [], Rest).
+
+'$bag_variants'([], _, [], []).
+'$bag_variants'([W1-T|Pairs], W, Ts, Rest) :-
+    (   variant(W1, W) -> W1 = W, Ts = [T|Ts1], Rest = Rest1
+    ;   Ts = Ts1, Rest = [W1-T|Rest1]
+    ),
+    '$bag_variants'(Pairs, W, Ts1, Rest1).
+
+% aggregate_all(Spec, G, Result) for count, sum(E), max(E), min(E), bag(E) and set(E).
+% count and sum of no solutions are 0; max and min of no solutions fail.
+aggregate_all(Spec, _, _) :- var(Spec), !,
+    throw(error(instantiation_error, aggregate_all/3)).
+aggregate_all(count, G, N) :- !,
+    findall(x, G, L),
+    '$length_of'(L, 0, N).
+aggregate_all(sum(E), G, S) :- !,
+    findall(E, G, L),
+    sum_list(L, S).
+aggregate_all(max(E), G, M) :- !,
+    findall(E, G, L),
+    max_list(L, M).
+aggregate_all(min(E), G, M) :- !,
+    findall(E, G, L),
+    min_list(L, M).
+aggregate_all(bag(E), G, L) :- !,
+    findall(E, G, L).
+aggregate_all(set(E), G, S) :- !,
+    findall(E, G, L),
+    '$sort'(L, S0),
+    S = S0.
+aggregate_all(Spec, _, _) :-
+    throw(error(domain_error(aggregate_spec, Spec), aggregate_all/3)).
+
+'$length_of'([], N, N).
+'$length_of'([_|T], N0, N) :- N1 is N0 + 1, '$length_of'(T, N1, N).
+
+% Argument checks shared by the solution and list predicates.
+'$must_be_list_or_partial'(L, PI) :-
+    (   '$list_or_partial'(L) -> true ; throw(error(type_error(list, L), PI)) ).
+'$list_or_partial'(L) :- var(L), !.
+'$list_or_partial'([]) :- !.
+'$list_or_partial'([_|T]) :- '$list_or_partial'(T).
+
+'$must_be_callable'(G, PI) :- var(G), !, throw(error(instantiation_error, PI)).
+'$must_be_callable'(G, _) :- '$callable_term'(G), !.
+'$must_be_callable'(G, PI) :- throw(error(type_error(callable, G), PI)).

@@ -1,0 +1,334 @@
+% Global variables, inspection of the loaded predicates, listing of dynamic predicates,
+% statistics and heap collection.
+
+% ---------------------------------------------------------------------------------------------
+% Backtrackable global variables. nb_setval/2 and nb_getval/2 are the engine's; b_setval/2
+% keeps its value in a box recorded under the second key '$b' and changed with setarg/3, so
+% that backtracking restores the previous value. The two kinds are kept apart: a b_setval/2
+% undone by backtracking cannot undo a record entry.
+b_setval(K, V) :-
+    '$gvar_key'(K, b_setval/2),
+    (   nb_getval(K, '$b', Box) -> true
+    ;   Box = '$bv'(none), nb_setval(K, '$b', Box)
+    ),
+    setarg(1, Box, set(V)).
+
+b_getval(K, V) :-
+    '$gvar_key'(K, b_getval/2),
+    (   nb_getval(K, '$b', Box), arg(1, Box, set(V0)) -> V = V0
+    ;   throw(error(existence_error(variable, K), b_getval/2))
+    ).
+
+'$gvar_key'(K, PI) :- var(K), !, throw(error(instantiation_error, PI)).
+'$gvar_key'(K, _) :- atom(K), !.
+'$gvar_key'(K, PI) :- throw(error(type_error(atom, K), PI)).
+
+% ---------------------------------------------------------------------------------------------
+% Which predicates are built in. protected_pred/1 answers for predicates with arguments; the
+% predicates of arity 0 that the built-in images define are noted once, when this image is
+% loaded, under the key '$builtin_atoms'.
+:- '$note_builtin_atoms'.
+
+'$note_builtin_atoms' :-
+    '$current_predicate_module'(_, 0, _, L0),
+    L = L0,
+    '$triple_heads'(L, Heads),
+    nb_setval('$builtin_atoms', Heads).
+
+'$triple_heads'([], []).
+'$triple_heads'([N, A, M|Ts], [H|Hs]) :- '$pred_head'(N, A, M, H), '$triple_heads'(Ts, Hs).
+
+% '$pred_head'(Name, Arity, Module, Head): the most general goal of a predicate.
+'$pred_head'(N, A, M, H) :-
+    functor(H0, N, A),
+    (   M == user -> H = H0 ; add_module(H, M, H0) ).
+
+'$builtin_pred'(H) :- atom(H), !, nb_getval('$builtin_atoms', Hs), '$ident_member'(H, Hs).
+'$builtin_pred'(H) :- protected_pred(H).
+
+'$ident_member'(X, [Y|Ys]) :- ( X == Y -> true ; '$ident_member'(X, Ys) ).
+
+% '$defined_pred'(H): H's predicate has code (callable/1 asks just that of atoms and
+% structures; every list pair is callable to it).
+'$defined_pred'([_|_]) :- !,
+    '$current_predicate_module'('.', 2, user, L0), L = L0, L \== [].
+'$defined_pred'(H) :- callable(H).
+
+% '$has_static_code'(S): S, a most general goal of a predicate that is not dynamic, names a
+% built-in predicate or one with code.
+'$has_static_code'(S) :- '$builtin_pred'(S), !.
+'$has_static_code'(S) :- '$defined_pred'(S).
+
+% ---------------------------------------------------------------------------------------------
+% current_predicate(Name/Arity) and current_predicate(Name, Head): the defined predicates of
+% module user that are not built in (Module:Name/Arity asks another module).
+current_predicate(Spec) :-
+    '$current_pred_spec'(Spec, M, N, A),
+    '$user_predicate'(N, A, M, _).
+
+current_predicate(N, H) :-
+    (   var(N) -> true ; atom(N) -> true
+    ;   throw(error(type_error(atom, N), current_predicate/2))
+    ),
+    '$head_module'(H, M, Plain, current_predicate/2),
+    (   var(Plain) -> true ; functor(Plain, N, _) ),
+    (   nonvar(Plain) -> functor(Plain, _, A) ; true ),
+    '$user_predicate'(N, A, M, H0),
+    (   M == user -> Plain = H0 ; add_module(H0, M, Plain) ).
+
+'$current_pred_spec'(S, user, _, _) :- var(S), !.
+'$current_pred_spec'(M:S, M, N, A) :- !,
+    (   var(M) -> throw(error(instantiation_error, current_predicate/1)) ; true ),
+    '$current_pred_spec'(S, _, N, A).
+'$current_pred_spec'(N/A, user, N, A) :-
+    ( var(N) ; atom(N) ), ( var(A) ; integer(A) ), !.
+'$current_pred_spec'(S, _, _, _) :-
+    throw(error(type_error(predicate_indicator, S), current_predicate/1)).
+
+'$head_module'(H, user, H, _) :- var(H), !.
+'$head_module'(M:H, M, H, PI) :- !,
+    (   atom(M) -> true ; throw(error(type_error(atom, M), PI)) ).
+'$head_module'(H, user, H, _) :- '$callable_term'(H), !.
+'$head_module'(H, _, _, PI) :- throw(error(type_error(callable, H), PI)).
+
+% '$user_predicate'(N, A, M, H): enumerates the predicates of module M with code, which are
+% not built in, by name and arity; H is the predicate's most general goal.
+'$user_predicate'(N, A, M, H) :-
+    '$current_predicate_module'(N, A, M, L0),
+    L = L0,
+    '$pred_triple'(L, N1, A1, M),
+    N1 \== ('?-'),
+    '$pred_head'(N1, A1, M, H),
+    \+ '$builtin_pred'(H),
+    N = N1, A = A1.
+
+'$pred_triple'([N, A, M|_], N, A, M).
+'$pred_triple'([_, _, _|Ts], N, A, M) :- '$pred_triple'(Ts, N, A, M).
+
+% predicate_property(Head, Property): defined, dynamic, built_in and number_of_clauses(N)
+% of the dynamic predicates. An unbound Head enumerates the predicates of module user.
+predicate_property(H, P) :-
+    '$head_module'(H, M, Plain, predicate_property/2),
+    (   var(Plain)
+    ->  '$current_predicate_module'(_, _, M, L0), L = L0,
+        '$pred_triple'(L, N, A, M),
+        '$pred_head'(N, A, M, Goal),
+        '$pred_head'(N, A, user, Plain)
+    ;   ( M == user -> Goal = Plain ; add_module(Goal, M, Plain) ),
+        '$defined_pred'(Goal)
+    ),
+    '$pred_property'(Goal, P).
+
+'$pred_property'(H, P) :- var(P), !, '$pred_property_of'(H, P).
+'$pred_property'(H, P) :- '$pred_property_of'(H, P), !.
+'$pred_property_of'(_, defined).
+'$pred_property_of'(H, dynamic) :- nb_getval(H, '$dyn', _).
+'$pred_property_of'(H, built_in) :- '$builtin_pred'(H).
+'$pred_property_of'(H, number_of_clauses(N)) :-
+    nb_getval(H, '$dyn', P),
+    '$dyn_now'(Gen),
+    arg(1, P, First),
+    '$dyn_count'(First, Gen, 0, N).
+
+'$dyn_count'(Cell, Gen, N0, N) :-
+    (   '$dyn_next_visible'(Cell, Gen, C)
+    ->  N1 is N0 + 1, arg(2, C, Next), '$dyn_count'(Next, Gen, N1, N)
+    ;   N = N0
+    ).
+
+% ---------------------------------------------------------------------------------------------
+% listing/0 writes every dynamic predicate of module user, listing/1 those that Spec names
+% (Name, Name/Arity or a list of them), as clauses that read back: a dynamic declaration,
+% then the clauses, variables named A, B, ...
+listing :-
+    '$dynamic_heads'(Hs),
+    '$listing_heads'(Hs).
+
+listing(Spec) :- var(Spec), !, throw(error(instantiation_error, listing/1)).
+listing([]) :- !.
+listing([S|Ss]) :- !, listing(S), listing(Ss).
+listing(Spec) :-
+    '$listing_spec'(Spec, N, A),
+    '$dynamic_heads'(Hs0),
+    '$heads_named'(Hs0, N, A, Hs),
+    '$listing_heads'(Hs).
+
+'$listing_spec'(N/A, N, A) :- atom(N), ( var(A) ; integer(A) ), !.
+'$listing_spec'(N, N, _) :- atom(N), !.
+'$listing_spec'(S, _, _) :- throw(error(type_error(predicate_indicator, S), listing/1)).
+
+'$heads_named'([], _, _, []).
+'$heads_named'([H|Hs], N, A, Out) :-
+    (   \+ \+ functor(H, N, A) -> Out = [H|Out1] ; Out = Out1 ),
+    '$heads_named'(Hs, N, A, Out1).
+
+% '$dynamic_heads'(Hs): the dynamic predicates of module user, sorted by name and arity.
+'$dynamic_heads'(Hs) :-
+    current_key_i(_, '$dyn', L0),
+    L = L0,
+    '$dyn_keys'(L, Keyed),
+    '$keysort'(Keyed, Sorted),
+    '$pair_values'(Sorted, Hs).
+'$dyn_keys'([], []).
+'$dyn_keys'([H, _|Ks], Out) :-
+    (   '$user_head'(H) -> functor(H, N, A), Out = [N/A-H|Out1] ; Out = Out1 ),
+    '$dyn_keys'(Ks, Out1).
+'$user_head'(H) :- atom(H), !, module(H, user).
+'$user_head'(H) :- add_module(H, user, _).
+'$pair_values'([], []).
+'$pair_values'([_-V|Ps], [V|Vs]) :- '$pair_values'(Ps, Vs).
+
+'$listing_heads'([]).
+'$listing_heads'([H|Hs]) :- '$listing_pred'(H), '$listing_heads'(Hs).
+
+'$listing_pred'(H) :-
+    '$output'(O),
+    functor(H, N, A),
+    '$write'(O, ':- dynamic ', 0), '$write'(O, N/A, 1), '$write'(O, '.\n\n', 0),
+    nb_getval(H, '$dyn', P),
+    '$dyn_now'(Gen),
+    arg(1, P, First),
+    '$listing_cells'(First, Gen, O),
+    '$write'(O, '\n', 0).
+
+'$listing_cells'(Cell, Gen, O) :-
+    (   '$dyn_next_visible'(Cell, Gen, C)
+    ->  arg(1, C, Clause),
+        \+ \+ '$portray_clause'(O, Clause),
+        arg(2, C, Next),
+        '$listing_cells'(Next, Gen, O)
+    ;   true
+    ).
+
+% '$portray_clause'(O, Clause): one clause, its body goals one a line, if-then-else and
+% disjunctions laid out in columns.
+'$portray_clause'(O, Clause) :-
+    '$copy'(Clause, (H :- B)),
+    '$numbervars'((H :- B), 0, _),
+    '$write'(O, H, 1),
+    (   B == true -> true
+    ;   '$write'(O, ' :-', 0), '$portray_body'(B, 1, O)
+    ),
+    '$write'(O, '.\n', 0).
+
+'$portray_body'((A, B), D, O) :- !, '$portray_body'(A, D, O), '$write'(O, ',', 0),
+    '$portray_body'(B, D, O).
+'$portray_body'(G, D, O) :-
+    '$portray_nl'(D, O),
+    (   '$portray_control'(G) -> '$portray_choice'(G, D, O)
+    ;   '$write'(O, G, 1)
+    ).
+
+'$portray_control'((_ ; _)).
+'$portray_control'((_ -> _)).
+
+% A disjunction or if-then-else: "(   A" ... ";   B" ... ")" at the goal's column.
+'$portray_choice'(G, D, O) :-
+    '$write'(O, '(   ', 0),
+    D1 is D + 1,
+    '$portray_alternatives'(G, D, D1, O),
+    '$portray_nl'(D, O),
+    '$write'(O, ')', 0).
+
+'$portray_alternatives'((C -> T ; E), D, D1, O) :- !,
+    '$portray_inline'(C, D1, O),
+    '$portray_nl'(D, O), '$write'(O, '->  ', 0), '$portray_inline'(T, D1, O),
+    '$portray_nl'(D, O), '$write'(O, ';   ', 0), '$portray_else'(E, D, D1, O).
+'$portray_alternatives'((C -> T), D, D1, O) :- !,
+    '$portray_inline'(C, D1, O),
+    '$portray_nl'(D, O), '$write'(O, '->  ', 0), '$portray_inline'(T, D1, O).
+'$portray_alternatives'((A ; B), D, D1, O) :-
+    '$portray_inline'(A, D1, O),
+    '$portray_nl'(D, O), '$write'(O, ';   ', 0), '$portray_else'(B, D, D1, O).
+
+'$portray_else'(E, D, D1, O) :-
+    (   E = (_ ; _) -> '$portray_alternatives'(E, D, D1, O)
+    ;   '$portray_inline'(E, D1, O)
+    ).
+
+% '$portray_inline'(G, D, O): goals written from the current column; the goals after the
+% first of a conjunction start new lines at depth D.
+'$portray_inline'((A, B), D, O) :- !,
+    '$portray_inline'(A, D, O), '$write'(O, ',', 0), '$portray_body'(B, D, O).
+'$portray_inline'(G, D, O) :-
+    (   '$portray_control'(G) -> '$portray_choice'(G, D, O) ; '$write'(O, G, 1) ).
+
+'$portray_nl'(D, O) :- '$write'(O, '\n', 0), '$portray_indent'(D, O).
+'$portray_indent'(0, _) :- !.
+'$portray_indent'(D, O) :- '$write'(O, '    ', 0), D1 is D - 1, '$portray_indent'(D1, O).
+
+% ---------------------------------------------------------------------------------------------
+% statistics(Key, Value). Times are the engine's: runtime in hundredths of a second
+% ([Total, SinceLast]), cputime in seconds, walltime in milliseconds since the start
+% ([Total, SinceLast], counted in whole seconds: the engine has no finer wall clock), gctime
+% in milliseconds ([Total, SinceLast]). The memory keys give [Size, InUse, Peak] in cells (code:
+% [BytesInUse]); garbage_collection gives [Collections, BytesFreed, Milliseconds].
+statistics(K, _) :- var(K), !, throw(error(instantiation_error, statistics/2)).
+statistics(runtime, V) :- !, internal_statistic(1, T, D, _), V = [T, D].
+statistics(cputime, V) :- !, '$statistics'(S), arg(26, S, Ms), V is Ms / 1000.0.
+statistics(walltime, V) :- !, '$walltime'(V).
+statistics(gctime, V) :- !, internal_statistic(2, T, D, _), V = [T, D].
+statistics(heap, V) :- !, '$stat_area'(3, V).
+statistics(ls, V) :- !, '$stat_area'(4, V).
+statistics(trail, V) :- !, '$stat_area'(5, V).
+statistics(cp, V) :- !, '$stat_area'(6, V).
+statistics(code, V) :- !, internal_statistic(7, B, _, _), V = [B].
+statistics(garbage_collection, V) :- !,
+    '$statistics'(S),
+    arg(15, S, N), arg(16, S, Ms), arg(17, S, +(Low, High)),
+    Freed is High * 100000000 + Low,
+    V = [N, Freed, Ms].
+statistics(K, _) :- throw(error(domain_error(statistics_key, K), statistics/2)).
+
+'$stat_area'(Op, V) :- internal_statistic(Op, Size, Used, Peak), V = [Size, Used, Peak].
+
+% '$statistics'(S): the 26 values of statistics/26 as the arguments of S; the instruction
+% writes through its arguments, so it gets fresh variables.
+'$statistics'(S) :-
+    statistics(A1, A2, A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, A13, A14, A15, A16, A17,
+               A18, A19, A20, A21, A22, A23, A24, A25, A26),
+    S = s(A1, A2, A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, A13, A14, A15, A16, A17,
+          A18, A19, A20, A21, A22, A23, A24, A25, A26).
+
+% The wall clock: seconds since the start of the year, from the date and time, as
+% milliseconds since the process started (the start noted when this image is loaded).
+:- '$wall_seconds'(S), nb_setval('$wall_start', S), nb_setval('$wall_last', S).
+'$wall_seconds'(S) :-
+    '$system_datime'(Y, Mo, D, H, Mi, Se),
+    '$days_before_month'(Mo, Y, Days),
+    S is (((Days + D - 1) * 24 + H) * 60 + Mi) * 60.0 + Se.
+'$walltime'([T, D]) :-
+    '$wall_seconds'(S),
+    nb_getval('$wall_start', S0), nb_getval('$wall_last', S1),
+    nb_setval('$wall_last', S),
+    T is round(S - S0) * 1000, D is round(S - S1) * 1000.
+'$days_before_month'(Mo, Y, Days) :-
+    '$month_days'(Mo, Ds),
+    (   Mo > 2, Y mod 4 =:= 0, ( Y mod 100 =\= 0 ; Y mod 400 =:= 0 ) -> Days is Ds + 1
+    ;   Days = Ds
+    ).
+'$month_days'(1, 0). '$month_days'(2, 31). '$month_days'(3, 59). '$month_days'(4, 90).
+'$month_days'(5, 120). '$month_days'(6, 151). '$month_days'(7, 181). '$month_days'(8, 212).
+'$month_days'(9, 243). '$month_days'(10, 273). '$month_days'(11, 304). '$month_days'(12, 334).
+
+% statistics/0: a summary on the standard error stream.
+statistics :-
+    statistics(cputime, T),
+    '$statistics'(S),
+    '$stat_line'('CPU time: ~w seconds', [T]),
+    arg(1, S, HS), arg(2, S, HU), arg(3, S, HP),
+    '$stat_line'('heap: ~w of ~w cells in use (peak ~w)', [HU, HS, HP]),
+    arg(4, S, LS), arg(5, S, LU), arg(6, S, LP),
+    '$stat_line'('local stack: ~w of ~w cells in use (peak ~w)', [LU, LS, LP]),
+    arg(7, S, TS), arg(8, S, TU), arg(9, S, TP),
+    '$stat_line'('trail: ~w of ~w cells in use (peak ~w)', [TU, TS, TP]),
+    arg(10, S, CS), arg(11, S, CU), arg(12, S, CP),
+    '$stat_line'('choicepoints: ~w of ~w cells in use (peak ~w)', [CU, CS, CP]),
+    arg(13, S, Syms), arg(14, S, Code),
+    '$stat_line'('symbols: ~w, code: ~w bytes', [Syms, Code]),
+    statistics(garbage_collection, [N, Freed, Ms]),
+    '$stat_line'('heap collections: ~w, ~w bytes freed, ~w ms', [N, Freed, Ms]).
+'$stat_line'(F, Args) :- '$format'(1, F, Args), '$write'(1, '\n', 0).
+
+% garbage_collect/0: a heap collection now.
+garbage_collect :- gcheap(doit, 0).
