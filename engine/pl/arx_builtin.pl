@@ -193,6 +193,8 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
     ;   true
     ),
     add_dynamic_predicate(S),
+    '$dyn_new_store'(S, P).
+'$dyn_new_store'(S, P) :-
     P = '$pred'('$end', '$end'),
     nb_setval(S, '$dyn', P).
 

@@ -24,29 +24,38 @@ b_getval(K, V) :-
 '$gvar_key'(K, PI) :- throw(error(type_error(atom, K), PI)).
 
 % ---------------------------------------------------------------------------------------------
-% Which predicates are built in. protected_pred/1 answers for predicates with arguments; the
-% predicates of arity 0 that the built-in images define are noted once, when this image is
-% loaded, under the key '$builtin_atoms'.
-:- '$note_builtin_atoms'.
+% Which predicates are built in. protected_pred/1 answers for predicates with arguments only,
+% and a predicate that an image declares dynamic has no protected code; so every predicate
+% defined when this image is loaded (the images before it and this one) is noted once, in a
+% record under its own functor and the second key '$sys'.
+:- '$note_system_preds'.
 
-'$note_builtin_atoms' :-
-    '$current_predicate_module'(_, 0, _, L0),
+'$note_system_preds' :-
+    '$current_predicate_module'(_, _, _, L0),
     L = L0,
-    '$triple_heads'(L, Heads),
-    nb_setval('$builtin_atoms', Heads).
+    '$note_system_triples'(L).
 
-'$triple_heads'([], []).
-'$triple_heads'([N, A, M|Ts], [H|Hs]) :- '$pred_head'(N, A, M, H), '$triple_heads'(Ts, Hs).
+'$note_system_triples'([]).
+'$note_system_triples'([N, A, M|Ts]) :-
+    '$pred_head'(N, A, M, H),
+    nb_setval(H, '$sys', true),
+    '$note_declared_dynamic'(H),
+    '$note_system_triples'(Ts).
+
+% A predicate with arguments that has code but is not protected was declared dynamic while
+% the images loaded (everything else they define is protected): it gets its clause store.
+'$note_declared_dynamic'(H) :-
+    compound(H), \+ H = '?-'(_), \+ protected_pred(H), \+ nb_getval(H, '$dyn', _), !,
+    '$dyn_new_store'(H, _).
+'$note_declared_dynamic'(_).
 
 % '$pred_head'(Name, Arity, Module, Head): the most general goal of a predicate.
 '$pred_head'(N, A, M, H) :-
     functor(H0, N, A),
     (   M == user -> H = H0 ; add_module(H, M, H0) ).
 
-'$builtin_pred'(H) :- atom(H), !, nb_getval('$builtin_atoms', Hs), '$ident_member'(H, Hs).
+'$builtin_pred'(H) :- nb_getval(H, '$sys', _), !.
 '$builtin_pred'(H) :- protected_pred(H).
-
-'$ident_member'(X, [Y|Ys]) :- ( X == Y -> true ; '$ident_member'(X, Ys) ).
 
 % '$defined_pred'(H): H's predicate has code (callable/1 asks just that of atoms and
 % structures; every list pair is callable to it).
@@ -137,12 +146,19 @@ predicate_property(H, P) :-
     ).
 
 % ---------------------------------------------------------------------------------------------
-% listing/0 writes every dynamic predicate of module user, listing/1 those that Spec names
+% listing/0 writes every dynamic predicate of module user but the images' own, listing/1 those
+% that Spec names
 % (Name, Name/Arity or a list of them), as clauses that read back: a dynamic declaration,
 % then the clauses, variables named A, B, ...
 listing :-
-    '$dynamic_heads'(Hs),
+    '$dynamic_heads'(Hs0),
+    '$user_made'(Hs0, Hs),
     '$listing_heads'(Hs).
+
+'$user_made'([], []).
+'$user_made'([H|Hs], Out) :-
+    (   nb_getval(H, '$sys', _) -> Out = Out1 ; Out = [H|Out1] ),
+    '$user_made'(Hs, Out1).
 
 listing(Spec) :- var(Spec), !, throw(error(instantiation_error, listing/1)).
 listing([]) :- !.
