@@ -89,8 +89,12 @@ consult(File, Kind) :-
     '$write'(1, '\n', 0).
 
 % '$boot_dynamic'(Skel): a file's dynamic declaration, run as a directive when the file is
-% loaded. It needs only built-in instructions, so the images' own declarations work before
-% dynamic/1 exists; a protected (built-in or library) predicate is never made dynamic.
+% loaded. Once the built-ins are loaded it is dynamic/1's work (which also makes the clause
+% store). Before, it needs only built-in instructions, so the images' own declarations work
+% before dynamic/1 exists; a protected (built-in or library) predicate is never made dynamic.
+'$boot_dynamic'(S) :-
+    callable('$dyn_pred'(_, _, _)), !,
+    '$dyn_pred'(S, (dynamic)/1, _).
 '$boot_dynamic'(S) :-
     protected_pred(S), !,
     functor(S, N, A),
