@@ -37,6 +37,7 @@ key(T, K2, K) :- functor(T, N, A), format(atom(K), '~w/~w/~w', [N, A, K2]).
 usetarg(I, T, V) :- nb_linkarg(I, T, V).
 add_dynamic_predicate(_).
 protected_pred(S) :- functor(S, N, A), memberchk(N/A, [append/3]).
+'$has_static_code'(S) :- protected_pred(S).
 '$pred_manage'(_, _).
 '$call'(B, _) :- call(B).
 '$get_cut'(_).

@@ -8,8 +8,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 pl="$here/../../../../engine/pl"
 home="$work/e2e_home"
 rm -rf "$home" && mkdir -p "$home"
-"$here/../../compile" "$pl/arx_boot.pl" "$pl/arx_builtin.pl" "$pl/arx_numbering.pl" \
-    "$here/builtins_run.pl" "$home/run.w"
+# The built-ins are every source of the arx_builtin.w image.
+builtin_sources=$(sed -n 's/^arx_builtin\.w[[:space:]]*//p' "$pl/images.txt")
+# shellcheck disable=SC2086
+(cd "$pl" && "$here/../../compile" arx_boot.pl $builtin_sources arx_numbering.pl \
+    "$here/builtins_run.pl" "$home/run.w")
 status=0
 timeout 20 "$plurn" --arx_home "$home" -f run.w --batch -g check >"$work/e2e.out" 2>"$work/e2e.err" || status=$?
 if [ "$status" -ne 0 ] || ! diff -u "$here/builtins_run.expected" "$work/e2e.out" || [ -s "$work/e2e.err" ]; then
