@@ -117,7 +117,9 @@ true.
 % halt: the output streams are flushed first (nothing else flushes them at the end of a run).
 % Defined here, so that every image and every file can halt before the built-ins are loaded.
 halt :- halt(0).
-halt(X) :- '$flush_all', halt(X).
+halt(X) :- integer(X), !, '$flush_all', halt(X).
+halt(X) :- var(X), !, throw(error(instantiation_error, halt/1)).
+halt(X) :- throw(error(type_error(integer, X), halt/1)).
 
 '$flush_all' :-
     ( flush -> true ; true ),
