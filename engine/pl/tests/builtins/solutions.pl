@@ -27,6 +27,8 @@ case(yes((findall(K-L, setof(X, member(K-X, [b-2, a-3, b-1, a-3]), L), R), R == 
 case(yes((findall(Y/Z/L, bagof(X, (X = Y ; X = Z ; Y = 1), L), R),
      R = [Y1/Z1/L1, 1/_/[_]], L1 == [Y1, Z1]))).
 case(yes((bagof(X, member(X, [A, B]), L), L == [A, B]))).
+% Witnesses that are variants form one group even when a different one sorts between them.
+case(yes((findall(L, bagof(X, pair(X, _), L), R), '$sort'(R, S), S == [[1, 3], [2]]))).
 case(yes((setof(X-Y, member(X-Y, [2-a, 1-b, 2-a]), L), L == [1-b, 2-a]))).
 % The template's variables are not free even when they occur under ^.
 case(yes((findall(L, bagof(X, X^member(X, [b, a]), L), R), R == [[b, a]]))).
@@ -56,6 +58,10 @@ case(err(aggregate_all(sum(X), member(X, [1, a]), _), type_error(evaluable, a/0)
 case(yes(forall(member(X, [1, 2]), X > 0))).
 case(no(forall(member(X, [1, -2]), X > 0))).
 case(yes(forall(fail, fail))).
+
+pair(1, f(_, b)).
+pair(2, f(_, a)).
+pair(3, f(_, b)).
 
 % The driver.
 run :- forall(case(C), check(C)), write(done), nl.
