@@ -89,9 +89,11 @@ consult(File, Kind) :-
     '$write'(1, '\n', 0).
 
 % '$boot_dynamic'(Skel): a file's dynamic declaration, run as a directive when the file is
-% loaded. Once the built-ins are loaded it is dynamic/1's work (which also makes the clause
-% store). Before, it needs only built-in instructions, so the images' own declarations work
-% before dynamic/1 exists; a protected (built-in or library) predicate is never made dynamic.
+% loaded. Once the built-ins are loaded it is dynamic/1's work. Before, it needs only built-in
+% instructions, so the images' own declarations work before dynamic/1 exists: the predicate
+% gets the dynamic code and an empty clause store (the record the built-ins' database keeps
+% under the second key '$dyn'); a protected (built-in or library) predicate is never made
+% dynamic.
 '$boot_dynamic'(S) :-
     callable('$dyn_pred'(_, _, _)), !,
     '$dyn_pred'(S, (dynamic)/1, _).
@@ -100,7 +102,10 @@ consult(File, Kind) :-
     functor(S, N, A),
     throw(error(permission_error(modify, static_procedure, N/A), (dynamic)/1)).
 '$boot_dynamic'(S) :-
-    add_dynamic_predicate(S).
+    add_dynamic_predicate(S),
+    (   nb_getval(S, '$dyn', _) -> true
+    ;   nb_setval(S, '$dyn', '$pred'('$end', '$end'))
+    ).
 
 % '$boot_call'(G): G as a last call, as call/1 runs it (call/1 itself is not loaded yet).
 '$asm'('$boot_call'(_), [put_atom(2, []), builtin_metacall_2(1, 2)]).

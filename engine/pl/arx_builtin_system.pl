@@ -39,15 +39,7 @@ b_getval(K, V) :-
 '$note_system_triples'([N, A, M|Ts]) :-
     '$pred_head'(N, A, M, H),
     nb_setval(H, '$sys', true),
-    '$note_declared_dynamic'(H),
     '$note_system_triples'(Ts).
-
-% A predicate with arguments that has code but is not protected was declared dynamic while
-% the images loaded (everything else they define is protected): it gets its clause store.
-'$note_declared_dynamic'(H) :-
-    compound(H), \+ H = '?-'(_), \+ protected_pred(H), \+ nb_getval(H, '$dyn', _), !,
-    '$dyn_new_store'(H, _).
-'$note_declared_dynamic'(_).
 
 % '$pred_head'(Name, Arity, Module, Head): the most general goal of a predicate.
 '$pred_head'(N, A, M, H) :-
