@@ -195,6 +195,7 @@ directive_items(module(M, E), Rest, Rest) :- !,
     ).
 directive_items(op(P, T, N), [directive(op(P, T, N))|Rest], Rest) :- !,
     host_directive(op(P, T, N)).
+directive_items(initialization(G), [init(G)|Rest], Rest) :- !.
 directive_items(include(F), Items, Rest) :- !,
     include_items(F, Items, Rest).
 directive_items(dynamic(Spec), Items, Rest) :- !,
@@ -368,13 +369,18 @@ call_sym(N, A, sym(M, N1, A)) :-
 
 % The file's directives, and the clauses of its dynamic predicates, run at load time as the
 % facts of '?-'/1, in order.
-directive_goals([], []).
-directive_goals([directive(D)|Is], [D|Gs]) :- !, directive_goals(Is, Gs).
-directive_goals([clause(H0, B)|Is], [assertz(C)|Gs]) :-
+% The goals of initialization/1 directives run after all the others of their file.
+directive_goals(Items, Goals) :-
+    directive_goals(Items, Goals, Inits),
+    findall(call(G), member(init(G), Items), Inits).
+
+directive_goals([], T, T).
+directive_goals([directive(D)|Is], [D|Gs], T) :- !, directive_goals(Is, Gs, T).
+directive_goals([clause(H0, B)|Is], [assertz(C)|Gs], T) :-
     head_of(H0, H), dynamic_head(H), !,
     (   B == true -> C = H0 ; C = (H0 :- B) ),
-    directive_goals(Is, Gs).
-directive_goals([_|Is], Gs) :- directive_goals(Is, Gs).
+    directive_goals(Is, Gs, T).
+directive_goals([_|Is], Gs, T) :- directive_goals(Is, Gs, T).
 
 directive_pred([], []) :- !.
 directive_pred(Cs, Preds) :-

@@ -313,7 +313,8 @@ case(grammar_rules,
       '4 0 56 4 122 1 2 1 3 362 3 101 4 4 362 1 45 6 52 1 50 5 39 2 0 3 3 0 4 4 7 5 1 3 5 3 72 5 193 1 0 15 44 4 2 5 5 2 2 1 7 5 2 2 3 3 77 4 362 4 116 4 362 2 27 1 6 6 3 2 159 361 ',
       '5 0 52 2 51 1 50 4 153 1 48 -1 152 1 57 -1 6 3 4 159 361 ']).
 
-% A goal argument of a directive naming the module's own predicate is renamed to it.
+% A goal argument of a directive naming the module's own predicate is renamed to it (an
+% initialization/1 goal runs as call/1 after the other directives).
 case(directive_goal_arguments_in_a_module,
      [':- module(app, []).',
       ':- initialization(main).',
@@ -328,7 +329,7 @@ case(directive_goal_arguments_in_a_module,
       '1 0 4 main',
       '1 0 3 run',
       '0 1 2 ?-',
-      '0 1 14 initialization',
+      '0 1 4 call',
       '3',
       '0 0 78 1 361 ',
       '1 0 159 361 ',

@@ -1,5 +1,7 @@
 % A consulted file: its clauses are loaded and its directives run in order, a failing or
-% raising directive is reported and the next one still runs, and dynamic clauses are there.
+% raising directive is reported and the next one still runs, dynamic clauses are there, and
+% initialization/1 goals run after all the other directives.
+:- initialization((write(initialized), nl)).
 :- dynamic counter/1.
 counter(0).
 
