@@ -85,5 +85,7 @@ outcome(err(G, F)) :-
 :- assertz((rule(X, Y) :- fact(X, Z), ( Z == one -> Y = 1 ; Z = two, Y = 2 ; Y = 0 ))).
 :- assertz((rule(_, 'Quoted atom') :- \+ fact(_, _))).
 :- assertz(gone(1)), retract(gone(1)).
-:- listing(fact/2), listing(rule), listing(gone/1), listing(counter).
+% listing/0 shows every dynamic predicate of the program, none of the images' own.
+:- listing(rule/2), listing(gone), listing.
+:- listing([fact/1, counter/_]), listing(static).
 :- halt.
