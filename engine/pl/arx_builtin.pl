@@ -596,10 +596,14 @@ ensure_loaded(Files) :- '$consult_list'(Files).
 '$consult_list'(F) :- consult(F, user).
 '$consult_user'(File, _) :-
     '$source_file'(File, Path, Kind),
-    '$compiled_file'(Kind, Path, W),
+    '$compiled_file'(Kind, Path, Code),
     '$pred_manage'('?-'(_), 1),
-    '$load_user_file'(W, File),
+    '$load_compiled'(Code, File),
     '$run_user_directives'.
+% '$load_compiled'(Code, File): a compiled file by name, or (when it could not be written
+% beside its source) the instruction terms of the source.
+'$load_compiled'(terms(List), _) :- !, load_in_core(List).
+'$load_compiled'(W, File) :- '$load_user_file'(W, File).
 % '$load_user_file'(W, File): loads a compiled file; while the loader would ask on standard
 % input before replacing a protected predicate, it refuses instead (the load stops there),
 % which is reported as a permission error.
@@ -626,12 +630,12 @@ ensure_loaded(Files) :- '$consult_list'(Files).
     ;   throw(error(existence_error(source_sink, F), consult/1))
     ).
 '$compiled_file'(w, W, W).
-'$compiled_file'(pl, Src, W) :-
+'$compiled_file'(pl, Src, Code) :-
     name(Src, Codes),
     (   '$append'(Base, ".pl", Codes) -> true ; Base = Codes ),
     '$append'(Base, ".w", WCodes),
     name(W, WCodes),
-    (   needs_recompile(Src, W) -> toc_compile_file(Src, W) ; true ).
+    (   needs_recompile(Src, W) -> toc_compile_source(Src, W, Code) ; Code = W ).
 '$run_user_directives' :-
     callable('?-'(_)),
     '?-'(G),

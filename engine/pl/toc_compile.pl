@@ -29,6 +29,19 @@
 % permission error before anything is written, so that loading it never stops at the loader's
 % overwrite question.
 toc_compile_file(Source, WFile) :-
+    user_file_preds(Source, Preds),
+    write_w_file(Preds, WFile).
+
+% toc_compile_source(+Source, +WFile, -Code): consult's compile of a user's source: Code is
+% WFile, written beside the source, or terms(List), the instruction terms for load_in_core/1,
+% when WFile cannot be written (a read-only directory).
+toc_compile_source(Source, WFile, Code) :-
+    user_file_preds(Source, Preds),
+    (   catch(write_w_file(Preds, WFile), _, fail) -> Code = WFile
+    ;   toc_core_terms(Preds, List), Code = terms(List)
+    ).
+
+user_file_preds(Source, Preds) :-
     retractall(toc_lenient),
     assertz(toc_lenient),
     (   catch(compile_sources([Source], Preds), E, true) -> true
@@ -36,8 +49,7 @@ toc_compile_file(Source, WFile) :-
     ),
     retractall(toc_lenient),
     (   var(E) -> true ; throw(E) ),
-    no_protected_pred(Preds),
-    write_w_file(Preds, WFile).
+    no_protected_pred(Preds).
 
 % toc_compile_files(+Sources, +WFile): several source files into one section (the images are
 % compiled this way). Each file is compiled on its own (its module declaration and its local
