@@ -589,7 +589,6 @@ print_message(_, _).
 % compiled to the .w file beside it when that is missing or older, then loaded, and its
 % directives run in order, each under catch/3 so that one failing does not stop the others.
 consult(Files) :- '$consult_list'(Files).
-ensure_loaded(Files) :- '$consult_list'(Files).
 '$consult_list'(F) :- var(F), !, throw(error(instantiation_error, consult/1)).
 '$consult_list'([]) :- !.
 '$consult_list'([F|Fs]) :- !, consult(F, user), '$consult_list'(Fs).
