@@ -19,16 +19,20 @@ array_size(A, N) :- check_array(A, array_size/2, N0), N = N0.
 
 % list_to_array(+List, -Array), array_to_list(+Array, -List)
 list_to_array(L, A) :-
-    (   '$proper_list'(L) -> true
-    ;   var(L) -> throw(error(instantiation_error, list_to_array/2))
-    ;   throw(error(type_error(list, L), list_to_array/2))
-    ),
+    check_list(L),
     length(L, N),
     check_size(N, list_to_array/2),
     large_functor(A, array, N),
     fill(L, 1, A).
 
 array_to_list(A, L) :- check_array(A, array_to_list/2, N), elements(N, A, [], L).
+
+check_list(L) :- '$proper_list'(L), !.
+check_list(L) :- partial_list(L), !, throw(error(instantiation_error, list_to_array/2)).
+check_list(L) :- throw(error(type_error(list, L), list_to_array/2)).
+
+partial_list(L) :- var(L), !.
+partial_list([_|L]) :- partial_list(L).
 
 fill([], _, _).
 fill([X|Xs], I, A) :- arg(I, A, X), I1 is I + 1, fill(Xs, I1, A).

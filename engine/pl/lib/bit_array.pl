@@ -136,8 +136,11 @@ size(J, PI, N) :-
 check_bit(J, I, PI) :- size(J, PI, N), check_int(I, PI, bit_index, N).
 
 check_list(L, _) :- '$proper_list'(L), !.
-check_list(L, PI) :- var(L), !, throw(error(instantiation_error, PI)).
+check_list(L, PI) :- partial_list(L), !, throw(error(instantiation_error, PI)).
 check_list(L, PI) :- throw(error(type_error(list, L), PI)).
+
+partial_list(L) :- var(L), !.
+partial_list([_|L]) :- partial_list(L).
 
 % check_int(X, PI, Domain, Max): X is an integer from 1 to Max.
 check_int(X, PI, _, _) :- var(X), !, throw(error(instantiation_error, PI)).

@@ -153,8 +153,8 @@ skip_blanks(Cs, Cs).
 
 blank(C) :- C =< 32.
 digit(C) :- C >= 0'0, C =< 0'9.
-quote(0'').
-quote(0'").
+quote(39).   % '
+quote(34).   % "
 word_start(C) :- letter(C).
 word_start(0'_).
 word_char(C) :- letter(C), !.
