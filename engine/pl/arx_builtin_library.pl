@@ -3,8 +3,8 @@
 %
 % library(Name) (or library(Name, Imports)) names the compiled library lib/Name.w: a built-in
 % image first, then the file under the home directory. A library is loaded the first time it
-% is asked for and never again; so is a source file named by these predicates (keyed by its
-% absolute name). Every exported predicate of a library is defined in user, so an import list
+% is asked for and never again; so is a source file named by these predicates (keyed by the
+% path of the source it names, so that a name with or without its extension is one file). Every exported predicate of a library is defined in user, so an import list
 % is checked but selects nothing. Library images carry no directives: they are loaded with
 % load_file/2, which leaves the directives of the file being consulted alone.
 
@@ -46,8 +46,8 @@ my_use_module(Spec, Imports) :-
     nb_setval(Name, '$lib_loaded', true).
 
 '$load_file_once'(File) :-
-    absolute_file_name(File, Abs),
-    (   nb_getval(Abs, '$file_loaded', _) -> true
+    '$source_file'(File, Path, _),
+    (   nb_getval(Path, '$file_loaded', _) -> true
     ;   consult(File),
-        nb_setval(Abs, '$file_loaded', true)
+        nb_setval(Path, '$file_loaded', true)
     ).

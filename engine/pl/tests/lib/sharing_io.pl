@@ -6,9 +6,10 @@
 doubled(0, leaf) :- !.
 doubled(N, f(T, T)) :- N1 is N - 1, doubled(N1, T).
 
-count(T, N) :- ( compound(T) -> N = 1 ; N = 0 ).
-
-:- doubled(2, T), write_shared(T).
+% The written form: each repeated subterm defined once, before the terms that use it.
+:- doubled(3, T), open('small.txt', write, S), write_shared(S, T), close(S),
+   open('small.txt', read, R), read(R, Text), close(R),
+   '$numbervars'(Text, 0, _), writeq(Text), nl.
 
 :- doubled(60, T), open('shared.txt', write, S),
    write_shared(S, T),
