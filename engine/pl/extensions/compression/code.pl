@@ -34,7 +34,7 @@ open_compressed(Name, Mode, Stream, Header) :-
 '$oc_target'(Name, Code, S, S) :-
     atom(Name), !,
     (   nonvar(S) -> throw(error(uninstantiation_error(S), open_compressed/4))
-    ;   Code =:= 1, \+ file_exists(Name) ->
+    ;   Code =:= 1, absolute_file_name(Name, Path), \+ file_exists(Path) ->
         throw(error(existence_error(source_sink, Name), open_compressed/4))
     ;   true
     ).

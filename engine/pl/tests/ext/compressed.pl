@@ -1,7 +1,7 @@
 % Compressed streams: what is written through one reads back the same, past the growth of the
 % code width and a reset of the dictionary; the file holds the header as plain text and then
 % only bytes 32 to 159; append mode keeps what the file holds; a compressed layer on an open
-% stream; write mode empties the file first.
+% stream; write mode empties the file first; file names are expanded.
 
 :- main.
 
@@ -97,7 +97,7 @@ write_replaces :-
     open_compressed(F, write, S, 'NEW\n'),
     write(S, fresh), write(S, '.\n'),
     close(S),
-    open_compressed(F, read, In, 'NEW\n'),
+    open_compressed('$PWD/compressed_2.z', read, In, 'NEW\n'),
     read(In, T),
     close(In),
     writeq(T), nl.
