@@ -35,6 +35,7 @@ private:
     std::string* text_;
     const machine* machine_;
     int class_ = punctuation;
+    bool in_attribute_ = false;
 
     void make_room() {
         if (slot_ && slot_->write_pos > slot_->write_buffer + write_buffer_fill_limit)
@@ -224,10 +225,14 @@ void term_writer::write_variable(const term_cell* cell, int flags, int depth) {
     std::snprintf(text, sizeof text, attributed ? "AttVar%ld" : "_%ld", index);
     put(text);
     class_ = alphanumeric;
-    if (!attributed) return;
+    // Inside an attribute, attributed variables are written by name only: an attribute (a
+    // frozen goal, say) often holds its own variable, and would be written without end.
+    if (!attributed || in_attribute_) return;
     put('{');
     class_ = punctuation;
+    in_attribute_ = true;
     write(cell[1], flags, 1000, argument_mode, depth + 1);
+    in_attribute_ = false;
     put('}');
     class_ = punctuation;
 }

@@ -213,6 +213,16 @@ TEST_F(reader_writer_test, WriterForms) {
     m->H += 2;
     EXPECT_EQ(written(make_ref(cells)),
               "AttVar" + std::to_string(cells - m->heap_start) + "{attr}");
+    // An attribute holding its own variable, as a frozen goal on it does: the variable is
+    // written by name inside the attribute.
+    const term_cell goal = read_text("g(X).");
+    term_cell* self = m->H;
+    self[0] = TAG_ATTVAR;
+    self[1] = goal;
+    m->H += 2;
+    cell_ptr(goal)[1] = make_ref(self);
+    const std::string name = "AttVar" + std::to_string(self - m->heap_start);
+    EXPECT_EQ(written(make_ref(self)), name + "{g(" + name + ")}");
     write_depth_limit = 1;
     EXPECT_EQ(written(read_text("f(g(h)).")), "f(g( ... ))");
     write_depth_limit = -1;
