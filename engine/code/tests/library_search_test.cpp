@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "code/library_search.h"
@@ -117,6 +119,28 @@ TEST_F(library_search, every_image_in_the_table_loads)
         const code_image &image = code_image_table()[i];
         EXPECT_EQ(load_library_code(image.name, m, atom_lookup(0, image.name)), 1) << image.name;
     }
+}
+
+// The table is made from engine/images by the build: every .w file there, under its path
+// relative to that folder, with exactly the file's bytes.
+TEST(image_table, holds_every_image_file_by_its_path)
+{
+    fs::path images = fs::path(__FILE__).parent_path() / ".." / ".." / "images";
+    std::set<std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(images))
+        if (entry.is_regular_file() && entry.path().extension() == ".w")
+            files.insert(fs::relative(entry.path(), images).generic_string());
+    std::set<std::string> names;
+    for (int i = 0; i < code_image_count(); ++i) {
+        const code_image &image = code_image_table()[i];
+        names.insert(image.name);
+        std::ifstream in(images / image.name, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(std::string(image.text), bytes) << image.name;
+    }
+    EXPECT_EQ(names, files);
+    EXPECT_TRUE(names.count("arx_boot.w"));
+    EXPECT_TRUE(names.count("extensions/boot.w"));
 }
 
 }  // namespace
