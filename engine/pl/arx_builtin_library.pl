@@ -4,9 +4,10 @@
 % library(Name) (or library(Name, Imports)) names the compiled library lib/Name.w: a built-in
 % image first, then the file under the home directory. A library is loaded the first time it
 % is asked for and never again; so is a source file named by these predicates (keyed by the
-% path of the source it names, so that a name with or without its extension is one file). Every exported predicate of a library is defined in user, so an import list
-% is checked but selects nothing. Library images carry no directives: they are loaded with
-% load_file/2, which leaves the directives of the file being consulted alone.
+% path of the source it names, so that a name with or without its extension is one file).
+% Every exported predicate of a library is defined in user, so an import list is checked but
+% selects nothing. A library is loaded as consult/2 loads one, so that the directives of a
+% library under the home directory run too.
 
 ensure_loaded(Spec) :- '$load_once'(Spec, ensure_loaded/1).
 
@@ -40,7 +41,7 @@ my_use_module(Spec, Imports) :-
 '$load_library_once'(Name, PI) :-
     atom_concat_ggf('lib/', Name, Path0),
     atom_concat_ggf(Path0, '.w', Path),
-    (   catch(load_file(Path, lib), error(_, _), fail) -> true
+    (   catch(consult(Path, lib), error(_, _), fail) -> true
     ;   throw(error(existence_error(source_sink, library(Name)), PI))
     ),
     nb_setval(Name, '$lib_loaded', true).
