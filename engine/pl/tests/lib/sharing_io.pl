@@ -40,3 +40,11 @@ upto(I, N, [I|Is]) :- I1 is I + 1, upto(I1, N, Is).
    open('plain.txt', read, R), read_shared(R, P),
    catch(read_shared(R, _), E, true), close(R),
    writeq(P), nl, writeq(E), nl.
+
+% The current streams: a shared term on the standard input (this test's input) comes back
+% with its sharing, and is written again on the current output.
+:- read_shared(T), T = pair(A, B), ( A == B -> write(input_shared) ; write(input_not_shared) ), nl,
+   open('current.txt', write, S), set_output(S), write_shared(T), set_output(user_output),
+   close(S),
+   open('current.txt', read, R), read(R, Text), close(R),
+   '$numbervars'(Text, 0, _), writeq(Text), nl.
