@@ -74,6 +74,9 @@ consult(File, lib) :- !,
 consult(File, Kind) :-
     '$consult_user'(File, Kind).
 
+% [File|Files] run as a goal consults the files, as consult/1 does.
+[F|Fs] :- consult([F|Fs]).
+
 '$run_directives' :-
     callable('?-'(_)),
     '?-'(G),
