@@ -49,6 +49,7 @@ open_compressed(Name, Mode, Stream, Header) :-
 '$oc_target'(_, _, S, N) :-
     '$oc_stream'(S, N).
 
+'$oc_stream'(user_input, 2) :- !.
 '$oc_stream'(user_output, 0) :- !.
 '$oc_stream'(user_error, 1) :- !.
 '$oc_stream'(S, S) :- integer(S), S >= 0, !.

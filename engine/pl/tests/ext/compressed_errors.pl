@@ -20,6 +20,7 @@ bad_call(open_compressed(f, write, 3, h)).
 bad_call(open_compressed(_, write, _, h)).
 bad_call(open_compressed(_, write, nostream, h)).
 bad_call(open_compressed(_, write, 55, h)).
+bad_call(open_compressed(_, append, user_input, h)).
 bad_call(open_compressed(_, read, user_output, h)).
 bad_call(open_compressed('no_such_file.z', read, _, h)).
 bad_call(open_compressed('compressed_errors.z', read, _, 'xyz')).
