@@ -72,8 +72,7 @@ current_predicate(N, H) :-
     ;   throw(error(type_error(atom, N), current_predicate/2))
     ),
     '$head_module'(H, M, Plain, current_predicate/2),
-    (   var(Plain) -> true ; functor(Plain, N, _) ),
-    (   nonvar(Plain) -> functor(Plain, _, A) ; true ),
+    (   var(Plain) -> true ; functor(Plain, N, A) ),
     '$user_predicate'(N, A, M, H0),
     (   M == user -> Plain = H0 ; add_module(H0, M, Plain) ).
 
