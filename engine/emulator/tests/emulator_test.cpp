@@ -258,6 +258,25 @@ TEST_F(nested_runs, foreign_predicate_runs_a_goal_that_grows_the_stacks)
     EXPECT_EQ(bound_to_a, 2000);
 }
 
+class small_heap : public programs {
+protected:
+    machine_sizes sizes() override { return machine_sizes{4096, 16384, 16384, 4096}; }
+};
+
+// The heap fills many times over, so the collector runs while nrev's environment holds its
+// output variable and the reversed tail: both must be marked live at the call's return.
+TEST_F(small_heap, naive_reverse_survives_collections_inside_its_clauses)
+{
+    term_cell input = int_list(200);
+    int_list(100);  // garbage below the output variable, so that collections move it
+    ASSERT_EQ(run_keeping_args("nrev", {input, var()}), 0);
+    EXPECT_GT(m->heap_collections, 0);
+    std::vector<int> expected;
+    for (int i = 200; i >= 1; --i)
+        expected.push_back(i);
+    EXPECT_EQ(list_ints(kept_arg(2)), expected);
+}
+
 TEST_F(programs, runs_end_by_halt_or_by_exhausted_alternatives)
 {
     m->saved_P = write_code({opcode_handler(OP_put_int), 249, make_int(7),

@@ -114,15 +114,25 @@ protected:
     {
         return run_functor(user_functor(name, static_cast<int>(args.size())), args);
     }
-    int run_functor(int32_t f, std::initializer_list<term_cell> args)
+    int run_functor(int32_t f, std::initializer_list<term_cell> args, bool keep_args = false)
     {
         int k = 1;
         for (term_cell a : args)
             m->A[k++] = a;
-        push_choicepoint(m, 0, addr_to_word(failure_code));
+        push_choicepoint(m, keep_args ? k - 1 : 0, addr_to_word(failure_code));
         m->saved_P = m->CP = query_code(f);
         return execute_machine(m, 0);
     }
+
+    // As run, with the arguments saved in the bottom choicepoint: they stay roots of the heap
+    // collector, and kept_arg(k) reads argument k back after collections have moved it.
+    int run_keeping_args(const char *name, std::initializer_list<term_cell> args)
+    {
+        kept_args_at = m->B + CHP_HEADER_WORDS + args.size();
+        return run_functor(user_functor(name, static_cast<int>(args.size())), args, true);
+    }
+    term_cell kept_arg(int k) const { return kept_args_at[-k]; }
+    uint32_t *kept_args_at = nullptr;
 
     // Backtracks into the most recent choicepoint and runs on from there.
     int redo()
