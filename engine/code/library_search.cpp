@@ -9,6 +9,7 @@
 #include "code/code_stream.h"
 #include "code/loader.h"
 #include "code/loader_builtins.h"
+#include "platform/file_times.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
 // load_in_core/1, add_dynamic_predicate/1, foreign predicates and the loaded-file table.
 #include "code/loader_builtins.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "code/code_stream.h"
@@ -12,6 +10,7 @@
 #include "code/loader.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
+#include "platform/file_times.h"
 
 namespace {
 
@@ -167,15 +166,9 @@ bool record_loaded_file(int32_t file_atom, int64_t time)
     return true;
 }
 
-bool file_modification_time(const char *path, int64_t &time)
+void forget_loaded_files()
 {
-    std::error_code error;
-    auto stamp = std::filesystem::last_write_time(path, error);
-    if (error)
-        return false;
-    auto system_time = std::chrono::file_clock::to_sys(stamp);
-    time = std::chrono::duration_cast<std::chrono::seconds>(system_time.time_since_epoch()).count();
-    return true;
+    loaded_file_count = 0;
 }
 
 int b_older_than_on_load_1(int32_t file_atom)

@@ -24,7 +24,7 @@ foreign_function foreign_function_at(uint32_t index);
 // Records a loaded file (found or appended) with a time in seconds since the epoch; false when
 // the table is full (after the message).
 bool record_loaded_file(int32_t file_atom, int64_t time);
-// The modification time of a file in seconds since the epoch; false when it has none.
-bool file_modification_time(const char *path, int64_t &time);
+// Empties the loaded-file table (a fresh start for tests sharing one process).
+void forget_loaded_files();
 
 constexpr int LOADED_FILE_LIMIT = 200;

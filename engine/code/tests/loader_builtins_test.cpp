@@ -6,6 +6,7 @@
 
 #include "code/loader_builtins.h"
 #include "emulator/tests/engine_harness.h"
+#include "platform/file_times.h"
 
 namespace {
 
@@ -117,17 +118,16 @@ TEST_F(loader_builtins, older_than_on_load_compares_with_the_file)
 
 TEST_F(loader_builtins, loaded_file_table_holds_two_hundred_files)
 {
-    EXPECT_EXIT(
-        {
-            int32_t first = atom_lookup(0, "table_file_0");
-            int recorded = 0;
-            while (record_loaded_file(atom_lookup(0, ("table_file_" + std::to_string(recorded)).c_str()), 0))
-                ++recorded;
-            // Full: a new file is not recorded, a known one still gets its new time.
-            bool ok = recorded <= LOADED_FILE_LIMIT && record_loaded_file(first, 5);
-            std::exit(ok ? 0 : 2);
-        },
-        ::testing::ExitedWithCode(0), "maximum of loaded files reached, loading anyway");
+    int32_t first = atom_lookup(0, "table_file_0");
+    int recorded = 0;
+    testing::internal::CaptureStderr();
+    while (recorded <= LOADED_FILE_LIMIT &&
+           record_loaded_file(atom_lookup(0, ("table_file_" + std::to_string(recorded)).c_str()), 0))
+        ++recorded;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "maximum of loaded files reached, loading anyway\n");
+    EXPECT_EQ(recorded, LOADED_FILE_LIMIT);
+    // Full: a new file is not recorded, a known one still gets its new time.
+    EXPECT_TRUE(record_loaded_file(first, 5));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "code/code_stream.h"
 #include "code/code_zone.h"
 #include "code/loader.h"
+#include "code/loader_builtins.h"
 #include "code/lzw.h"
 #include "emulator/opcode_table.h"
 #include "logicore/logicore.h"
@@ -78,6 +79,7 @@ protected:
     void SetUp() override
     {
         start_engine();
+        forget_loaded_files();
         m = create_machine(sizes(), 0);
         failure_code = write_code({opcode_handler(OP_put_int), 249, make_int(2),
                                    opcode_handler(OP_builtin_halt_1), 249});
