@@ -19,11 +19,11 @@ GapicListConsB::GapicListConsB() {
 }
 
 bool GapicListConsB::addListToList(long L) {
-    const term_cell first = gapic_value(L);
-    if (!is_list(first)) return true;
+    if (!is_list(gapic_value(L))) return true;
     long elements = 0;
-    for (term_cell c = first; is_list(c); c = deref(list_pair(c)[1])) ++elements;
+    for (term_cell c = gapic_value(L); is_list(c); c = deref(list_pair(c)[1])) ++elements;
     if (!gapic_heap_room(2 * elements)) return false;
+    const term_cell first = gapic_value(L);  // read after the room is made: terms may have moved
     // The copy is laid out as consecutive pairs, each tail pointing at the next pair; the last
     // one ends in the list built so far.
     term_cell *copy = gapic_global_machine->H;

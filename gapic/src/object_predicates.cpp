@@ -176,7 +176,8 @@ int gapic_get_heap(machine *m) {
             std::cerr << "gapic_get_heap/1: the bridge's start-up has not run\n";
             return false;
         }
-        // Per object: gapicgc(Id) (2 cells), Handle:Type (3 cells), a list pair (2 cells).
+        // Per object: gapicgc(Id) (2 cells), Handle:Type (3 cells), a list pair (2 cells). With
+        // all the room made here, the handle builders below never collect, so `list` stays valid.
         if (!gapic_heap_room(7L * the_gapic_heap.LiveCount())) return false;
         const term_cell colon = gapic_symbol_cell(_gapic_functor_colon_2);
         const long handle = gapic_push_ref();

@@ -295,7 +295,11 @@ unsigned CPrologVector::nodeDigit(unsigned node_number, unsigned level) const {
 bool CPrologVector::growTo(long term, unsigned n) {
     const term_cell marker = empty_marker();
     const unsigned nodes = (n + branch - 1) / branch;
+    const long path_cells = static_cast<long>(depth - 1) * (branch + 1);
     for (unsigned q = 0; q < nodes; ++q) {
+        // Room for the whole path first: the walk below holds raw cells, which a collection
+        // inside buildNode would leave pointing at the old places.
+        if (!gapic_heap_room(path_cells)) return false;
         term_cell node = gapic_value(term);
         for (unsigned k = 0; k + 1 < depth; ++k) {
             const unsigned d = nodeDigit(q, k);

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "gapic/collectable.h"
+#include "logicore/heap_gc.h"
 
 namespace {
 
@@ -147,11 +148,15 @@ bool gapic_get_list(long t, long *head, long *tail) {
 
 // ---- Builders ----------------------------------------------------------------------------------
 
+int gapic_live_registers = 0;
+
+int gapic_name_arity(const char *name) {
+    const char *slash = std::strrchr(name, '/');
+    return slash != nullptr ? std::atoi(slash + 1) : 0;
+}
+
 bool gapic_heap_room(long cells) {
-    machine *m = M();
-    if (cells >= 0 && cells <= m->heap_limit - m->H) return true;
-    std::cerr << "bridgelib: not enough heap space to build a term of " << cells << " cells\n";
-    return false;
+    return heap_ensure_free(M(), gapic_live_registers, cells) == 1;
 }
 
 term_cell gapic_build_struct(term_cell header) {
@@ -220,10 +225,11 @@ bool gapic_bind_int(long t, long value) {
 }
 
 bool gapic_bind_float(long t, double value) {
-    const term_cell c = gapic_value(t);
+    term_cell c = gapic_value(t);
     if (gapic_is_float(c)) return floats_equal(float_at(cell_ptr(c)), value);
     if (!gapic_is_var(c) && !gapic_is_attvar(c)) return false;
     if (!gapic_heap_room(3)) return false;
+    c = gapic_value(t);  // the variable may have moved
     const term_cell f = gapic_build_float(value);
     if (gapic_is_attvar(c)) return gapic_unify(c, f);
     bind_variable(cell_ptr(c), f);

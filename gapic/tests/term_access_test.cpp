@@ -173,13 +173,14 @@ TEST_F(TermAccessTest, HandlesAreBuiltAndReadBack) {
     }
 }
 
-TEST_F(TermAccessTest, BuildersRefuseWhenTheHeapIsFull) {
-    m->H = m->heap_limit - 1;
-    GapicListCons l;
-    gapic_ref(l.head) = atom("a");
-    auto c = capture([&] { EXPECT_FALSE(l.addHeadToList()); });
-    EXPECT_NE(c.err.find("not enough heap space"), std::string::npos);
-    EXPECT_EQ(m->H, m->heap_limit - 1);
+TEST_F(TermAccessTest, AnImpossibleHeapRequestIsRefusedWithAMessage) {
+    term_cell *h = m->H;
+    auto c = capture([&] {
+        EXPECT_FALSE(gapic_heap_room(-1));
+        EXPECT_FALSE(gapic_heap_room(1L << 40));
+    });
+    EXPECT_NE(c.err.find("heap request of -1 cells refused"), std::string::npos);
+    EXPECT_EQ(m->H, h);
 }
 
 TEST_F(TermAccessTest, GetTermArgForConstructChecksTheTopFunctor) {

@@ -8,15 +8,24 @@
 
 #include "gapic/term_access.h"
 
+// The arity of a predicate named "name/arity" (0 without one).
+int gapic_name_arity(const char *name);
+
+// Runs body as the foreign predicate `name` ("name/arity"): its argument registers stay roots
+// of any collection a builder starts meanwhile.
 template <class Body>
 int gapic_foreign_call(machine *m, const char *name, Body body) {
     gapic_global_machine = m;
+    const int outer_live_registers = gapic_live_registers;
+    gapic_live_registers = gapic_name_arity(name);
+    int result = 0;
     try {
-        return body() ? 1 : 0;
+        result = body() ? 1 : 0;
     } catch (const std::exception &e) {
         std::cerr << name << ": " << e.what() << std::endl;
     } catch (...) {
         std::cerr << name << ": unexpected exception" << std::endl;
     }
-    return 0;
+    gapic_live_registers = outer_live_registers;
+    return result;
 }

@@ -70,8 +70,15 @@ bool gapic_get_list(long t, long *head, long *tail);
 
 // ---- Heap room and builders --------------------------------------------------------------------
 
-// True when `cells` more cells fit below the heap limit; otherwise writes a message and false.
+// Makes room for `cells` more cells above H through the engine, which may collect the heap and
+// move every term: a raw cell or pointer into the heap held across this call is stale afterwards
+// (hold terms in term references, or read them again). Term references, symbol slots and the
+// argument registers A1 .. A(gapic_live_registers) are kept and rewritten. False after the
+// engine's message when the room cannot be had.
 bool gapic_heap_room(long cells);
+// The argument registers of the foreign predicate in progress that a collection keeps: its
+// arity while gapic_foreign_call runs it, 0 outside.
+extern int gapic_live_registers;
 // Writes a structure with fresh unbound arguments at the heap top; returns the reference to it.
 term_cell gapic_build_struct(term_cell header);
 term_cell gapic_build_float(double d);
