@@ -277,6 +277,39 @@ TEST_F(small_heap, naive_reverse_survives_collections_inside_its_clauses)
     EXPECT_EQ(list_ints(kept_arg(2)), expected);
 }
 
+// fill/0 leaves the heap three cells short of its live limit, as a foreign predicate that
+// built much would: the next term built inline passes the limit.
+int fill_heap_to_limit(machine *m)
+{
+    while (m->H < m->live_heap_limit - 3)
+        *m->H++ = make_int(0);
+    return 1;
+}
+
+// keep(R) :- build(X), churn, spoil, R = X.   churn :- fill, Y = g(Y, Y, Y, Y, Y, Y).
+// churn returns through dealloc_proceed with the heap past its limit: the collection there must
+// keep X, which keep/1's frame holds across the call of churn/0.
+TEST_F(small_heap, collection_at_a_return_keeps_the_callers_permanent_variables)
+{
+    static bool loaded = false;
+    if (!loaded) {
+        ASSERT_EQ(load_body(FIXTURE("collect_at_return.w"), 1), 1);
+        loaded = true;
+    }
+    define_foreign_pred(atom_lookup(0, "fill"), 0, fill_heap_to_limit, m);
+    int_list(3);  // garbage below X, so that the collection moves X
+    const int32_t before = m->heap_collections;
+    ASSERT_EQ(run_keeping_args("keep", {var()}), 0);
+    EXPECT_GT(m->heap_collections, before);
+    const term_cell kept = deref(kept_arg(1));
+    ASSERT_TRUE(is_ref(kept));
+    const term_cell *f = cell_ptr(kept);
+    ASSERT_EQ(f[0], functor_header_cell(0, 3, "f"));
+    EXPECT_EQ(deref(f[1]), atom("a"));
+    EXPECT_EQ(deref(f[2]), atom("b"));
+    EXPECT_EQ(deref(f[3]), atom("c"));
+}
+
 TEST_F(programs, runs_end_by_halt_or_by_exhausted_alternatives)
 {
     m->saved_P = write_code({opcode_handler(OP_put_int), 249, make_int(7),
