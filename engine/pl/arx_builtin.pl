@@ -336,14 +336,6 @@ line_count(S, L) :- '$stream'(S, line_count/2, N), io_misc(7, N, L).
 
 % Writing. Text goes through the write buffers (put/1 would bypass them and reorder output).
 write(S, T) :- '$stream'(S, write/2, N), '$write_to'(N, T, 0, write/2).
-writeq(T) :- '$output'(O), '$write'(O, T, 1).
-writeq(S, T) :- '$stream'(S, writeq/2, N), '$write_to'(N, T, 1, writeq/2).
-print(T) :- writeq(T).
-print(S, T) :- writeq(S, T).
-write_canonical(T) :- writeq(T).
-write_canonical(S, T) :- writeq(S, T).
-write_term(T, _) :- write(T).
-write_term(S, T, _) :- write(S, T).
 '$write_to'(N, T, Q, _) :- '$write'(N, T, Q), !.
 '$write_to'(N, _, _, PI) :- throw(error(permission_error(output, stream, N), PI)).
 nl :- '$output'(O), '$write'(O, '\n', 0).
@@ -380,19 +372,6 @@ peek_char(C) :- peek_code(K), '$code_char'(K, C).
 '$digit_char'(4, '4'). '$digit_char'(5, '5'). '$digit_char'(6, '6'). '$digit_char'(7, '7').
 '$digit_char'(8, '8'). '$digit_char'(9, '9').
 read(S, T) :- '$stream'(S, read/2, N), '$read'(N, T).
-read_term(T, Options) :- '$input'(I), '$read_term'(I, T, Options).
-read_term(S, T, Options) :- '$stream'(S, read_term/3, N), '$read_term'(N, T, Options).
-% The reader gives the variable names only on the current input, so it is switched for the read.
-'$read_term'(N, T, Options) :-
-    '$input'(I),
-    see(N),
-    (   vread(T0, Names) -> see(I) ; see(I), fail ),
-    T = T0,
-    '$read_options'(Options, Names).
-'$read_options'(Os, _) :- var(Os), !, throw(error(instantiation_error, read_term/3)).
-'$read_options'([], _) :- !.
-'$read_options'([variable_names(V)|Os], Names) :- !, V = Names, '$read_options'(Os, Names).
-'$read_options'([_|Os], Names) :- '$read_options'(Os, Names).
 % ---------------------------------------------------------------------------------------------
 % Attributed variables and coroutines. deal_with_wakeup(Woken, Goal): Woken alternates the
 % attribute list of each attributed variable that was bound and the value it was bound to;
@@ -421,6 +400,7 @@ frozen(_, true).
 % written. Columns count from the start of the output of this call.
 format(F) :- format(F, []).
 format(F, Args) :- '$output'(O), '$format'(O, F, Args).
+format(S, F, Args) :- '$format_sink'(S, Kind, Result), !, '$format_to_text'(Kind, Result, F, Args).
 format(S, F, Args) :- '$stream'(S, format/3, O), '$format'(O, F, Args).
 '$format'(O, F, Args) :-
     '$format_codes'(F, Codes),
@@ -428,6 +408,7 @@ format(S, F, Args) :- '$stream'(S, format/3, O), '$format'(O, F, Args).
     '$fmt_parse'(Codes, As, Pieces),
     '$fmt_emit'(Pieces, O, 0, 0, []).
 '$format_codes'(F, _) :- var(F), !, throw(error(instantiation_error, format/2)).
+'$format_codes'([], []) :- !.
 '$format_codes'(F, Codes) :- atom(F), !, name(F, Codes).
 '$format_codes'(F, F) :- '$proper_list'(F), !.
 '$format_codes'(F, _) :- throw(error(type_error(text, F), format/2)).
@@ -559,6 +540,7 @@ format(S, F, Args) :- '$stream'(S, format/3, O), '$format'(O, F, Args).
     ( L1 =:= 0 -> K is Each + Extra ; K = Each ),
     '$fmt_pad'(K, C, O).
 '$fmt_pad'(K, C, O) :- '$fmt_repeat'(K, C, Codes), '$fmt_put_codes'(Codes, O).
+'$fmt_put_codes'(Cs, '$sink'(S)) :- !, arg(1, S, Old), setarg(1, S, [Cs|Old]).
 '$fmt_put_codes'([], _).
 '$fmt_put_codes'([C|Cs], O) :- '$put_code'(O, C, format/2), '$fmt_put_codes'(Cs, O).
 % ---------------------------------------------------------------------------------------------
@@ -574,13 +556,28 @@ print_message(_, _).
     '$write'(1, '\n', 0),
     ( '$flush'(1) -> true ; true ).
 '$message_text'(error(Formal, Context)) :-
-    '$write'(1, Formal, 1),
+    (   '$error_words'(Formal, Words) -> '$message_words'(Words) ; '$write'(1, Formal, 1) ),
     '$message_context'(Context).
 '$message_text'('$aborted') :- '$write'(1, 'execution aborted', 0).
 '$message_text'(format(Text, Args)) :- '$format'(1, Text, Args).
+'$message_words'([]).
+'$message_words'([q(T)|Ws]) :- !, '$write'(1, T, 1), '$message_words'(Ws).
+'$message_words'([W|Ws]) :- '$write'(1, W, 0), '$message_words'(Ws).
+% The standard error terms in words; a term is shown quoted.
+'$error_words'(instantiation_error, ['arguments are not sufficiently instantiated']).
+'$error_words'(uninstantiation_error(C), ['expected an unbound argument, found ', q(C)]).
+'$error_words'(type_error(T, C), ['type error: expected ', T, ', found ', q(C)]).
+'$error_words'(domain_error(D, C), ['domain error: expected ', D, ', found ', q(C)]).
+'$error_words'(existence_error(K, C), ['existence error: no ', K, ' ', q(C)]).
+'$error_words'(permission_error(A, T, C), ['permission error: cannot ', A, ' ', T, ' ', q(C)]).
+'$error_words'(representation_error(R), ['representation error: cannot represent ', R]).
+'$error_words'(evaluation_error(E), ['evaluation error: ', E]).
+'$error_words'(resource_error(R), ['resource error: not enough ', R]).
+'$error_words'(syntax_error(S), ['syntax error: ', q(S)]).
+'$error_words'(system_error(S), ['system error: ', q(S)]).
 '$message_context'(C) :- var(C), !.
 '$message_context'(context(B, C)) :- !,
-    '$write'(1, ' in ', 0), '$write'(1, B, 1),
+    (   var(B) -> true ; '$write'(1, ' in ', 0), '$write'(1, B, 1) ),
     (   var(C) -> true ; '$write'(1, ', called from ', 0), '$write'(1, C, 1) ).
 '$message_context'(C) :- '$write'(1, ' in ', 0), '$write'(1, C, 1).
 
@@ -716,47 +713,76 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
 '$partial_list'([_|T]) :- '$partial_list'(T).
 
 % Arithmetic errors: the operands as the instruction had them, the operator, the caller.
+% Where a whole expression was handed to the evaluator, the operator is + with 0 on the right,
+% so the expression is searched for the part that cannot be evaluated: an unbound variable,
+% something not evaluable, a float where an integer is needed, a zero divisor. The values of
+% the sound parts are computed to find a zero divisor; a part that fails although it looks
+% sound (so that the search would start again) is reported as undefined.
 error_builtin_arith5(L, R, Op, N, A) :-
-    '$arith_formal'(Op, [L, R], F),
-    throw(error(F, context(Op/2, N/A))).
+    '$arith_error'(Op, [L, R], N/A).
 error_builtin_arith4(X, Op, N, A) :-
-    '$arith_formal'(Op, [X], F),
-    throw(error(F, context(Op/1, N/A))).
+    '$arith_error'(Op, [X], N/A).
+
+'$arith_error'(Op, Xs, Caller) :-
+    (   nb_getval('$arith_search', on) -> F = evaluation_error(undefined)
+    ;   nb_setval('$arith_search', on),
+        (   catch('$arith_formal'(Op, Xs, F0), error(F0, _), true) -> true
+        ;   F0 = evaluation_error(undefined)
+        ),
+        nb_setval('$arith_search', off),
+        F = F0
+    ),
+    '$length_of'(Xs, 0, K),
+    throw(error(F, context(Op/K, Caller))).
 
 '$arith_formal'(Op, Xs, F) :-
-    '$culprit'(Xs, F0),
+    '$eval_parts'(Xs, Vs, F0),
     (   F0 \== none -> F = F0
-    ;   '$integer_op'(Op), '$member'(X, Xs), float(X) -> F = type_error(integer, X)
-    ;   '$division'(Op), Xs = [_, R], R == 0 -> F = evaluation_error(zero_divisor)
+    ;   '$op_formal'(Op, Vs, F1), F1 \== none -> F = F1
     ;   F = evaluation_error(undefined)
     ).
 
+% '$eval_parts'(Exprs, Values, Formal): the values of Exprs, or the first error among them.
+'$eval_parts'([], [], none).
+'$eval_parts'([X|Xs], [V|Vs], F) :-
+    '$eval_part'(X, V, F0),
+    (   F0 == none -> '$eval_parts'(Xs, Vs, F) ; F = F0 ).
+
+'$eval_part'(X, _, instantiation_error) :- var(X), !.
+'$eval_part'(X, X, none) :- number(X), !.
+'$eval_part'(X, _, type_error(evaluable, X/0)) :- atom(X), !.
+'$eval_part'(X, V, F) :-
+    compound(X), functor(X, N, A), '$evaluable'(N, A), !,
+    X =.. [Op|Args],
+    '$eval_parts'(Args, Vs, F0),
+    (   F0 \== none -> F = F0
+    ;   '$op_formal'(Op, Vs, F1), F1 \== none -> F = F1
+    ;   X1 =.. [Op|Vs], V is X1, F = none
+    ).
+'$eval_part'(X, _, type_error(evaluable, N/A)) :- functor(X, N, A).
+
+% '$op_formal'(Op, Values, Formal): the error of Op on these numbers, or none.
+'$op_formal'(Op, Vs, type_error(integer, X)) :- '$integer_op'(Op), '$member'(X, Vs), float(X), !.
+'$op_formal'(Op, [_, R], evaluation_error(zero_divisor)) :- '$division'(Op), R > -1, R < 1, !.
+'$op_formal'(log, [X], evaluation_error(undefined)) :- X < 0, !.
+'$op_formal'(Op, _, none) :- '$evaluable_op'(Op), !.
+'$op_formal'(_, _, evaluation_error(undefined)).
+
+% // and mod truncate a float divisor first.
 '$division'(//).
 '$division'(mod).
-'$division'(/).
 
 '$integer_op'(<<).
 '$integer_op'(>>).
 '$integer_op'(/\).
 '$integer_op'(\/).
+'$integer_op'(\).
 '$integer_op'(~).
+
+'$evaluable_op'(Op) :- '$evaluable'(Op, _), !.
 
 '$member'(X, [X|_]).
 '$member'(X, [_|L]) :- '$member'(X, L).
-
-% '$culprit'(Terms, Formal): the first operand that cannot be evaluated at all, or none.
-'$culprit'([], none).
-'$culprit'([X|Xs], F) :-
-    '$eval_culprit'(X, F0),
-    (   F0 == none -> '$culprit'(Xs, F) ; F = F0 ).
-
-'$eval_culprit'(X, instantiation_error) :- var(X), !.
-'$eval_culprit'(X, none) :- number(X), !.
-'$eval_culprit'(X, type_error(evaluable, X/0)) :- atom(X), !.
-'$eval_culprit'(X, F) :-
-    compound(X), functor(X, N, A), '$evaluable'(N, A), !,
-    X =.. [_|Args], '$culprit'(Args, F).
-'$eval_culprit'(X, type_error(evaluable, N/A)) :- functor(X, N, A).
 
 '$evaluable'(+, 2). '$evaluable'(-, 2). '$evaluable'(*, 2). '$evaluable'(/, 2).
 '$evaluable'(//, 2). '$evaluable'(mod, 2). '$evaluable'(<<, 2). '$evaluable'(>>, 2).
@@ -815,13 +841,6 @@ reverse(L, R) :- '$reverse'(L, [], R).
 '$reverse'([], R, R).
 '$reverse'([H|T], A, R) :- '$reverse'(T, [H|A], R).
 
-copy_term(T, C) :- '$copy'(T, C0), C = C0.
-
-% atom_codes(?Atom, ?Codes): name/2 gives the codes of an atom and makes an atom (never a
-% number) of codes.
-atom_codes(A, Cs) :- var(A), !, name(A, Cs).
-atom_codes(A, Cs) :- atom(A), !, name(A, Cs).
-atom_codes(A, _) :- throw(error(type_error(atom, A), atom_codes/2)).
 
 % halt/0 and halt/1 are in the boot code, so that they exist from the start.
 
@@ -871,7 +890,6 @@ put(X1) :- put(X1).
 internal_statistic(X1, X2, X3, X4) :- internal_statistic(X1, X2, X3, X4).
 metacall(X1, X2) :- metacall(X1, X2).
 name(X1, X2) :- name(X1, X2).
-atom_chars(X1, X2) :- atom_chars(X1, X2).
 atom_concat_ggf(X1, X2, X3) :- atom_concat_ggf(X1, X2, X3).
 atom_index(X1, X2) :- atom_index(X1, X2).
 gennum(X1) :- gennum(X1).
@@ -905,7 +923,6 @@ swrite(X1, X2) :- swrite(X1, X2).
 older_than_on_load(X1) :- older_than_on_load(X1).
 timelastmodified(X1, X2) :- timelastmodified(X1, X2).
 file_exists(X1) :- file_exists(X1).
-op(X1, X2, X3) :- op(X1, X2, X3).
 d_brecord(X1, X2, X3) :- d_brecord(X1, X2, X3).
 d_brecord(X1, X2) :- d_brecord(X1, X2).
 d_brerecord_add_to_list(X1, X2, X3) :- d_brerecord_add_to_list(X1, X2, X3).

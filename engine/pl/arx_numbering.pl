@@ -447,7 +447,6 @@ inline_builtin(swrite, 2, 296).
 inline_builtin(older_than_on_load, 1, 297).
 inline_builtin(timelastmodified, 2, 298).
 inline_builtin(file_exists, 1, 299).
-inline_builtin(op, 3, 300).
 inline_builtin(halt, 1, 301).
 inline_builtin(d_brecord, 3, 302).
 inline_builtin(d_brecord, 2, 303).
@@ -587,7 +586,6 @@ inline_builtin_naming(swrite, 2, builtin_swrite_2).
 inline_builtin_naming(older_than_on_load, 1, builtin_older_than_on_load_1).
 inline_builtin_naming(timelastmodified, 2, builtin_timelastmodified_2).
 inline_builtin_naming(file_exists, 1, builtin_file_exists_1).
-inline_builtin_naming(op, 3, builtin_op_3).
 inline_builtin_naming(halt, 1, builtin_halt_1).
 inline_builtin_naming(d_brecord, 3, builtin_d_brecord_3).
 inline_builtin_naming(d_brecord, 2, builtin_d_brecord_2).

@@ -281,7 +281,8 @@ arith_value run_pending(size_t base) {
         }
         v = top.binary ? arith_apply_binary(v, top.right_value, top.op) : arith_apply_unary(v, top.op);
         stack.pop_back();
-        if (stack.size() == base) return v;
+        if (v.kind == ARITH_ERROR) s = step::error;  // a failed inner operation fails the whole
+        else if (stack.size() == base) return v;
         // v is now an operand of the operation below: keep going with s == value.
     }
 }

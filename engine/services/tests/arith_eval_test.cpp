@@ -154,6 +154,16 @@ TEST_F(ArithEval, RightOperandIsEvaluatedFirstAndNamesTheUnknownFunctor) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+TEST_F(ArithEval, AFailedInnerOperationFailsTheWholeExpression) {
+    // The error of 2 // 0 must not reach + or - as a value.
+    const term_cell zero_div = s("//", {integer(2), integer(0)});
+    EXPECT_EQ(result_of(s("+", {integer(1), zero_div})), "error");
+    EXPECT_EQ(result_of(s("-", {zero_div, integer(1)})), "error");
+    EXPECT_EQ(result_of(s("abs", {s("mod", {integer(1), integer(0)})})), "error");
+    EXPECT_EQ(result_of(s("*", {integer(2), s("+", {integer(1), s("<<", {flt(1.0), integer(1)})})})),
+              "error");
+}
+
 TEST_F(ArithEval, DeeplyNestedExpressionsNeedNoNativeStack) {
     const int depth = 80000;  // 240,000 heap cells
     term_cell expression = integer(0);

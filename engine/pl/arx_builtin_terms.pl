@@ -1,0 +1,156 @@
+% Terms: copy_term/2, term_variables/2, compare/3, =../2 for meta-calls, and sorting
+% (sort/2, msort/2, keysort/2, predsort/3), with the standard errors.
+
+T =.. L :- univ(T, L).
+
+% ---------------------------------------------------------------------------------------------
+% copy_term/2. The copy instruction cannot take attributed variables (it would end the
+% process), so a term holding one is copied here: each variable gets one new variable, and an
+% attributed variable's frozen goals are copied with the rest.
+
+copy_term(T, C) :-
+    '$varlist'(T, Vs),
+    (   '$has_attvar'(Vs)
+    ->  '$copy_attvar_term'(T, Vs, C0)
+    ;   '$copy'(T, C0)
+    ),
+    C = C0.
+
+'$has_attvar'([V|Vs]) :- ( attvar(V) -> true ; '$has_attvar'(Vs) ).
+
+'$copy_attvar_term'(T, Vs, C) :-
+    '$fresh_pairs'(Vs, Map),
+    '$copy_walk'(T, Map, C),
+    '$copy_attributes'(Map, Map).
+'$fresh_pairs'([], []).
+'$fresh_pairs'([V|Vs], [V-_|Ps]) :- '$fresh_pairs'(Vs, Ps).
+'$copy_walk'(T, Map, C) :- var(T), !, '$var_image'(Map, T, C).
+'$copy_walk'(T, _, T) :- atomic(T), !.
+'$copy_walk'([H|T], Map, [H1|T1]) :- !, '$copy_walk'(H, Map, H1), '$copy_walk'(T, Map, T1).
+'$copy_walk'(T, Map, C) :-
+    functor(T, N, A), functor(C, N, A),
+    '$copy_args'(A, T, Map, C).
+'$copy_args'(0, _, _, _) :- !.
+'$copy_args'(I, T, Map, C) :-
+    arg(I, T, X), arg(I, C, Y), '$copy_walk'(X, Map, Y),
+    J is I - 1, '$copy_args'(J, T, Map, C).
+'$var_image'([V-C|_], X, C) :- V == X, !.
+'$var_image'([_|Ps], X, C) :- '$var_image'(Ps, X, C).
+'$copy_attributes'([], _).
+'$copy_attributes'([V-C|Ps], Map) :-
+    (   attvar(V), get_attr(V, freeze, G)
+    ->  '$copy_walk'(G, Map, G1), put_attr(C, freeze, G1)
+    ;   true
+    ),
+    '$copy_attributes'(Ps, Map).
+
+% ---------------------------------------------------------------------------------------------
+% term_variables(T, Vs): the variables of T in the order of their first appearance, depth
+% first and left to right.
+
+term_variables(T, Vs) :-
+    '$term_vars'(T, [], Rev),
+    '$rev_vars'(Rev, [], Vs0),
+    Vs = Vs0.
+'$term_vars'(T, Seen, Acc) :- var(T), !,
+    ( '$var_memberchk'(T, Seen) -> Acc = Seen ; Acc = [T|Seen] ).
+'$term_vars'(T, Seen, Seen) :- atomic(T), !.
+'$term_vars'([H|T], Seen, Acc) :- !, '$term_vars'(H, Seen, S1), '$term_vars'(T, S1, Acc).
+'$term_vars'(T, Seen, Acc) :- functor(T, _, A), '$term_vars_args'(1, A, T, Seen, Acc).
+'$term_vars_args'(I, A, _, Seen, Seen) :- I > A, !.
+'$term_vars_args'(I, A, T, Seen, Acc) :-
+    arg(I, T, X), '$term_vars'(X, Seen, S1),
+    J is I + 1, '$term_vars_args'(J, A, T, S1, Acc).
+'$var_memberchk'(V, [X|Xs]) :- ( V == X -> true ; '$var_memberchk'(V, Xs) ).
+'$rev_vars'([], L, L).
+'$rev_vars'([X|Xs], L, R) :- '$rev_vars'(Xs, [X|L], R).
+
+% ---------------------------------------------------------------------------------------------
+% compare/3 in the standard order of terms.
+
+compare(O, A, B) :-
+    (   var(O) -> true
+    ;   atom(O) -> ( '$order'(O) -> true ; throw(error(domain_error(order, O), compare/3)) )
+    ;   throw(error(type_error(atom, O), compare/3))
+    ),
+    (   A == B -> O = (=)
+    ;   A @< B -> O = (<)
+    ;   O = (>)
+    ).
+'$order'(<). '$order'(=). '$order'(>).
+
+% ---------------------------------------------------------------------------------------------
+% Sorting. The sorting instructions end the process on a list that is not proper, so the
+% arguments are checked first.
+
+sort(L, S) :- '$sort_args'(L, S, sort/2), '$sort'(L, S0), S = S0.
+msort(L, S) :- '$sort_args'(L, S, msort/2), '$sortd'(L, S0), S = S0.
+keysort(L, S) :-
+    '$sort_args'(L, S, keysort/2),
+    '$check_pairs'(L, keysort/2),
+    '$check_pairs_result'(S, keysort/2),
+    '$keysort'(L, S0),
+    S = S0.
+
+'$sort_args'(L, S, PI) :-
+    '$list_shape'(L, Shape),
+    (   Shape == other -> throw(error(type_error(list, L), PI))
+    ;   Shape == partial -> throw(error(instantiation_error, PI))
+    ;   true
+    ),
+    '$list_shape'(S, SShape),
+    (   SShape == other -> throw(error(type_error(list, S), PI)) ; true ).
+
+% '$list_shape'(L, Shape): proper (ends in []), partial (ends in an unbound tail) or other.
+'$list_shape'(L, partial) :- var(L), !.
+'$list_shape'([], proper) :- !.
+'$list_shape'([_|T], S) :- !, '$list_shape'(T, S).
+'$list_shape'(_, other).
+
+'$check_pairs'([], _).
+'$check_pairs'([P|Ps], PI) :-
+    (   var(P) -> throw(error(instantiation_error, PI))
+    ;   P = _-_ -> true
+    ;   throw(error(type_error(pair, P), PI))
+    ),
+    '$check_pairs'(Ps, PI).
+% Elements of the result that are bound must be pairs too.
+'$check_pairs_result'(S, _) :- var(S), !.
+'$check_pairs_result'([P|Ps], PI) :- !,
+    (   var(P) -> true
+    ;   P = _-_ -> true
+    ;   throw(error(type_error(pair, P), PI))
+    ),
+    '$check_pairs_result'(Ps, PI).
+'$check_pairs_result'(_, _).
+
+% predsort(P, L, Sorted): merge sort with call(P, Order, A, B) as the comparison; elements
+% for which it answers = are kept once.
+predsort(P, L, Sorted) :-
+    '$sort_args'(L, Sorted, predsort/3),
+    '$sort_length'(L, 0, N),
+    '$predsort'(N, P, L, _, S0),
+    Sorted = S0.
+'$sort_length'([], N, N).
+'$sort_length'([_|T], N0, N) :- N1 is N0 + 1, '$sort_length'(T, N1, N).
+'$predsort'(2, P, [X1, X2|L], L, R) :- !,
+    call(P, Delta, X1, X2),
+    '$predsort2'(Delta, X1, X2, R).
+'$predsort'(1, _, [X|L], L, [X]) :- !.
+'$predsort'(0, _, L, L, []) :- !.
+'$predsort'(N, P, L1, L3, R) :-
+    N1 is N // 2, N2 is N - N1,
+    '$predsort'(N1, P, L1, L2, R1),
+    '$predsort'(N2, P, L2, L3, R2),
+    '$predmerge'(R1, R2, P, R).
+'$predsort2'(<, X1, X2, [X1, X2]).
+'$predsort2'(=, X1, _, [X1]).
+'$predsort2'(>, X1, X2, [X2, X1]).
+'$predmerge'([], R, _, R) :- !.
+'$predmerge'(R, [], _, R) :- !.
+'$predmerge'([H1|T1], [H2|T2], P, Result) :-
+    call(P, Delta, H1, H2), !,
+    '$predmerge_'(Delta, P, H1, H2, T1, T2, Result).
+'$predmerge_'(<, P, H1, H2, T1, T2, [H1|R]) :- '$predmerge'(T1, [H2|T2], P, R).
+'$predmerge_'(=, P, H1, _, T1, T2, [H1|R]) :- '$predmerge'(T1, T2, P, R).
+'$predmerge_'(>, P, H1, H2, T1, T2, [H2|R]) :- '$predmerge'([H1|T1], T2, P, R).

@@ -1,0 +1,422 @@
+% Terms as text: read_term/2,3, write_term/2,3, writeq/1,2, print/1,2, write_canonical/1,2,
+% the text of a term for format/3 into an atom or a list, op/3 and current_op/3.
+
+% ---------------------------------------------------------------------------------------------
+% Reading. The reader gives the variable names only on the current input, so that is switched
+% for the read. A read that fails has met a syntax error (the reader has reported it).
+
+read_term(T, Options) :- '$input'(I), '$read_term'(I, T, Options, read_term/2).
+read_term(S, T, Options) :- '$stream'(S, read_term/3, N), '$read_term'(N, T, Options, read_term/3).
+
+'$read_term'(N, T, Options, PI) :-
+    '$options'(Options, '$read_option', read_option, PI),
+    '$input'(I),
+    see(N),
+    (   vread(T0, Names) -> see(I)
+    ;   see(I), throw(error(syntax_error(read_term), PI))
+    ),
+    '$read_results'(Options, T0, Names),
+    T = T0.
+'$read_results'([], _, _).
+'$read_results'([O|Os], T, Names) :- '$read_result'(O, T, Names), '$read_results'(Os, T, Names).
+'$read_result'(variable_names(V), _, Names) :- V = Names.
+'$read_result'(variables(V), T, _) :- term_variables(T, Vs), V = Vs.
+'$read_result'(singletons(V), T, Names) :- '$singletons'(Names, T, S), V = S.
+
+'$read_option'(variable_names(_)).
+'$read_option'(variables(_)).
+'$read_option'(singletons(_)).
+
+% The named variables that occur once in T.
+'$singletons'([], _, []).
+'$singletons'([N = V|Ns], T, S) :-
+    '$occurrences'(T, V, 0, K),
+    ( K =:= 1 -> S = [N = V|S1] ; S = S1 ),
+    '$singletons'(Ns, T, S1).
+'$occurrences'(T, V, K0, K) :- var(T), !, ( T == V -> K is K0 + 1 ; K = K0 ).
+'$occurrences'(T, _, K, K) :- atomic(T), !.
+'$occurrences'([H|T], V, K0, K) :- !, '$occurrences'(H, V, K0, K1), '$occurrences'(T, V, K1, K).
+'$occurrences'(T, V, K0, K) :- T =.. [_|As], '$occurrences'(As, V, K0, K).
+
+% '$options'(Options, Check, Domain, PI): Options is a proper list of bound options that
+% call(Check, O) accepts.
+'$options'(Os, _, _, PI) :- var(Os), !, throw(error(instantiation_error, PI)).
+'$options'([], _, _, _) :- !.
+'$options'([O|Os], Check, Domain, PI) :- !,
+    (   var(O) -> throw(error(instantiation_error, PI))
+    ;   call(Check, O) -> true
+    ;   throw(error(domain_error(Domain, O), PI))
+    ),
+    '$options'(Os, Check, Domain, PI).
+'$options'(Os, _, _, PI) :- throw(error(type_error(list, Os), PI)).
+
+% ---------------------------------------------------------------------------------------------
+% Writing.
+
+writeq(T) :- '$output'(O), '$write'(O, T, 1).
+writeq(S, T) :- '$stream'(S, writeq/2, N), '$write_to'(N, T, 1, writeq/2).
+print(T) :- writeq(T).
+print(S, T) :- writeq(S, T).
+write_canonical(T) :- '$output'(O), '$write_canonical'(O, T, write_canonical/1).
+write_canonical(S, T) :- '$stream'(S, write_canonical/2, N), '$write_canonical'(N, T, write_canonical/2).
+'$write_canonical'(N, T, PI) :- '$write_to'(N, '', 0, PI), '$write_plain'(T, N, 1, no, 0, 0).
+
+write_term(T, Options) :- '$output'(O), '$write_term'(O, T, Options, write_term/2).
+write_term(S, T, Options) :-
+    '$stream'(S, write_term/3, N), '$write_term'(N, T, Options, write_term/3).
+
+% Quoting and the depth limit are the writer's own; without operators the term is written
+% here, in canonical form.
+'$write_term'(N, T, Options, PI) :-
+    '$options'(Options, '$write_option', write_option, PI),
+    '$write_to'(N, '', 0, PI),
+    ( '$memberchk_opt'(quoted(true), Options) -> Q = 1 ; Q = 0 ),
+    ( '$memberchk_opt'(max_depth(D), Options) -> true ; D = 0 ),
+    (   '$memberchk_opt'(ignore_ops(true), Options)
+    ->  ( '$memberchk_opt'(numbervars(false), Options) -> NV = no ; NV = yes ),
+        '$write_plain'(T, N, Q, NV, 0, D)
+    ;   '$write_depth'(N, T, Q, D)
+    ).
+'$memberchk_opt'(X, [Y|Ys]) :- ( X = Y -> true ; '$memberchk_opt'(X, Ys) ).
+
+'$write_option'(quoted(B)) :- '$boolean'(B).
+'$write_option'(ignore_ops(B)) :- '$boolean'(B).
+'$write_option'(numbervars(B)) :- '$boolean'(B).
+'$write_option'(portray(B)) :- '$boolean'(B).
+'$write_option'(max_depth(D)) :- integer(D), D >= 0.
+'$boolean'(B) :- ( B == true ; B == false ), !.
+
+% The writer's depth limit (engine flag 5, -1 for none) is set for one write.
+'$write_depth'(N, T, Q, 0) :- !, '$write'(N, T, Q).
+'$write_depth'(N, T, Q, D) :-
+    '$prolog_flag'(1, 5, Old),
+    '$prolog_flag'(0, 5, D),
+    (   '$write'(N, T, Q) -> '$prolog_flag'(0, 5, Old)
+    ;   '$prolog_flag'(0, 5, Old), fail
+    ).
+
+% '$write_plain'(T, Out, Quoted, NumberVars, Depth, MaxDepth): T in functional notation,
+% lists in brackets, {T} in braces; beyond MaxDepth (0: no limit) as "...".
+'$write_plain'(_, O, _, _, Depth, Max) :- Max > 0, Depth > Max, !, '$write'(O, '...', 0).
+'$write_plain'(T, O, _, _, _, _) :- var(T), !, '$write'(O, T, 0).
+'$write_plain'(T, O, Q, _, _, _) :- atomic(T), !, '$write'(O, T, Q).
+'$write_plain'('$VAR'(K), O, _, yes, _, _) :- integer(K), K >= 0, !, '$write'(O, '$VAR'(K), 0).
+'$write_plain'([H|T], O, Q, NV, D, Max) :- !,
+    D1 is D + 1,
+    '$write'(O, '[', 0),
+    '$write_plain'(H, O, Q, NV, D1, Max),
+    '$write_tail'(T, O, Q, NV, D1, Max).
+'$write_plain'({X}, O, Q, NV, D, Max) :- !,
+    D1 is D + 1,
+    '$write'(O, '{', 0), '$write_plain'(X, O, Q, NV, D1, Max), '$write'(O, '}', 0).
+'$write_plain'(T, O, Q, NV, D, Max) :-
+    functor(T, Name, A),
+    D1 is D + 1,
+    '$write'(O, Name, Q), '$write'(O, '(', 0),
+    '$write_args'(1, A, T, O, Q, NV, D1, Max),
+    '$write'(O, ')', 0).
+'$write_tail'(T, O, _, _, _, _) :- T == [], !, '$write'(O, ']', 0).
+'$write_tail'(T, O, Q, NV, D, Max) :- nonvar(T), T = [H|R], !,
+    '$write'(O, ',', 0),
+    '$write_plain'(H, O, Q, NV, D, Max),
+    '$write_tail'(R, O, Q, NV, D, Max).
+'$write_tail'(T, O, Q, NV, D, Max) :-
+    '$write'(O, '|', 0), '$write_plain'(T, O, Q, NV, D, Max), '$write'(O, ']', 0).
+'$write_args'(I, A, T, O, Q, NV, D, Max) :-
+    arg(I, T, X),
+    '$write_plain'(X, O, Q, NV, D, Max),
+    (   I < A -> '$write'(O, ',', 0), I1 is I + 1, '$write_args'(I1, A, T, O, Q, NV, D, Max)
+    ;   true
+    ).
+
+% ---------------------------------------------------------------------------------------------
+% The text of a term as codes, as write/1 (Quoted 0) or writeq/1 (Quoted 1) would write it.
+% The writer gives text only unquoted; for quoted text, every atom that needs quotes is
+% replaced by a placeholder name first, and the placeholders in the text by the quoted atoms.
+
+'$term_codes'(T, 0, Cs) :- !, swrite(A, T), '$atom_to_codes'(A, Cs).
+'$term_codes'(T, 1, Cs) :-
+    swrite(A0, T), '$atom_to_codes'(A0, Cs0),
+    '$placeholder_stem'(Cs0, Stem),
+    '$quote_subst'(T, Stem, T1, 0, _, [], Subst),
+    (   Subst == [] -> Cs = Cs0
+    ;   swrite(A1, T1), '$atom_to_codes'(A1, Cs1),
+        '$put_back_quoted'(Cs1, Stem, Subst, Cs)
+    ).
+
+% A stem of distinct letters that the plain text does not hold; having no letter that both
+% starts and ends it, it cannot be matched across the edge of a placeholder.
+'$placeholder_stem'(Text, Stem) :- '$stem_candidate'(Stem), \+ '$sublist'(Stem, Text), !.
+'$placeholder_stem'(_, "zqjkwvy").
+'$stem_candidate'("zqj").
+'$stem_candidate'("zqjk").
+'$stem_candidate'("zqjkw").
+'$stem_candidate'("zqjkwv").
+'$sublist'(S, L) :- '$append'(S, _, L), !.
+'$sublist'(S, [_|L]) :- '$sublist'(S, L).
+
+% '$quote_subst'(T, Stem, T1, K0, K, S0, S): T1 is T with the atoms (and functor names not
+% written as operators) that need quotes replaced by Stem followed by a number; S lists
+% Number-QuotedCodes.
+'$quote_subst'(T, _, T, K, K, S, S) :- var(T), !.
+'$quote_subst'(T, Stem, P, K0, K, S0, S) :- atom(T), !,
+    (   '$needs_quotes'(T) -> '$placeholder'(T, Stem, P, K0, K, S0, S)
+    ;   P = T, K = K0, S = S0
+    ).
+'$quote_subst'(T, _, T, K, K, S, S) :- atomic(T), !.
+'$quote_subst'([H|T], Stem, [H1|T1], K0, K, S0, S) :- !,
+    '$quote_subst'(H, Stem, H1, K0, K1, S0, S1),
+    '$quote_subst'(T, Stem, T1, K1, K, S1, S).
+'$quote_subst'(T, Stem, T1, K0, K, S0, S) :-
+    T =.. [F|As], functor(T, _, N),
+    (   '$needs_quotes'(F), \+ '$written_as_operator'(F, N)
+    ->  '$placeholder'(F, Stem, F1, K0, K1, S0, S1)
+    ;   F1 = F, K1 = K0, S1 = S0
+    ),
+    '$quote_subst'(As, Stem, As1, K1, K, S1, S),
+    T1 =.. [F1|As1].
+'$placeholder'(A, Stem, P, K0, K, S0, [K0-Q|S0]) :-
+    K is K0 + 1,
+    name(K0, Digits), '$append'(Stem, Digits, PCs), name(P, PCs),
+    '$quoted_atom_codes'(A, Q).
+'$written_as_operator'(F, 2) :- current_op(_, T, F), '$op_class'(T, infix), !.
+'$written_as_operator'(F, 1) :- current_op(_, T, F), \+ '$op_class'(T, infix), !.
+'$written_as_operator'(F, 1) :- F == '{}'.
+
+'$put_back_quoted'([], _, _, []).
+'$put_back_quoted'(Cs, Stem, Subst, Out) :-
+    '$append'(Stem, Rest0, Cs), !,
+    '$number_prefix'(Rest0, 0, K, Rest),
+    '$memberchk_opt'(K-Q, Subst),
+    '$append'(Q, Out1, Out),
+    '$put_back_quoted'(Rest, Stem, Subst, Out1).
+'$put_back_quoted'([C|Cs], Stem, Subst, [C|Out]) :- '$put_back_quoted'(Cs, Stem, Subst, Out).
+'$number_prefix'([D|Ds], K0, K, Rest) :- D >= 0'0, D =< 0'9, !,
+    K1 is K0 * 10 + D - 0'0, '$number_prefix'(Ds, K1, K, Rest).
+'$number_prefix'(Ds, K, K, Ds).
+
+% Quoting follows the writer: letter-digit words starting with a small letter, runs of symbol
+% characters (but not a lone dot), and [], {}, ! and ; are written as they are.
+'$needs_quotes'(A) :- '$atom_to_codes'(A, Cs), \+ '$bare_atom'(Cs).
+'$bare_atom'([C|Cs]) :- '$small_letter'(C), !, '$alnum_codes'(Cs).
+'$bare_atom'([0'.]) :- !, fail.
+'$bare_atom'([C|Cs]) :- '$symbol_code'(C), !, '$symbol_codes'(Cs).
+'$bare_atom'("[]").
+'$bare_atom'("{}").
+'$bare_atom'("!").
+'$bare_atom'(";").
+'$small_letter'(C) :- C >= 0'a, C =< 0'z, !.
+'$small_letter'(C) :- C >= 223, C =< 255, C =\= 247.
+'$alnum_codes'([]).
+'$alnum_codes'([C|Cs]) :- '$alnum_code'(C), '$alnum_codes'(Cs).
+'$alnum_code'(C) :- '$small_letter'(C), !.
+'$alnum_code'(C) :- C >= 0'A, C =< 0'Z, !.
+'$alnum_code'(C) :- C >= 0'0, C =< 0'9, !.
+'$alnum_code'(0'_) :- !.
+'$alnum_code'(C) :- C >= 192, C =< 222, C =\= 215.
+'$symbol_codes'([]).
+'$symbol_codes'([C|Cs]) :- '$symbol_code'(C), '$symbol_codes'(Cs).
+'$symbol_code'(C) :- C >= 161, C =< 191, !.
+'$symbol_code'(C) :- '$memberchk_opt'(C, "#$&*+-./:<=>?@^~`\\").
+
+'$quoted_atom_codes'(A, [0''|Q]) :-
+    '$atom_to_codes'(A, Cs),
+    '$quote_codes'(Cs, Q).
+'$quote_codes'([], [0'']).
+'$quote_codes'([C|Cs], Q) :-
+    (   '$quote_escape'(C, E) -> Q = [0'\\, E|Q1] ; Q = [C|Q1] ),
+    '$quote_codes'(Cs, Q1).
+'$quote_escape'(0'\\, 0'\\). '$quote_escape'(0'', 0''). '$quote_escape'(7, 0'a).
+'$quote_escape'(8, 0'b). '$quote_escape'(9, 0't). '$quote_escape'(10, 0'n).
+'$quote_escape'(11, 0'v). '$quote_escape'(12, 0'f). '$quote_escape'(13, 0'r).
+
+% ---------------------------------------------------------------------------------------------
+% Operators. The engine's table cannot be listed, so a copy of it is kept here, in the global
+% variable '$op_table' (a list of op(Priority, Type, Name)) with the names the engine's table
+% holds in '$op_names' (its 80 entries are never freed). Prefix and infix or postfix
+% definitions of a name are independent here; the engine keeps only one type when a type of
+% the other kind changes, so the other kind is defined again after each change.
+
+op(P, T, Names) :-
+    '$op_check'(P, T, Names, Ns),
+    '$op_all'(Ns, P, T).
+
+'$op_check'(P, T, Names, Ns) :-
+    (   var(P) -> throw(error(instantiation_error, op/3))
+    ;   var(T) -> throw(error(instantiation_error, op/3))
+    ;   \+ integer(P) -> throw(error(type_error(integer, P), op/3))
+    ;   ( P < 0 ; P > 1200 ) -> throw(error(domain_error(operator_priority, P), op/3))
+    ;   \+ atom(T) -> throw(error(type_error(atom, T), op/3))
+    ;   \+ '$op_class'(T, _) -> throw(error(domain_error(operator_specifier, T), op/3))
+    ;   true
+    ),
+    '$op_names_list'(Names, Ns),
+    '$op_check_names'(Ns, P, T).
+
+'$op_names_list'(N, _) :- var(N), !, throw(error(instantiation_error, op/3)).
+'$op_names_list'([], []) :- !.
+'$op_names_list'([N|Ns], [N|Ns]) :- !,
+    (   '$proper_list'(Ns) -> true
+    ;   '$list_shape'(Ns, partial) -> throw(error(instantiation_error, op/3))
+    ;   throw(error(type_error(list, [N|Ns]), op/3))
+    ).
+'$op_names_list'(N, [N]) :- atom(N), !.
+'$op_names_list'(N, _) :- throw(error(type_error(list, N), op/3)).
+
+'$op_check_names'([], _, _).
+'$op_check_names'([N|Ns], P, T) :-
+    (   var(N) -> throw(error(instantiation_error, op/3))
+    ;   \+ atom(N) -> throw(error(type_error(atom, N), op/3))
+    ;   N == (',') -> throw(error(permission_error(modify, operator, N), op/3))
+    ;   '$op_reserved'(N) -> throw(error(permission_error(create, operator, N), op/3))
+    ;   P > 0, '$op_class'(T, Class), Class \== prefix, '$op_table'(Table),
+        '$member'(op(_, T2, N), Table), '$op_class'(T2, C2),
+        C2 \== prefix, C2 \== Class
+    ->  throw(error(permission_error(create, operator, N), op/3))
+    ;   '$op_check_names'(Ns, P, T)
+    ).
+'$op_reserved'('|').
+'$op_reserved'('[]').
+'$op_reserved'('{}').
+
+'$op_all'([], _, _).
+'$op_all'([N|Ns], P, T) :- '$op_one'(N, P, T), '$op_all'(Ns, P, T).
+
+'$op_one'(N, P, T) :-
+    '$op_table'(Table0),
+    '$op_class'(T, Class),
+    '$op_without'(Table0, N, Class, Table1),
+    ( P > 0 -> Table = [op(P, T, N)|Table1] ; Table = Table1 ),
+    '$op_engine_entry'(N),
+    '$op'(P, T, N),
+    '$op_redefine_others'(Table1, N, Class),
+    nb_setval('$op_table', Table).
+
+% '$op_engine_entry'(N): N has an entry in the engine's table, or one is free for it.
+'$op_engine_entry'(N) :-
+    (   nb_getval('$op_names', Names) -> true ; '$op_standard_names'(Names) ),
+    (   '$memberchk_opt'(N, Names) -> true
+    ;   '$length_of'(Names, 0, K), K >= 80 -> throw(error(resource_error(operator_table), op/3))
+    ;   nb_setval('$op_names', [N|Names])
+    ).
+'$op_standard_names'(Names) :- findall(N, '$std_op'(_, _, N), Ns0), '$sort'(Ns0, Names).
+'$length_of'([], K, K).
+'$length_of'([_|T], K0, K) :- K1 is K0 + 1, '$length_of'(T, K1, K).
+
+'$op_without'([], _, _, []).
+'$op_without'([op(P, T, M)|Os], N, Class, Rest) :-
+    (   M == N, '$op_class'(T, Class) -> Rest = Rest1 ; Rest = [op(P, T, M)|Rest1] ),
+    '$op_without'(Os, N, Class, Rest1).
+'$op_redefine_others'([], _, _).
+'$op_redefine_others'([op(P, T, M)|Os], N, Class) :-
+    (   M == N, \+ '$op_class'(T, Class) -> '$op'(P, T, N) ; true ),
+    '$op_redefine_others'(Os, N, Class).
+
+'$op_class'(fx, prefix).
+'$op_class'(fy, prefix).
+'$op_class'(xfx, infix).
+'$op_class'(xfy, infix).
+'$op_class'(yfx, infix).
+'$op_class'(xf, postfix).
+'$op_class'(yf, postfix).
+
+'$op_table'(T) :- nb_getval('$op_table', T0), !, T = T0.
+'$op_table'(T) :- findall(op(P, Ty, N), '$std_op'(P, Ty, N), T).
+
+'$asm'('$op'(_, _, _), [builtin_op_3(1, 2, 3), proceed]).
+
+current_op(P, T, N) :-
+    (   var(P) -> true
+    ;   integer(P), P >= 0, P =< 1200 -> true
+    ;   throw(error(domain_error(operator_priority, P), current_op/3))
+    ),
+    (   var(T) -> true
+    ;   atom(T), '$op_class'(T, _) -> true
+    ;   throw(error(domain_error(operator_specifier, T), current_op/3))
+    ),
+    (   var(N) -> true
+    ;   atom(N) -> true
+    ;   throw(error(type_error(atom, N), current_op/3))
+    ),
+    '$op_table'(Table),
+    '$member'(op(P, T, N), Table).
+
+% The operators the engine starts with.
+'$std_op'(1200, xfx, (:-)).
+'$std_op'(1200, xfx, (-->)).
+'$std_op'(1200, fx, (:-)).
+'$std_op'(1200, fx, (?-)).
+'$std_op'(1150, fx, (mode)).
+'$std_op'(1150, fx, (dynamic)).
+'$std_op'(1150, fx, (meta_predicate)).
+'$std_op'(1100, xfy, (;)).
+'$std_op'(1050, xfy, (->)).
+'$std_op'(1000, xfy, (',')).
+'$std_op'(900, fy, (\+)).
+'$std_op'(700, xfx, (=)).
+'$std_op'(700, xfx, (\=)).
+'$std_op'(700, xfx, (=>)).
+'$std_op'(700, xfx, (==)).
+'$std_op'(700, xfx, (\==)).
+'$std_op'(700, xfx, (@<)).
+'$std_op'(700, xfx, (@=<)).
+'$std_op'(700, xfx, (@>)).
+'$std_op'(700, xfx, (@>=)).
+'$std_op'(700, xfx, (=..)).
+'$std_op'(700, xfx, (is)).
+'$std_op'(700, xfx, (=:=)).
+'$std_op'(700, xfx, (=\=)).
+'$std_op'(700, xfx, (<)).
+'$std_op'(700, xfx, (=<)).
+'$std_op'(700, xfx, (>)).
+'$std_op'(700, xfx, (>=)).
+'$std_op'(500, yfx, (+)).
+'$std_op'(500, yfx, (-)).
+'$std_op'(500, yfx, (/\)).
+'$std_op'(500, yfx, (\/)).
+'$std_op'(400, yfx, (*)).
+'$std_op'(400, yfx, (/)).
+'$std_op'(400, yfx, (//)).
+'$std_op'(400, yfx, (rem)).
+'$std_op'(400, yfx, (mod)).
+'$std_op'(400, yfx, (<<)).
+'$std_op'(400, yfx, (>>)).
+'$std_op'(200, xfx, (**)).
+'$std_op'(200, xfy, (^)).
+'$std_op'(200, fy, (\)).
+'$std_op'(100, xfy, (@)).
+'$std_op'(550, xfy, (:)).
+'$std_op'(500, fx, (+)).
+'$std_op'(500, fx, (-)).
+'$std_op'(950, yf, (&)).
+
+% ---------------------------------------------------------------------------------------------
+% format/3 into text: format(atom(A), F, Args), codes(Cs), codes(Cs, Tail), chars(Cs) and
+% chars(Cs, Tail). The pieces are gathered as codes in a sink instead of a stream.
+
+'$format_sink'(S, Kind, Result) :- nonvar(S), '$format_sink_kind'(S, Kind, Result).
+'$format_sink_kind'(atom(A), atom, A).
+'$format_sink_kind'(codes(Cs), codes([]), Cs).
+'$format_sink_kind'(codes(Cs, T), codes(T), Cs).
+'$format_sink_kind'(chars(Cs), chars([]), Cs).
+'$format_sink_kind'(chars(Cs, T), chars(T), Cs).
+
+'$format_to_text'(Kind, Result, F, Args) :-
+    '$format_codes'(F, Codes),
+    (   '$proper_list'(Args) -> As = Args ; As = [Args] ),
+    '$fmt_parse'(Codes, As, Pieces0),
+    '$fmt_pieces_as_text'(Pieces0, Pieces),
+    Sink = s([]),
+    '$fmt_emit'(Pieces, '$sink'(Sink), 0, 0, []),
+    arg(1, Sink, Rev),
+    '$fmt_join'(Rev, [], Text),
+    '$fmt_deliver'(Kind, Text, Result).
+'$fmt_pieces_as_text'([], []).
+'$fmt_pieces_as_text'([w(T, Q)|Ps], [t(Cs)|Ts]) :- !,
+    '$term_codes'(T, Q, Cs), '$fmt_pieces_as_text'(Ps, Ts).
+'$fmt_pieces_as_text'([P|Ps], [P|Ts]) :- '$fmt_pieces_as_text'(Ps, Ts).
+'$fmt_join'([], Text, Text).
+'$fmt_join'([Cs|Css], Acc, Text) :- '$append'(Cs, Acc, Acc1), '$fmt_join'(Css, Acc1, Text).
+'$fmt_deliver'(atom, Text, A) :- '$codes_to_atom'(Text, A0), A = A0.
+'$fmt_deliver'(codes(T), Text, Cs) :- '$append'(Text, T, Cs0), Cs = Cs0.
+'$fmt_deliver'(chars(T), Text, Cs) :- '$codes_to_chars'(Text, Chs), '$append'(Chs, T, Cs0), Cs = Cs0.
