@@ -643,13 +643,24 @@ consult(Files) :- '$consult_list'(Files).
 % ---------------------------------------------------------------------------------------------
 % Arithmetic and comparison as predicates, for goals run through call/1; the compiler turns
 % each body into the instruction.
-X is E :- X is E.
-X < Y :- X < Y.
-X > Y :- X > Y.
-X =< Y :- X =< Y.
-X >= Y :- X >= Y.
-X =:= Y :- X =:= Y.
-X =\= Y :- X =\= Y.
+% The compiler turns the constants pi and e into numbers; here they are replaced at run time.
+X is E :- '$arith_constants'(E, E1), X is E1.
+X < Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 < Y1.
+X > Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 > Y1.
+X =< Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =< Y1.
+X >= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 >= Y1.
+X =:= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =:= Y1.
+X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
+'$arith_constants'(E, E) :- var(E), !.
+'$arith_constants'(E, E) :- number(E), !.
+'$arith_constants'(pi, 3.141592653589793) :- !.
+'$arith_constants'(e, 2.718281828459045) :- !.
+'$arith_constants'(E, E1) :-
+    compound(E), functor(E, N, A), '$evaluable'(N, A), !,
+    E =.. [N|Args], '$arith_constants_list'(Args, Args1), E1 =.. [N|Args1].
+'$arith_constants'(E, E).
+'$arith_constants_list'([], []).
+'$arith_constants_list'([X|Xs], [Y|Ys]) :- '$arith_constants'(X, Y), '$arith_constants_list'(Xs, Ys).
 X = X.
 X \= Y :- \+ X = Y.
 X == Y :- X == Y.
@@ -703,11 +714,17 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
     ;   '$type_formal'(atomic, N, F)
     ).
 
-'$univ_formal'(T, L, F) :-
-    (   nonvar(T) -> F = type_error(list, L)
-    ;   '$partial_list'(L) -> F = instantiation_error
+'$univ_formal'(T, L, type_error(list, L)) :- nonvar(T), !.
+'$univ_formal'(_, L, F) :-
+    (   '$partial_list'(L) -> F = instantiation_error
+    ;   L == [] -> F = domain_error(non_empty_list, [])
+    ;   L = [H|Args], '$proper_list'(Args) -> '$univ_head_formal'(H, Args, F)
     ;   F = type_error(list, L)
     ).
+'$univ_head_formal'(H, _, instantiation_error) :- var(H), !.
+'$univ_head_formal'(H, [], type_error(atomic, H)) :- !.
+'$univ_head_formal'(H, _, F) :-
+    (   atom(H) -> F = representation_error(max_arity) ; F = type_error(atom, H) ).
 
 '$partial_list'(L) :- var(L), !.
 '$partial_list'([_|T]) :- '$partial_list'(T).

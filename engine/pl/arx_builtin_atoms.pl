@@ -160,9 +160,9 @@ atom_concat(A, B, C) :-
 sub_atom(Atom, B, L, A, Sub) :-
     '$must_be_atom'(Atom, sub_atom/5),
     '$var_or_atom'(Sub, sub_atom/5),
-    '$var_or_integer'(B, sub_atom/5),
-    '$var_or_integer'(L, sub_atom/5),
-    '$var_or_integer'(A, sub_atom/5),
+    '$var_or_length'(B, sub_atom/5),
+    '$var_or_length'(L, sub_atom/5),
+    '$var_or_length'(A, sub_atom/5),
     '$atom_to_codes'(Atom, Cs),
     atomlen(Atom, N),
     (   atom(Sub) -> '$sub_atom_known'(Cs, N, B, L, A, Sub)
@@ -266,7 +266,7 @@ atom_number(A, _) :- throw(error(type_error(atom, A), atom_number/2)).
     N = N0.
 
 % '$number_token'(Codes, Kind, Value): all of Codes is one unsigned number token.
-'$number_token'([0'0, 0''|Cs], int, V) :- !, '$quoted_code'(Cs, C), V is -C.
+'$number_token'([0'0, 39|Cs], int, V) :- !, '$quoted_code'(Cs, C), V is -C.
 '$number_token'([0'0, 0'x, D|Cs], int, V) :- '$digit'(16, D, _), !, '$radix_digits'([D|Cs], 16, 0, V).
 '$number_token'([0'0, 0'o, D|Cs], int, V) :- '$digit'(8, D, _), !, '$radix_digits'([D|Cs], 8, 0, V).
 '$number_token'([0'0, 0'b, D|Cs], int, V) :- '$digit'(2, D, _), !, '$radix_digits'([D|Cs], 2, 0, V).
@@ -303,9 +303,9 @@ atom_number(A, _) :- throw(error(type_error(atom, A), atom_number/2)).
 '$digit'(16, C, K) :- C >= 0'A, C =< 0'F, K is C - 0'A + 10.
 
 % 0'c: one character, a doubled quote, or an escape sequence.
-'$quoted_code'([0'', 0''], 39) :- !.
+'$quoted_code'([39, 39], 39) :- !.
 '$quoted_code'([0'\\|Cs], V) :- !, '$escape'(Cs, V, []).
-'$quoted_code'([C], C) :- C =\= 0''.
+'$quoted_code'([C], C) :- C =\= 39.
 
 '$escape'([C|Cs], V, Cs) :- '$escape_letter'(C, V), !.
 '$escape'([0'x|Cs], V, Rest) :- !, '$escape_digits'(Cs, 16, V, Rest).
@@ -315,5 +315,5 @@ atom_number(A, _) :- throw(error(type_error(atom, A), atom_number/2)).
     '$radix_digits'(Ds, R, 0, V0), V0 \== big, V is -V0, V > 0, V < 256.
 '$escape_letter'(0'a, 7). '$escape_letter'(0'b, 8). '$escape_letter'(0'f, 12).
 '$escape_letter'(0'n, 10). '$escape_letter'(0'r, 13). '$escape_letter'(0't, 9).
-'$escape_letter'(0'v, 11). '$escape_letter'(0'\\, 0'\\). '$escape_letter'(0'', 0'').
-'$escape_letter'(0'", 0'"). '$escape_letter'(0'`, 0'`).
+'$escape_letter'(0'v, 11). '$escape_letter'(0'\\, 0'\\). '$escape_letter'(39, 39).
+'$escape_letter'(34, 34). '$escape_letter'(96, 96).

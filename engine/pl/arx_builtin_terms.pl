@@ -19,9 +19,15 @@ copy_term(T, C) :-
 '$has_attvar'([V|Vs]) :- ( attvar(V) -> true ; '$has_attvar'(Vs) ).
 
 '$copy_attvar_term'(T, Vs, C) :-
-    '$fresh_pairs'(Vs, Map),
+    '$frozen_goals'(Vs, Goals),
+    '$varlist'(T-Goals, All),
+    '$fresh_pairs'(All, Map),
     '$copy_walk'(T, Map, C),
-    '$copy_attributes'(Map, Map).
+    '$copy_attributes'(Vs, Map).
+'$frozen_goals'([], []).
+'$frozen_goals'([V|Vs], Gs) :-
+    (   attvar(V), get_attr(V, freeze, G) -> Gs = [G|Gs1] ; Gs = Gs1 ),
+    '$frozen_goals'(Vs, Gs1).
 '$fresh_pairs'([], []).
 '$fresh_pairs'([V|Vs], [V-_|Ps]) :- '$fresh_pairs'(Vs, Ps).
 '$copy_walk'(T, Map, C) :- var(T), !, '$var_image'(Map, T, C).
@@ -36,13 +42,15 @@ copy_term(T, C) :-
     J is I - 1, '$copy_args'(J, T, Map, C).
 '$var_image'([V-C|_], X, C) :- V == X, !.
 '$var_image'([_|Ps], X, C) :- '$var_image'(Ps, X, C).
+% The frozen goals of the variables of the term go with their copies; the variables of the goals
+% are copied with the rest (an attributed variable met only in a goal becomes a plain one).
 '$copy_attributes'([], _).
-'$copy_attributes'([V-C|Ps], Map) :-
+'$copy_attributes'([V|Vs], Map) :-
     (   attvar(V), get_attr(V, freeze, G)
-    ->  '$copy_walk'(G, Map, G1), put_attr(C, freeze, G1)
+    ->  '$var_image'(Map, V, C), '$copy_walk'(G, Map, G1), put_attr(C, freeze, G1)
     ;   true
     ),
-    '$copy_attributes'(Ps, Map).
+    '$copy_attributes'(Vs, Map).
 
 % ---------------------------------------------------------------------------------------------
 % term_variables(T, Vs): the variables of T in the order of their first appearance, depth

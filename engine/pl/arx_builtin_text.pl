@@ -219,14 +219,14 @@ write_term(S, T, Options) :-
 '$symbol_code'(C) :- C >= 161, C =< 191, !.
 '$symbol_code'(C) :- '$memberchk_opt'(C, "#$&*+-./:<=>?@^~`\\").
 
-'$quoted_atom_codes'(A, [0''|Q]) :-
+'$quoted_atom_codes'(A, [39|Q]) :-
     '$atom_to_codes'(A, Cs),
     '$quote_codes'(Cs, Q).
-'$quote_codes'([], [0'']).
+'$quote_codes'([], [39]).
 '$quote_codes'([C|Cs], Q) :-
     (   '$quote_escape'(C, E) -> Q = [0'\\, E|Q1] ; Q = [C|Q1] ),
     '$quote_codes'(Cs, Q1).
-'$quote_escape'(0'\\, 0'\\). '$quote_escape'(0'', 0''). '$quote_escape'(7, 0'a).
+'$quote_escape'(0'\\, 0'\\). '$quote_escape'(39, 39). '$quote_escape'(7, 0'a).
 '$quote_escape'(8, 0'b). '$quote_escape'(9, 0't). '$quote_escape'(10, 0'n).
 '$quote_escape'(11, 0'v). '$quote_escape'(12, 0'f). '$quote_escape'(13, 0'r).
 

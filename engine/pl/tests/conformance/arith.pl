@@ -1,0 +1,73 @@
+% Arithmetic: is/2, comparison and their errors.
+
+arith_case(X is 1 + 2, [X = 3]).
+arith_case(X is 7 - 10, [X = -3]).
+arith_case(X is 6 * 7, [X = 42]).
+arith_case(X is 7 / 2, [X = 3.5]).
+arith_case(X is 4 / 2, [X = 2.0]).
+arith_case(X is 7 // 2, [X = 3]).
+arith_case(X is -7 // 2, [X = -3]).
+arith_case(X is 7 mod 2, [X = 1]).
+arith_case(X is -7 mod 2, [X = -1]).
+arith_case(X is 1.5 + 2, [X = 3.5]).
+arith_case(X is - 3, [X = -3]).
+arith_case(X is -(3), [X = -3]).
+arith_case(X is abs(-3), [X = 3]).
+arith_case(X is abs(-2.5), [X = 2.5]).
+arith_case(X is max(2, 3.0), [X = 3.0]).
+arith_case(X is min(2, 3), [X = 2]).
+arith_case(X is 5 /\ 3, [X = 1]).
+arith_case(X is 5 \/ 3, [X = 7]).
+arith_case(X is \ 5, [X = -6]).
+arith_case(X is 1 << 4, [X = 16]).
+arith_case(X is 32 >> 2, [X = 8]).
+arith_case(X is 2 ** 3, [X = 8]).
+arith_case(X is 2.0 ** 3, [X = 8.0]).
+arith_case(X is sqrt(16), [X = 4.0]).
+arith_case(X is round(2.5), [X = 3]).
+arith_case(X is round(-2.5), [X = -2]).
+arith_case(X is ceiling(2.1), [X = 3]).
+arith_case(X is exp(0), [X = 1.0]).
+arith_case(X is log(1), [X = 0.0]).
+arith_case(X is sin(0), [X = 0.0]).
+arith_case(X is 3 + 4 * 2 - 1, [X = 10]).
+arith_case((Y = 2 + 3, X is Y * 2), [X = 10]).
+arith_case(X is pi, [X = 3.141592653589793]).
+arith_case((X is 2 * e, X > 5.436, X < 5.437), true).
+arith_case(pi > 3, true).
+% Integers are 28 bits wide and wrap around (no big integers).
+arith_case(X is 134217727 + 1, [X = -134217728]).
+arith_case(X is -134217728 - 1, [X = 134217727]).
+% The engine's // and mod truncate float operands instead of raising a type error.
+arith_case(X is 7 // 2.0, [X = 3]).
+% Float division by zero gives an infinity, as the engine's / always divides as floats.
+arith_case((X is 1 / 0, X > 1.0e300), true).
+arith_case(1 < 2, true).
+arith_case(2 < 1, fail).
+arith_case(1.0 =:= 1, true).
+arith_case(1 =\= 1.0, fail).
+arith_case(2 >= 2, true).
+arith_case(1 + 2 =< 3.0, true).
+arith_case(3 > 1 + 1, true).
+
+arith_case(_ is _, error(instantiation_error)).
+arith_case(_ is 1 + _, error(instantiation_error)).
+arith_case(_ is foo + 1, error(type_error(evaluable, foo/0))).
+arith_case(_ is foo(1), error(type_error(evaluable, foo/1))).
+arith_case(_ is 1 + a, error(type_error(evaluable, a/0))).
+arith_case(_ is 1 // 0, error(evaluation_error(zero_divisor))).
+arith_case(_ is 1 mod 0, error(evaluation_error(zero_divisor))).
+arith_case((Z = 0, _ is 7 // Z), error(evaluation_error(zero_divisor))).
+arith_case(_ is 1 + 2 // (3 - 3), error(evaluation_error(zero_divisor))).
+arith_case((E = 1 + 2 // 0, _ is E), error(evaluation_error(zero_divisor))).
+arith_case((E = abs(1 mod 0), _ is E), error(evaluation_error(zero_divisor))).
+arith_case(_ is 1.0 << 2, error(type_error(integer, 1.0))).
+arith_case(_ is 1 /\ 2.0, error(type_error(integer, 2.0))).
+arith_case(_ is \ 1.5, error(type_error(integer, 1.5))).
+arith_case(_ is log(-1), error(evaluation_error(undefined))).
+arith_case((E = 2 * (1 + (1.0 << 1)), _ is E), error(type_error(integer, 1.0))).
+arith_case(1 < _, error(instantiation_error)).
+arith_case(a < 1, error(type_error(evaluable, a/0))).
+arith_case(1 =:= foo(2), error(type_error(evaluable, foo/1))).
+arith_case((X = 1, X > f(a)), error(type_error(evaluable, f/1))).
+arith_case(call(>, 1, _), error(instantiation_error)).

@@ -1,0 +1,56 @@
+% Control constructs, meta-call, catch and throw.
+
+control_case(true, true).
+control_case(fail, fail).
+control_case(false, fail).
+control_case((X = 1 ; X = 2), [X = 1]).
+control_case((X = 1 ; X = 2), all(X, [1, 2])).
+control_case((fail ; true), true).
+control_case((true -> X = a ; X = b), [X = a]).
+control_case((fail -> X = a ; X = b), [X = b]).
+control_case((fail -> true), fail).
+control_case(((X = 1 ; X = 2) -> true ; true), all(X, [1])).
+control_case(\+ fail, true).
+control_case(\+ true, fail).
+control_case(\+ (X = 1), fail).
+control_case((X = 1, \+ X = 2), true).
+control_case(call(!), true).
+control_case(call((!, fail ; true)), fail).
+control_case(((X = 1 ; X = 2), !), all(X, [1])).
+% A cut inside call/1 is local to it.
+control_case((call((member(X, [1, 2, 3]), !)) ; X = 4), all(X, [1, 4])).
+control_case(call(_), error(instantiation_error)).
+control_case(call(1), error(type_error(callable, 1))).
+control_case(call(atom, a), true).
+control_case(call(atom_length, abc, L), [L = 3]).
+control_case(once(member(X, [a, b])), all(X, [a])).
+control_case(ignore(fail), true).
+control_case(forall(member(X, [1, 2]), X > 0), true).
+control_case(forall(member(X, [1, -2]), X > 0), fail).
+control_case(not(fail), true).
+control_case(findall(X, repeat_n(3, X), L), [L = [1, 2, 3]]).
+% Under meta-call the engine runs a conjunction from its left: the bad goal after a failing
+% one is never looked at (ISO would check the whole body first and raise a type error).
+control_case(call((fail, 1)), fail).
+control_case(call((write(''), 1)), error(type_error(callable, 1))).
+
+% catch/3 and throw/1.
+control_case(catch(true, _, fail), true).
+control_case(catch(fail, _, true), fail).
+control_case(catch(throw(b), b, true), true).
+control_case(catch(throw(f(a)), f(Y), true), [Y = a]).
+control_case(catch(throw(b), c, true), ball(b)).
+control_case(catch((X = 1, throw(b)), b, true), [X = _]).
+control_case(catch(catch(throw(b), c, fail), b, true), true).
+control_case(catch(catch(throw(b), b, throw(c)), c, true), true).
+control_case(catch(member(X, [1, 2]), _, true), all(X, [1, 2])).
+control_case(catch(member(X, [1, 2]), _, true), [X = 1]).
+control_case(throw(_), error(instantiation_error)).
+control_case(catch(throw(error(type_error(a, b), x)), error(type_error(T, _), _), true), [T = a]).
+control_case((catch(throw(1), X, true), X == 1), true).
+% The ball is a copy: bindings made after the throw do not reach the handler's copy.
+control_case(catch((Y = f(_), throw(Y)), B, true), [B = f(_)]).
+
+repeat_n(N, X) :- between_(1, N, X).
+between_(L, H, L) :- L =< H.
+between_(L, H, X) :- L < H, L1 is L + 1, between_(L1, H, X).

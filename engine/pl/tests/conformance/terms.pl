@@ -1,0 +1,119 @@
+% Unification, comparison, type tests and term inspection.
+
+terms_case(a = a, true).
+terms_case(a = b, fail).
+terms_case(X = f(Y), [X = f(Y)]).
+terms_case(f(X, b) = f(a, Y), [X = a, Y = b]).
+terms_case(f(X, X) = f(a, b), fail).
+terms_case(f(a) \= f(b), true).
+terms_case(X \= a, fail).
+terms_case(f(X, Y) == f(X, Y), true).
+terms_case(X == Y, fail).
+terms_case(X \== Y, true).
+terms_case(1 @< a, true).
+terms_case(1.0 @< 1, true).
+terms_case(a @< f(a), true).
+terms_case(f(b) @< g(a), true).
+terms_case(f(a, b) @< g(a), fail).
+terms_case(X @< 1, true).
+terms_case(compare(O, 1, 1.0), [O = (>)]).
+terms_case(compare(O, f(a), f(a)), [O = (=)]).
+terms_case(compare(O, a, b), [O = (<)]).
+terms_case(compare(foo, a, b), error(domain_error(order, foo))).
+terms_case(compare(1, a, b), error(type_error(atom, 1))).
+
+% Type tests.
+terms_case(var(_), true).
+terms_case(var(a), fail).
+terms_case(nonvar(f(_)), true).
+terms_case(atom([]), true).
+terms_case(atom('x y'), true).
+terms_case(atom(1), fail).
+terms_case(atom("ab"), fail).
+terms_case(integer(-3), true).
+terms_case(integer(3.0), fail).
+terms_case(float(3.0), true).
+terms_case(number(0.5), true).
+terms_case(atomic(a), true).
+terms_case(atomic(f(a)), fail).
+terms_case(compound(f(a)), true).
+terms_case(compound(a), fail).
+% The engine's compound/1 is false for a list pair (a list pair is no structure there).
+terms_case(compound([a]), fail).
+% The engine's is_list/1 tests for a list pair only.
+terms_case(is_list([a|b]), true).
+terms_case(is_list([]), fail).
+terms_case(ground(f(a, [b])), true).
+terms_case(ground(f(a, _)), fail).
+% The engine's callable/1 asks for a defined predicate.
+terms_case(callable(terms_case(_, _)), true).
+terms_case(callable(no_such_predicate_here), fail).
+terms_case(callable(3), error(type_error(callable, 3))).
+
+% functor/3, arg/3, =../2, copy_term/2, term_variables/2.
+terms_case(functor(f(a, b), N, A), [N = f, A = 2]).
+terms_case(functor([x], N, A), [N = '.', A = 2]).
+terms_case(functor(7, N, A), [N = 7, A = 0]).
+terms_case(functor(T, foo, 3), [T = foo(_, _, _)]).
+terms_case(functor(T, foo, 0), [T = foo]).
+terms_case(functor(T, 1.5, 0), [T = 1.5]).
+terms_case(functor(_, _, 2), error(instantiation_error)).
+terms_case(functor(_, foo, _), error(instantiation_error)).
+terms_case(functor(_, foo, a), error(type_error(integer, a))).
+terms_case(functor(_, foo(a), 1), error(type_error(atomic, foo(a)))).
+% The engine's functor/3 fails for a negative arity and for arities above 255.
+terms_case(functor(_, foo, -1), fail).
+terms_case(functor(_, foo, 256), fail).
+terms_case(arg(1, f(a, b), X), [X = a]).
+terms_case(arg(2, [h|t], X), [X = t]).
+terms_case(arg(0, f(a), _), fail).
+terms_case(arg(3, f(a, b), _), fail).
+terms_case(arg(_, f(a), _), error(instantiation_error)).
+terms_case(arg(a, f(a), _), error(type_error(integer, a))).
+% The engine's arg/3 fails where the second argument is no structure.
+terms_case(arg(1, a, _), fail).
+terms_case(arg(1, _, _), fail).
+terms_case(f(a, B) =.. L, [L = [f, a, B]]).
+terms_case(T =.. [foo, a], [T = foo(a)]).
+terms_case(T =.. [foo], [T = foo]).
+terms_case(T =.. [1.5], [T = 1.5]).
+terms_case(T =.. ['.', a, b], [T = [a|b]]).
+terms_case(a =.. L, [L = [a]]).
+terms_case(_ =.. _, error(instantiation_error)).
+terms_case(_ =.. [foo|_], error(instantiation_error)).
+terms_case(_ =.. [foo|bar], error(type_error(list, [foo|bar]))).
+terms_case(_ =.. [], error(domain_error(non_empty_list, []))).
+terms_case(_ =.. [f(a)], error(type_error(atomic, f(a)))).
+terms_case(_ =.. [f(a), b], error(type_error(atom, f(a)))).
+terms_case(_ =.. [1, b], error(type_error(atom, 1))).
+terms_case(_ =.. [_, b], error(instantiation_error)).
+terms_case(copy_term(f(X, Y, X), C), [C = f(A, B, A)]).
+terms_case((copy_term(f(X), f(Y)), X == Y), fail).
+terms_case(copy_term(a, C), [C = a]).
+% The frozen goal goes with the copy, with its own copies of the goal's variables.
+terms_case((freeze(V, W = woken), copy_term(g(V)-W, g(C)-W1), C = 1), [W = _, W1 = woken]).
+terms_case((freeze(V, fail), copy_term(V, C), C = 1), fail).
+terms_case((freeze(V, true), copy_term(f(V, V), f(A, B)), A == B, attvar(A)), true).
+terms_case(term_variables(f(X, g(Y, X), _Z), Vs), [Vs = [X, Y, _]]).
+terms_case(term_variables(a, Vs), [Vs = []]).
+terms_case((term_variables([B, A, B], Vs), Vs == [B, A]), true).
+
+% Sorting.
+terms_case(sort([c, a, b, a], L), [L = [a, b, c]]).
+terms_case(sort([f(X), 1, a, 2.0, "s"], L), [L = [2.0, 1, a, f(X), [115]]]).
+terms_case(msort([c, a, b, a], L), [L = [a, a, b, c]]).
+terms_case(sort([], L), [L = []]).
+terms_case(sort([b, a], [a, b]), true).
+terms_case(sort([b, a], [b, a]), fail).
+terms_case(sort(_, _), error(instantiation_error)).
+terms_case(sort([a|_], _), error(instantiation_error)).
+terms_case(sort([a|b], _), error(type_error(list, [a|b]))).
+terms_case(sort([a], [a|b]), error(type_error(list, [a|b]))).
+terms_case(keysort([b-1, a-2, b-0, a-1], L), [L = [a-2, a-1, b-1, b-0]]).
+terms_case(keysort([a-1, x], _), error(type_error(pair, x))).
+terms_case(keysort([a-1, _], _), error(instantiation_error)).
+terms_case(keysort([a-1], [x]), error(type_error(pair, x))).
+terms_case(predsort(compare, [c, a, b, a], L), [L = [a, b, c]]).
+terms_case(predsort(by_second, [f(1, b), f(2, a)], L), [L = [f(2, a), f(1, b)]]).
+
+by_second(O, A, B) :- arg(2, A, X), arg(2, B, Y), compare(O, X, Y).

@@ -1,0 +1,81 @@
+% Reading and writing terms, and operators.
+
+text_case(written(write(f(x, 'A', "b", [1, 2], 'x y')), T), [T = 'f(x,A,[98],[1,2],x y)']).
+text_case(written(writeq(f('A', 'x y', [], '[]', 'it''s', '', a + 'B')), T),
+          [T = 'f(\'A\',\'x y\',[],[],\'it\\\'s\',\'\',a+\'B\')']).
+text_case(written(writeq('\n'), T), [T = '\'\\n\'']).
+text_case(written(writeq(-(1)), T), [T = '-1']).
+text_case(written(writeq(- a), T), [T = '-a']).
+text_case(written(writeq(1 - -1), T), [T = '1- -1']).
+text_case(written(writeq(a - (b - c)), T), [T = 'a-(b-c)']).
+text_case(written(writeq((a - b) - c), T), [T = 'a-b-c']).
+text_case(written(writeq(f(',', '|', ;)), T), [T = 'f(\',\',\'|\',;)']).
+text_case(written(writeq({a, b}), T), [T = '{a,b}']).
+text_case(written(writeq('$VAR'(1)), T), [T = 'B']).
+text_case(written(print(f('A')), T), [T = 'f(\'A\')']).
+text_case(written(write_canonical(f('A', - 1, -(1), 1 - 2, [a], {x}, '$VAR'(1))), T),
+          [T = 'f(\'A\',-1,-(1),-(1,2),[a],{x},\'$VAR\'(1))']).
+text_case(written(write_canonical([a|b]), T), [T = '[a|b]']).
+text_case(written(write_term([1, 'a b'], [quoted(true)]), T), [T = '[1,\'a b\']']).
+text_case(written(write_term([1, 'a b'], []), T), [T = '[1,a b]']).
+text_case(written(write_term(1 + 2 * 3, [ignore_ops(true)]), T), [T = '+(1,*(2,3))']).
+text_case(written(write_term(f(g(h(i))), [max_depth(2)]), T), [T = 'f(g(h( ... )))']).
+text_case(write_term(f, [bad]), error(domain_error(write_option, bad))).
+text_case(write_term(f, [quoted(maybe)]), error(domain_error(write_option, quoted(maybe)))).
+text_case(write_term(f, _), error(instantiation_error)).
+text_case(write_term(f, foo), error(type_error(list, foo))).
+text_case(write_term(f, [_]), error(instantiation_error)).
+text_case(writeq(nostream, a), error(domain_error(stream_or_alias, nostream))).
+text_case(write(_, a), error(instantiation_error)).
+
+text_case(format(atom(A), "~w-~q-~a", [f('X'), 'Y', z]), [A = 'f(X)-\'Y\'-z']).
+text_case(format(atom(A), "~a~t~8|~w", [ab, c]), [A = 'ab      c']).
+text_case(format(atom(A), "~d items", [3]), [A = '3 items']).
+text_case(format(atom(A), "", []), [A = '']).
+text_case(format(codes(C), "ab", []), [C = "ab"]).
+text_case(format(codes(C, T), "ab", []), [C = [0'a, 0'b|T]]).
+text_case(format(chars(C), "~q", [f('A')]), [C = [f, '(', '\'', 'A', '\'', ')']]).
+
+text_case(read_from('foo(X, Y, X).', T, []), [T = foo(A, _, A)]).
+text_case(read_from('f(X, _Y, _, X).', _, [variable_names(V)]), [V = ['X' = _, '_Y' = _]]).
+text_case(read_from('f(X, _Y, Z, X).', _, [singletons(S)]), [S = ['_Y' = _, 'Z' = _]]).
+text_case(read_from('g(A, B, A).', T, [variables(V)]), [T = g(X, Y, X), V = [X, Y]]).
+text_case(read_from('\'hello world\'.', T, []), [T = 'hello world']).
+text_case(read_from('"ab".', T, []), [T = [0'a, 0'b]]).
+text_case(read_from('[a|b].', T, []), [T = [a|b]]).
+text_case(read_from('- 1.', T, []), [T = -1]).
+text_case(read_from('a- - 1.', T, []), [T = a - (-1)]).
+text_case(read_from('f((a :- b)).', T, []), [T = f((a :- b))]).
+text_case(read_from('0x1F + 0''a.', T, []), [T = 31 + 97]).
+text_case(read_from('1.5e3.', T, []), [T = 1500.0]).
+text_case(read_from('', T, []), [T = end_of_file]).
+text_case(read_from('a.', _, [bogus]), error(domain_error(read_option, bogus))).
+text_case(read_from('a.', _, foo), error(type_error(list, foo))).
+
+% op/3 and current_op/3.
+text_case(current_op(P, T, is), [P = 700, T = xfx]).
+text_case(current_op(P, T, -), all(P - T, [500 - yfx, 500 - fx])).
+text_case(current_op(1200, T, :-), all(T, [xfx, fx])).
+text_case((op(700, xfx, ===), read_from('a === b.', X, [])), [X = ===(a, b)]).
+text_case(current_op(P, T, ===), [P = 700, T = xfx]).
+text_case((op(0, xfx, ===), current_op(_, _, ===)), fail).
+text_case((op(200, xfy, [aa, bb]), read_from('x aa y bb z.', X, [])), [X = aa(x, bb(y, z))]).
+% A prefix definition leaves the infix one of the same name alone.
+text_case((op(200, fy, ~~), op(500, yfx, ~~), read_from('~~ a ~~ b.', X, [])), [X = ~~(~~(a), b)]).
+text_case((op(300, xfx, ~~), current_op(P, T, ~~)), all(P - T, [300 - xfx, 200 - fy])).
+text_case(op(_, xfx, foo), error(instantiation_error)).
+text_case(op(700, _, foo), error(instantiation_error)).
+text_case(op(700, xfx, _), error(instantiation_error)).
+text_case(op(700, xfx, [foo|_]), error(instantiation_error)).
+text_case(op(a, xfx, foo), error(type_error(integer, a))).
+text_case(op(1201, xfx, foo), error(domain_error(operator_priority, 1201))).
+text_case(op(700, yyy, foo), error(domain_error(operator_specifier, yyy))).
+text_case(op(700, 1, foo), error(type_error(atom, 1))).
+text_case(op(700, xfx, 1), error(type_error(list, 1))).
+text_case(op(700, xfx, [foo, 1]), error(type_error(atom, 1))).
+text_case(op(1000, xfy, ','), error(permission_error(modify, operator, ','))).
+text_case(op(700, xfx, '|'), error(permission_error(create, operator, '|'))).
+text_case(op(700, xf, is), error(permission_error(create, operator, is))).
+text_case(current_op(1201, _, _), error(domain_error(operator_priority, 1201))).
+text_case(current_op(_, yyy, _), error(domain_error(operator_specifier, yyy))).
+text_case(current_op(_, _, 1), error(type_error(atom, 1))).

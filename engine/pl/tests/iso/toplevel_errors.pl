@@ -1,0 +1,1 @@
+% Errors that reach the top level are printed in words, with the predicate that raised them.
