@@ -749,7 +749,7 @@ error_builtin_arith4(X, Op, N, A) :-
         nb_setval('$arith_search', off),
         F = F0
     ),
-    '$length_of'(Xs, 0, K),
+    ( Xs = [_] -> K = 1 ; K = 2 ),
     throw(error(F, context(Op/K, Caller))).
 
 '$arith_formal'(Op, Xs, F) :-

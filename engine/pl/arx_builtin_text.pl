@@ -296,12 +296,12 @@ op(P, T, Names) :-
 '$op_engine_entry'(N) :-
     (   nb_getval('$op_names', Names) -> true ; '$op_standard_names'(Names) ),
     (   '$memberchk_opt'(N, Names) -> true
-    ;   '$length_of'(Names, 0, K), K >= 80 -> throw(error(resource_error(operator_table), op/3))
+    ;   '$op_count'(Names, 0, K), K >= 80 -> throw(error(resource_error(operator_table), op/3))
     ;   nb_setval('$op_names', [N|Names])
     ).
 '$op_standard_names'(Names) :- findall(N, '$std_op'(_, _, N), Ns0), '$sort'(Ns0, Names).
-'$length_of'([], K, K).
-'$length_of'([_|T], K0, K) :- K1 is K0 + 1, '$length_of'(T, K1, K).
+'$op_count'([], K, K).
+'$op_count'([_|T], K0, K) :- K1 is K0 + 1, '$op_count'(T, K1, K).
 
 '$op_without'([], _, _, []).
 '$op_without'([op(P, T, M)|Os], N, Class, Rest) :-

@@ -218,6 +218,7 @@ image_library(opcode/2). image_library(inline_builtin/3).
 image_library(unlimited_heap_inline_builtin/2).
 image_library(toc_local/3). image_library(toc_file_module/2). image_library(toc_dynamic/2).
 image_library(toc_source_dir/1). image_library(toc_lenient/0). image_library(retractall/1).
+image_library(op/3).
 
 compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
     pl_dir(PL),
