@@ -200,7 +200,7 @@ write_term(S, T, Options) :-
 '$needs_quotes'(A) :- '$atom_to_codes'(A, Cs), \+ '$bare_atom'(Cs).
 '$bare_atom'([C|Cs]) :- '$small_letter'(C), !, '$alnum_codes'(Cs).
 '$bare_atom'([0'.]) :- !, fail.
-'$bare_atom'([C|Cs]) :- '$symbol_code'(C), !, '$symbol_codes'(Cs).
+'$bare_atom'([C|Cs]) :- '$bare_symbol_code'(C), !, '$bare_symbol_codes'(Cs).
 '$bare_atom'("[]").
 '$bare_atom'("{}").
 '$bare_atom'("!").
@@ -214,10 +214,10 @@ write_term(S, T, Options) :-
 '$alnum_code'(C) :- C >= 0'0, C =< 0'9, !.
 '$alnum_code'(0'_) :- !.
 '$alnum_code'(C) :- C >= 192, C =< 222, C =\= 215.
-'$symbol_codes'([]).
-'$symbol_codes'([C|Cs]) :- '$symbol_code'(C), '$symbol_codes'(Cs).
-'$symbol_code'(C) :- C >= 161, C =< 191, !.
-'$symbol_code'(C) :- '$memberchk_opt'(C, "#$&*+-./:<=>?@^~`\\").
+'$bare_symbol_codes'([]).
+'$bare_symbol_codes'([C|Cs]) :- '$bare_symbol_code'(C), '$bare_symbol_codes'(Cs).
+'$bare_symbol_code'(C) :- C >= 161, C =< 191, !.
+'$bare_symbol_code'(C) :- '$memberchk_opt'(C, "#$&*+-./:<=>?@^~`\\").
 
 '$quoted_atom_codes'(A, [39|Q]) :-
     '$atom_to_codes'(A, Cs),
