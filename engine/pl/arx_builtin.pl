@@ -552,7 +552,10 @@ print_message(_, _).
 '$print_message'(Prefix, Msg) :-
     '$flush_all',
     '$write'(1, Prefix, 0),
-    (   '$message_text'(Msg) -> true ; '$write'(1, Msg, 1) ),
+    (   '$message_text'(Msg) -> true
+    ;   Prefix == 'Error: ' -> '$write'(1, 'unhandled exception: ', 0), '$write'(1, Msg, 1)
+    ;   '$write'(1, Msg, 1)
+    ),
     '$write'(1, '\n', 0),
     ( '$flush'(1) -> true ; true ).
 '$message_text'(error(Formal, Context)) :-

@@ -8,7 +8,6 @@
 %   error(E)           Goal raises error(E, _) (E a pattern)
 %   ball(B)            Goal raises B
 % Every failing case is reported on one line; the last line sums up.
-% The cases of bagof/3 and setof/3 wait in solutions.pl until those predicates are built in.
 
 :- consult(control).
 :- consult(terms).
@@ -16,6 +15,7 @@
 :- consult(arith).
 :- consult(database).
 :- consult(text).
+:- consult(solutions).
 
 area(control, control_case).
 area(terms, terms_case).
@@ -23,6 +23,7 @@ area(atoms, atoms_case).
 area(arith, arith_case).
 area(database, database_case).
 area(text, text_case).
+area(solutions, solutions_case).
 
 run_all :-
     nb_setval(failed, 0),

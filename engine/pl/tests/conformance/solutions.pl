@@ -1,5 +1,4 @@
-% bagof/3 and setof/3. Not run yet: add "solutions" to the areas of conformance.pl (a consult
-% and an area/2 fact) once bagof/3 and setof/3 are built in.
+% bagof/3 and setof/3.
 
 solutions_case(bagof(X, member(X, [c, a, b, a]), L), [L = [c, a, b, a]]).
 solutions_case(bagof(X, fail, L), fail).
