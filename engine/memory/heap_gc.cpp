@@ -107,6 +107,7 @@ struct marker {
                 const uint32_t pair_word = w & ~2u;
                 if (!inside(pair_word, 2)) return scream(1);
                 term_cell *pair = list_pair(w);
+                byte(pair) |= GC_LIST_HEAD;
                 if (!(byte(pair) & GC_LIVE)) {
                     mark(pair, GC_LIVE);
                     push_unless_atom(pair[0]);
@@ -464,6 +465,9 @@ void heap_collection::move_young_variables() {
         if (!is_ref(w) || !in_old_heap(w)) continue;
         term_cell *cell = cell_ptr(w);
         if (cell < m_->HB || *cell != w || (byte(cell) & GC_FORWARDED)) continue;
+        // The head of a list pair stays with its tail: a list pointer names the pair by its
+        // first cell, and a forwarding address there would send the list to the variable.
+        if (byte(cell) & GC_LIST_HEAD) continue;
         term_cell *young = boundary_ + young_++;
         *young = final_word(young);
         *cell = addr_to_word(young);

@@ -100,6 +100,24 @@ TEST_F(HeapCollection, YoungVariableInAnArgumentRegisterEndsAboveHB) {
     EXPECT_EQ(frame_ptr<term_cell>(m->B, CHP_H), m->HB);
 }
 
+// A young variable that is the head of a list pair stays with its pair: moving it alone would
+// leave the pair's first cell holding the variable's new address, which a list pointer to the
+// pair then takes for the pair.
+TEST_F(HeapCollection, YoungVariableHeadingAListPairStaysInItsPair) {
+    gc_machine g;
+    machine *m = g.m;
+    push_choicepoint(m, 0, 0);
+    fill_garbage(g, 300);
+    m->A[1] = g.b.var();  // the head cell of the pair built next
+    m->A[2] = make_list(cell_ptr(m->A[1]));
+    *m->H++ = g.b.atom("tail");
+    heap_overflow(m, 2, 0);
+    EXPECT_EQ(heap_verify(m, 2), "");
+    EXPECT_EQ(g.render(m->A[2]), "[_G0|tail]");
+    g.bind(m->A[1], make_int(5));
+    EXPECT_EQ(g.render(m->A[2]), "[5|tail]");
+}
+
 // A frame that a choicepoint protects is reached twice: first at a newer continuation that
 // needs fewer of its variables, then at the choicepoint's older one that needs more.
 TEST_F(HeapCollection, OlderContinuationOfAFrameKeepsItsOwnLiveVariables) {
