@@ -10,6 +10,9 @@
 % Control constructs, for goals run through call/1. Their barrier is the choicepoint at the
 % meta-call, so a cut inside cuts no further than the call.
 
+% The soft cut is an operator of the language beside those of the engine's own table.
+:- op(1050, xfy, '*->').
+
 ','(A, B) :- '$get_cut'(C), '$call'((A, B), C).
 ';'(A, B) :- '$get_cut'(C), '$call'((A ; B), C).
 '->'(A, B) :- '$get_cut'(C), '$call'((A -> B), C).

@@ -500,8 +500,10 @@ expand_body(G, _, _, _, _, _, _, _, _, _) :- host_error(G, 'a goal must be calla
 
 % soft_cut(+Cond, +Then, +Else, -Body): (Cond *-> Then ; Else) runs Then after each solution of
 % Cond, and Else only when Cond has none. A flag cell set without trailing (usetarg/3) when
-% Cond first succeeds tells the second branch whether to run. A cut inside Cond is local to it.
-soft_cut(C, Then, Else, (F = '$soft_cut'(0), ((C1, usetarg(1, F, 1), Then) ; (arg(1, F, 0), Else)))) :-
+% Cond first succeeds tells the second branch whether to run; goals that Cond woke run before
+% the flag is set. A cut inside Cond is local to it.
+soft_cut(C, Then, Else, (F = '$soft_cut'(0), ((C1, '$wakeup_point', usetarg(1, F, 1), Then) ;
+                                              (arg(1, F, 0), Else)))) :-
     local_cut(C, C1).
 
 local_cut(C, call(C)) :- has_cut(C), !.
@@ -821,7 +823,8 @@ retry_trust([C|Cs], N, [ins(retry, [N, C])|Code], T) :- retry_trust(Cs, N, Code,
 % is the register that holds a temporary; Init bound once the variable has been created.
 
 compile_clause(Sym, Args, Goals0, Code) :-
-    classify_goals(Goals0, Sym, Goals),
+    classify_goals(Goals0, Sym, Goals1),
+    wakeup_points(Goals1, Args, Goals),
     number_chunks(Goals, 0, Chunked, NCalls),
     annotate_vars(Args, Chunked, Perms),
     needs_env(Chunked, NCalls, Env),
@@ -843,6 +846,7 @@ classify_goals([G|Gs], Sym, [C|Cs]) :-
 
 classify_goal(call(G), _, C) :- var(G), !, C = call(sym(user, call, 1), [G]).
 classify_goal('$cut'(V), _, cut(V)) :- !.
+classify_goal('$wakeup_point', _, wakeup) :- !.
 classify_goal('$ite'(Cond, TG, EG), Sym, ite(Cond, TC, EC)) :- !,
     classify_goals(TG, Sym, TC),
     classify_goals(EG, Sym, EC).
@@ -962,6 +966,59 @@ mirror(=\=, =\=).
 
 is_call(call(_, _)).
 is_call(lastbi(_, _, _)).
+is_call(wake).
+
+% ---------------------------------------------------------------------------------------------
+% Woken goals before a commit. A binding of an attributed variable queues its woken goals, and
+% the engine runs them at its next event point (a call, a return with deallocation, a dummy
+% call). A cut, or the flag that a soft cut sets, commits to the choice made so far, so the
+% goals woken since the last event point must run before it: a woken goal that fails must make
+% the condition fail. wakeup_points/3 puts an event point (a dummy call of true/0) before such
+% a commit when a goal since the last event point may have bound a variable: a unification or
+% arithmetic result with no new variable on one side, a built-in that may unify an argument
+% that holds an older variable, or a call (whose clause may have bound a variable in its head
+% and returned without an event point). Head unification is left to the body's first call.
+wakeup_points(Goals, Args, Out) :-
+    vars_of(Args, Seen),
+    wakeup_points(Goals, Seen, no, Out).
+
+wakeup_points([], _, _, []).
+wakeup_points([G|Gs], Seen, Pending, Out) :-
+    (   ( G == wakeup ; G = cut(_) )
+    ->  ( Pending == yes -> Out = [wake|Out1] ; Out = Out1 ),
+        ( G == wakeup -> Out1 = Out2 ; Out1 = [G|Out2] ),
+        Pending1 = no
+    ;   Out = [G|Out2],
+        ( Pending == no, \+ may_bind(G, Seen) -> Pending1 = no ; Pending1 = yes )
+    ),
+    vars_of(G, Seen, Seen1),
+    wakeup_points(Gs, Seen1, Pending1, Out2).
+
+% may_bind(+ClassifiedGoal, +SeenVars): the goal may bind a variable that existed before it.
+may_bind(G, _) :- is_call(G), !.
+may_bind(unify(X, Y), Seen) :- !, \+ new_var(X, Seen), \+ new_var(Y, Seen).
+may_bind(is(X, _), Seen) :- !, \+ new_var(X, Seen).
+may_bind(ite(Cond, TC, EC), Seen) :- !,
+    vars_of(Cond, Seen, Seen1),
+    ( some_may_bind(TC, Seen1) -> true ; some_may_bind(EC, Seen1) ).
+may_bind(bi(Op, Args), Seen) :- !,
+    inline_builtin(N, A, Op), \+ binds_nothing(N, A),
+    vars_of(Args, Vs), member(V, Vs), var_member(V, Seen), !.
+
+some_may_bind([G|Gs], Seen) :-
+    (   may_bind(G, Seen) -> true
+    ;   vars_of(G, Seen, Seen1), some_may_bind(Gs, Seen1)
+    ).
+
+new_var(T, Seen) :- var(T), \+ var_member(T, Seen).
+
+% Built-ins that never unify an argument: type tests and output, stores without binding.
+binds_nothing(N, 1) :- memberchk(N, [var, attvar, nonvar, atom, integer, float, number, atomic,
+    compound, callable, ground, is_list, put, write, see, tell, '$close', '$flush', set_prompt,
+    setnum, file_exists, srandom, '$$findall_init', halt, protected_pred]).
+binds_nothing(N, 0) :- atom(N).
+binds_nothing(N, 2) :- memberchk(N, [variant, nb_setval, erase, '$$findall_add']).
+binds_nothing(N, 3) :- memberchk(N, ['$write', op, setarg, usetarg, put_attr, nb_setval]).
 
 % number_chunks(+Goals, +C0, -Chunked, -NCalls): each goal paired with its chunk.
 number_chunks([], _, [], 0).
@@ -1281,6 +1338,9 @@ goal_code(ite(Cond, TC, EC), Ch, Rest, Perms, St0, St, C0, C, no) :- !,
     cond_code(Cond, Else, St1, St2, C1, C2),
     branch_code(TC, Ch, Perms, St2, St3, C2, [ins(jump, [End]), ins(label, [Else])|C3]),
     branch_code(EC, Ch, Perms, St3, St, C3, [ins(label, [End])|C]).
+goal_code(wake, Ch, _, Perms, St, St, C0, C, no) :- !,
+    live_mask(Perms, Ch, Mask),
+    C0 = [ins(dummy_call, [sym(user, true, 0)]), ins(active_yvar, Mask)|C].
 goal_code(cut(V), _, _, _, St0, St, C0, C, no) :- !,
     (   tv(V), var_kind(V, perm), initialised(V)
     ->  var_slot(V, Y), St = St0, C0 = [ins(putpbreg, [Y])|C]
@@ -1597,7 +1657,8 @@ prefix_to(L, S, Out, T) :- L == S, !, Out = T.
 prefix_to([I|L], S, [I|Out], T) :- prefix_to(L, S, Out, T).
 
 later_checks([], []).
-later_checks([ins(call, P), ins(active_yvar, M)|Is], [ins(call, P), ins(active_yvar, M)|Out]) :- !,
+later_checks([ins(Call, P), ins(active_yvar, M)|Is], [ins(Call, P), ins(active_yvar, M)|Out]) :-
+    heap_test_call(Call), !,
     stretch_cells(Is, Cells, Rest),
     heap_limit(Lim),
     (   Cells > Lim -> Out = [ins(check_free_heap_body, [Cells])|Out1] ; Out = Out1 ),
@@ -1605,9 +1666,12 @@ later_checks([ins(call, P), ins(active_yvar, M)|Is], [ins(call, P), ins(active_y
     later_checks(Rest, Out2).
 later_checks([I|Is], [I|Out]) :- later_checks(Is, Out).
 
+heap_test_call(call).
+heap_test_call(dummy_call).
+
 % stretch_cells(+Code, -Cells, -Rest): the cells built up to the next call (Rest starts at it).
 stretch_cells([], 0, []).
-stretch_cells([ins(call, P)|Is], 0, [ins(call, P)|Is]) :- !.
+stretch_cells([ins(Call, P)|Is], 0, [ins(Call, P)|Is]) :- heap_test_call(Call), !.
 stretch_cells([ins(Name, Ops)|Is], Cells, Rest) :-
     instr_cells(Name, Ops, C1),
     stretch_cells(Is, C0, Rest),

@@ -58,6 +58,7 @@ engine_op(1150, fx, dynamic).
 engine_op(1150, fx, meta_predicate).
 engine_op(1100, xfy, (;)).
 engine_op(1050, xfy, (->)).
+engine_op(1050, xfy, ('*->')).
 engine_op(1000, xfy, (',')).
 engine_op(900, fy, (\+)).
 engine_op(700, xfx, Op) :-

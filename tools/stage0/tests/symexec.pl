@@ -124,6 +124,9 @@ step(call, [Sym], M0, m([], Y, S, Safe, P, C, Cs), [call(Sym, Args)|G], G, go) :
 step(active_yvar, Pairs, m(R, Y, S, pending_mask, P, C, Cs), m(R, Y, S, Safe, P, C, Cs), G, G, go) :-
     findall(Slot, ( member(Gp-Mask, Pairs), between(0, 23, B), Mask /\ (1 << B) =\= 0,
                     Slot is Gp * 24 + B + 2 ), Safe).
+% An event point (woken goals run there) calls no goal of the clause but overwrites the
+% registers like a call.
+step(dummy_call, [_], m(_, Y, S, _, P, C, Cs), m([], Y, S, pending_mask, P, C, Cs), G, G, go).
 step(execute, [Sym], M, M, [call(Sym, Args)|G], G, stop) :- call_args(Sym, M, Args).
 step(deallex, [Sym], M, M, [call(Sym, Args)|G], G, stop) :- call_args(Sym, M, Args).
 step(proceed, [], M, M, G, G, stop).

@@ -1,6 +1,6 @@
-% Soft cut (*->), compiled in clause bodies and run through call/1, and include/1 (the file's
-% terms in place of the directive, found beside this file with .pl added).
-:- op(1050, xfy, *->).
+% Soft cut (*->, an operator with no declaration of the file's own), compiled in clause bodies
+% and run through call/1, and include/1 (the file's terms in place of the directive, found
+% beside this file with .pl added).
 p(1). p(2). p(3).
 all_with_then(L) :- findall(X-Y, (p(X) *-> Y = yes ; Y = no), L).
 else_only_without_solutions(L) :- findall(Y, (fail *-> Y = yes ; Y = no), L).
