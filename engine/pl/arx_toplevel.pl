@@ -39,24 +39,67 @@ toplevel :-
 
 '$tl_report'(E) :- print_message(error, E).
 
-% '$tl_answer'(Names): succeeds when the user wants no more solutions. Variables whose names
-% start with an underscore, and those left unbound, are not shown.
+% '$tl_answer'(Names): succeeds when the user wants no more solutions. A variable whose name
+% starts with an underscore is not shown; nor is one left unbound, unless an earlier variable
+% of the query is bound to the same unbound variable: that shows as "X = Y". In the values, an
+% unbound query variable is written by its name and any other unbound variable as "_A", "_B"...
+% (the same variable by the same name throughout one answer).
 '$tl_answer'(Names) :-
-    '$tl_visible'(Names, Shown),
+    '$tl_shown'(Names, [], Shown),
     (   Shown == [] -> '$tl_say'(yes)
-    ;   '$tl_bindings'(Shown), '$tl_stop'
+    ;   \+ \+ '$tl_show'(Names, Shown), '$tl_stop'
     ).
-'$tl_visible'([], []).
-'$tl_visible'([N = V|Ns], Shown) :-
-    name(N, [C|_]),
-    (   C =:= 95 -> Shown = Shown1
-    ;   var(V) -> Shown = Shown1
-    ;   Shown = [N = V|Shown1]
+
+% '$tl_shown'(Names, Earlier, Shown): Shown lists value(N, V) for a bound variable and
+% same(N0, N) for a variable that shares its unbound value with the earlier N0.
+'$tl_shown'([], _, []).
+'$tl_shown'([N = V|Ns], Earlier, Shown) :-
+    (   '$tl_hidden'(N) -> Shown = Shown1, Earlier1 = Earlier
+    ;   nonvar(V) -> Shown = [value(N, V)|Shown1], Earlier1 = Earlier
+    ;   '$tl_same_var'(Earlier, V, N0) -> Shown = [same(N0, N)|Shown1], Earlier1 = [N = V|Earlier]
+    ;   Shown = Shown1, Earlier1 = [N = V|Earlier]
     ),
-    '$tl_visible'(Ns, Shown1).
-'$tl_bindings'([N = V]) :- !, '$tl_binding'(N, V).
-'$tl_bindings'([N = V|Ns]) :- '$tl_binding'(N, V), '$write'(0, ',\n', 0), '$tl_bindings'(Ns).
-'$tl_binding'(N, V) :- '$write'(0, N, 0), '$write'(0, ' = ', 0), '$write'(0, V, 1).
+    '$tl_shown'(Ns, Earlier1, Shown1).
+'$tl_hidden'(N) :- name(N, [C|_]), C =:= 0'_.
+'$tl_same_var'([N = W|Es], V, N0) :- ( W == V -> N0 = N ; '$tl_same_var'(Es, V, N0) ).
+
+% The unbound variables are bound to '$VAR'(Name) terms (undone after writing), which the
+% writer writes as Name; attributed variables are left as they are (binding one would wake
+% its goals), and are written with their attributes.
+'$tl_show'(Names, Shown) :-
+    '$tl_name_query_vars'(Names),
+    '$tl_values'(Shown, Values),
+    term_variables(Values, Vs),
+    '$tl_name_others'(Vs, Names, 0),
+    '$tl_bindings'(Shown).
+'$tl_name_query_vars'([]).
+'$tl_name_query_vars'([N = V|Ns]) :-
+    (   var(V), \+ attvar(V), \+ '$tl_hidden'(N) -> V = '$VAR'(N) ; true ),
+    '$tl_name_query_vars'(Ns).
+'$tl_values'([], []).
+'$tl_values'([value(_, V)|Ss], [V|Vs]) :- !, '$tl_values'(Ss, Vs).
+'$tl_values'([_|Ss], Vs) :- '$tl_values'(Ss, Vs).
+'$tl_name_others'([], _, _).
+'$tl_name_others'([V|Vs], Names, K) :-
+    (   attvar(V) -> K1 = K
+    ;   '$tl_fresh_name'(Names, K, K1, Name), V = '$VAR'(Name)
+    ),
+    '$tl_name_others'(Vs, Names, K1).
+% The K-th name of _A, ..., _Z, _A1, ..., _Z1, _A2 ..., skipping the names the query uses.
+'$tl_fresh_name'(Names, K, K1, Name) :-
+    L is 0'A + K mod 26, R is K // 26,
+    (   R =:= 0 -> Cs = [0'_, L] ; name(R, Ds), Cs = [0'_, L|Ds] ),
+    name(Name0, Cs),
+    K2 is K + 1,
+    (   '$tl_name_used'(Names, Name0) -> '$tl_fresh_name'(Names, K2, K1, Name)
+    ;   Name = Name0, K1 = K2
+    ).
+'$tl_name_used'([N = _|Ns], Name) :- ( N == Name -> true ; '$tl_name_used'(Ns, Name) ).
+
+'$tl_bindings'([S]) :- !, '$tl_binding'(S).
+'$tl_bindings'([S|Ss]) :- '$tl_binding'(S), '$write'(0, ',\n', 0), '$tl_bindings'(Ss).
+'$tl_binding'(value(N, V)) :- '$write'(0, N, 0), '$write'(0, ' = ', 0), '$write'(0, V, 1).
+'$tl_binding'(same(N0, N)) :- '$write'(0, N0, 0), '$write'(0, ' = ', 0), '$write'(0, N, 0).
 
 % After the bindings: a line starting with ";" asks for the next solution; an empty line or
 % the end of the input accepts this one; any other text is left for the next query. The line

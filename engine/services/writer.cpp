@@ -3,6 +3,7 @@
 // so that two tokens do not run together.
 #include "services/writer.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -369,6 +370,17 @@ void term_writer::write_canonical(const char* name, const term_cell* args, uint3
     class_ = punctuation;
 }
 
+// A capital letter or "_" followed by letters, digits and underscores.
+bool is_variable_name(const char* name) {
+    const auto first = static_cast<unsigned char>(name[0]);
+    if (!(first == '_' || (first >= 'A' && first <= 'Z'))) return false;
+    for (const char* c = name + 1; *c != '\0'; ++c) {
+        const auto ch = static_cast<unsigned char>(*c);
+        if (!(ch == '_' || std::isalnum(ch))) return false;
+    }
+    return true;
+}
+
 void term_writer::write_structure(const term_cell* header, int flags, int max, int depth) {
     const char* name = functor_name(*header);
     const uint32_t arity = structure_arity(*header);
@@ -389,6 +401,14 @@ void term_writer::write_structure(const term_cell* header, int flags, int max, i
         return;
     }
     const term_cell n = deref(args[0]);
+    if ((flags & write_flag::var_names) && arity == 1 && std::strcmp(name, "$VAR") == 0 &&
+        is_atom(n) && is_variable_name(atom_cell_name(n))) {
+        // '$VAR'(Name) with a name that reads as a variable is written as that name.
+        if (class_ == alphanumeric) put(' ');
+        put(atom_cell_name(n));
+        class_ = alphanumeric;
+        return;
+    }
     if ((flags & write_flag::var_names) && arity == 1 && std::strcmp(name, "$VAR") == 0 &&
         is_int(n) && int_value(n) >= 0) {
         if (class_ == alphanumeric) put(' ');

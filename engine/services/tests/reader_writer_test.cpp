@@ -206,6 +206,10 @@ TEST_F(reader_writer_test, WriterForms) {
     EXPECT_EQ(written(read_text("f('$VAR'(0), '$VAR'(25), '$VAR'(26), '$VAR'(27)).")),
               "f(A,Z,A1,B1)");
     EXPECT_EQ(written(read_text("'$VAR'(1)."), 1), "'$VAR'(1)");
+    EXPECT_EQ(written(read_text("f('$VAR'('X'), '$VAR'('_A1'), '$VAR'(x), '$VAR'('X y')).")),
+              "f(X,_A1,'$VAR'(x),'$VAR'('X y'))");
+    EXPECT_EQ(written(read_text("'$VAR'('Foo') - '$VAR'(foo)."), write_flag::var_names),
+              "Foo- $VAR(foo)");
     EXPECT_EQ(written(read_text("'hello world'."), write_flag::var_names), "hello world");
     term_cell* cells = m->H;
     cells[0] = TAG_ATTVAR;
