@@ -128,6 +128,13 @@ int infix_type(int types) {
 
 const char* functor_name(term_cell header) { return functab[header_functor(header)].name; }
 
+bool is_sign(const char* name) { return (name[0] == '-' || name[0] == '+') && name[1] == 0; }
+
+bool is_number(term_cell t) {
+    t = deref(t);
+    return is_int(t) || (is_ref(t) && is_float_header(*cell_ptr(t)));
+}
+
 // The priority that decides whether an operator's argument needs a space before it.
 int operand_priority(term_cell arg) {
     arg = deref(arg);
@@ -343,6 +350,9 @@ bool term_writer::write_operator_form(const char* name, const term_cell* args, u
         return true;
     }
     const int type = unary_type(info.types);
+    // A sign applied to a number is written in canonical form: "-1" or "- 1" would read back
+    // as the number -1, not as the structure -(1).
+    if (is_sign(name) && is_number(args[0])) return false;
     if ((type & op_type::prefix_mask) && info.prefix != 0) {
         write_prefix(name, info.prefix, type, args[0], flags, max, depth);
         return true;

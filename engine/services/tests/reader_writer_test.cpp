@@ -75,6 +75,11 @@ TEST_F(reader_writer_test, RoundTrips) {
         {"a = \\ b.", "a= \\b"},
         {"f(a- (-1)).", "f(a- -1)"},
         {"1 - a.", "1-a"},
+        {"-(1).", "-(1)"},
+        {"-(1.5).", "-(1.5)"},
+        {"+(2).", "+(2)"},
+        {"-(-1).", "-(-1)"},
+        {"f(- (1), - a).", "f(-(1),-a)"},
         {"a:b:c.", "a:b:c"},
     };
     for (const auto& c : cases) EXPECT_EQ(reread(c.text), c.expected) << c.text;
@@ -82,7 +87,8 @@ TEST_F(reader_writer_test, RoundTrips) {
 
 TEST_F(reader_writer_test, WrittenTextReadsBackToTheSameText) {
     for (const char* text : {"a:-b,c", "a- -1", "- (-a)", "[a,b|c]", "{a,b}", "'it\\'s'",
-                             "f((a:-b))", "a-(b-c)", "(a^b)^c", "'hello world'", "1.0e+100"}) {
+                             "f((a:-b))", "a-(b-c)", "(a^b)^c", "'hello world'", "1.0e+100",
+                             "-(1)", "-(-1)", "+(0.5)"}) {
         const std::string once = reread(std::string(text) + " .");
         EXPECT_EQ(reread(once + " ."), once) << text;
     }

@@ -4,7 +4,9 @@ text_case(written(write(f(x, 'A', "b", [1, 2], 'x y')), T), [T = 'f(x,A,[98],[1,
 text_case(written(writeq(f('A', 'x y', [], '[]', 'it''s', '', a + 'B')), T),
           [T = 'f(\'A\',\'x y\',[],[],\'it\\\'s\',\'\',a+\'B\')']).
 text_case(written(writeq('\n'), T), [T = '\'\\n\'']).
-text_case(written(writeq(-(1)), T), [T = '-1']).
+% A sign applied to a number keeps its canonical form: -1 would read back as a number.
+text_case(written(writeq(-(1)), T), [T = '-(1)']).
+text_case(written(writeq(- (-1)), T), [T = '-(-1)']).
 text_case(written(writeq(- a), T), [T = '-a']).
 text_case(written(writeq(1 - -1), T), [T = '1- -1']).
 text_case(written(writeq(a - (b - c)), T), [T = 'a-(b-c)']).
