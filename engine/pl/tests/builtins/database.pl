@@ -72,14 +72,8 @@ case(yes((findall(P, predicate_property(fact(_, _), P), L),
 case(yes((predicate_property(H, dynamic), H = fact(_, _)))).
 case(err(predicate_property(4, _), type_error(callable, 4))).
 
-% The driver.
-run :- forall(case(C), check(C)), write(done), nl.
-check(C) :- catch(outcome(C), E, true), ( var(E) -> true ; writeq(C-E), nl ).
-outcome(yes(G)) :- ( call(G) -> true ; writeq(failed(G)), nl ).
-outcome(no(G)) :- ( call(G) -> writeq(succeeded(G)), nl ; true ).
-outcome(err(G, F)) :-
-    catch(( call(G), writeq(no_error(G)), nl ), error(F0, _),
-          ( F0 = F -> true ; writeq(wrong_error(G, F0)), nl )).
+% The driver: case(yes(G)), case(no(G)) and case(err(G, Formal)), checked by run/0.
+:- include('cases_driver.pl').
 :- run.
 % listing/1 writes clauses that read back.
 :- assertz((rule(X, Y) :- fact(X, Z), ( Z == one -> Y = 1 ; Z = two, Y = 2 ; Y = 0 ))).

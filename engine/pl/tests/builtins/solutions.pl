@@ -63,13 +63,7 @@ pair(1, f(_, b)).
 pair(2, f(_, a)).
 pair(3, f(_, b)).
 
-% The driver.
-run :- forall(case(C), check(C)), write(done), nl.
-check(C) :- catch(outcome(C), E, true), ( var(E) -> true ; writeq(C-E), nl ).
-outcome(yes(G)) :- ( call(G) -> true ; writeq(failed(G)), nl ).
-outcome(no(G)) :- ( call(G) -> writeq(succeeded(G)), nl ; true ).
-outcome(err(G, F)) :-
-    catch(( call(G), writeq(no_error(G)), nl ), error(F0, _),
-          ( F0 = F -> true ; writeq(wrong_error(G, F0)), nl )).
+% The driver: case(yes(G)), case(no(G)) and case(err(G, Formal)), checked by run/0.
+:- include('cases_driver.pl').
 :- run.
 :- halt.
