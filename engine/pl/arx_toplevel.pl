@@ -98,8 +98,22 @@ toplevel :-
 
 '$tl_bindings'([S]) :- !, '$tl_binding'(S).
 '$tl_bindings'([S|Ss]) :- '$tl_binding'(S), '$write'(0, ',\n', 0), '$tl_bindings'(Ss).
-'$tl_binding'(value(N, V)) :- '$write'(0, N, 0), '$write'(0, ' = ', 0), '$write'(0, V, 1).
+'$tl_binding'(value(N, V)) :- '$write'(0, N, 0), '$write'(0, ' = ', 0), '$tl_value'(V).
 '$tl_binding'(same(N0, N)) :- '$write'(0, N0, 0), '$write'(0, ' = ', 0), '$write'(0, N, 0).
+
+% A value written as an operator of priority 700 or more, or such an operator alone, stands in
+% parentheses, so that the answer reads back as the binding it shows: X = (a :- b).
+'$tl_value'(V) :-
+    (   '$tl_operator_term'(V)
+    ->  '$write'(0, '(', 0), '$write'(0, V, 1), '$write'(0, ')', 0)
+    ;   '$write'(0, V, 1)
+    ).
+'$tl_operator_term'(V) :- atom(V), !, current_op(P, _, V), P >= 700, !.
+'$tl_operator_term'(V) :-
+    compound(V), V \= [_|_], V \= '$VAR'(_), functor(V, N, A),
+    current_op(P, T, N), P >= 700, '$tl_op_arity'(T, A), !.
+'$tl_op_arity'(T, 2) :- ( T == xfx ; T == xfy ; T == yfx ), !.
+'$tl_op_arity'(T, 1) :- ( T == fx ; T == fy ; T == xf ; T == yf ), !.
 
 % After the bindings: a line starting with ";" asks for the next solution; an empty line or
 % the end of the input accepts this one; any other text is left for the next query. The line
