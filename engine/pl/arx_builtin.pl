@@ -137,17 +137,19 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
     '$dyn_clause'(C, PI, Head, Body),
     '$dyn_no_attvar'(C, C, PI),
     '$dyn_pred'(Head, PI, P),
-    '$copy'((Head :- Body), Copy),
     '$dyn_tick'(Gen),
-    '$dyn_link'(End, P, Copy, Gen).
-'$dyn_link'(z, P, Copy, Gen) :-
-    Cell = '$cl'(Copy, '$end', Gen, 0),
+    '$copy'('$cl'((Head :- Body), '$end', Gen, 0), Cell),
+    '$dyn_link'(End, P, Cell).
+% The cell is made whole by one copy: a cell built here would hold references to this call's
+% variables, and backtracking would unbind those under the stored clause (a binding is
+% trailed whenever its variable is older than the heap floor or survived a collection).
+'$dyn_link'(z, P, Cell) :-
     arg(2, P, Last),
     (   Last == '$end' -> usetarg(1, P, Cell) ; usetarg(2, Last, Cell) ),
     usetarg(2, P, Cell).
-'$dyn_link'(a, P, Copy, Gen) :-
+'$dyn_link'(a, P, Cell) :-
     arg(1, P, First),
-    Cell = '$cl'(Copy, First, Gen, 0),
+    usetarg(2, Cell, First),
     usetarg(1, P, Cell),
     (   First == '$end' -> usetarg(2, P, Cell) ; true ).
 % '$dyn_no_attvar'(T, C, PI): the copy of a stored clause cannot take attributed variables.
