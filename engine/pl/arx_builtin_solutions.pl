@@ -51,8 +51,15 @@ setof(T, G, L) :-
 '$bag_collect'(Witness, T, Goal, L) :-
     findall(Witness-T, Goal, Pairs),
     Pairs \== [],
-    '$keysort'(Pairs, Sorted),
+    '$bag_number'(Pairs, 1, Numbered),
+    '$keysort'(Numbered, Sorted),
     '$bag_group'(Sorted, Witness, L).
+
+% '$bag_number'(Pairs, I, Numbered): each W-T becomes W-(I-T), I counting the solutions, so
+% that a group lists its solutions in the order they were found (variant witnesses sort by
+% the places of their variables, which a heap collection may change).
+'$bag_number'([], _, []).
+'$bag_number'([W-T|Ps], I, [W-(I-T)|Ns]) :- I1 is I + 1, '$bag_number'(Ps, I1, Ns).
 
 % '$bag_group'(Pairs, Witness, L): one group after the other. A group is the first pair's
 % witness with every later witness that is a variant of it (unified with it, as these only
@@ -61,9 +68,13 @@ setof(T, G, L) :-
     (   ground(W) -> '$bag_same_run'(Pairs, W, Ts, Rest)
     ;   '$bag_variants'(Pairs, W, Ts, Rest)
     ),
-    (   Rest == [] -> Witness = W, L = [T|Ts]
-    ;   ( Witness = W, L = [T|Ts] ; '$bag_group'(Rest, Witness, L) )
+    (   Rest == [] -> Witness = W, '$bag_in_order'([T|Ts], L)
+    ;   ( Witness = W, '$bag_in_order'([T|Ts], L) ; '$bag_group'(Rest, Witness, L) )
     ).
+
+'$bag_in_order'(Numbered, L) :- '$keysort'(Numbered, Sorted), '$bag_values'(Sorted, L).
+'$bag_values'([], []).
+'$bag_values'([_-T|NTs], [T|Ts]) :- '$bag_values'(NTs, Ts).
 
 '$bag_same_run'([W1-T|Pairs], W, [T|Ts], Rest) :- W1 == W, !,
     '$bag_same_run'(Pairs, W, Ts, Rest).

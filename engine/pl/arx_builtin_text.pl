@@ -290,14 +290,19 @@ op(P, T, Names) :-
     '$op_engine_entry'(N),
     '$op'(P, T, N),
     '$op_redefine_others'(Table1, N, Class),
-    nb_setval('$op_table', Table).
+    '$op_store'('$op_table', Table).
+
+% '$op_store'(Key, Term): a stored term must hold no variable bound after it was built (the
+% binding may be on the trail, and backtracking would undo it inside the stored term): a copy
+% is stored.
+'$op_store'(Key, Term) :- '$copy'(Term, Copy), nb_setval(Key, Copy).
 
 % '$op_engine_entry'(N): N has an entry in the engine's table, or one is free for it.
 '$op_engine_entry'(N) :-
     (   nb_getval('$op_names', Names) -> true ; '$op_standard_names'(Names) ),
     (   '$memberchk_opt'(N, Names) -> true
     ;   '$op_count'(Names, 0, K), K >= 80 -> throw(error(resource_error(operator_table), op/3))
-    ;   nb_setval('$op_names', [N|Names])
+    ;   '$op_store'('$op_names', [N|Names])
     ).
 '$op_standard_names'(Names) :- findall(N, '$std_op'(_, _, N), Ns0), '$sort'(Ns0, Names).
 '$op_count'([], K, K).

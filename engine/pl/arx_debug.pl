@@ -274,7 +274,7 @@ nospyall :-
     debug(7, S),
     '$dbg_get'('$dbg_spies', [], L),
     (   '$dbg_member_skel'(S, L) -> true
-    ;   '$dbg_append'(L, [S], L1), nb_setval('$dbg_spies', L1)
+    ;   '$dbg_append'(L, [S], L1), '$copy'(L1, L2), nb_setval('$dbg_spies', L2)
     ),
     '$dbg_w'('Spy point on '), '$dbg_pi'(S), '$dbg_w'('\n'),
     '$dbg_spy_all'(Ss).
