@@ -15,11 +15,7 @@ protected:
     void SetUp() override
     {
         engine_test::SetUp();
-        static bool loaded = false;
-        if (!loaded) {
-            ASSERT_EQ(load_body(FIXTURE("programs.w"), 1), 1);
-            loaded = true;
-        }
+        LOAD_FIXTURE_ONCE("programs.w");
     }
     term_cell bound(term_cell t) { return deref(t); }
 };
@@ -291,11 +287,7 @@ int fill_heap_to_limit(machine *m)
 // keep X, which keep/1's frame holds across the call of churn/0.
 TEST_F(small_heap, collection_at_a_return_keeps_the_callers_permanent_variables)
 {
-    static bool loaded = false;
-    if (!loaded) {
-        ASSERT_EQ(load_body(FIXTURE("collect_at_return.w"), 1), 1);
-        loaded = true;
-    }
+    LOAD_FIXTURE_ONCE("collect_at_return.w");
     define_foreign_pred(atom_lookup(0, "fill"), 0, fill_heap_to_limit, m);
     int_list(3);  // garbage below X, so that the collection moves X
     const int32_t before = m->heap_collections;

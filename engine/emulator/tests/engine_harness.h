@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -70,6 +71,17 @@ inline std::vector<int> loaded_opcodes(int32_t functor)
         p += instruction_bytes(op, p) / 4;
     }
 }
+
+// Loads a fixture program (mode 1) the first time a test of this process asks for it: the code
+// zone outlives each test's machine, so loading it again would only redefine it.
+inline void load_program_once(const char *test_file, const char *name)
+{
+    static std::set<std::string> loaded;
+    if (loaded.insert(name).second) {
+        ASSERT_EQ(load_body(fixture_text(test_file, name), 1), 1) << name;
+    }
+}
+#define LOAD_FIXTURE_ONCE(name) load_program_once(__FILE__, name)
 
 class engine_test : public ::testing::Test {
 protected:

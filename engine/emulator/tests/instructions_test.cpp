@@ -317,11 +317,7 @@ protected:
     void SetUp() override
     {
         instruction_run::SetUp();
-        static bool loaded = false;
-        if (!loaded) {
-            ASSERT_EQ(load_body(FIXTURE("arithmetic.w"), 1), 1);
-            loaded = true;
-        }
+        LOAD_FIXTURE_ONCE("arithmetic.w");
     }
 };
 

@@ -24,11 +24,7 @@ protected:
     void SetUp() override
     {
         engine_test::SetUp();
-        static bool loaded = false;
-        if (!loaded) {
-            ASSERT_EQ(load_body(FIXTURE("dealloc_proceed_gc.w"), 1), 1);
-            loaded = true;
-        }
+        LOAD_FIXTURE_ONCE("dealloc_proceed_gc.w");
     }
     void TearDown() override
     {

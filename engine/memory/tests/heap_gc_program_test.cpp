@@ -16,11 +16,7 @@ protected:
     void SetUp() override
     {
         engine_test::SetUp();
-        static bool loaded = false;
-        if (!loaded) {
-            ASSERT_EQ(load_body(FIXTURE("nrev.w"), 1), 1);
-            loaded = true;
-        }
+        LOAD_FIXTURE_ONCE("nrev.w");
     }
     void TearDown() override
     {

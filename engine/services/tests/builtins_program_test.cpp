@@ -11,11 +11,7 @@ protected:
     void SetUp() override {
         engine_test::SetUp();
         record_table_init(m);
-        static bool loaded = false;
-        if (!loaded) {
-            ASSERT_EQ(load_body(FIXTURE("builtins.w"), 1), 1);
-            loaded = true;
-        }
+        LOAD_FIXTURE_ONCE("builtins.w");
     }
     void TearDown() override {
         record_table_release(m);
