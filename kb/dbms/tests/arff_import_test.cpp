@@ -1,0 +1,211 @@
+// ARFF import through dbms_load_arff_internal/2: the header, the data rows, and files that are
+// refused with a message while the registry stays as it was.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "bridge_fixture.h"
+#include "table_registry.h"
+#include "tablestore_predicates.h"
+
+namespace {
+
+using bridge_test::capture;
+
+struct Loaded {
+    int id = -1;  // -1: the predicate failed
+    std::string out;
+    std::string err;
+};
+
+class ArffImport : public bridge_test::BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        gapic_module_init_kb_dbms_tablestore(m);
+    }
+
+    std::string write(const std::string& content) {
+        const std::string path = ::testing::TempDir() + "tablestore_import.arff";
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    Loaded loadPath(const std::string& path) {
+        Loaded l;
+        const int before = table_registry::size();
+        term_cell id = var();
+        int result = 0;
+        auto c = capture([&] { result = call(dbms_load_arff_internal, {atom(path.c_str()), id}); });
+        l.out = c.out;
+        l.err = c.err;
+        if (result == 1) {
+            l.id = int_value(value_of(id));
+            EXPECT_EQ(table_registry::size(), before + 1);
+        } else {
+            EXPECT_EQ(table_registry::size(), before);
+        }
+        return l;
+    }
+    Loaded load(const std::string& content) { return loadPath(write(content)); }
+
+    std::vector<std::string> rows(int id) {
+        std::vector<std::string> texts;
+        for (int r = 0; r < table_registry::at(id)->rowCount; ++r) {
+            term_cell t = var();
+            EXPECT_EQ(call(dbms_get_tuple, {integer(id), integer(r), t}), 1);
+            texts.push_back(text(t));
+        }
+        return texts;
+    }
+    std::string schema(int id, int mode) {
+        term_cell s = var();
+        EXPECT_EQ(call(dbms_get_schema, {integer(id), integer(mode), s}), 1);
+        return text(s);
+    }
+};
+
+TEST_F(ArffImport, TheSmallExampleFile) {
+    const std::string path = std::string(TABLESTORE_FIXTURES) + "/t.arff";
+    Loaded l = loadPath(path);
+    ASSERT_GE(l.id, 0) << l.err;
+    EXPECT_EQ(l.out, "\tLoading ARFF file: " + path + " (3 x 2)\n");
+    EXPECT_EQ(l.err, "");
+    EXPECT_EQ(table_registry::at(l.id)->header->name, "test");
+    EXPECT_EQ(schema(l.id, 1), "[[a,2],[s,8],[c,1,red,blue]]");
+    EXPECT_EQ(schema(l.id, 0), "[[test_a,2],[test_s,8],[test_c,1,red,blue]]");
+    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1.5,x y,red]", "[2,q,blue]"}));
+    auto c = capture([&] { EXPECT_EQ(call(dbms_print_table, {integer(l.id), integer(10)}), 1); });
+    EXPECT_EQ(c.out,
+              "a         s         c         \n"
+              "1.500000  x y       red       \n"
+              "2.000000  q         blue      \n");
+}
+
+TEST_F(ArffImport, HeaderErrorsAreReportedAndAppendNothing) {
+    const struct {
+        const char* content;
+        const char* message;
+    } cases[] = {
+        {"@relation r\n@attribute a integer\n@data\n1\n", "Unknown type: integer"},
+        {"@relation r\n@attribute d date \"yyyy\"\n@data\n", "Unknown type: date"},
+        {"relation r\n@data\n", "Expected: @RELATION"},
+        {"@relation r\n@attribute a real\n@datum\n", "Expected: @ATTRIBUTE"},
+        {"@relation r\n@attribute a real\n", "unexpected end of file"},
+        {"@relation r\n@attribute c {a, b\n", "unexpected end of file"},
+        {"@relation r\n@attribute c {a b}\n@data\n", "expected one of ',}', found 'b'"},
+        {"@relation r\n@attribute 'unclosed real\n@data\n", "unterminated string constant"},
+        {"", "unexpected end of file"},
+    };
+    for (const auto& c : cases) {
+        Loaded l = load(c.content);
+        EXPECT_EQ(l.id, -1) << c.content;
+        EXPECT_EQ(l.err.rfind(">>> Error: \n", 0), 0u) << l.err;
+        EXPECT_NE(l.err.find(c.message), std::string::npos) << l.err;
+    }
+    Loaded missing = loadPath(::testing::TempDir() + "no_such_file.arff");
+    EXPECT_EQ(missing.id, -1);
+    EXPECT_NE(missing.err.find("Can't open file"), std::string::npos);
+}
+
+// Files as they come: each loads to the rows given (tuples as the engine prints them).
+TEST_F(ArffImport, FilesFromTheWild) {
+    const struct {
+        const char* what;
+        std::string content;
+        const char* schema;  // mode 1
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"CRLF line ends", "@relation r\r\n@attribute a real\r\n@attribute c {x,y}\r\n@data\r\n1,x\r\n2,y\r\n",
+         "[[a,2],[c,1,x,y]]", {"[1,x]", "[2,y]"}},
+        {"CR line ends", "@relation r\r@attribute a real\r@attribute c {x,y}\r@data\r1,x\r2,y\r",
+         "[[a,2],[c,1,x,y]]", {"[1,x]", "[2,y]"}},
+        {"comments and blank lines among the rows, and at the end",
+         "% iris-like\n@RELATION iris\n\n@ATTRIBUTE sl REAL\n@ATTRIBUTE class {Iris-setosa,Iris-virginica}\n\n@DATA\n"
+         "5.1,Iris-setosa\n\n% a comment\n   \n4.9,Iris-virginica % trailing\n%\n%\n%\n",
+         "[[sl,2],[class,1,Iris-setosa,Iris-virginica]]", {"[5.1,Iris-setosa]", "[4.9,Iris-virginica]"}},
+        {"a last row without its line end", "@relation r\n@attribute a real\n@data\n1\n2", "[[a,2]]", {"[1]", "[2]"}},
+        {"quoted names with blanks",
+         "@relation 'my data'\n@attribute 'petal length' real\n@attribute \"the class\" {'a b', c}\n@data\n1,'a b'\n",
+         "[[petal length,2],[the class,1,a b,c]]", {"[1,a b]"}},
+        {"nominal values quoted or not", "@relation r\n@attribute c {red,'blue'}\n@data\n'red'\nblue\n\"red\"\n",
+         "[[c,1,red,blue]]", {"[red]", "[blue]", "[red]"}},
+        {"a missing value in each kind", "@relation r\n@attribute a real\n@attribute s string\n@attribute c {x}\n@data\n?,?,?\n",
+         "[[a,2],[s,8],[c,1,x]]", {"[?,?,?]"}},
+        {"a quoted question mark is a text", "@relation r\n@attribute s string\n@data\n'?'\n", "[[s,8]]", {"[?]"}},
+        {"% inside quotes", "@relation r\n@attribute s string\n@attribute a real\n@data\n'50% off',1 % gone\n",
+         "[[s,8],[a,2]]", {"[50% off,1]"}},
+        {"dotted names", "@relation WBN_GC_L_0.25\n@attribute x.y real\n@attribute c {a.b,1.5}\n@data\n0.5,a.b\n",
+         "[[x.y,2],[c,1,a.b,1.5]]", {"[0.5,a.b]"}},
+        {"blanks around values", "@relation r\n@attribute c {a, b ,c}\n@attribute s string\n@data\n  b ,  two words  \n",
+         "[[c,1,a,b,c],[s,8]]", {"[b,two words]"}},
+        {"escapes in quotes", "@relation r\n@attribute s string\n@data\n'it\\'s, here'\n\"say \\\"hi\\\"\"\n",
+         "[[s,8]]", {"[it's, here]", "[say \"hi\"]"}},
+        {"an unclosed quote ends at the column end", "@relation r\n@attribute a real\n@attribute s string\n@data\n2,'abc  \n",
+         "[[a,2],[s,8]]", {"[2,abc]"}},
+        {"numeric and abbreviated real", "@relation r\n@attribute a NUMERIC\n@attribute b r\n@data\n1e3,-0.5\n",
+         "[[a,2],[b,2]]", {"[1000,-0.5]"}},
+        {"a relation named by nothing", "@relation\n@attribute a real\n@data\n3\n", "[[a,2]]", {"[3]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l = load(c.content);
+        ASSERT_GE(l.id, 0) << l.err;
+        EXPECT_EQ(l.err, "");
+        EXPECT_EQ(schema(l.id, 1), c.schema);
+        EXPECT_EQ(rows(l.id), c.rows);
+    }
+}
+
+TEST_F(ArffImport, RelationNamesAreTrimmedAndUnquoted) {
+    const struct {
+        const char* line;
+        const char* name;
+    } cases[] = {{"@relation  iris  \r\n", "iris"}, {"@relation 'Iris Data'\n", "Iris Data"}, {"@RELATION\tx y\n", "x y"}};
+    for (const auto& c : cases) {
+        Loaded l = load(std::string(c.line) + "@attribute a real\n@data\n");
+        ASSERT_GE(l.id, 0) << l.err;
+        EXPECT_EQ(table_registry::at(l.id)->header->name, c.name);
+    }
+}
+
+TEST_F(ArffImport, RowsWithTooManyColumnsAreStoredAsMissing) {
+    Loaded l = load("@relation r\n@attribute a real\n@attribute c {x}\n@data\n1,x\n2,x,3\n4,x\n");
+    ASSERT_GE(l.id, 0);
+    EXPECT_NE(l.out.find("Too many columns at record #2 (3 > 2)\n"), std::string::npos) << l.out;
+    EXPECT_EQ(l.err, "error indexing cols\n");
+    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1,x]", "[?,?]", "[4,x]"}));
+}
+
+TEST_F(ArffImport, CellsThatAreNoNumbersAreReportedAndMissing) {
+    Loaded l = load("@relation r\n@attribute a real\n@attribute b real\n@data\n1,abc\n1.5x,\n");
+    ASSERT_GE(l.id, 0);
+    EXPECT_EQ(l.err,
+              "Not a number at record #1, column 2: 'abc' (stored as missing)\n"
+              "Not a number at record #2, column 1: '1.5x' (stored as missing)\n"
+              "Not a number at record #2, column 2: '' (stored as missing)\n");
+    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1,?]", "[?,?]"}));
+}
+
+TEST_F(ArffImport, DataErrorsFailTheLoad) {
+    const struct {
+        std::string content;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"@relation r\n@attribute a real\n@attribute b real\n@data\n1,2\n\n3\n",
+         "Not enough columns at record #3 (1 < 2)\n", "1=0    2=0\n3\n"},
+        {"@relation r\n@attribute a real\n@attribute b real\n@data\n{0 1, 1 2}\n", "",
+         "Sparse data are not supported: record #1"},
+        {"@relation r\n@attribute s string\n@data\n'" + std::string(10000000, 'x') + "'\n", "",
+         "Line too long at record #1"},
+    };
+    for (const auto& c : cases) {
+        Loaded l = load(c.content);
+        EXPECT_EQ(l.id, -1);
+        EXPECT_NE(l.out.find(c.out), std::string::npos) << l.out;
+        EXPECT_NE(l.err.find(c.err), std::string::npos) << l.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The dbms_* predicates over registry tables, called as the engine calls them.
+#include <gtest/gtest.h>
+
+#include "bridge_fixture.h"
+#include "table_registry.h"
+#include "tablestore_predicates.h"
+
+namespace {
+
+using bridge_test::capture;
+
+class TablePredicates : public bridge_test::BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        gapic_module_init_kb_dbms_tablestore(m);
+    }
+
+    int newTable() {
+        term_cell id = var();
+        EXPECT_EQ(call(dbms_new_table, {id}), 1);
+        return int_value(value_of(id));
+    }
+    bool define(int id, const char* name, const char* type, int col) {
+        return call(dbms_define_attribute, {integer(id), atom(name), atom(type), integer(col)}) == 1;
+    }
+    // A table with columns byte, double, int, int vector, float and rows rows.
+    int mixedTable(int rows) {
+        const int id = newTable();
+        const char* types[] = {"byte", "double", "int", "term", "float"};
+        for (int c = 0; c < 5; ++c) EXPECT_TRUE(define(id, "c", types[c], c));
+        EXPECT_EQ(call(dbms_expand_rows, {integer(id), integer(rows)}), 1);
+        return id;
+    }
+    std::string get(int id, int row, int col) {
+        term_cell v = var();
+        if (call(dbms_get, {integer(id), integer(row), integer(col), v}) != 1) return "<failed>";
+        return text(v);
+    }
+};
+
+TEST_F(TablePredicates, NewTablesTakeTheNextIdsAndStartEmpty) {
+    const int first = table_registry::size();
+    EXPECT_EQ(newTable(), first);
+    EXPECT_EQ(newTable(), first + 1);
+    term_cell n = var();
+    ASSERT_EQ(call(dbms_get_rows, {integer(first), n}), 1);
+    EXPECT_EQ(value_of(n), integer(0));
+    EXPECT_EQ(call(dbms_get_rows, {integer(first), integer(1)}), 0);
+}
+
+TEST_F(TablePredicates, SetThenGetPerColumnKind) {
+    const int id = mixedTable(4);
+    term_cell n = var();
+    ASSERT_EQ(call(dbms_get_rows, {integer(id), n}), 1);
+    EXPECT_EQ(value_of(n), integer(4));
+    struct Case {
+        int col;
+        term_cell value;
+        const char* read;
+    } cases[] = {
+        {0, integer(300), "44"},  // a byte keeps the low 8 bits
+        {1, flt(2.5), "2.5"},
+        {2, integer(7), "7"},
+        {2, integer(-3), "-3"},
+        {3, integer(5), "5"},
+        {4, flt(0.25), "0.25"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(call(dbms_set, {integer(id), integer(2), integer(c.col), c.value}), 1) << c.col;
+        EXPECT_EQ(get(id, 2, c.col), c.read) << c.col;
+    }
+    EXPECT_EQ(get(id, 3, 1), "0");
+    term_cell cell = var();
+    ASSERT_EQ(call(dbms_get, {integer(id), integer(2), integer(2), integer(-3)}), 1);
+    EXPECT_EQ(call(dbms_get, {integer(id), integer(2), integer(2), integer(4)}), 0);
+    (void)cell;
+}
+
+TEST_F(TablePredicates, SetWithATermOfAnotherKindFailsAndKeepsTheCell) {
+    const int id = mixedTable(1);
+    ASSERT_EQ(call(dbms_set, {integer(id), integer(0), integer(1), flt(1.5)}), 1);
+    ASSERT_EQ(call(dbms_set, {integer(id), integer(0), integer(2), integer(9)}), 1);
+    auto c = capture([&] {
+        EXPECT_EQ(call(dbms_set, {integer(id), integer(0), integer(1), integer(3)}), 0);
+        EXPECT_EQ(call(dbms_set, {integer(id), integer(0), integer(2), atom("x")}), 0);
+        EXPECT_EQ(call(dbms_set, {integer(id), integer(0), integer(2), flt(2.0)}), 0);
+    });
+    EXPECT_EQ(c.err, "Term has invalid type!\nTerm has invalid type!\nTerm has invalid type!\n");
+    EXPECT_EQ(get(id, 0, 1), "1.5");
+    EXPECT_EQ(get(id, 0, 2), "9");
+}
+
+TEST_F(TablePredicates, VectorColumnsAreReadAsFreshVariables) {
+    const int id = newTable();
+    ASSERT_TRUE(define(id, "i", "int", 0));
+    ASSERT_TRUE(call(dbms_define_attribute, {integer(id), atom("v"), atom("int"), integer(1)}));
+    table_registry::at(id)->header->defineAttribute("v", "int", 2, 1);  // a vector column
+    table_registry::at(id)->refreshLayout();
+    ASSERT_EQ(call(dbms_expand_rows, {integer(id), integer(1)}), 1);
+    term_cell v = var();
+    EXPECT_EQ(call(dbms_get, {integer(id), integer(0), integer(1), v}), 1);
+    EXPECT_EQ(value_of(v), v);  // left unbound
+    auto capt = capture([&] {
+        EXPECT_EQ(call(dbms_set, {integer(id), integer(0), integer(1), integer(1)}), 0);
+    });
+    EXPECT_NE(capt.err.find("takes no value"), std::string::npos);
+    term_cell tuple = var();
+    ASSERT_EQ(call(dbms_get_tuple, {integer(id), integer(0), tuple}), 1);
+    const term_cell list = value_of(tuple);
+    ASSERT_TRUE(is_list(list));
+    EXPECT_EQ(deref(list_pair(list)[0]), integer(0));
+    const term_cell second = deref(list_pair(deref(list_pair(list)[1]))[0]);
+    EXPECT_TRUE(gapic_is_var(second));
+}
+
+TEST_F(TablePredicates, SchemaNamesPerMode) {
+    const int id = newTable();
+    ASSERT_TRUE(define(id, "Petal", "shortint", 0));
+    table_registry::at(id)->header->name = "Iris Data";
+    const struct {
+        int mode;
+        const char* schema;
+    } cases[] = {{0, "[[iris_data_petal,4]]"}, {1, "[[Petal,4]]"}, {2, "[Petal]"}, {7, "[[Petal,4]]"}};
+    for (const auto& c : cases) {
+        term_cell s = var();
+        ASSERT_EQ(call(dbms_get_schema, {integer(id), integer(c.mode), s}), 1);
+        EXPECT_EQ(text(s), c.schema) << c.mode;
+    }
+    // A schema that does not match is not a failure, and binds nothing.
+    term_cell x = var();
+    term_cell partial = list({list({atom("other"), x})});
+    EXPECT_EQ(call(dbms_get_schema, {integer(id), integer(1), partial}), 1);
+    EXPECT_EQ(value_of(x), x);
+}
+
+TEST_F(TablePredicates, DefinitionsOnATableWithRows) {
+    const int id = mixedTable(2);
+    auto c = capture([&] {
+        EXPECT_FALSE(define(id, "new", "int", 5));      // no new column
+        EXPECT_FALSE(define(id, "d", "int", 1));        // a double column stays a double
+        EXPECT_TRUE(define(id, "renamed", "double", 1));  // same kind: renamed
+    });
+    EXPECT_NE(c.err.find("no column can be added"), std::string::npos);
+    EXPECT_NE(c.err.find("keeps its type"), std::string::npos);
+    EXPECT_EQ(table_registry::at(id)->columnCount(), 5);
+    EXPECT_EQ(table_registry::at(id)->header->column(1)->name, "renamed");
+}
+
+TEST_F(TablePredicates, DefinitionsWithoutRowsRecomputeTheLayout) {
+    const int id = newTable();
+    ASSERT_TRUE(define(id, "a", "double", 0));
+    EXPECT_EQ(table_registry::at(id)->rowWidth, 8);
+    ASSERT_TRUE(define(id, "b", "byte", 2));
+    EXPECT_EQ(table_registry::at(id)->offsets, (std::vector<int>{0, 8, 8}));
+    auto c = capture([&] { EXPECT_FALSE(define(id, "z", "integer", 4)); });
+    EXPECT_EQ(c.err, "DBMS::defineAttribute: defining z with unknown type: integer\n");
+    EXPECT_EQ(table_registry::at(id)->columnCount(), 5);
+    EXPECT_EQ(table_registry::at(id)->layoutColumns(), 5);
+    ASSERT_EQ(call(dbms_expand_rows, {integer(id), integer(2)}), 1);
+    EXPECT_EQ(get(id, 1, 4), "[var]");  // a dummy holds nothing
+}
+
+TEST_F(TablePredicates, BadArgumentsFailWithAMessageAndChangeNothing) {
+    const int id = mixedTable(2);
+    const int tables = table_registry::size();
+    ASSERT_EQ(call(dbms_set, {integer(id), integer(1), integer(2), integer(5)}), 1);
+    const struct {
+        int (*pred)(machine*);
+        std::vector<term_cell> args;
+        const char* message;
+    } cases[] = {
+        {dbms_get, {integer(tables), integer(0), integer(0), var()}, "table id out of range"},
+        {dbms_get, {integer(-1), integer(0), integer(0), var()}, "table id out of range"},
+        {dbms_get, {integer(id), integer(2), integer(0), var()}, "row out of range"},
+        {dbms_get, {integer(id), integer(0), integer(5), var()}, "column out of range"},
+        {dbms_get, {atom("x"), integer(0), integer(0), var()}, "Term has invalid type!"},
+        {dbms_set, {integer(id), integer(-1), integer(2), integer(1)}, "row out of range"},
+        {dbms_set, {integer(id), integer(1), integer(2), var()}, "Term has invalid type!"},
+        {dbms_expand_rows, {integer(id), integer(-4)}, "row count out of range"},
+        {dbms_expand_rows, {integer(id), integer(120000000)}, "row count out of range"},
+        {dbms_get_tuple, {integer(id), integer(9), var()}, "row out of range"},
+        {dbms_reset_table, {integer(tables)}, "table id out of range"},
+        {dbms_print_table, {integer(id), flt(1.0)}, "Term has invalid type!"},
+        {dbms_get_schema, {integer(tables), integer(0), var()}, "table id out of range"},
+        {dbms_define_attribute, {integer(id), integer(3), atom("int"), integer(0)}, "GAPIC_atom:term is not an atom"},
+        {dbms_define_attribute, {integer(id), atom("n"), atom("int"), integer(-1)}, "column out of range"},
+        {dbms_load_arff_internal, {integer(3), var()}, "Term has invalid type!"},
+    };
+    for (const auto& c : cases) {
+        int result = -1;
+        auto out = capture([&] {
+            int n = 1;
+            for (term_cell a : c.args) m->A[n++] = a;
+            const int32_t saved = m->term_ref_count;
+            result = c.pred(m);
+            m->term_ref_count = saved;
+        });
+        EXPECT_EQ(result, 0) << c.message;
+        EXPECT_NE(out.err.find(c.message), std::string::npos) << out.err;
+    }
+    EXPECT_EQ(table_registry::size(), tables);
+    EXPECT_EQ(table_registry::at(id)->rowCount, 2);
+    EXPECT_EQ(table_registry::at(id)->columnCount(), 5);
+    EXPECT_EQ(get(id, 1, 2), "5");
+}
+
+TEST_F(TablePredicates, ResetKeepsTheIdAndEmptiesTheTable) {
+    const int id = mixedTable(3);
+    ASSERT_EQ(call(dbms_reset_table, {integer(id)}), 1);
+    EXPECT_EQ(table_registry::at(id)->rowCount, 0);
+    EXPECT_EQ(table_registry::at(id)->columnCount(), 0);
+}
+
+TEST_F(TablePredicates, IntegersBeyondSmallIntegersAreRefused) {
+    const int id = mixedTable(1);
+    table_registry::at(id)->setIntAttribute(0, 2, 1 << 28);
+    auto c = capture([&] { EXPECT_EQ(get(id, 0, 2), "<failed>"); });
+    EXPECT_NE(c.err.find("Integer out of range: 268435456"), std::string::npos);
+}
+
+}  // namespace
