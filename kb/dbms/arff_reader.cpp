@@ -315,7 +315,7 @@ void ArffDataReader::realCell(const std::string& text, bool quoted, int col, Rea
     }
     char* stop = nullptr;
     const double v = std::strtod(text.c_str(), &stop);
-    if (!text.empty() && *stop == '\0') {
+    if (!text.empty() && stop == text.c_str() + text.size()) {
         cell->value = v;
         return;
     }
