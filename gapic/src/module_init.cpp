@@ -7,7 +7,12 @@
 #include <iostream>
 
 #include "gapic/arrays.h"
+#include "gapic/balanced_trees.h"
+#include "gapic/matrices.h"
 #include "gapic/prolog_array.h"
+#include "gapic/system_utilities.h"
+#include "gapic/timers.h"
+#include "gapic/typed_records.h"
 
 // The engine's example-load hook; weak so that the bridge also loads into an engine built
 // without example sets.
@@ -49,13 +54,17 @@ void make_symbol(int *&record, const char *name, int arity) {
     gapic_set_symbol_functor(record, name, arity);
 }
 
-// The bridge's own descriptors, in the order in which they are numbered.
-void queue_bridge_types() {
+// The arrays and matrices, in the order in which they are numbered.
+void queue_array_types() {
     gapic_atom_array_type.RegisterYourself();
+    gapic_atom_matrix_type.RegisterYourself();
     gapic_weighted_atom_array_type.RegisterYourself();
     gapic_int_array_type.RegisterYourself();
+    gapic_int_matrix_type.RegisterYourself();
     gapic_weighted_int_array_type.RegisterYourself();
+    gapic_int_array_eff_type.RegisterYourself();
     gapic_float_array_type.RegisterYourself();
+    gapic_float_matrix_type.RegisterYourself();
     gapic_weighted_float_array_type.RegisterYourself();
 }
 
@@ -125,10 +134,14 @@ int gapic_module_init_gapic_bridgelib(machine *m) {
     make_symbol(_gapic_functor_colon_minus_2, ":-", 2);
     make_symbol(_gapic_functor_gapicgc_1, "gapicgc", 1);
     gapic_collectable_type.RegisterYourself();
-    queue_bridge_types();
+    queue_array_types();
+    gapic_db_initialize();
     make_symbol(gapic_functor_parray_node, "f", 255);
+    GapicMmapType.RegisterYourself();
+    GapicCTimersType.RegisterYourself();
     gapic_start_time = std::time(nullptr);
     if (c_set_example_load_timer != nullptr) c_set_example_load_timer(gapic_example_load_callback);
+    gapic_balanced_trees_initialize();
     make_symbol(gapic_atom_empty_vector_element, "empty_vector_element", 0);
     return 1;
 }

@@ -6,6 +6,7 @@
 // them; entries written destructively (set, reused indices) raise the heap floor so that their
 // cells survive backtracking.
 #include "gapic/prolog_array.h"
+#include "gapic/term_store.h"
 
 #include <iostream>
 
@@ -44,8 +45,8 @@ term_cell *node_argument(term_cell node, unsigned arg) {
     return s + arg;
 }
 
-// Writes value into argument `arg` of node without trailing. A compound value first raises the
-// heap floor, HB and the current choicepoint's saved H to H, so backtracking keeps its cells.
+}  // namespace
+
 bool destructive_store(term_cell node, unsigned arg, term_cell value) {
     term_cell *target = nullptr;
     if (gapic_is_struct(node)) {
@@ -63,8 +64,6 @@ bool destructive_store(term_cell node, unsigned arg, term_cell value) {
     *target = v;
     return true;
 }
-
-}  // namespace
 
 // ---- CPrologArray ------------------------------------------------------------------------------
 

@@ -1,0 +1,232 @@
+// System utilities offered as foreign predicates, and the "gapic_mmap" type.
+#include "gapic/system_utilities.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "gapic/foreign.h"
+
+gapic_type GapicMmapType("gapic_mmap", nullptr, InitCreateCollectable<GapicMmapCollectable>,
+                         gapic_type::QueueLater, PtrCreateCollectable<GapicMmapCollectable>);
+
+namespace {
+
+// Calls of gapic_show_progress/2 so far.
+long progress_counter = 0;
+
+bool local_now(std::tm *out) {
+    const std::time_t now = std::time(nullptr);
+    return localtime_r(&now, out) != nullptr;
+}
+
+// True at p when a component of exactly `name` starts there.
+bool component_at(const std::string &s, size_t p, const char *name, size_t length) {
+    return s.compare(p, length, name) == 0 && (p == 0 || s[p - 1] == '/') &&
+           (p + length == s.size() || s[p + length] == '/');
+}
+
+// The first ".." component at or after from, or npos.
+size_t find_component(const std::string &s, const char *name, size_t length, size_t from = 0) {
+    for (size_t p = s.find(name, from); p != std::string::npos; p = s.find(name, p + 1))
+        if (component_at(s, p, name, length)) return p;
+    return std::string::npos;
+}
+
+// The text that Parts stands for: "/" atoms as separators (never doubled), other atoms by name,
+// integers in decimal, anything else as [?]. The walk ends at the first tail that is no list cell.
+std::string path_text(term_cell parts) {
+    std::string text;
+    for (term_cell c = deref(parts); is_list(c); c = deref(list_pair(c)[1])) {
+        const term_cell item = deref(list_pair(c)[0]);
+        if (is_atom(item)) {
+            const char *name = atom_cell_name(item);
+            if (std::string(name) == "/") {
+                if (text.empty() || text.back() != '/') text += '/';
+            } else {
+                text += name;
+            }
+        } else if (is_int(item)) {
+            text += std::to_string(int_value(item));
+        } else {
+            text += "[?]";
+        }
+    }
+    return text;
+}
+
+bool bind_atom(long t, const std::string &text) { return gapic_unify(atom_cell(0, text.c_str()), gapic_ref(t)); }
+
+}  // namespace
+
+std::string gapic_date_text(const std::tm &t) {
+    std::ostringstream os;
+    os << t.tm_mon + 1 << '/' << t.tm_mday << '/' << t.tm_year + 1900 << ' ' << t.tm_hour << ':' << t.tm_min
+       << ':' << t.tm_sec;
+    return os.str();
+}
+
+int32_t gapic_time_seed(const std::tm &t) {
+    const auto u = [](int v) { return static_cast<uint32_t>(v); };
+    const uint32_t days = 365u * u(t.tm_year) + 31u * u(t.tm_mon) + u(t.tm_mday);
+    const uint32_t value = days * 86400u + 3600u * u(t.tm_hour) + 60u * u(t.tm_min) + u(t.tm_sec);
+    // The low 28 bits, sign-extended.
+    const uint32_t low = value & 0x0FFFFFFFu;
+    return (low & 0x08000000u) != 0 ? static_cast<int32_t>(low) - (1 << 28) : static_cast<int32_t>(low);
+}
+
+void gapic_normalise_path(std::string &s) {
+    for (;;) {
+        const size_t p = find_component(s, "..", 2);
+        if (p == std::string::npos) break;
+        size_t slashes = 0;
+        for (size_t i = 0; i < p; ++i) slashes += s[i] == '/' ? 1 : 0;
+        if (slashes < 2) break;  // ".." is the first or second component
+        const size_t previous = s.rfind('/', p - 2) + 1;
+        const size_t end = p + 2 < s.size() ? p + 3 : p + 2;
+        s.erase(previous, end - previous);
+    }
+    for (size_t p = find_component(s, ".", 1); p != std::string::npos; p = find_component(s, ".", 1, p))
+        s.erase(p, p + 1 < s.size() ? 2 : 1);
+}
+
+// ---- gapic_mmap --------------------------------------------------------------------------------
+
+// Mapping files is not available, so the file is not even opened (opening a FIFO would block).
+GapicMmap::GapicMmap(long term) {
+    if (!is_atom(gapic_value(term)))
+        throw GapicObjectCreationError("GapicMemMap::GapicMemMap: arg 1 should be an atom");
+    throw GapicObjectCreationError("GapicMemMap::GapicMemMap: Map failed\n");
+}
+
+GapicMmap::~GapicMmap() {
+    data = nullptr;
+    length = 0;
+    if (fd >= 0) close(fd);
+}
+
+void GapicMmap::Print(std::ostream &os) const {
+    os << "GapicMmap(data=" << data << ",len=" << length << ",fd=" << fd << ")";
+}
+
+// ---- Predicates --------------------------------------------------------------------------------
+
+int gapic_get_date(machine *m) {
+    return gapic_foreign_call(m, "gapic_get_date/1", [] {
+        const long out = gapic_arg(1);
+        std::tm now;
+        return local_now(&now) && bind_atom(out, gapic_date_text(now));
+    });
+}
+
+int append_directory(machine *m) {
+    return gapic_foreign_call(m, "append_directory/2", [] {
+        const long parts = gapic_arg(1);
+        const long out = gapic_arg(2);
+        std::string text = path_text(gapic_ref(parts));
+        gapic_normalise_path(text);
+        return bind_atom(out, text);
+    });
+}
+
+// Succeeds when Dir is a directory, made now or before; one level only.
+int try_mkdir(machine *m) {
+    return gapic_foreign_call(m, "try_mkdir/1", [] {
+        term_cell a;
+        if (!gapic_get_atom(gapic_arg(1), &a)) return false;
+        const char *dir = atom_cell_name(a);
+        if (mkdir(dir, 0777) == 0) return true;
+        struct stat st;
+        return errno == EEXIST && stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+    });
+}
+
+// N = 0 writes every time, as does a non-integer N (read as -1).
+int gapic_show_progress(machine *m) {
+    return gapic_foreign_call(m, "gapic_show_progress/2", [] {
+        int n = -1;
+        if (!gapic_get_int(gapic_arg(1), &n)) n = -1;
+        const long text = gapic_arg(2);
+        if (n == 0 || progress_counter % n == 0) {
+            term_cell a;
+            if (gapic_get_atom(text, &a)) std::cout << atom_cell_name(a);
+            std::cout.flush();
+        }
+        ++progress_counter;
+        return true;
+    });
+}
+
+// A width that is no integer, or negative, neither cuts nor pads.
+int gapic_print_tab(machine *m) {
+    return gapic_foreign_call(m, "gapic_print_tab/2", [] {
+        int width = -1;
+        if (!gapic_get_int(gapic_arg(1), &width)) width = -1;
+        const long term = gapic_arg(2);
+        std::ostringstream os;
+        print_term(os, term);
+        std::string text = os.str();
+        if (width >= 0) {
+            if (text.size() > static_cast<size_t>(width)) text.resize(static_cast<size_t>(width));
+            text.append(static_cast<size_t>(width) - text.size(), ' ');
+        }
+        std::cout << text;
+        std::cout.flush();
+        return true;
+    });
+}
+
+int gapic_get_memusage(machine *m) {
+    return gapic_foreign_call(m, "gapic_get_memusage/1", [] { return gapic_bind_int(gapic_arg(1), 0); });
+}
+
+int gapic_get_pid(machine *m) {
+    return gapic_foreign_call(m, "gapic_get_pid/1", [] { return gapic_bind_int(gapic_arg(1), getpid()); });
+}
+
+int gapic_get_random_time(machine *m) {
+    return gapic_foreign_call(m, "gapic_get_random_time/1", [] {
+        const long out = gapic_arg(1);
+        std::tm now;
+        return local_now(&now) && gapic_bind_int(out, gapic_time_seed(now));
+    });
+}
+
+int gapic_system_exit(machine *m) {
+    gapic_global_machine = m;
+    std::cout.flush();
+    std::exit(0);
+}
+
+int concat_atom_array(machine *m) {
+    return gapic_foreign_call(m, "concat_atom_array/3", [] {
+        int v;
+        for (int i = 1; i <= 3; ++i) gapic_get_int(gapic_arg(i), &v);
+        return false;
+    });
+}
+
+int acc_concat_atom_array(machine *m) {
+    return gapic_foreign_call(m, "acc_concat_atom_array/2", [] {
+        int v;
+        for (int i = 1; i <= 2; ++i) gapic_get_int(gapic_arg(i), &v);
+        return false;
+    });
+}
+
+int gapic_mmap_get_length(machine *m) {
+    return gapic_foreign_call(m, "gapic_mmap_get_length/2", [] {
+        const long h = gapic_arg(1);
+        const long out = gapic_arg(2);
+        GapicMmap *map = HeapGetFromTerm<GapicMmapCollectable>(h);
+        if (map == nullptr) {
+            std::cerr << "gapic_mmap_get_length/2 - arg 1: invalid c object ID " << std::endl;
+            return false;
+        }
+        return gapic_bind_int(out, map->length);
+    });
+}
