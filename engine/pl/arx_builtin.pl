@@ -867,6 +867,16 @@ reverse(L, R) :- '$reverse'(L, [], R).
 '$reverse'([H|T], A, R) :- '$reverse'(T, [H|A], R).
 
 
+% ---------------------------------------------------------------------------------------------
+% Native modules. '$dlopen'(Path, Handle) loads the shared library at Path,
+% '$dlopen_lib'(Name, Handle) the library Name of the lib directory under the engine's home;
+% '$dlsym'(Name/Arity, Symbol, Handle) makes the function Symbol of a loaded library the
+% foreign predicate Name/Arity.
+
+'$dlopen'(Path, Handle) :- '$c_interface'(0, Path, Handle, _).
+'$dlopen_lib'(Name, Handle) :- '$c_interface'(2, Name, Handle, _).
+'$dlsym'(Spec, Symbol, Handle) :- '$c_interface'(1, Spec, Symbol, Handle).
+
 % halt/0 and halt/1 are in the boot code, so that they exist from the start.
 
 % ---------------------------------------------------------------------------------------------

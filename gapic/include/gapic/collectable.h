@@ -103,6 +103,17 @@ public:
     ~CRefCount_Collectable() override;
 };
 
+// Base of data objects that know the heap slot they are registered in: `id` is that slot's id,
+// -1 while the object has no slot of its own.
+class GapicIDObject {
+public:
+    int id = -1;
+    GapicIDObject() = default;
+    GapicIDObject(const GapicIDObject &) = default;
+    GapicIDObject &operator=(const GapicIDObject &) = default;
+    virtual ~GapicIDObject() = default;
+};
+
 // Thrown by data constructors when an initialisation term does not fit.
 struct GapicObjectCreationError {
     char message[1024];

@@ -1,0 +1,108 @@
+// Predicates of the heuristics, stop criteria and model information.
+#include "nodemetrics/heap_objects.h"
+#include "nodemetrics/module_symbols.h"
+#include "nodemetrics/nominal_heuristics.h"
+#include "predicate_table.h"
+#include "terms.h"
+
+namespace nodemetrics {
+namespace body {
+
+bool exsplit_heuristic_calculate(Call &call) {
+    return call.heuristic(1)->calculate(call.stat(2), call.stat(3), call.integer(4));
+}
+
+// The value when the last test was acceptable, else none.
+bool exsplit_heuristic_get_value(Call &call) {
+    ExsplitHeuristic *h = call.heuristic(1);
+    if (h->acceptable) return gapic_bind_float(call.ref(2), h->value);
+    return gapic_bind_cell(call.ref(2), gapic_symbol_cell(g_atom_none));
+}
+
+bool exsplit_heuristic_global_accept(Call &call) {
+    int out = 0;
+    call.heuristic(1)->global_accept(call.ref(2), &out);
+    return gapic_bind_int(call.ref(3), out);
+}
+
+bool exsplit_heuristic_set_nb_queries(Call &call) {
+    call.heuristic(1)->nb_queries = call.integer(2);
+    return true;
+}
+
+bool exsplit_heuristic_announce_query2attr(Call &call) {
+    call.heuristic(1)->announce_query2attr(call.integer(2), call.integer(3), call.stat(4), call.stat(5));
+    return true;
+}
+
+bool exsplit_heuristic_announce_querytype(Call &call) {
+    call.heuristic(1)->announce_querytype(call.integer(2), call.integer(3), call.stat(4), call.stat(5));
+    return true;
+}
+
+bool exsplit_heuristic_announce_regrvalues(Call &call) {
+    call.heuristic(1)->announce_regrvalues(call.integer(2), call.integer(3), call.real(4), call.real(5),
+                                           call.real(6), call.stat(7), call.stat(8));
+    return true;
+}
+
+bool exsplit_heuristic_announce_example_ids(Call &call) {
+    call.heuristic(1)->announce_example_ids(call.ref(2), call.stat(3));
+    return true;
+}
+
+bool exsplit_heuristic_announce_best_test(Call &call) {
+    call.heuristic(1)->announce_best_test();
+    return true;
+}
+
+bool chi_esh_set_gini_splitting(Call &call) {
+    call.as<ChiESH>(1)->gini_splitting = call.integer(2);
+    return true;
+}
+
+bool chi_esh_set_gainratio_splitting(Call &call) {
+    call.as<ChiESH>(1)->gainratio_splitting = call.integer(2);
+    return true;
+}
+
+bool chi_esh_set_chi_stop_criterion(Call &call) {
+    call.as<ChiESH>(1)->stop_criterion = call.integer(2);
+    return true;
+}
+
+bool mdl_esh_set_mdl_stop_criterion(Call &call) {
+    call.as<MdlESH>(1)->mdl_stop_criterion = call.integer(2);
+    return true;
+}
+
+bool mdl_esh_set_gini_splitting(Call &call) {
+    call.as<MdlESH>(1)->gini_splitting = call.integer(2);
+    return true;
+}
+
+bool mdl_esh_set_gainratio_splitting(Call &call) {
+    call.as<MdlESH>(1)->gainratio_splitting = call.integer(2);
+    return true;
+}
+
+bool mdl_esh_set_mdl_criterion(Call &call) {
+    call.as<MdlESH>(1)->mdl_criterion = call.integer(2);
+    return true;
+}
+
+bool mdl_esh_set_dl_leaf(Call &call) {
+    call.as<MdlESH>(1)->dl_leaf = call.real(2);
+    return true;
+}
+
+bool mdl_esh_get_dl_leaf(Call &call) { return gapic_bind_float(call.ref(2), call.as<MdlESH>(1)->dl_leaf); }
+
+bool esc_stop_crit(Call &call) { return call.stop_crit(1)->stop(call.stat(2)); }
+
+bool mic_get_info(Call &call) {
+    return build_and_unify(call.ref(3), [&](long r) { return call.compound(1)->describe(call.stat(2), r); });
+}
+
+}  // namespace body
+}  // namespace nodemetrics

@@ -1,0 +1,53 @@
+#include "terms.h"
+
+#include <iostream>
+
+#include "gapic/collectable.h"
+
+namespace nodemetrics {
+
+term_cell functor_cell(const char *name, int arity) { return functor_header_cell(0, arity, name); }
+
+bool int_of(long t, int *out) {
+    const term_cell c = gapic_value(t);
+    if (!is_int(c)) return false;
+    *out = int_value(c);
+    return true;
+}
+
+bool float_of(long t, double *out) {
+    const term_cell c = gapic_value(t);
+    if (!gapic_is_float(c)) return false;
+    *out = float_at(cell_ptr(c));
+    return true;
+}
+
+bool arg_of(long t, int n, long *out) {
+    const term_cell c = gapic_value(t);
+    if (!gapic_is_struct(c)) return false;
+    const term_cell *s = cell_ptr(c);
+    if (n < 1 || static_cast<uint32_t>(n) > structure_arity(s[0])) return false;
+    *out = gapic_push_ref(deref(s[n]));
+    return true;
+}
+
+std::vector<long> list_elements(long list, bool *proper) {
+    std::vector<long> elements;
+    term_cell c = gapic_value(list);
+    while (is_list(c)) {
+        elements.push_back(gapic_push_ref(deref(list_pair(c)[0])));
+        c = deref(list_pair(c)[1]);
+    }
+    if (proper != nullptr) *proper = c == nil_atom;
+    return elements;
+}
+
+bool handle_id(long t, int *id) { return PrologIDToInt(t, id) == 1; }
+
+void refuse_creation(const char *who, const std::string &what) {
+    throw GapicObjectCreationError((std::string(who) + ": " + what).c_str());
+}
+
+void complain(const char *who, const std::string &what) { std::cerr << who << ": " << what << std::endl; }
+
+}  // namespace nodemetrics
