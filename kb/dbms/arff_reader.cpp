@@ -1,9 +1,11 @@
 #include "arff_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "gapic_bin_table.h"
 #include "lex/text_helpers.h"

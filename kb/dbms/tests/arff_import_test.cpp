@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "bridge_fixture.h"
+#include "scratch_file.h"
 #include "table_registry.h"
 #include "tablestore_predicates.h"
 
@@ -24,9 +25,13 @@ protected:
         BridgeTest::SetUp();
         gapic_module_init_kb_dbms_tablestore(m);
     }
+    void TearDown() override {
+        tablestore_test::removeScratchFiles();
+        BridgeTest::TearDown();
+    }
 
     std::string write(const std::string& content) {
-        const std::string path = ::testing::TempDir() + "tablestore_import.arff";
+        const std::string path = tablestore_test::scratchPath("import.arff");
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }

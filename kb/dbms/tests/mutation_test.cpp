@@ -8,6 +8,7 @@
 #include <random>
 
 #include "bridge_fixture.h"
+#include "scratch_file.h"
 #include "table_registry.h"
 #include "tablestore_predicates.h"
 
@@ -60,8 +61,12 @@ protected:
         BridgeTest::SetUp();
         gapic_module_init_kb_dbms_tablestore(m);
     }
+    void TearDown() override {
+        tablestore_test::removeScratchFiles();
+        BridgeTest::TearDown();
+    }
     std::string write(const std::string& content, const char* name) {
-        const std::string path = ::testing::TempDir() + name;
+        const std::string path = tablestore_test::scratchPath(name);
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "bridge_fixture.h"
+#include "scratch_file.h"
 #include "tablestore_predicates.h"
 
 namespace {
@@ -31,6 +32,10 @@ protected:
         BridgeTest::SetUp();
         gapic_module_init_kb_dbms_tablestore(m);
     }
+    void TearDown() override {
+        tablestore_test::removeScratchFiles();
+        BridgeTest::TearDown();
+    }
 
     bool loadSlot(int slot, const std::string& path, bridge_test::Captured* out = nullptr) {
         int result = 0;
@@ -39,7 +44,7 @@ protected:
         return result == 1;
     }
     std::string writeBytes(const std::vector<char>& b) {
-        const std::string path = ::testing::TempDir() + "tablestore_mutated.rec";
+        const std::string path = tablestore_test::scratchPath("patched.rec");
         std::ofstream(path, std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
         return path;
     }

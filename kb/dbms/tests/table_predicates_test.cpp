@@ -71,10 +71,9 @@ TEST_F(TablePredicates, SetThenGetPerColumnKind) {
         EXPECT_EQ(get(id, 2, c.col), c.read) << c.col;
     }
     EXPECT_EQ(get(id, 3, 1), "0");
-    term_cell cell = var();
-    ASSERT_EQ(call(dbms_get, {integer(id), integer(2), integer(2), integer(-3)}), 1);
+    // A bound value must be the cell's.
+    EXPECT_EQ(call(dbms_get, {integer(id), integer(2), integer(2), integer(-3)}), 1);
     EXPECT_EQ(call(dbms_get, {integer(id), integer(2), integer(2), integer(4)}), 0);
-    (void)cell;
 }
 
 TEST_F(TablePredicates, SetWithATermOfAnotherKindFailsAndKeepsTheCell) {
@@ -210,6 +209,21 @@ TEST_F(TablePredicates, ResetKeepsTheIdAndEmptiesTheTable) {
     ASSERT_EQ(call(dbms_reset_table, {integer(id)}), 1);
     EXPECT_EQ(table_registry::at(id)->rowCount, 0);
     EXPECT_EQ(table_registry::at(id)->columnCount(), 0);
+}
+
+TEST_F(TablePredicates, Get0ReadsTableZero) {
+    if (table_registry::size() == 0) newTable();
+    ASSERT_EQ(call(dbms_reset_table, {integer(0)}), 1);
+    ASSERT_TRUE(define(0, "i", "int", 0));
+    ASSERT_EQ(call(dbms_expand_rows, {integer(0), integer(1)}), 1);
+    ASSERT_EQ(call(dbms_set, {integer(0), integer(0), integer(0), integer(11)}), 1);
+    const int other = mixedTable(1);
+    ASSERT_EQ(call(dbms_set, {integer(other), integer(0), integer(0), integer(22)}), 1);
+    term_cell v = var();
+    ASSERT_EQ(call(dbms_get0, {integer(0), integer(0), v}), 1);
+    EXPECT_EQ(value_of(v), integer(11));
+    auto c = capture([&] { EXPECT_EQ(call(dbms_get0, {integer(1), integer(0), var()}), 0); });
+    EXPECT_NE(c.err.find("row out of range: 1"), std::string::npos);
 }
 
 TEST_F(TablePredicates, IntegersBeyondSmallIntegersAreRefused) {
