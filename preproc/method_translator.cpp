@@ -203,9 +203,20 @@ VariableEntry* MethodTranslator::lookupVariable(PTerm* variable)
     return entry;
 }
 
+VariableEntry* MethodTranslator::findEntryHolding(const std::string& name) const
+{
+    for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it)
+        for (const auto& [key, entry] : (*it)->entries())
+            if (entry->variable.isSet() && simpleText(entry->variable.get()) == name) return entry.get();
+    return nullptr;
+}
+
 ClassDef* MethodTranslator::classOfVariable(PTerm* variable)
 {
     VariableEntry* entry = lookupVariable(variable);
+    // The fresh variable of an attribute read (V_a_n) is entered under V_a: a chain V.a.b
+    // continues from the entry that holds it.
+    if (entry == nullptr) entry = findEntryHolding(simpleText(variable));
     return entry == nullptr ? nullptr : entry->typeClass;
 }
 
@@ -626,6 +637,7 @@ MutableRefCountPtr<PTerm> MethodTranslator::attributeAccess(PTerm* object, PTerm
         return MutableRefCountPtr<PTerm>(context);
     }
     MutableRefCountPtr<PTerm> variable = freshVariable(key);
+    variable->setPosition(attributeName->position());  // an error further down a chain points here
     VariableEntry* entry = addEntry(key, variable);
     entry->attribute = attribute;
     entry->value = MutableRefCountPtr<PTerm>(object);

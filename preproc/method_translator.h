@@ -58,6 +58,8 @@ private:
     MutableRefCountPtr<PTerm> rewriteGoal(const MutableRefCountPtr<PTerm>& goal);
 
     VariableEntry* findEntry(const std::string& key) const;
+    // The entry whose variable is named so, whatever its key.
+    VariableEntry* findEntryHolding(const std::string& name) const;
     VariableEntry* addEntry(const std::string& key, const MutableRefCountPtr<PTerm>& variable);
     VariableEntry* lookupVariable(PTerm* variable);
     void addTypedVariable(const std::string& type, PTerm* variable);

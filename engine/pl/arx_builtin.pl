@@ -742,49 +742,52 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
 % so the expression is searched for the part that cannot be evaluated: an unbound variable,
 % something not evaluable, a float where an integer is needed, a zero divisor. The values of
 % the sound parts are computed to find a zero divisor; a part that fails although it looks
-% sound (so that the search would start again) is reported as undefined.
+% sound (so that the search would start again) is reported as undefined. The culprit named is
+% the operation that failed: the one with an unbound or atomic operand, the functor that is not
+% evaluable, the operation refused its values.
 error_builtin_arith5(L, R, Op, N, A) :-
     '$arith_error'(Op, [L, R], N/A).
 error_builtin_arith4(X, Op, N, A) :-
     '$arith_error'(Op, [X], N/A).
 
 '$arith_error'(Op, Xs, Caller) :-
-    (   nb_getval('$arith_search', on) -> F = evaluation_error(undefined)
+    ( Xs = [_] -> K = 1 ; K = 2 ),
+    (   nb_getval('$arith_search', on) -> F = evaluation_error(undefined), C = Op/K
     ;   nb_setval('$arith_search', on),
-        (   catch('$arith_formal'(Op, Xs, F0), error(F0, _), true) -> true
-        ;   F0 = evaluation_error(undefined)
+        (   catch('$arith_formal'(Op/K, Xs, F0, C0), error(F0, _), C0 = Op/K) -> true
+        ;   F0 = evaluation_error(undefined), C0 = Op/K
         ),
         nb_setval('$arith_search', off),
-        F = F0
+        F = F0, C = C0
     ),
-    ( Xs = [_] -> K = 1 ; K = 2 ),
-    throw(error(F, context(Op/K, Caller))).
+    throw(error(F, context(C, Caller))).
 
-'$arith_formal'(Op, Xs, F) :-
-    '$eval_parts'(Xs, Vs, F0),
-    (   F0 \== none -> F = F0
-    ;   '$op_formal'(Op, Vs, F1), F1 \== none -> F = F1
-    ;   F = evaluation_error(undefined)
+'$arith_formal'(Op/K, Xs, F, C) :-
+    '$eval_parts'(Xs, Op/K, Vs, F0, C0),
+    (   F0 \== none -> F = F0, C = C0
+    ;   '$op_formal'(Op, Vs, F1), F1 \== none -> F = F1, C = Op/K
+    ;   F = evaluation_error(undefined), C = Op/K
     ).
 
-% '$eval_parts'(Exprs, Values, Formal): the values of Exprs, or the first error among them.
-'$eval_parts'([], [], none).
-'$eval_parts'([X|Xs], [V|Vs], F) :-
-    '$eval_part'(X, V, F0),
-    (   F0 == none -> '$eval_parts'(Xs, Vs, F) ; F = F0 ).
+% '$eval_parts'(Exprs, Parent, Values, Formal, Culprit): the values of the operands Exprs of
+% the operation Parent, or the first error among them and the operation it names.
+'$eval_parts'([], _, [], none, none).
+'$eval_parts'([X|Xs], P, [V|Vs], F, C) :-
+    '$eval_part'(X, P, V, F0, C0),
+    (   F0 == none -> '$eval_parts'(Xs, P, Vs, F, C) ; F = F0, C = C0 ).
 
-'$eval_part'(X, _, instantiation_error) :- var(X), !.
-'$eval_part'(X, X, none) :- number(X), !.
-'$eval_part'(X, _, type_error(evaluable, X/0)) :- atom(X), !.
-'$eval_part'(X, V, F) :-
+'$eval_part'(X, P, _, instantiation_error, P) :- var(X), !.
+'$eval_part'(X, _, X, none, none) :- number(X), !.
+'$eval_part'(X, P, _, type_error(evaluable, X/0), P) :- atom(X), !.
+'$eval_part'(X, _, V, F, C) :-
     compound(X), functor(X, N, A), '$evaluable'(N, A), !,
     X =.. [Op|Args],
-    '$eval_parts'(Args, Vs, F0),
-    (   F0 \== none -> F = F0
-    ;   '$op_formal'(Op, Vs, F1), F1 \== none -> F = F1
-    ;   X1 =.. [Op|Vs], V is X1, F = none
+    '$eval_parts'(Args, N/A, Vs, F0, C0),
+    (   F0 \== none -> F = F0, C = C0
+    ;   '$op_formal'(Op, Vs, F1), F1 \== none -> F = F1, C = N/A
+    ;   X1 =.. [Op|Vs], V is X1, F = none, C = none
     ).
-'$eval_part'(X, _, type_error(evaluable, N/A)) :- functor(X, N, A).
+'$eval_part'(X, _, _, type_error(evaluable, N/A), N/A) :- functor(X, N, A).
 
 % '$op_formal'(Op, Values, Formal): the error of Op on these numbers, or none.
 '$op_formal'(Op, Vs, type_error(integer, X)) :- '$integer_op'(Op), '$member'(X, Vs), float(X), !.

@@ -1564,6 +1564,10 @@ eval_constant(min_tagged_integer, -134217728).
 % value_reg: a register whose content the arithmetic instructions may evaluate.
 value_reg(E, R, St0, St, C0, C) :- tv(E), initialised(E), !, var_reg(E, R, St0, St, C0, C).
 value_reg(E, R, St0, St, C0, C) :- tv(E), !, fresh(St0, St1, R), put_term(E, R, St1, St, C0, C).
+% An atom that names no constant is handed as it is to the instruction that uses it, so that the
+% error names that instruction's operation.
+value_reg(E, R, St0, St, C0, C) :-
+    atom(E), \+ eval_constant(E, _), !, fresh(St0, St1, R), put_term(E, R, St1, St, C0, C).
 value_reg(E, R, St0, St, C0, C) :- expr_code(E, scratch, R, St0, St, C0, C).
 
 binary_code(+, A, B, Alloc, R, St0, St, C0, C) :-
