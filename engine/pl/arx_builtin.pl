@@ -376,7 +376,14 @@ peek_char(C) :- peek_code(K), '$code_char'(K, C).
 '$digit_char'(0, '0'). '$digit_char'(1, '1'). '$digit_char'(2, '2'). '$digit_char'(3, '3').
 '$digit_char'(4, '4'). '$digit_char'(5, '5'). '$digit_char'(6, '6'). '$digit_char'(7, '7').
 '$digit_char'(8, '8'). '$digit_char'(9, '9').
-read(S, T) :- '$stream'(S, read/2, N), '$read'(N, T).
+% read/1,2 raise a syntax error where the reader fails (it has reported the error and skipped
+% the bad term); the term is unified only once it has been read.
+read(T) :- '$input'(I), '$read_or_error'(I, T, read/1).
+read(S, T) :- '$stream'(S, read/2, N), '$read_or_error'(N, T, read/2).
+'$read_or_error'(N, T, PI) :-
+    (   '$read'(N, T0) -> T = T0
+    ;   throw(error(syntax_error(read), PI))
+    ).
 % ---------------------------------------------------------------------------------------------
 % Attributed variables and coroutines. deal_with_wakeup(Woken, Goal): Woken alternates the
 % attribute list of each attributed variable that was bound and the value it was bound to;
@@ -554,15 +561,26 @@ print_message(Kind, Msg) :- '$message_prefix'(Kind, Prefix), !, '$print_message'
 print_message(_, _).
 '$message_prefix'(error, 'Error: ').
 '$message_prefix'(warning, 'Warning: ').
+'$print_message'(Prefix, '$source_at'(F, L, Msg)) :- !,
+    '$flush_all',
+    '$write'(1, Prefix, 0),
+    (   F == '' -> true
+    ;   '$write'(1, F, 0), '$write'(1, ':', 0), '$write'(1, L, 0), '$write'(1, ': ', 0)
+    ),
+    '$print_message_text'(Prefix, Msg).
 '$print_message'(Prefix, Msg) :-
     '$flush_all',
     '$write'(1, Prefix, 0),
+    '$print_message_text'(Prefix, Msg).
+'$print_message_text'(Prefix, Msg) :-
     (   '$message_text'(Msg) -> true
     ;   Prefix == 'Error: ' -> '$write'(1, 'unhandled exception: ', 0), '$write'(1, Msg, 1)
     ;   '$write'(1, Msg, 1)
     ),
     '$write'(1, '\n', 0),
     ( '$flush'(1) -> true ; true ).
+'$message_text'(error(toc_compile(Text, Culprit), _)) :- !,
+    '$write'(1, Text, 0), '$write'(1, ': ', 0), '$write'(1, Culprit, 1).
 '$message_text'(error(Formal, Context)) :-
     (   '$error_words'(Formal, Words) -> '$message_words'(Words) ; '$write'(1, Formal, 1) ),
     '$message_context'(Context).
@@ -603,7 +621,7 @@ consult(Files) :- '$consult_list'(Files).
     '$compiled_file'(Kind, Path, Code),
     '$pred_manage'('?-'(_), 1),
     '$load_compiled'(Code, File),
-    '$run_user_directives'.
+    '$run_user_directives'(Path).
 % '$load_compiled'(Code, File): a compiled file by name, or (when it could not be written
 % beside its source) the instruction terms of the source.
 '$load_compiled'(terms(List), _) :- !, load_in_core(List).
@@ -640,14 +658,23 @@ consult(Files) :- '$consult_list'(Files).
     '$append'(Base, ".w", WCodes),
     name(W, WCodes),
     (   needs_recompile(Src, W) -> toc_compile_source(Src, W, Code) ; Code = W ).
-'$run_user_directives' :-
+% A directive of a source carries its line; its messages name the file and the line.
+'$run_user_directives'(Path) :-
     callable('?-'(_)),
-    '?-'(G),
-    catch('$user_directive'(G), E, print_message(error, E)),
+    '?-'(D),
+    '$directive_place'(D, Path, G, Where),
+    catch('$user_directive'(G, Where), E, '$directive_message'(Where, error, E)),
     fail.
-'$run_user_directives'.
-'$user_directive'(G) :- call(G), !.
-'$user_directive'(G) :- print_message(warning, format('directive failed: ~q', [G])).
+'$run_user_directives'(_).
+'$directive_place'('$source_at'(L, G), Path, G, Path:L) :- !.
+'$directive_place'(G, _, G, none).
+% A directive of a user's file run some other way runs as it is.
+'$source_at'(_, G) :- call(G).
+'$user_directive'(G, _) :- call(G), !.
+'$user_directive'(G, Where) :-
+    '$directive_message'(Where, warning, format('directive failed: ~q', [G])).
+'$directive_message'(none, Kind, Msg) :- !, print_message(Kind, Msg).
+'$directive_message'(F:L, Kind, Msg) :- print_message(Kind, '$source_at'(F, L, Msg)).
 % ---------------------------------------------------------------------------------------------
 % Arithmetic and comparison as predicates, for goals run through call/1; the compiler turns
 % each body into the instruction.
@@ -948,7 +975,7 @@ file_to_stream(X1, X2, X3) :- file_to_stream(X1, X2, X3).
 debug(X1, X2) :- debug(X1, X2).
 statistics(X1, X2, X3, X4, X5, X6, X7, X8, X9, X10, X11, X12, X13, X14, X15, X16, X17, X18, X19, X20, X21, X22, X23, X24, X25, X26) :- statistics(X1, X2, X3, X4, X5, X6, X7, X8, X9, X10, X11, X12, X13, X14, X15, X16, X17, X18, X19, X20, X21, X22, X23, X24, X25, X26).
 set_prompt(X1) :- set_prompt(X1).
-read(X1) :- read(X1).
+'$read'(X1) :- '$read'(X1).
 vread(X1, X2) :- vread(X1, X2).
 svread(X1, X2, X3) :- svread(X1, X2, X3).
 write(X1) :- write(X1).

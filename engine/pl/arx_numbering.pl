@@ -434,7 +434,7 @@ inline_builtin(file_to_stream, 3, 283).
 inline_builtin(debug, 2, 284).
 inline_builtin(statistics, 26, 285).
 inline_builtin(set_prompt, 1, 286).
-inline_builtin(read, 1, 287).
+inline_builtin('$read', 1, 287).
 inline_builtin(vread, 2, 288).
 inline_builtin(svread, 3, 289).
 inline_builtin(write, 1, 290).
@@ -573,7 +573,7 @@ inline_builtin_naming(file_to_stream, 3, builtin_file_to_stream_3).
 inline_builtin_naming(debug, 2, builtin_debug_2).
 inline_builtin_naming(statistics, 26, builtin_statistics_26).
 inline_builtin_naming(set_prompt, 1, builtin_set_prompt_1).
-inline_builtin_naming(read, 1, builtin_read_1).
+inline_builtin_naming('$read', 1, builtin_read_1).
 inline_builtin_naming(vread, 2, builtin_vread_2).
 inline_builtin_naming(svread, 3, builtin_svread_3).
 inline_builtin_naming(write, 1, builtin_write_1).

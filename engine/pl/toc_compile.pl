@@ -20,6 +20,10 @@
 :- dynamic toc_dynamic/2.        % toc_dynamic(Name, Arity): declared dynamic in this file
 :- dynamic toc_source_dir/1.     % toc_source_dir(Dir): directory of the file being read
 :- dynamic toc_lenient/0.        % a user's file: terms that cannot be read are skipped
+:- dynamic toc_term_at/2.        % toc_term_at(File, Line): where the term being compiled starts
+:- dynamic toc_seen/2.           % toc_seen(Name, Arity): a user's file has clauses for it
+:- dynamic toc_last/2.           % toc_last(Name, Arity): the predicate of the last clause read
+:- dynamic toc_discontiguous/2.  % toc_discontiguous(Name, Arity): declared (or warned) so
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -168,17 +172,180 @@ include_items(F, Items, Tail) :-
 
 read_items(end_of_file, _, _, Rest, Rest) :- !.
 read_items(T, In, F, Items, Rest) :-
-    item_of_term(T, Items, Items1),
+    (   toc_lenient -> user_term_items(T, Items, Items1)
+    ;   item_of_term(T, Items, Items1)
+    ),
     next_clause(In, F, 0, T1),
     read_items(T1, In, F, Items1, Rest).
 
 % next_clause(+Stream, +File, +Failures, -Term): the next term of a source. A term the reader
 % cannot read (it has reported why and skipped it) ends the compile of an image; a user's file
-% (toc_compile_file/2) goes on with the next term, as a consult is expected to.
+% (toc_compile_file/2) goes on with the next term, as a consult is expected to. The line where
+% a user's term starts is noted for the messages about it, and its singleton variables are
+% reported.
 next_clause(In, F, N, T) :-
-    (   host_read_clause(In, T0) -> T = T0
-    ;   toc_lenient, N < 1000 -> N1 is N + 1, next_clause(In, F, N1, T)
+    toc_lenient, !,
+    (   host_read_source_term(In, T0, Line, Names)
+    ->  retractall(toc_term_at(_, _)),
+        assertz(toc_term_at(F, Line)),
+        singleton_warning(T0, Names),
+        T = T0
+    ;   N < 1000 -> N1 is N + 1, next_clause(In, F, N1, T)
     ;   host_error(F, 'a term of the source cannot be read')
+    ).
+next_clause(In, F, _, T) :-
+    (   host_read_clause(In, T0) -> T = T0
+    ;   host_error(F, 'a term of the source cannot be read')
+    ).
+
+% ---------------------------------------------------------------------------------------------
+% Checks of a user's source, term by term. A term the compiler cannot take is reported with
+% its file and line and skipped; the rest of the file still loads.
+
+user_term_items(T, Items, Rest) :-
+    catch(user_term_items_checked(T, Items, Rest), error(toc_compile(Msg, Culprit), _),
+          ( report_at(error, format('~w: ~q', [Msg, Culprit])), Items = Rest )).
+
+user_term_items_checked(T, Items, Rest) :-
+    (   user_clause_head(T, H)
+    ->  functor(H, N, A),
+        (   refused_pred(N, A)
+        ->  report_at(error, error(permission_error(modify, static_procedure, N/A), _)),
+            Items = Rest
+        ;   discontiguous_check(N, A),
+            user_clause_body(T, B),
+            callable_body(B),
+            item_of_term(T, Items, Rest)
+        )
+    ;   item_of_term(T, Items, Rest)
+    ).
+
+% user_clause_head(+Term, -Head): the head of the predicate a clause or grammar rule adds to.
+user_clause_head(T, _) :- var(T), !, fail.
+user_clause_head((:- _), _) :- !, fail.
+user_clause_head((?- _), _) :- !, fail.
+user_clause_head('$asm'(_, _), _) :- !, fail.
+user_clause_head((H0 --> _), H) :- !,
+    nonvar(H0),
+    ( H0 = (NT, _) -> true ; NT = H0 ),
+    goal_term(NT), \+ atom_is_list_cell(NT),
+    functor(NT, N, A0), A is A0 + 2, functor(H, N, A).
+user_clause_head((H :- _), H) :- !, goal_term(H), \+ module_qualified(H).
+user_clause_head(H, H) :- goal_term(H), \+ module_qualified(H).
+
+module_qualified(M:_) :- atom(M).
+
+user_clause_body((_ :- B), B) :- !.
+user_clause_body(_, true).
+
+% callable_body(+Body): every goal of a clause body can be called (a variable is called).
+callable_body(G) :- var(G), !.
+callable_body((A, B)) :- !, callable_body(A), callable_body(B).
+callable_body((A ; B)) :- !, callable_body(A), callable_body(B).
+callable_body((A -> B)) :- !, callable_body(A), callable_body(B).
+callable_body(\+ A) :- !, callable_body(A).
+callable_body(G) :- goal_term(G), !.
+callable_body(G) :- host_error(G, 'a goal must be callable').
+
+% refused_pred(+Name, +Arity): a standard built-in predicate or control construct, which no
+% user's file may define.
+refused_pred(N, A) :- iso_builtin(N, A), functor(S, N, A), host_protected(S).
+
+% iso_builtin(Name, Arity): the standard's built-in predicates and control constructs.
+iso_builtin(N, A) :- iso_builtins(N, As), memberchk(A, As), !.
+
+iso_builtins(true, [0]). iso_builtins(fail, [0]). iso_builtins(false, [0]). iso_builtins(!, [0]).
+iso_builtins(',', [2]). iso_builtins(;, [2]). iso_builtins(->, [2]). iso_builtins(\+, [1]).
+iso_builtins(call, [1, 2, 3, 4, 5, 6, 7, 8]). iso_builtins(catch, [3]). iso_builtins(throw, [1]).
+iso_builtins(once, [1]). iso_builtins(repeat, [0]). iso_builtins(halt, [0, 1]).
+iso_builtins(=, [2]). iso_builtins(\=, [2]). iso_builtins(unify_with_occurs_check, [2]).
+iso_builtins(subsumes_term, [2]). iso_builtins(var, [1]). iso_builtins(nonvar, [1]).
+iso_builtins(atom, [1]). iso_builtins(number, [1]). iso_builtins(integer, [1]).
+iso_builtins(float, [1]). iso_builtins(atomic, [1]). iso_builtins(compound, [1]).
+iso_builtins(callable, [1]). iso_builtins(ground, [1]). iso_builtins(acyclic_term, [1]).
+iso_builtins(==, [2]). iso_builtins(\==, [2]). iso_builtins(@<, [2]). iso_builtins(@>, [2]).
+iso_builtins(@=<, [2]). iso_builtins(@>=, [2]). iso_builtins(compare, [3]).
+iso_builtins(functor, [3]). iso_builtins(arg, [3]). iso_builtins(=.., [2]).
+iso_builtins(copy_term, [2]). iso_builtins(term_variables, [2]). iso_builtins(is, [2]).
+iso_builtins(=:=, [2]). iso_builtins(=\=, [2]). iso_builtins(<, [2]). iso_builtins(>, [2]).
+iso_builtins(=<, [2]). iso_builtins(>=, [2]). iso_builtins(clause, [2]).
+iso_builtins(current_predicate, [1]). iso_builtins(asserta, [1]). iso_builtins(assertz, [1]).
+iso_builtins(retract, [1]). iso_builtins(abolish, [1]). iso_builtins(retractall, [1]).
+iso_builtins(findall, [3]). iso_builtins(bagof, [3]). iso_builtins(setof, [3]).
+iso_builtins(current_input, [1]). iso_builtins(current_output, [1]).
+iso_builtins(set_input, [1]). iso_builtins(set_output, [1]). iso_builtins(open, [3, 4]).
+iso_builtins(close, [1, 2]). iso_builtins(flush_output, [0, 1]).
+iso_builtins(stream_property, [2]). iso_builtins(at_end_of_stream, [0, 1]).
+iso_builtins(set_stream_position, [2]). iso_builtins(get_char, [1, 2]).
+iso_builtins(get_code, [1, 2]). iso_builtins(peek_char, [1, 2]). iso_builtins(peek_code, [1, 2]).
+iso_builtins(put_char, [1, 2]). iso_builtins(put_code, [1, 2]). iso_builtins(nl, [0, 1]).
+iso_builtins(get_byte, [1, 2]). iso_builtins(peek_byte, [1, 2]). iso_builtins(put_byte, [1, 2]).
+iso_builtins(read_term, [2, 3]). iso_builtins(read, [1, 2]). iso_builtins(write_term, [2, 3]).
+iso_builtins(write, [1, 2]). iso_builtins(writeq, [1, 2]). iso_builtins(print, [1, 2]).
+iso_builtins(write_canonical, [1, 2]). iso_builtins(op, [3]). iso_builtins(current_op, [3]).
+iso_builtins(char_conversion, [2]). iso_builtins(current_char_conversion, [2]).
+iso_builtins(atom_length, [2]). iso_builtins(atom_concat, [3]). iso_builtins(sub_atom, [5]).
+iso_builtins(atom_chars, [2]). iso_builtins(atom_codes, [2]). iso_builtins(char_code, [2]).
+iso_builtins(number_chars, [2]). iso_builtins(number_codes, [2]).
+iso_builtins(set_prolog_flag, [2]). iso_builtins(current_prolog_flag, [2]).
+iso_builtins(sort, [2]). iso_builtins(msort, [2]). iso_builtins(keysort, [2]).
+
+% user_redefines(+Name, +Arity): a user's file defines a predicate named like a predicate of
+% the system's library: the file's own definition is used by the file's code, in the module
+% user_local, and the system's code keeps its own.
+user_redefines(N, A) :-
+    toc_lenient, \+ iso_builtin(N, A), functor(S, N, A), host_protected(S).
+
+% The clauses of a static predicate belong together unless it is declared discontiguous.
+discontiguous_check(N, A) :-
+    (   toc_last(N, A) -> true
+    ;   toc_seen(N, A), \+ toc_discontiguous(N, A), \+ toc_dynamic(N, A)
+    ->  report_at(warning, format('clauses of ~q are not together in the source file', [N/A])),
+        assertz(toc_discontiguous(N, A))
+    ;   true
+    ),
+    retractall(toc_last(_, _)),
+    assertz(toc_last(N, A)),
+    (   toc_seen(N, A) -> true ; assertz(toc_seen(N, A)) ).
+
+declare_discontiguous(V) :- var(V), !, host_error(V, 'discontiguous/1 needs predicate indicators').
+declare_discontiguous((A, B)) :- !, declare_discontiguous(A), declare_discontiguous(B).
+declare_discontiguous([]) :- !.
+declare_discontiguous([A|B]) :- !, declare_discontiguous(A), declare_discontiguous(B).
+declare_discontiguous(N/A) :- atom(N), integer(A), A >= 0, !,
+    (   toc_discontiguous(N, A) -> true ; assertz(toc_discontiguous(N, A)) ).
+declare_discontiguous(S) :- host_error(S, 'discontiguous/1 needs predicate indicators').
+
+% A named variable that occurs once in a clause is reported, unless its name starts with "_".
+singleton_warning(T, Names) :-
+    user_clause_head(T, _),
+    singleton_names(Names, T, Ss),
+    Ss \== [], !,
+    report_at(warning, format('singleton variables: ~w', [Ss])).
+singleton_warning(_, _).
+
+singleton_names([], _, []).
+singleton_names([N = V|Ns], T, Ss) :-
+    (   \+ atom_codes(N, [0'_|_]), var_occurrences(T, V, 0, 1)
+    ->  Ss = [N|Ss1]
+    ;   Ss = Ss1
+    ),
+    singleton_names(Ns, T, Ss1).
+
+% var_occurrences(+Term, +Var, +N0, -N): N0 plus the occurrences of Var in Term (counting stops
+% past 1).
+var_occurrences(_, _, N, N) :- N > 1, !.
+var_occurrences(T, V, N0, N) :- var(T), !, ( T == V -> N is N0 + 1 ; N = N0 ).
+var_occurrences(T, V, N0, N) :- struct(T), !, T =.. [_|As], var_occurrences_list(As, V, N0, N).
+var_occurrences(_, _, N, N).
+var_occurrences_list([], _, N, N).
+var_occurrences_list([T|Ts], V, N0, N) :-
+    var_occurrences(T, V, N0, N1), var_occurrences_list(Ts, V, N1, N).
+
+% report_at(+Kind, +Message): a message about the term being compiled, with its file and line.
+report_at(Kind, Message) :-
+    (   toc_term_at(F, L) -> host_report(Kind, F, L, Message)
+    ;   host_report(Kind, '', 0, Message)
     ).
 
 items_of_terms([], []).
@@ -189,7 +356,10 @@ items_of_terms([T|Ts], Items) :-
 reset_file_state :-
     retractall(toc_local(_, _, _)),
     retractall(toc_file_module(_, _)),
-    retractall(toc_dynamic(_, _)).
+    retractall(toc_dynamic(_, _)),
+    retractall(toc_seen(_, _)),
+    retractall(toc_last(_, _)),
+    retractall(toc_discontiguous(_, _)).
 
 % item_of_term(+Term, -Items, ?Tail): classifies one source term.
 item_of_term(T, _, _) :- var(T), !, host_error(T, 'a variable is not a clause').
@@ -207,12 +377,18 @@ directive_items(module(M, E), Rest, Rest) :- !,
     ).
 directive_items(op(P, T, N), [directive(op(P, T, N))|Rest], Rest) :- !,
     host_directive(op(P, T, N)).
-directive_items(initialization(G), [init(G)|Rest], Rest) :- !.
+directive_items(initialization(G), [init(G1)|Rest], Rest) :- !, located(G, G1).
+directive_items(discontiguous(Spec), Rest, Rest) :- !, declare_discontiguous(Spec).
 directive_items(include(F), Items, Rest) :- !,
     include_items(F, Items, Rest).
 directive_items(dynamic(Spec), Items, Rest) :- !,
     declare_dynamic(Spec, Items, Rest).
-directive_items(D, [directive(D)|Rest], Rest).
+directive_items(D, [directive(D1)|Rest], Rest) :- located(D, D1).
+
+% located(+Goal, -Goal1): a directive of a user's file carries its line, for the messages of
+% its run (which name the file that is loaded).
+located(G, '$source_at'(L, G)) :- toc_lenient, toc_term_at(_, L), !.
+located(G, G).
 
 % ---------------------------------------------------------------------------------------------
 % Grammar rules: H --> B becomes a clause over a pair of list arguments S0, S.
@@ -326,6 +502,7 @@ definition_module(H, FM, M) :-
     functor(H, N, A),
     host_symbol(N, M0, _),
     (   M0 \== user -> M = M0
+    ;   user_redefines(N, A) -> ( FM == user -> M = user_local ; M = FM )
     ;   FM == user -> M = user
     ;   toc_file_module(_, Exports), memberchk(N/A, Exports) -> M = user
     ;   M = FM
@@ -400,9 +577,16 @@ directive_pred(Cs, Preds) :-
 
 directive_clauses([], []).
 directive_clauses([D|Ds], [('?-'(D2) :- true)|Cs]) :-
-    localise_goal(D, D1),
-    localise_meta_goal(D1, D2),
+    localise_directive(D, D2),
     directive_clauses(Ds, Cs).
+
+localise_directive(call('$source_at'(L, G)), '$source_at'(L, G1)) :- !,
+    localise_directive(call(G), G1).
+localise_directive('$source_at'(L, G), '$source_at'(L, G1)) :- !,
+    localise_directive(G, G1).
+localise_directive(D, D2) :-
+    localise_goal(D, D1),
+    localise_meta_goal(D1, D2).
 
 localise_meta_goal(G, G1) :-
     struct(G), \+ atom_is_list_cell(G), !,
@@ -546,7 +730,7 @@ inline_goal(_ is _) :- !.
 inline_goal(G) :- G =.. [Op, _, _], ( arith_test(Op, _) ; term_test(Op, _, _) ), !.
 inline_goal(G) :-
     struct_or_atom(G), functor(G, N, A), host_symbol(N, user, _),
-    inline_builtin(N, A, _), \+ wrapper_only(N, A, _).
+    inline_builtin(N, A, _), \+ wrapper_only(N, A, _), \+ redefined_locally(N, A).
 
 struct_or_atom(G) :- atom(G), !.
 struct_or_atom(G) :- struct(G).
@@ -864,7 +1048,7 @@ classify_goal(G, _, C) :-
     G =.. [Op, X, Y], term_test(Op, _, _), !, C = ttest(Op, X, Y).
 classify_goal(G, Sym, C) :-
     functor(G, N, A), host_symbol(N, user, _),
-    inline_builtin(N, A, Op), !,
+    inline_builtin(N, A, Op), \+ redefined_locally(N, A), !,
     G =.. [_|Args],
     builtin_class(N, A, Sym, Op, Args, C).
 classify_goal(G, _, call(Sym, Args)) :-
@@ -963,6 +1147,9 @@ mirror(=<, >=).
 mirror(>=, =<).
 mirror(=:=, =:=).
 mirror(=\=, =\=).
+
+% redefined_locally(+Name, +Arity): the file defines the name in a module of its own.
+redefined_locally(N, A) :- toc_local(N, A, M), M \== user.
 
 is_call(call(_, _)).
 is_call(lastbi(_, _, _)).

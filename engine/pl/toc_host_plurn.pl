@@ -20,7 +20,8 @@ host_name_length(Atom, Len) :- atomlen(Atom, Len).
 host_open_source(File, S) :- open(File, read, S).
 host_open_output(File, S) :- open(File, write, S).
 
-host_read_clause(S, T) :- read(S, T).
+% The reader's own instruction: a term that cannot be read is reported and fails.
+host_read_clause(S, T) :- '$read'(S, T).
 
 host_directive(op(P, T, N)) :- op(P, T, N).
 
@@ -29,5 +30,49 @@ host_error(Culprit, Message) :-
 
 host_file_exists(File) :- file_exists(File).
 
-% host_protected(+Skeleton): the predicate is protected (loaded while protection was on).
-host_protected(Skel) :- protected_pred(Skel).
+% host_protected(+Skeleton): the predicate is the system's (loaded while protection was on,
+% or noted as the system's when the built-ins were loaded: protected_pred/1 knows nothing of
+% atoms).
+host_protected(Skel) :- protected_pred(Skel), !.
+host_protected(Skel) :- '$builtin_pred'(Skel).
+
+% host_read_source_term(+Stream, -Term, -Line, -Names): the next term of a user's source, the
+% line it starts on and its variable names (the reader names variables on the current input
+% only). Fails after a syntax error, which the reader has reported. The stream's line count
+% follows what the reader consumes, so the layout before the term is looked at, its lines
+% counted, and the reader put back to its start.
+host_read_source_term(S, T, Line, Names) :-
+    seeing(Old),
+    see(S),
+    io_misc(7, S, Line0),
+    (   io_misc(1, S, P) -> host_skip_layout(S, 0, K), io_misc(2, S, P) ; K = 0 ),
+    Line is Line0 + K,
+    (   vread(T0, Names0) -> see(Old), T = T0, Names = Names0
+    ;   see(Old), fail
+    ).
+
+% host_skip_layout(+Stream, +K0, -K): past blanks and comments (on the current input), K0 plus
+% the line ends met. A "/" not followed by "*" starts the term.
+host_skip_layout(S, K0, K) :-
+    peek_code(C),
+    (   C =:= -1 -> K = K0
+    ;   C =:= 10 -> io_misc(3, S, _), K1 is K0 + 1, host_skip_layout(S, K1, K)
+    ;   C =< 32 -> io_misc(3, S, _), host_skip_layout(S, K0, K)
+    ;   C =:= 0'% -> host_skip_line(S), K1 is K0 + 1, host_skip_layout(S, K1, K)
+    ;   C =:= 0'/, io_misc(3, S, _), peek_code(0'*)
+    ->  io_misc(3, S, _), host_skip_comment(S, K0, K1), host_skip_layout(S, K1, K)
+    ;   K = K0
+    ).
+host_skip_line(S) :- io_misc(3, S, C), ( C =:= 10 ; C =:= -1 ), !.
+host_skip_line(S) :- host_skip_line(S).
+host_skip_comment(S, K0, K) :-
+    io_misc(3, S, C),
+    (   C =:= -1 -> K = K0
+    ;   C =:= 0'*, peek_code(0'/) -> io_misc(3, S, _), K = K0
+    ;   C =:= 10 -> K1 is K0 + 1, host_skip_comment(S, K1, K)
+    ;   host_skip_comment(S, K0, K)
+    ).
+
+% host_report(+Kind, +File, +Line, +Message): a message about a source term, with its place.
+host_report(Kind, File, Line, Message) :-
+    print_message(Kind, '$source_at'(File, Line, Message)).

@@ -83,6 +83,16 @@ host_protected(_) :- fail.
 % host_read_clause(+Stream, -Term): the next term of a source, or end_of_file.
 host_read_clause(S, T) :- read_term(S, T, []).
 
+% host_read_source_term(+Stream, -Term, -Line, -Names): the next term of a source, the line it
+% starts on and its variable names.
+host_read_source_term(S, T, Line, Names) :-
+    read_term(S, T, [variable_names(Names), term_position(P)]),
+    stream_position_data(line_count, P, Line).
+
+% host_report(+Kind, +File, +Line, +Message): a message about a source term, with its place.
+host_report(Kind, File, Line, Message) :-
+    format(user_error, '~w: ~w:~w: ~q~n', [Kind, File, Line, Message]).
+
 % host_directive(+Goal): runs a directive that steers the reading of the rest of the source.
 host_directive(op(P, T, N)) :- op(P, T, N).
 

@@ -317,7 +317,8 @@ case(grammar_rules,
       '5 0 52 2 51 1 50 4 153 1 48 -1 152 1 57 -1 6 3 4 159 361 ']).
 
 % A goal argument of a directive naming the module's own predicate is renamed to it (an
-% initialization/1 goal runs as call/1 after the other directives).
+% initialization/1 goal runs as call/1 after the other directives; a user's directive carries
+% its line, here '$source_at'(2, call(main))).
 case(directive_goal_arguments_in_a_module,
      [':- module(app, []).',
       ':- initialization(main).',
@@ -328,12 +329,13 @@ case(directive_goal_arguments_in_a_module,
       '2',
       '0 4 user',
       '1 3 app',
-      '4',
+      '5',
       '1 0 4 main',
       '1 0 3 run',
       '0 1 2 ?-',
+      '0 2 10 $source_at',
       '0 1 4 call',
       '3',
       '0 0 78 1 361 ',
       '1 0 159 361 ',
-      '2 0 30 1 3 82 0 159 361 ']).
+      '2 0 30 1 3 162 2 34 4 82 0 159 361 ']).

@@ -61,6 +61,13 @@ read_lines(File, Lines) :-
     (   append(Ls, [Last], Parts), string_length(Last, 0) -> true ; Ls = Parts ),
     maplist(atom_string, Lines, Ls).
 
+compile_image_lines(Name, Source, Result) :-
+    atom_concat(Name, '.pl', PlBase), atom_concat(Name, '.w', WBase),
+    tmp_file_named(PlBase, Pl), tmp_file_named(WBase, W),
+    write_lines(Pl, Source),
+    catch(( toc_compile_files([Pl], W) -> Result = w(W) ; Result = failed ),
+          error(toc_compile(Msg, _), _), Result = error(Msg)).
+
 compile_lines(Name, Source, Result) :-
     atom_concat(Name, '.pl', PlBase), atom_concat(Name, '.w', WBase),
     tmp_file_named(PlBase, Pl), tmp_file_named(WBase, W),
@@ -144,9 +151,10 @@ error_case(bad_dynamic, [':- dynamic foo.'], 'dynamic/1 needs predicate indicato
 error_case(name_too_long, [S], 'a name longer than 1019 bytes') :-
     length(Cs, 1020), maplist(=(0'a), Cs), atom_codes(A, Cs), format(atom(S), "p(~w).", [A]).
 
+% (compiled as an image is: a user's file reports such a term and goes on without it)
 error_cases(Name, Result) :-
     error_case(Name, Source, Message),
-    compile_lines(Name, Source, R),
+    compile_image_lines(Name, Source, R),
     (   R == error(Message) -> Result = ok ; Result = got(R) ).
 
 % ---- qmc/1: the assembler and the term-mode writer give exactly the list load_qmc/0 loads
@@ -218,7 +226,10 @@ image_library(opcode/2). image_library(inline_builtin/3).
 image_library(unlimited_heap_inline_builtin/2).
 image_library(toc_local/3). image_library(toc_file_module/2). image_library(toc_dynamic/2).
 image_library(toc_source_dir/1). image_library(toc_lenient/0). image_library(retractall/1).
-image_library(op/3).
+image_library(op/3). image_library(vread/2). image_library(print_message/2).
+image_library('$read'/2). image_library('$builtin_pred'/1).
+image_library(toc_term_at/2). image_library(toc_seen/2). image_library(toc_last/2).
+image_library(toc_discontiguous/2).
 
 compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
     pl_dir(PL),

@@ -1,7 +1,7 @@
-% Consulting a file that would redefine a built-in predicate is refused with a permission
-% error (no overwrite question on standard input): a source before anything of it is loaded,
-% a compiled .w file when the loader reaches the protected predicate. The built-in keeps
-% working.
+% A source clause that would redefine a standard built-in predicate is refused with a
+% permission error naming its file and line (no overwrite question on standard input), and
+% the rest of the source loads; a compiled .w file is refused when the loader reaches the
+% protected predicate. The built-in keeps working.
 :- catch(consult(redefines_builtin), E, print_message(error, E)).
 :- atom_codes(abc, L), write(L), nl.
 :- ( callable(harmless) -> write(loaded) ; write(not_loaded) ), nl.

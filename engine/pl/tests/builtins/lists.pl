@@ -40,7 +40,7 @@ case(yes((length(L, 2), L = [A, B], var(A), var(B), A \== B))).
 case(yes((length([a|T], 3), T = [_, _]))).
 case(no(length([a, b|_], 1))).
 case(yes((findall(N-L, (length(L, N), (N >= 2, ! ; true)), R), R = [0-[], 1-[_], 2-[_, _]]))).
-case(yes((findall(N, (length([a|T], N), (N >= 3, ! ; true)), R), R == [1, 2, 3]))).
+case(yes((findall(N, (length([a|_T], N), (N >= 3, ! ; true)), R), R == [1, 2, 3]))).
 case(no(length(L, L))).
 case(err(length(_, a), type_error(integer, a))).
 case(err(length(_, -1), domain_error(not_less_than_zero, -1))).

@@ -3,10 +3,10 @@
 %   yes(G): G succeeds (G holds its own checks); no(G): G fails; err(G, F): G raises error(F, _).
 
 case(yes(findall(X, member(X, [a, b]), [a, b]))).
-case(yes((findall(X-Y, member(X, [1, 2]), L), L = [1-A, 2-B], A \== B))).
+case(yes((findall(X-_Y, member(X, [1, 2]), L), L = [1-A, 2-B], A \== B))).
 case(yes((findall(f(X, X), member(_, [1]), [f(P, Q)]), P == Q))).
 case(yes((findall(X, member(X, [a, b]), L, [c]), L == [a, b, c]))).
-case(yes((findall(X, fail, L, T), L == T))).
+case(yes((findall(_X, fail, L, T), L == T))).
 case(err(findall(_, true, [a|b]), type_error(list, [a|b]))).
 case(err(findall(_, _, _), instantiation_error)).
 case(err(findall(_, 3, _), type_error(callable, 3))).
@@ -14,7 +14,7 @@ case(err(findall(_, true, [a|b], _), type_error(list, [a|b]))).
 
 % bagof/setof: no solutions fail; free variables group the solutions, groups in the standard
 % order of their witnesses, solutions in their order within a group.
-case(no(bagof(X, fail, _))).
+case(no(bagof(_X, fail, _))).
 case(no(setof(X, member(X, []), _))).
 case(yes((bagof(X, member(X, [c, a, c]), L), L == [c, a, c]))).
 case(yes((setof(X, member(X, [c, a, c]), L), L == [a, c]))).

@@ -44,7 +44,7 @@ atoms_case(char_code(_, 256), error(representation_error(character_code))).
 atoms_case(atom_concat(ab, cd, X), [X = abcd]).
 atoms_case(atom_concat(X, cd, abcd), [X = ab]).
 atoms_case(atom_concat(ab, X, abcd), [X = cd]).
-atoms_case(atom_concat(ab, X, xbcd), fail).
+atoms_case(atom_concat(ab, _X, xbcd), fail).
 atoms_case(atom_concat(X, Y, abc), all(X + Y, ['' + abc, a + bc, ab + c, abc + ''])).
 atoms_case(atom_concat(_, b, _), error(instantiation_error)).
 atoms_case(atom_concat(a, _, _), error(instantiation_error)).

@@ -94,4 +94,21 @@ read_from(Text, Term, Options) :-
     close(R),
     (   nonvar(B) -> throw(B) ; true ).
 
+% The same through read/2, and through read/1 on the current input.
+read2_from(Text, Term) :-
+    open('scratch.txt', write, S), write(S, Text), close(S),
+    open('scratch.txt', read, R),
+    catch(read(R, T), B, true),
+    close(R),
+    (   nonvar(B) -> throw(B) ; Term = T ).
+read1_from(Text, Term) :-
+    open('scratch.txt', write, S), write(S, Text), close(S),
+    open('scratch.txt', read, R),
+    current_input(Old),
+    set_input(R),
+    catch(read(T), B, true),
+    set_input(Old),
+    close(R),
+    (   nonvar(B) -> throw(B) ; Term = T ).
+
 :- run_all.

@@ -12,7 +12,7 @@ control_case((fail -> true), fail).
 control_case(((X = 1 ; X = 2) -> true ; true), all(X, [1])).
 control_case(\+ fail, true).
 control_case(\+ true, fail).
-control_case(\+ (X = 1), fail).
+control_case(\+ (_X = 1), fail).
 control_case((X = 1, \+ X = 2), true).
 control_case(call(!), true).
 control_case(call((!, fail ; true)), fail).

@@ -41,7 +41,7 @@ database_case(abolish(atom/1), error(permission_error(modify, static_procedure, 
 
 % findall/3.
 database_case(findall(X, member(X, [a, b]), L), [L = [a, b]]).
-database_case(findall(X, fail, L), [L = []]).
+database_case(findall(_X, fail, L), [L = []]).
 database_case(findall(X - Y, member(X - Y, [1 - A, 2 - A]), L), [L = [1 - _, 2 - _]]).
 database_case((findall(X, member(X, [A, B]), [P, Q]), P \== A, P \== Q, B \== Q), true).
 database_case(findall(X, member(X, [1, 2]), [1]), fail).

@@ -6,16 +6,16 @@ terms_case(X = f(Y), [X = f(Y)]).
 terms_case(f(X, b) = f(a, Y), [X = a, Y = b]).
 terms_case(f(X, X) = f(a, b), fail).
 terms_case(f(a) \= f(b), true).
-terms_case(X \= a, fail).
+terms_case(_X \= a, fail).
 terms_case(f(X, Y) == f(X, Y), true).
-terms_case(X == Y, fail).
-terms_case(X \== Y, true).
+terms_case(_X == _Y, fail).
+terms_case(_X \== _Y, true).
 terms_case(1 @< a, true).
 terms_case(1.0 @< 1, true).
 terms_case(a @< f(a), true).
 terms_case(f(b) @< g(a), true).
 terms_case(f(a, b) @< g(a), fail).
-terms_case(X @< 1, true).
+terms_case(_X @< 1, true).
 terms_case(compare(O, 1, 1.0), [O = (>)]).
 terms_case(compare(O, f(a), f(a)), [O = (=)]).
 terms_case(compare(O, a, b), [O = (<)]).
@@ -87,7 +87,7 @@ terms_case(_ =.. [f(a)], error(type_error(atomic, f(a)))).
 terms_case(_ =.. [f(a), b], error(type_error(atom, f(a)))).
 terms_case(_ =.. [1, b], error(type_error(atom, 1))).
 terms_case(_ =.. [_, b], error(instantiation_error)).
-terms_case(copy_term(f(X, Y, X), C), [C = f(A, B, A)]).
+terms_case(copy_term(f(X, _Y, X), C), [C = f(A, _B, A)]).
 terms_case((copy_term(f(X), f(Y)), X == Y), fail).
 terms_case(copy_term(a, C), [C = a]).
 % The frozen goal goes with the copy, with its own copies of the goal's variables.

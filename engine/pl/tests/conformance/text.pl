@@ -52,6 +52,13 @@ text_case(read_from('0x1F + 0''a.', T, []), [T = 31 + 97]).
 text_case(read_from('1.5e3.', T, []), [T = 1500.0]).
 text_case(read_from('', T, []), [T = end_of_file]).
 text_case(read_from('a.', _, [bogus]), error(domain_error(read_option, bogus))).
+% read/1,2 raise a syntax error, and unify only once the term is read.
+text_case(read2_from('foo(X, Y, X).', T), [T = foo(A, _, A)]).
+text_case(read2_from('a.', b), fail).
+text_case(read2_from('', T), [T = end_of_file]).
+text_case(read2_from('foo bar.', _), error(syntax_error(_))).
+text_case(read1_from('f(a) .', T), [T = f(a)]).
+text_case(read1_from('f ) .', _), error(syntax_error(_))).
 text_case(read_from('a.', _, foo), error(type_error(list, foo))).
 
 % op/3 and current_op/3.

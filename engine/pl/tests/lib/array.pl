@@ -6,10 +6,10 @@ t(G) :-
     catch(( call(G) -> R = G ; R = failed(G) ), E, R = caught(E)),
     '$numbervars'(R, 0, _), writeq(R), nl.
 
-case((new_array(3, A), array_set(A, 2, x), array_get(A, 2, X), array_size(A, N))).
-case((list_to_array([a, b, c], A), array_to_list(A, L))).
+case((new_array(3, A), array_set(A, 2, x), array_get(A, 2, _X), array_size(A, _N))).
+case((list_to_array([a, b, c], A), array_to_list(A, _L))).
 % A change is undone on backtracking.
-case((list_to_array([a, b], A), ( array_set(A, 1, z), fail ; true ), array_to_list(A, L))).
+case((list_to_array([a, b], A), ( array_set(A, 1, z), fail ; true ), array_to_list(A, _L))).
 % Beyond the 255 arguments of functor/3.
 case(big_array(_, _)).
 case(new_array(0, _)).

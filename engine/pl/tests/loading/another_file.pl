@@ -1,0 +1,2 @@
+% Consulted by name_clash.pl after own_lists.pl.
+another_fact(compiled([a|b], "x")).
