@@ -812,6 +812,7 @@ void c_use_no_example(example_set *set) {
 }
 
 int c_example_sets_gc(machine *m) {
+    if (m == nullptr) return 0;  // nothing can be relocated without the machine's frames
     int64_t in_use = 0;
     for (int32_t i = 0; i < set_capacity; ++i) in_use += sets[i].in_use;
     if (in_use > 0)

@@ -144,6 +144,8 @@ TEST_F(ExampleSets, ExamplesLoadFromEveryModeAndPartAndSwitch) {
     ASSERT_EQ(load("x.ew", "x.kbj", set), 1);
     EXPECT_EQ(deref(set), make_int(1));
     EXPECT_EQ(op_value(0, 1), 5);
+    EXPECT_EQ(op(0, 1, make_int(5)), 1);  // a bound argument is compared
+    EXPECT_EQ(op(0, 1, make_int(4)), 0);
     EXPECT_EQ(op_value(1, 1), 0);
     for (int k : {2, 1, 3, 4, 5}) {
         EXPECT_EQ(use(1, k), "yes") << k;

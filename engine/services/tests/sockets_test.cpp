@@ -91,6 +91,9 @@ protected:
     void TearDown() override {
         for (int i = 3; i < STREAM_SLOTS; ++i)
             if (m->slots[i].kind != STREAM_FREE) close_stream(i);
+        free_write_buffer(m->slots[0]);
+        free_write_buffer(m->slots[1]);
+        free_input_buffer(m->slots[2]);
         alarm(0);
         arena_free(instruction);
         engine_test::TearDown();
