@@ -347,6 +347,7 @@ void example_set_delete(example_set &s, machine *m) {
     c_use_no_example(&s);
     total_used_bytes -= s.used_bytes;
     release_set_memory(s, m);
+    if (m != nullptr) free_unreached_retired_zones(m);
 }
 
 // --- the files -------------------------------------------------------------------------------

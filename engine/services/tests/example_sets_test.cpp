@@ -429,6 +429,26 @@ TEST_F(ExampleSets, CleaningKeepsCodeThatAChoicepointStillReaches) {
     EXPECT_EQ(deref(x), make_int(1001));
 }
 
+TEST_F(ExampleSets, DeletionKeepsCodeThatAChoicepointStillReaches) {
+    write_many(path("m.ew"), path("m.kbj"), 3);
+    ASSERT_EQ(load("m.ew", "m.kbj", var()), 1);
+    ASSERT_EQ(use(1, 2), "yes");
+    const term_cell x = var();
+    ASSERT_EQ(run("p", {x}), 0);
+    EXPECT_EQ(deref(x), make_int(2));
+    EXPECT_EQ(quietly(b_example_sets_3, {make_int(4), make_int(1), var()}), 1);
+    EXPECT_EQ(entries[user_functor("p", 1)], 0u);
+    // Memory taken now must not be the code that the choicepoint runs next.
+    std::vector<void *> blocks;
+    for (int i = 0; i < 64; ++i) {
+        blocks.push_back(arena_alloc(32768));
+        std::memset(blocks.back(), 0, 32768);
+    }
+    ASSERT_EQ(redo(), 0);
+    EXPECT_EQ(deref(x), make_int(1002));
+    for (void *block : blocks) arena_free(block);
+}
+
 TEST_F(ExampleSets, CollectionKeepsSnapshotsAndChoicepointsRight) {
     write_many(path("m.ew"), path("m.kbj"), 40);
     ASSERT_EQ(load("m.ew", "m.kbj", var()), 1);
