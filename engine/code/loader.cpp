@@ -18,6 +18,7 @@
 int overwrite_option = OVERWRITE_ASK;
 int debug_code_setting = 0;
 int protect_setting = 0;
+bool (*loaded_predicate_filter)(int32_t functor) = nullptr;
 
 __attribute__((weak)) void maybe_gc_codezone(machine *) {}
 
@@ -1031,6 +1032,8 @@ int load_code_body(code_stream &stream, machine *m)
     bool question_armed = true;
     for (int64_t i = 0; i < predicates; ++i) {
         int32_t f = read_predicate_head(stream);
+        if (loaded_predicate_filter != nullptr && !loaded_predicate_filter(f))
+            return 0;
         overwrite_decision decision = overwrite_decision::replace;
         if (entries[f] != 0) {
             decision = decide_overwrite(f, question_armed);

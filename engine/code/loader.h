@@ -16,8 +16,13 @@ extern int debug_code_setting;
 extern int protect_setting;
 
 // Loads every predicate of one section body. 1 when done, 2 when a protected predicate may not
-// be overwritten (-Oe). A malformed body ends the process with a message and status 1.
+// be overwritten (-Oe), 0 when the predicate filter refuses one. A malformed body ends the
+// process with a message and status 1.
 int load_code_body(code_stream &stream, machine *m);
+
+// While set, load_code_body loads only the predicates (functor numbers) it accepts and stops at
+// any other with result 0 (example sets load code that may define their own predicates only).
+extern bool (*loaded_predicate_filter)(int32_t functor);
 
 // Builds one predicate from the stream's instructions up to end_clauses; returns its entry
 // address (just after the block header). entries is not touched.

@@ -339,3 +339,6 @@ statistics :-
 
 % garbage_collect/0: a heap collection now.
 garbage_collect :- gcheap(doit, 0).
+
+% host_name(H): what the socket library's current_host/1 gives; the engine names no host.
+host_name('This is no hostname').

@@ -8,6 +8,7 @@
 #include "code/library_search.h"
 #include "logicore/startup.h"
 #include "services/char_classes.h"
+#include "services/example_sets.h"
 #include "services/line_editor.h"
 #include "services/operators.h"
 #include "services/records.h"
@@ -30,7 +31,7 @@ machine *process_machine = nullptr;  // the one machine of the process, kept unt
 void create_tables() {
     init_codezone();
     init_symbol_tables();
-    func_lookup(0, 0, "$$use");  // functor 0: the example-set built-ins rely on its number
+    example_sets_init();  // interns $$use/0 as functor 0
     execute_machine(nullptr, 1);
     intern_well_known_symbols();
     init_char_classes();

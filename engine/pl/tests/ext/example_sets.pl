@@ -1,0 +1,67 @@
+% The example-set library over files it wrote itself: examples switch, '$$use' runs on each
+% fresh installation only, a dropped example is read again, and sets made in core take
+% compiled code. Bad arguments raise errors before any file is touched.
+
+:- dynamic used/1.
+
+:- main.
+
+preds(['$$use', p(_)]).
+
+examples([ [('$$use' :- assertz(used(1))), p(a), p(b)],
+           [p(c)],
+           [('$$use' :- assertz(used(3))), (p(X) :- X = d)] ]).
+
+main :-
+    preds(Preds),
+    examples(Examples),
+    write_examples(ex, Preds, Examples),
+    use_examples(S-Preds, file(ex)),
+    writeq(set(S)), nl,
+    nr_of_examples(S, N), writeq(count(N)), nl,
+    forall(member(E, [1, 2, 3, 3, 1]), show(S, E)),
+    findall(U, used(U), Us), writeq(used(Us)), nl,
+    current_example(S, C), writeq(current(C)), nl,
+    ( delete_example(S, 2) -> writeq(dropped) ; writeq(not_cached) ), nl,
+    ( delete_example(S, 2) -> writeq(dropped) ; writeq(not_cached) ), nl,
+    show(S, 2),
+    use_no_example(S), current_example(S, C0), writeq(current(C0)), nl,
+    example_set_memory(S, K), ( integer(K), K >= 0 -> writeq(memory_ok) ; writeq(K) ), nl,
+    ( use_example(S, 4) -> writeq(four) ; writeq(no_example_4) ), nl,
+    delete_example_set(S),
+    ( catch(nr_of_examples(S, _), _, fail) -> writeq(still_there) ; writeq(gone) ), nl,
+    in_core,
+    lazy,
+    errors.
+
+show(S, E) :-
+    use_example(S, E),
+    findall(X, p(X), Xs),
+    writeq(E-Xs), nl.
+
+in_core :-
+    preds(Preds),
+    create_example_set(T, Preds),
+    toc_compile_terms([p(z1), p(z2)], Ps), toc_core_terms(Ps, Code),
+    example_load_code(T, 2, Code),
+    nr_of_examples(T, N), current_example(T, C),
+    findall(X, p(X), Xs),
+    writeq(in_core(T, N, C, Xs)), nl,
+    ( use_example(T, 1) -> writeq(one) ; writeq(no_example_1) ), nl,
+    delete_example_set(T).
+
+lazy :-
+    preds(Preds),
+    use_examples(7-Preds, lazy_file(ex)),
+    show(7, 3),
+    delete_example_set(7).
+
+errors :-
+    preds(Preds),
+    forall(bad(G), ( catch(G, error(E, _), true), writeq(E), nl )).
+
+bad(use_examples(_, file(ex))).
+bad(use_examples(set, file(ex))).
+bad(use_examples(_-['$$use'], dir(ex))).
+bad(write_examples(ex2, ['$$use', p(_)], [[(p(X) :- (X = 1 ; X = 2))]])).
+bad(write_examples(ex2, _, [])).

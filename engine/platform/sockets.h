@@ -1,0 +1,34 @@
+// Stream sockets for the engine's socket built-in: IPv4 stream sockets (and local-domain ones,
+// which are made but never bound or connected) over the Berkeley interface. Sends never raise
+// SIGPIPE and always complete; calls interrupted by a signal are taken up again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class socket_domain { local, internet };
+
+// A new stream socket of the domain (protocol 0), or -1.
+int platform_socket_open(socket_domain domain);
+void platform_socket_close(int fd);
+
+enum class bind_outcome { bound, bind_failed, name_failed };
+// Binds the socket to the port (0: any free port) on every local address; bound_port receives
+// the port it got.
+bind_outcome platform_socket_bind(int fd, int port, int &bound_port);
+// Puts the socket into listening mode; false when the platform refuses.
+bool platform_socket_listen(int fd, int backlog);
+
+// The IPv4 address (network byte order) of a host name or dotted address; false when unknown.
+bool platform_lookup_ipv4(const char *host, uint32_t &address);
+// Connects to the address and port; 0, or the error number of the failure.
+int platform_socket_connect(int fd, uint32_t address, int port);
+// Waits for one connection: the new socket, or -1 (the peer's address is then not IPv4, or the
+// accept failed). peer receives the peer's dotted address.
+int platform_socket_accept(int fd, std::string &peer);
+
+// One receive of at most max bytes: the count, 0 when the peer has closed, -1 on error.
+int platform_socket_receive(int fd, char *buffer, int max);
+// Sends every byte; false when the connection fails first.
+bool platform_socket_send(int fd, const char *bytes, size_t length);

@@ -1,0 +1,229 @@
+// $sockets/5: stream sockets for the logic-program side, and the socket streams that connected
+// sockets become.
+//
+// The engine keeps the descriptors of the sockets it made or accepted, each with the stream slot
+// it feeds, if any. Every operation on a descriptor that is not one of them fails, except
+// closing, which then does nothing: a number that once named a socket may name another file
+// by now. A socket closed by operation 2 leaves its stream at the end of input, writing nowhere;
+// closing the stream afterwards closes nothing more.
+#include "services/sockets.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "emulator/builtins.h"
+#include "emulator/opcode_table.h"
+#include "platform/sockets.h"
+#include "services/builtin_args.h"
+#include "services/stream_slots.h"
+
+namespace {
+
+constexpr int NO_STREAM = 0;
+
+// Open sockets of the engine: descriptor -> slot number of its stream, or NO_STREAM.
+std::map<int, int> open_sockets;
+
+// The symbol slot that keeps the host atom native code is using, and the machine it belongs to.
+int32_t host_slot = -1;
+machine *host_slot_machine = nullptr;
+
+void take_host_slot(machine *m) {
+    if (m->symbol_slot_free == -1) expand_symbol_refs(m);
+    host_slot = m->symbol_slot_free;
+    m->symbol_slot_free = static_cast<int32_t>(m->symbol_slots[host_slot]);
+    m->symbol_slots[host_slot] = nil_atom;
+    host_slot_machine = m;
+}
+
+void keep_host_atom(machine *m, term_cell atom) {
+    if (host_slot < 0 || host_slot_machine != m) take_host_slot(m);
+    m->symbol_slots[host_slot] = atom;
+}
+
+term_cell arg(machine *m, int k) { return deref(m->A[k]); }
+
+// A small integer naming one of the engine's sockets.
+bool known_socket(term_cell t) { return is_int(t) && open_sockets.count(int_value(t)) != 0; }
+
+int bind_output(machine *m, term_cell var, term_cell value) {
+    if (!is_unbound(var)) return 1;
+    bind_variable(m, var, value);
+    return 1;
+}
+
+// --- socket streams ----------------------------------------------------------------------------
+
+int read_socket(stream_slot *slot) {
+    if (slot->fd < 0) return 0;
+    return platform_socket_receive(slot->fd, slot->read_pos, input_area_size);
+}
+
+void write_socket(stream_slot *slot) {
+    const char *text = slot->write_buffer + 1;
+    if (slot->fd >= 0 && slot->write_pos > text)
+        platform_socket_send(slot->fd, text, static_cast<size_t>(slot->write_pos - text));
+}
+
+void close_socket_stream(stream_slot *slot) {
+    flush_slot(*slot);
+    free_write_buffer(*slot);
+    free_input_buffer(*slot);
+    if (slot->fd >= 0) {
+        platform_socket_close(slot->fd);
+        open_sockets.erase(slot->fd);
+    }
+    slot->read_callback = nullptr;
+    slot->write_callback = nullptr;
+    slot->close_callback = nullptr;
+    slot->file = nullptr;
+    slot->fd = -1;
+    slot->kind = STREAM_FREE;
+}
+
+bool is_socket_stream(const stream_slot &slot) {
+    return slot.kind == STREAM_CALLBACK && slot.read_callback == read_socket;
+}
+
+// A stream slot reading and writing the socket: its number, or 0 when no slot is free.
+int make_socket_stream(machine *m, int fd) {
+    const int number = alloc_stream_slot(m);
+    if (number == 0) return 0;
+    stream_slot &slot = m->slots[number];
+    allocatefilebuffer(slot, fd);
+    alloc_write_buffer(slot);
+    slot.read_callback = read_socket;
+    slot.write_callback = write_socket;
+    slot.close_callback = close_socket_stream;
+    slot.kind = STREAM_CALLBACK;
+    slot.name = atom_number_of(atom_cell(0, "$$gen_cp"));
+    open_sockets[fd] = number;
+    return number;
+}
+
+// --- the operations ----------------------------------------------------------------------------
+
+int create_socket(machine *m) {
+    const term_cell domain = arg(m, 1), result = arg(m, 2);
+    if (!is_int(domain) || !is_unbound(result)) return 0;
+    if (int_value(domain) != 0 && int_value(domain) != 1) {
+        std::fputs("sockets b_socket_i: shouldn't happen!\n", stderr);
+        return 0;
+    }
+    const int fd = platform_socket_open(int_value(domain) == 0 ? socket_domain::local : socket_domain::internet);
+    if (fd < 0) return 0;
+    open_sockets[fd] = NO_STREAM;
+    bind_variable(m, result, make_int(fd));
+    return 1;
+}
+
+int close_socket(machine *m) {
+    const term_cell socket = arg(m, 1);
+    if (!is_int(socket)) return 0;
+    const auto found = open_sockets.find(int_value(socket));
+    if (found == open_sockets.end()) return 1;
+    const int fd = found->first;
+    if (found->second != NO_STREAM) {
+        stream_slot &slot = m->slots[found->second];
+        if (is_socket_stream(slot) && slot.fd == fd) {
+            flush_slot(slot);
+            slot.fd = -1;
+        }
+    }
+    open_sockets.erase(found);
+    platform_socket_close(fd);
+    return 1;
+}
+
+int bind_socket(machine *m) {
+    const term_cell socket = arg(m, 1), port = arg(m, 2);
+    if (!known_socket(socket) || !is_int(port)) return 0;
+    int bound_port = 0;
+    switch (platform_socket_bind(int_value(socket), int_value(port), bound_port)) {
+    case bind_outcome::bind_failed: std::fputs("Cannot bind to INET socket\n", stderr); return 0;
+    case bind_outcome::name_failed: std::fputs("Cannot find port for INET socket\n", stderr); return 0;
+    case bind_outcome::bound: break;
+    }
+    const term_cell result = arg(m, 3);
+    if (!is_unbound(result)) return 0;
+    bind_variable(m, result, make_int(bound_port));
+    return 1;
+}
+
+int connect_socket(machine *m) {
+    const term_cell socket = arg(m, 1), host = arg(m, 2), port = arg(m, 3);
+    if (!known_socket(socket) || !is_atom(host)) return 0;
+    keep_host_atom(m, host);
+    if (!is_int(port)) return 0;
+    const char *name = atom_cell_name(host);
+    uint32_t address = 0;
+    if (!platform_lookup_ipv4(name, address)) {
+        std::fprintf(stderr, "lookup of host %s\n failed", name);
+        return 0;
+    }
+    const int error = platform_socket_connect(int_value(socket), address, int_value(port));
+    if (error != 0) {
+        std::fprintf(stderr, "connecting to socket failed because: : %s\n", std::strerror(error));
+        return 0;
+    }
+    const int number = make_socket_stream(m, int_value(socket));
+    if (number == 0) return 0;
+    return bind_output(m, arg(m, 4), make_int(number));
+}
+
+int listen_socket(machine *m) {
+    const term_cell socket = arg(m, 1), backlog = arg(m, 2);
+    if (!known_socket(socket) || !is_int(backlog) || int_value(backlog) < 1) return 0;
+    return platform_socket_listen(int_value(socket), int_value(backlog)) ? 1 : 0;
+}
+
+int accept_socket(machine *m) {
+    const term_cell socket = arg(m, 1);
+    if (!known_socket(socket)) return 0;
+    std::string peer;
+    const int connection = platform_socket_accept(int_value(socket), peer);
+    if (connection < 0) return 0;
+    const term_cell peer_atom = atom_cell(0, peer.c_str());
+    keep_host_atom(m, peer_atom);
+    const term_cell client = arg(m, 2);
+    if (!is_unbound(client) && client != peer_atom) {
+        platform_socket_close(connection);
+        return 0;
+    }
+    open_sockets[connection] = NO_STREAM;
+    const int number = make_socket_stream(m, connection);
+    if (number == 0) {
+        open_sockets.erase(connection);
+        platform_socket_close(connection);
+        return 0;
+    }
+    bind_output(m, client, peer_atom);
+    return bind_output(m, arg(m, 3), make_int(number));
+}
+
+[[maybe_unused]] const bool registered =
+    register_builtin_function(OP_builtin_dollar_sockets_5, b_dollar_sockets_5);
+
+}  // namespace
+
+int b_dollar_sockets_5(machine *m) {
+    const term_cell op = arg(m, 5);
+    if (!is_int(op)) return 0;
+    switch (int_value(op)) {
+    case 0: take_host_slot(m); return 1;
+    case 1: return create_socket(m);
+    case 2: return close_socket(m);
+    case 3: return 1;
+    case 4: return bind_socket(m);
+    case 5: return 0;
+    case 6: return connect_socket(m);
+    case 7: return listen_socket(m);
+    case 8: return accept_socket(m);
+    default: return 0;
+    }
+}
+
+bool is_engine_socket(int fd) { return open_sockets.count(fd) != 0; }

@@ -1,0 +1,12 @@
+// Stream sockets for the logic-program side: $sockets/5 and the socket streams.
+#pragma once
+
+#include "logicore/logicore.h"
+
+// $sockets(A1, A2, A3, A4, Op) with its arguments in the registers A1..A5 themselves; Op 0 start,
+// 1 create, 2 close, 3 bind a local-domain socket (nothing), 4 bind, 5 connect a local-domain
+// socket (fails), 6 connect, 7 listen, 8 accept. 1, or 0 to fail.
+int b_dollar_sockets_5(machine *m);
+
+// True while fd is a socket that the engine made or accepted and has not closed.
+bool is_engine_socket(int fd);

@@ -1,0 +1,358 @@
+// $sockets/5 and socket streams, against peers forked on 127.0.0.1. Every wait is bounded:
+// the peers give up after their own time-outs, and an alarm ends a test process that blocks.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "emulator/tests/engine_harness.h"
+#include "services/builtin_args.h"
+#include "services/char_classes.h"
+#include "services/operators.h"
+#include "services/reader.h"
+#include "services/sockets.h"
+#include "services/stream_builtins.h"
+#include "services/stream_slots.h"
+
+namespace {
+
+constexpr int PEER_SECONDS = 10;
+constexpr int TEST_SECONDS = 30;
+
+void bound_waits(int fd) {
+    timeval limit{PEER_SECONDS, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+sockaddr_in loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// A peer that connects to the port: 0 when connected, else -1.
+int peer_connect(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    bound_waits(fd);
+    sockaddr_in a = loopback(port);
+    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) _exit(3);
+    return fd;
+}
+
+// Everything the peer receives until the end of the connection (or its time-out).
+std::string receive_all(int fd, bool *timed_out = nullptr) {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && timed_out != nullptr) *timed_out = true;
+        if (n <= 0) return text;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// A listening socket of the test's own on a free loopback port.
+int listen_here(int &port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(0);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length);
+    port = ntohs(a.sin_port);
+    listen(fd, 4);
+    return fd;
+}
+
+bool descriptor_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+class Sockets : public engine_test {
+protected:
+    uint32_t *instruction = nullptr;
+    pid_t peer = -1;
+
+    void SetUp() override {
+        engine_test::SetUp();
+        init_char_classes();
+        clear_operators();
+        init_standard_operators();
+        init_standard_streams(m);
+        instruction = static_cast<uint32_t *>(arena_calloc(64));
+        alarm(TEST_SECONDS);
+        ASSERT_EQ(sockets(0), 1);
+    }
+    void TearDown() override {
+        for (int i = 3; i < STREAM_SLOTS; ++i)
+            if (m->slots[i].kind != STREAM_FREE) close_stream(i);
+        free_write_buffer(m->slots[0]);
+        free_write_buffer(m->slots[1]);
+        free_input_buffer(m->slots[2]);
+        alarm(0);
+        arena_free(instruction);
+        engine_test::TearDown();
+    }
+
+    int sockets(int op, term_cell a1 = 0, term_cell a2 = 0, term_cell a3 = 0, term_cell a4 = 0) {
+        m->A[1] = a1 ? a1 : nil_atom;
+        m->A[2] = a2 ? a2 : nil_atom;
+        m->A[3] = a3 ? a3 : nil_atom;
+        m->A[4] = a4 ? a4 : nil_atom;
+        m->A[5] = make_int(op);
+        return b_dollar_sockets_5(m);
+    }
+    int sockets_raw(term_cell op) {
+        m->A[5] = op;
+        return b_dollar_sockets_5(m);
+    }
+
+    int new_socket() {
+        const term_cell s = var();
+        EXPECT_EQ(sockets(1, make_int(1), s), 1);
+        return int_value(deref(s));
+    }
+    // A socket of the engine bound to a free port and listening.
+    int server(int &port) {
+        const int s = new_socket();
+        const term_cell p = var();
+        EXPECT_EQ(sockets(4, make_int(s), make_int(0), p), 1);
+        port = int_value(deref(p));
+        EXPECT_EQ(sockets(7, make_int(s), make_int(5)), 1);
+        return s;
+    }
+
+    void close_stream(int n) {
+        auto *operands = reinterpret_cast<uint8_t *>(instruction);
+        m->A[1] = make_int(n);
+        operands[4] = 1;
+        m->saved_P = instruction;
+        b_dollar_close_1(m);
+    }
+    void write_stream(int n, const std::string &text) {
+        append_to_slot(m->slots[n], text.data(), text.size());
+        flush_slot(m->slots[n]);
+    }
+    std::string read_term_text(int n) {
+        const term_cell t = deref(read_term_from_slot(m->slots[n], m));
+        if (is_atom(t)) return atom_cell_name(t);
+        if (!is_structure(t)) return "?";
+        return std::string(functab[header_functor(*cell_ptr(t))].name) + "(" +
+               atom_cell_name(deref(cell_ptr(t)[1])) + ")";
+    }
+
+    // Forks a peer running body; its exit status is what wait_peer gives back.
+    template <typename F>
+    void fork_peer(F body) {
+        std::fflush(nullptr);
+        peer = fork();
+        if (peer == 0) {
+            alarm(PEER_SECONDS);
+            _exit(body());
+        }
+    }
+    int wait_peer() {
+        int status = 0;
+        waitpid(peer, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    }
+};
+
+TEST_F(Sockets, BindToPortZeroGivesTheChosenPort) {
+    const int s = new_socket();
+    const term_cell port = var();
+    ASSERT_EQ(sockets(4, make_int(s), make_int(0), port), 1);
+    EXPECT_GE(int_value(deref(port)), 1);
+    EXPECT_LE(int_value(deref(port)), 65535);
+    // A bound third argument fails after the bind.
+    const int t = new_socket();
+    EXPECT_EQ(sockets(4, make_int(t), make_int(0), make_int(1)), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sockets(4, make_int(t), make_int(0), var()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot bind to INET socket\n");
+}
+
+TEST_F(Sockets, RefusedCallsFailAndLeaveNoDescriptor) {
+    const int s = new_socket();
+    EXPECT_EQ(sockets_raw(make_int(9)), 0);
+    EXPECT_EQ(sockets_raw(make_int(-1)), 0);
+    EXPECT_EQ(sockets_raw(atom("connect")), 0);
+    EXPECT_EQ(sockets(5, make_int(s)), 0);
+    EXPECT_EQ(sockets(3, make_int(s)), 1);
+    EXPECT_EQ(sockets(7, make_int(s), make_int(0)), 0);
+    EXPECT_EQ(sockets(7, make_int(s), atom("five")), 0);
+    EXPECT_EQ(sockets(4, atom("s"), make_int(0), var()), 0);
+    // A bound output: no socket is made.
+    const int probe = dup(0);
+    close(probe);
+    EXPECT_EQ(sockets(1, make_int(1), make_int(7)), 0);
+    const int after = dup(0);
+    EXPECT_EQ(after, probe);
+    close(after);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sockets(1, make_int(2), var()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "sockets b_socket_i: shouldn't happen!\n");
+    // The local domain: a socket that binds to nothing and never connects.
+    const term_cell local = var();
+    ASSERT_EQ(sockets(1, make_int(0), local), 1);
+    EXPECT_EQ(sockets(3, deref(local), atom("/tmp/x")), 1);
+    EXPECT_EQ(sockets(5, deref(local), atom("/tmp/x"), var()), 0);
+}
+
+TEST_F(Sockets, DescriptorsTheEngineDidNotMakeAreLeftAlone) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_EQ(sockets(7, make_int(fds[0]), make_int(5)), 0);
+    EXPECT_EQ(sockets(4, make_int(fds[0]), make_int(0), var()), 0);
+    EXPECT_EQ(sockets(8, make_int(fds[0]), var(), var()), 0);
+    EXPECT_EQ(sockets(6, make_int(fds[0]), atom("127.0.0.1"), make_int(1), var()), 0);
+    EXPECT_EQ(sockets(2, make_int(fds[0])), 1);  // closing: nothing done
+    EXPECT_TRUE(descriptor_open(fds[0]));
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST_F(Sockets, UnknownHostAndRefusedConnection) {
+    const int s = new_socket();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sockets(6, make_int(s), atom("nosuchhost.invalid"), make_int(80), var()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "lookup of host nosuchhost.invalid\n failed");
+    int port = 0;
+    close(listen_here(port));  // a port nobody listens on now
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), var()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "connecting to socket failed because: : Connection refused\n");
+}
+
+TEST_F(Sockets, AcceptedConnectionIsAStreamBothWays) {
+    int port = 0;
+    const int s = server(port);
+    fork_peer([port] {
+        const int fd = peer_connect(port);
+        const char *text = "foo(bar).\n";
+        send(fd, text, std::strlen(text), 0);
+        shutdown(fd, SHUT_WR);
+        return receive_all(fd) == "hello" ? 0 : 1;
+    });
+    const term_cell client = var(), stream = var();
+    ASSERT_EQ(sockets(8, make_int(s), client, stream), 1);
+    EXPECT_EQ(deref(client), atom("127.0.0.1"));
+    const int n = int_value(deref(stream));
+    EXPECT_GE(n, 3);
+    EXPECT_EQ(read_term_text(n), "foo(bar)");
+    EXPECT_EQ(read_term_text(n), "end_of_file");
+    write_stream(n, "hello");
+    close_stream(n);
+    EXPECT_EQ(m->slots[n].kind, STREAM_FREE);
+    EXPECT_EQ(wait_peer(), 0);
+}
+
+TEST_F(Sockets, AcceptFromAnotherClientIsRefusedAndClosed) {
+    int port = 0;
+    const int s = server(port);
+    fork_peer([port] {
+        const int fd = peer_connect(port);
+        bool timed_out = false;
+        receive_all(fd, &timed_out);
+        return timed_out ? 1 : 0;  // the end of the connection, not the time-out
+    });
+    EXPECT_EQ(sockets(8, make_int(s), atom("10.0.0.1"), var()), 0);
+    EXPECT_EQ(wait_peer(), 0);
+    for (int i = 3; i < STREAM_SLOTS; ++i) EXPECT_EQ(m->slots[i].kind, STREAM_FREE);
+}
+
+TEST_F(Sockets, AMegabyteArrivesWhole) {
+    int port = 0;
+    const int listener = listen_here(port);
+    const std::string megabyte(1 << 20, 'z');
+    fork_peer([listener, &megabyte] {
+        const int fd = accept(listener, nullptr, nullptr);
+        bound_waits(fd);
+        return receive_all(fd) == megabyte ? 0 : 1;
+    });
+    close(listener);
+    const int s = new_socket();
+    const term_cell stream = var();
+    ASSERT_EQ(sockets(6, make_int(s), atom("localhost"), make_int(port), stream), 1);
+    const int n = int_value(deref(stream));
+    for (size_t done = 0; done < megabyte.size(); done += 1000)
+        append_to_slot(m->slots[n], megabyte.data() + done, std::min<size_t>(1000, megabyte.size() - done));
+    close_stream(n);
+    EXPECT_EQ(wait_peer(), 0);
+}
+
+TEST_F(Sockets, WritingToAClosedPeerDoesNotKillTheProcess) {
+    int port = 0;
+    const int listener = listen_here(port);
+    fork_peer([listener] {
+        close(accept(listener, nullptr, nullptr));
+        return 0;
+    });
+    close(listener);
+    const int s = new_socket();
+    const term_cell stream = var();
+    ASSERT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), stream), 1);
+    EXPECT_EQ(wait_peer(), 0);
+    const int n = int_value(deref(stream));
+    for (int i = 0; i < 20; ++i) write_stream(n, std::string(10000, 'x'));
+    EXPECT_EQ(read_term_text(n), "end_of_file");
+    close_stream(n);
+}
+
+TEST_F(Sockets, ClosingTheSocketEndsItsStreamAndNothingClosesTwice) {
+    int port = 0;
+    const int listener = listen_here(port);
+    fork_peer([listener] {
+        const int fd = accept(listener, nullptr, nullptr);
+        bound_waits(fd);
+        send(fd, "a.\n", 3, 0);
+        return receive_all(fd).empty() ? 0 : 1;  // nothing written after the close arrives
+    });
+    close(listener);
+    const int s = new_socket();
+    const term_cell stream = var();
+    ASSERT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), stream), 1);
+    const int n = int_value(deref(stream));
+    EXPECT_EQ(sockets(2, make_int(s)), 1);
+    EXPECT_EQ(read_term_text(n), "end_of_file");
+    write_stream(n, "lost.\n");
+    const int newer = open("/dev/null", O_RDONLY);  // takes the socket's old number
+    EXPECT_EQ(newer, s);
+    close_stream(n);
+    EXPECT_EQ(sockets(2, make_int(s)), 1);
+    EXPECT_TRUE(descriptor_open(newer));
+    close(newer);
+    EXPECT_EQ(wait_peer(), 0);
+}
+
+TEST_F(Sockets, ClosingTheStreamClosesTheSocketOnce) {
+    int port = 0;
+    const int listener = listen_here(port);
+    fork_peer([listener] {
+        const int fd = accept(listener, nullptr, nullptr);
+        bound_waits(fd);
+        return receive_all(fd) == "bye" ? 0 : 1;
+    });
+    close(listener);
+    const int s = new_socket();
+    const term_cell stream = var();
+    ASSERT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), stream), 1);
+    const int n = int_value(deref(stream));
+    append_to_slot(m->slots[n], "bye", 3);  // still buffered: the close flushes it
+    close_stream(n);
+    EXPECT_FALSE(is_engine_socket(s));
+    const int newer = open("/dev/null", O_RDONLY);
+    EXPECT_EQ(newer, s);
+    EXPECT_EQ(sockets(2, make_int(s)), 1);  // a later close spares the newer file
+    EXPECT_TRUE(descriptor_open(newer));
+    close(newer);
+    EXPECT_EQ(wait_peer(), 0);
+}
+
+}  // namespace
