@@ -424,7 +424,7 @@ extern "C" int execute_machine(machine *m, int init)
 #include "emulator/instr_arith.inc"
 #include "emulator/instr_inline.inc"
 #include "emulator/instr_pack.inc"
-#include "emulator/instr_pending.inc"
+#include "emulator/instr_cf.inc"
 
 fail:
     if (w.B[CHP_ALTERNATIVE] == 0) {

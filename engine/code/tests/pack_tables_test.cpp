@@ -83,6 +83,7 @@ struct bad_operand {
     const char *code;
     int opcode;
 };
+void PrintTo(const bad_operand &c, std::ostream *os) { *os << c.code; }
 
 class malformed_pack : public engine_test, public ::testing::WithParamInterface<bad_operand> {};
 
