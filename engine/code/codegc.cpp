@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "code/code_zone.h"
+#include "code/pack_tables.h"
 #include "emulator/opcode_table.h"
 #include "logicore/utilities.h"
 
@@ -51,8 +52,11 @@ void store_pointer(const code_pointer &p, uint32_t address) {
         *static_cast<uint32_t *>(p.slot) = address;
 }
 
-// Adds delta to every non-zero code address inside the moved copy [dst, dst + len).
+// Adds delta to every non-zero code address inside the moved copy [dst, dst + len); the tables
+// of its query packs follow.
 void relocate_code(char *dst, int64_t len, uint32_t delta) {
+    const uint32_t old_low = word_of(dst) - delta;
+    const uint32_t old_high = old_low + static_cast<uint32_t>(len);
     for (char *p = dst; p < dst + len;) {
         auto *words = reinterpret_cast<uint32_t *>(p);
         const int op = label_to_opcode(words[0]);
@@ -69,6 +73,18 @@ void relocate_code(char *dst, int64_t len, uint32_t delta) {
             for (int i = 0; i < static_cast<uint16_t>(n); ++i)
                 if (words[4 + i] != 0) words[4 + i] += delta;
         }
+        if (op == OP_flock_start || op == OP_adpack_start) move_pack_code(words, op, old_low, old_high, delta);
+        p += instruction_bytes(op, words);
+    }
+}
+
+// A dropped block's query packs free their tables.
+void free_packs_of(char *src, const char *end) {
+    for (char *p = src; p < end;) {
+        auto *words = reinterpret_cast<uint32_t *>(p);
+        const int op = label_to_opcode(words[0]);
+        if (op == OP_end_clauses) return;
+        free_pack_data(words, op);
         p += instruction_bytes(op, words);
     }
 }
@@ -163,10 +179,12 @@ int64_t gc_codezone(machine *, const codegc_request &r) {
         }
         char *end = word_to_addr<char>(header[BLOCK_NEXT_WORD]);
         if (end <= c.src || end > c.source->last + 1) fatal_exit("code block with a bad length in the code zone");
-        if (block_is_live(r.pointer_count, c.src, end))
+        if (block_is_live(r.pointer_count, c.src, end)) {
             move_block(c, r.pointer_count, end);
-        else
+        } else {
+            free_packs_of(c.src, end);
             c.src = end;
+        }
     }
     codezone_top = c.dst;
     current_segment = c.destination;

@@ -9,10 +9,13 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "code/code_zone.h"
+#include "code/pack_tables.h"
+#include "emulator/emulator.h"
 #include "emulator/opcode_table.h"
 
 int overwrite_option = OVERWRITE_ASK;
@@ -65,6 +68,12 @@ struct predicate_build {
     int history_size = 0;
     bool awaiting_active_word = false;
     long last_opcode = 0;
+    // The query packs of the predicate: the last flock_start and adpack_start (offsets from the
+    // block start, or -1), the adpack's sizes and the group it defined last.
+    int64_t flock_offset = -1;
+    int64_t adpack_offset = -1;
+    adpack_sizes adpack{};
+    int64_t adpack_last_group = -1;
 };
 predicate_build build;
 
@@ -589,6 +598,158 @@ void load_select_functor(int op, code_stream &stream)
     emit(op, ins, op);
 }
 
+// --- query packs ---------------------------------------------------------------------------------
+
+uint32_t label_address(int64_t label, long op);
+
+uint32_t *built_instruction(int64_t offset) { return reinterpret_cast<uint32_t *>(build.block_start + offset); }
+
+// The flock index of the predicate's flock_start, made current again with its owner where the
+// instruction lies now (the block may have moved since).
+void enter_loaded_flock_index(int op)
+{
+    if (build.flock_offset < 0)
+        invalid_code_opcode(op);
+    uint32_t *owner = built_instruction(build.flock_offset);
+    uint32_t *index = word_to_addr<uint32_t>(owner[3]);
+    index[FLOCK_OWNER] = addr_to_word(owner);
+    current_flock_index = static_cast<int32_t>(owner[3]);
+}
+
+void load_flock_start(code_stream &stream)
+{
+    assembled ins;
+    ins.words[0] = OP_flock_start;
+    const int64_t tables = need_integer(stream, INT32_MIN, INT32_MAX);
+    const int64_t words = need_integer(stream, INT32_MIN, INT32_MAX);
+    need_integer(stream, INT32_MIN, INT32_MAX);  // the index's place, made here
+    ins.bytes = 16;
+    build.flock_offset = static_cast<int64_t>(current_offset());
+    emit(OP_flock_start, ins, OP_flock_start);
+    if (words < 0 || !create_flock_index(tables, words, built_instruction(build.flock_offset)))
+        invalid_code_opcode(OP_flock_start);
+}
+
+void load_flock_try(code_stream &stream)
+{
+    need_integer(stream, INT32_MIN, INT32_MAX);  // replaced by the number of the new table
+    enter_loaded_flock_index(OP_flock_try);
+    assembled ins;
+    ins.words[0] = OP_flock_try;
+    ins.words[1] = static_cast<uint32_t>(new_flock_table());
+    ins.bytes = 8;
+    emit(OP_flock_try, ins, OP_flock_try);
+    build.awaiting_active_word = true;
+}
+
+// flock_fill leaves no code: its label number goes into the last table, resolved at the end.
+void load_flock_fill(code_stream &stream)
+{
+    const int64_t label = read_label_operand(stream);
+    enter_loaded_flock_index(OP_flock_fill);
+    if (!append_flock_word(static_cast<uint32_t>(label)))
+        invalid_code_opcode(OP_flock_fill);
+}
+
+void load_adpack_start(code_stream &stream)
+{
+    adpack_sizes sizes{};
+    for (int64_t *v : {&sizes.groups, &sizes.nodes, &sizes.activations, &sizes.trail, &sizes.dependents})
+        *v = need_integer(stream, INT32_MIN, INT32_MAX);
+    need_integer(stream, INT32_MIN, INT32_MAX);  // the data block's place, made here
+    uint32_t *block = create_adpack_block(sizes);
+    if (block == nullptr)
+        invalid_code_opcode(OP_adpack_start);
+    assembled ins;
+    ins.words[0] = OP_adpack_start;
+    ins.words[1] = static_cast<uint32_t>(sizes.groups);
+    ins.words[2] = static_cast<uint32_t>(sizes.nodes);
+    ins.words[3] = static_cast<uint32_t>(sizes.activations);
+    ins.words[4] = static_cast<uint32_t>(sizes.trail);
+    ins.words[5] = static_cast<uint32_t>(sizes.dependents);
+    ins.words[ADPACK_BLOCK_WORD] = addr_to_word(block);
+    ins.bytes = 4 * ADPACK_START_WORDS;
+    build.adpack_offset = static_cast<int64_t>(current_offset());
+    build.adpack = sizes;
+    build.adpack_last_group = -1;
+    emit(OP_adpack_start, ins, OP_adpack_start);
+}
+
+uint32_t *loaded_adpack_block(int op)
+{
+    if (build.adpack_offset < 0)
+        invalid_code_opcode(op);
+    return word_to_addr<uint32_t>(built_instruction(build.adpack_offset)[ADPACK_BLOCK_WORD]);
+}
+
+void load_adpack_pseudo(int op, code_stream &stream)
+{
+    const int64_t a = need_integer(stream, INT32_MIN, INT32_MAX);
+    uint32_t *block = loaded_adpack_block(op);
+    bool ok = false;
+    if (op == OP_adpack_init) {
+        const int64_t parent = need_integer(stream, INT32_MIN, INT32_MAX);
+        ok = adpack_define_group(block, build.adpack, a, parent);
+        build.adpack_last_group = a;
+    } else if (op == OP_adpack_fill) {
+        const int64_t label = read_label_operand(stream);
+        const int64_t node = need_integer(stream, INT32_MIN, INT32_MAX);
+        const int64_t query = need_integer(stream, INT32_MIN, INT32_MAX);
+        ok = a == build.adpack_last_group &&
+             adpack_add_member(block, build.adpack, a, static_cast<uint32_t>(label), node, query);
+    } else {
+        const int64_t n = need_integer(stream, 1, build.adpack.dependents + 1);
+        const int64_t first = need_integer(stream, INT32_MIN, INT32_MAX);
+        std::vector<int64_t> dependents(static_cast<size_t>(n - 1));
+        for (int64_t &d : dependents)
+            d = need_integer(stream, INT32_MIN, INT32_MAX);
+        ok = adpack_define_activation(block, build.adpack, a, first, dependents.data(), n - 1);
+    }
+    if (!ok)
+        invalid_code_opcode(op);
+}
+
+// The adpack instructions that name a group or an activation entry of the predicate's adpack.
+void check_adpack_operands(int op, const assembled &ins)
+{
+    if (op != OP_adpack_try && op != OP_adpack_activate && op != OP_adpack_activate_range &&
+        op != OP_adpack_deactivate)
+        return;
+    if (build.adpack_offset < 0)
+        invalid_code_opcode(op);
+    const auto first = static_cast<int32_t>(ins.words[1]);
+    if (op == OP_adpack_try) {
+        if (first < 0 || first > build.adpack.groups)
+            invalid_code_opcode(op);
+        return;
+    }
+    const int32_t last = op == OP_adpack_activate_range ? static_cast<int32_t>(ins.words[2]) : first;
+    if (first < 0 || first > last || last >= build.adpack.activations)
+        invalid_code_opcode(op);
+}
+
+// Label resolution of a flock_start: every entry of its static tables becomes a code address.
+void resolve_flock_tables(uint32_t *instruction)
+{
+    uint32_t *index = word_to_addr<uint32_t>(instruction[3]);
+    index[FLOCK_OWNER] = addr_to_word(instruction);
+    for (uint32_t i = 1; i <= index[FLOCK_COUNT]; ++i) {
+        uint32_t *table = flock_static_table(index, static_cast<int32_t>(i));
+        for (uint32_t k = 0; k < table[FLOCK_TABLE_COUNT]; ++k)
+            table[FLOCK_TABLE_ENTRIES + k] = label_address(static_cast<int32_t>(table[FLOCK_TABLE_ENTRIES + k]), OP_flock_fill);
+    }
+}
+
+// Label resolution of an adpack_start: nodes 1..N get their code; node 0's code follows.
+void resolve_adpack_nodes(uint32_t *instruction)
+{
+    uint32_t *block = word_to_addr<uint32_t>(instruction[ADPACK_BLOCK_WORD]);
+    uint32_t *nodes = word_to_addr<uint32_t>(block[ADPACK_NODES]);
+    nodes[0] = addr_to_word(instruction + ADPACK_START_WORDS);
+    for (uint32_t n = 1; n <= instruction[2]; ++n)
+        nodes[2 * n] = label_address(static_cast<int32_t>(nodes[2 * n]), OP_adpack_fill);
+}
+
 // --- hash switches ------------------------------------------------------------------------------
 
 enum class key_kind : uint8_t { constant, floating, list };
@@ -798,6 +959,10 @@ void fill_labels()
                 words[w] = label_address(static_cast<int32_t>(words[w]), op);
         if (op == OP_switchonbound)
             resolve_switch_labels(words);
+        if (op == OP_flock_start)
+            resolve_flock_tables(words);
+        if (op == OP_adpack_start)
+            resolve_adpack_nodes(words);
         if (info.takes_active_word)
             resolve_active_word(&words[info.words - 1]);
         words[0] = opcode_handler(op);
@@ -820,6 +985,9 @@ void start_predicate(int32_t functor)
     build.yvar_list_offset = 0;
     build.awaiting_active_word = false;
     build.last_opcode = 0;
+    build.flock_offset = -1;
+    build.adpack_offset = -1;
+    build.adpack_last_group = -1;
     if (debug_code_setting) {
         assembled ins;
         ins.words[0] = OP_debug_entry;
@@ -851,6 +1019,13 @@ void load_instruction(int op, code_stream &stream)
     case OP_active_yvar: load_active_yvar(stream); return;
     case OP_exclude1:
     case OP_exclude2: load_exclusion(op, stream); return;
+    case OP_flock_start: load_flock_start(stream); return;
+    case OP_flock_try: load_flock_try(stream); return;
+    case OP_flock_fill: load_flock_fill(stream); return;
+    case OP_adpack_start: load_adpack_start(stream); return;
+    case OP_adpack_init:
+    case OP_adpack_fill:
+    case OP_adpack_init_activate: load_adpack_pseudo(op, stream); return;
     case OP_select_functor1:
     case OP_select_functor2:
     case OP_select_functor3:
@@ -865,6 +1040,7 @@ void load_instruction(int op, code_stream &stream)
     assembled ins;
     ins.words[0] = static_cast<uint32_t>(written);
     read_layout_operands(stream, info.file_layout, ins);
+    check_adpack_operands(op, ins);
     ins.bytes = (info.words - (info.takes_active_word ? 1u : 0u)) * 4u;
     emit(written, ins, op);
     build.awaiting_active_word = info.takes_active_word;

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "code/cf_blocks.h"
 #include "code/code_zone.h"
+#include "code/pack_tables.h"
+#include "emulator/emulator.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
 #include "logicore/symbols.h"
@@ -141,7 +145,126 @@ const codezone_segment *segment_holding(const char *p) {
     return nullptr;
 }
 
+// --- blocks compiled in place ---
+
+bool in_block(uint32_t address, const term_cell *block)
+{
+    const uint32_t low = addr_to_word(block + 2);
+    return address >= low && address < low + block[1];
+}
+
+void queue_block(std::vector<const term_cell *> &work, uint32_t address, const term_cell *block, const machine *m)
+{
+    const auto *cell = word_to_addr<const term_cell>(address);
+    if (address == 0 || in_block(address, block) || cell < m->heap_start || cell >= m->H) return;
+    const term_cell *target = cf_block_start(word_to_addr<uint32_t>(address));
+    if (target == nullptr) return;
+    for (const term_cell *b : work)
+        if (b == target) return;
+    work.push_back(target);
+}
+
+void print_written(term_cell t, machine *m) {
+    std::string text;
+    write_term_to_string(text, t, write_flag::var_names, m);
+    std::printf("%s", text.c_str());
+}
+
+// One instruction of a block; false when the listing of the block must stop.
+bool print_cf_instruction(const uint32_t *p, const term_cell *block, std::vector<const term_cell *> &work, machine *m) {
+    const long heap_start = static_cast<long>(addr_to_word(m->heap_start));
+    const int op = find_opcode(p[0]);
+    std::printf("%6ld %p ", static_cast<long>(addr_to_word(p)) - heap_start, static_cast<const void *>(p));
+    if (op < 0 || op > OP_end_clauses - 1 || op == OP_rest_active_yvars || cf_instruction_bytes(op) == 0) {
+        std::printf("locpc = %d - unknown\n", op);
+        return false;
+    }
+    std::printf("%s ", opcode_table[op].name);
+    switch (op) {
+    case OP_flock_start:
+        current_flock_index = static_cast<int32_t>(p[3]);
+        std::printf("%ld %ld %ld ", static_cast<long>(static_cast<int32_t>(p[1])), static_cast<long>(static_cast<int32_t>(p[2])),
+                    static_cast<long>(static_cast<int32_t>(p[3])));
+        break;
+    case OP_flock_try: {
+        std::printf("%ld {", static_cast<long>(static_cast<int32_t>(p[1])));
+        if (current_flock_index != 0) {
+            const uint32_t *index = flock_index_at(current_flock_index);
+            const auto table = static_cast<int32_t>(p[1]);
+            if (table >= 1 && static_cast<uint32_t>(table) <= index[FLOCK_COUNT]) {
+                const uint32_t *t = flock_static_table(index, table);
+                for (uint32_t k = 0; k < t[FLOCK_TABLE_COUNT]; ++k)
+                    std::printf(" %ld", static_cast<long>(t[FLOCK_TABLE_ENTRIES + k]) - heap_start);
+                if (t[FLOCK_TABLE_COUNT] > 0) queue_block(work, t[FLOCK_TABLE_ENTRIES], block, m);
+            }
+        }
+        std::printf(" }");
+        break;
+    }
+    case OP_jump:
+        std::printf("%ld\n", static_cast<long>(p[1]) - heap_start);
+        queue_block(work, p[1], block, m);
+        return true;
+    case OP_inplace_compile:
+        std::printf("%p (", word_to_addr<void>(deref(p[1])));
+        print_written(deref(p[1]), m);
+        std::printf(")");
+        break;
+    case OP_cf_call: case OP_cf_deallex: case OP_cf_putargs1: case OP_flock_inplace_compile: case OP_cf_putarg:
+        std::printf("%ld (", static_cast<long>(static_cast<int32_t>(p[1])));
+        print_written(deref(p[1]), m);
+        std::printf(") ");
+        if (op == OP_cf_putarg) std::printf("A%ld ", static_cast<long>(reinterpret_cast<const uint8_t *>(p)[8]));
+        break;
+    case OP_cf_putargs2:
+        for (int k = 1; k <= 2; ++k) {
+            std::printf("%ld (", static_cast<long>(static_cast<int32_t>(p[k])));
+            print_written(deref(p[k]), m);
+            std::printf(") ");
+        }
+        break;
+    case OP_cf_call_2: case OP_cf_call_4: case OP_cf_deallex_2: case OP_cf_deallex_4: case OP_cf_unifyhead:
+        std::printf("%ld (", static_cast<long>(static_cast<int32_t>(p[1])));
+        print_written(p[1], m);
+        std::printf(") ");
+        break;
+    case OP_cf_test_term_not_unify: case OP_cf_test_greater: case OP_cf_test_smaller: case OP_cf_gettval:
+        std::printf("%ld (", static_cast<long>(static_cast<int32_t>(p[1])));
+        print_written(p[1] - 4, m);
+        std::printf(") ");
+        break;
+    case OP_cf_call_atom: case OP_cf_deallex_atom:
+        std::printf("%s/%ld ", functab[p[1]].name, static_cast<long>(functab[p[1]].arity));
+        break;
+    default: {
+        const listing l{reinterpret_cast<const char *>(m->heap_start), m};
+        print_operands(l, op, reinterpret_cast<const char *>(p));
+        break;
+    }
+    }
+    std::printf("\n");
+    return true;
+}
+
 }  // namespace
+
+void print_cf_code(uint32_t code, machine *m) {
+    const int32_t saved_index = current_flock_index;
+    std::vector<const term_cell *> work;
+    const term_cell *first = cf_block_start(word_to_addr<uint32_t>(code));
+    if (first != nullptr) work.push_back(first);
+    for (size_t i = 0; i < work.size(); ++i) {
+        const term_cell *block = work[i];
+        std::printf("CF Block @ %p\n", static_cast<const void *>(block));
+        const auto *p = reinterpret_cast<const uint32_t *>(block + 2);
+        const uint32_t *end = p + block[1] / 4;
+        while (p < end) {
+            if (!print_cf_instruction(p, block, work, m)) break;
+            p += cf_instruction_bytes(find_opcode(p[0])) / 4;
+        }
+    }
+    current_flock_index = saved_index;
+}
 
 namespace {
 
@@ -203,9 +326,12 @@ void print_code_for_pred(term_cell predicate, machine *m) {
     }
     if (entries[f] == 0) return;
     const auto *code = word_to_addr<const uint32_t>(entries[f]);
-    // Code compiled in place on the heap has no listing of its own here: nothing is printed.
     const auto *cell = reinterpret_cast<const term_cell *>(code);
-    if (cell >= m->heap_start && cell < m->heap_end) return;
+    if (cell >= m->heap_start && cell < m->heap_end) {
+        print_cf_code(entries[f], m);
+        std::fflush(stdout);
+        return;
+    }
     print_code(code, PREDICATE_LISTING_BYTES, m);
 }
 

@@ -21,8 +21,10 @@
 #include "code/codegc.h"
 #include "code/loader.h"
 #include "code/loader_builtins.h"
+#include "code/pack_tables.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
+#include "emulator/packs.h"
 #include "services/arith_eval.h"
 #include "services/findall.h"
 #include "services/records.h"
@@ -293,6 +295,50 @@ bool debugging_enters(int32_t f)
     return debugger_selects(f);
 }
 
+// The predicate a/0 of an atom a, in the atom's module.
+int32_t atom_predicate(term_cell atom)
+{
+    return func_lookup(atom_entry_of(atom_number_of(atom))->module, 0, atom_cell_name(atom));
+}
+
+// A pack choicepoint: extra words of the pack above the old B, then the header; no argument
+// registers are saved.
+inline void push_pack_choicepoint(machine &w, int extra, uint32_t alternative)
+{
+    uint32_t *b = w.B + CHP_HEADER_WORDS + extra;
+    b[CHP_ALTERNATIVE] = alternative;
+    set_frame_ptr(b, CHP_H, w.H);
+    set_frame_ptr(b, CHP_TR, w.TR);
+    set_frame_ptr(b, CHP_E, w.E);
+    set_frame_ptr(b, CHP_PREVIOUS_B, w.B);
+    set_frame_ptr(b, CHP_CP, w.CP);
+    set_frame_ptr(b, CHP_LOCAL_TOP, w.local_top);
+    w.B = b;
+    w.HB = w.H;
+}
+
+// Table i of the current flock index in its dynamic area, or null when there is none.
+uint32_t *flock_table_in_use(int32_t i)
+{
+    if (current_flock_index == 0)
+        return nullptr;
+    const uint32_t *index = flock_index_at(current_flock_index);
+    if (i < 1 || static_cast<uint32_t>(i) > index[FLOCK_COUNT])
+        return nullptr;
+    return flock_dynamic_table(index, i);
+}
+
+// The alternative of an adpack's start choicepoint: the second clause of $$adpack_finish/0,
+// 16 bytes into its code, where its layout must put a trust_me_else.
+uint32_t adpack_finish_alternative()
+{
+    const uint32_t entry = entries[func_lookup(0, 0, "$$adpack_finish")];
+    if (entry == 0 || word_to_addr<uint32_t>(entry)[0] != opcode_handler(OP_try_me_else) ||
+        word_to_addr<uint32_t>(entry)[4] != opcode_handler(OP_trust_me_else))
+        fatal_exit("$$adpack_finish/0 is missing or does not have its fixed layout");
+    return entry + 16;
+}
+
 // A run that is about to end: the caller's record gets the working copy's state.
 struct run_guard {
     machine *caller;
@@ -339,6 +385,9 @@ extern "C" int execute_machine(machine *m, int init)
     int builtin_op = 0;
     int32_t goal_functor = 0;
     int32_t error_arity = 0;
+    int32_t pack_start_choicepoint = 0;  // B's offset at the last flock_start of this run
+    term_cell conjunct = 0;              // the goal qmc_call_conjunct calls
+    const uint32_t flock_retry_alternative = addr_to_word(flock_retry_code());
 
 #define DISPATCH() goto *(base + static_cast<int32_t>(*P))
 #define NEXT(bytes)                                                          \
@@ -374,7 +423,8 @@ extern "C" int execute_machine(machine *m, int init)
 #include "emulator/instr_builtin.inc"
 #include "emulator/instr_arith.inc"
 #include "emulator/instr_inline.inc"
-#include "emulator/instr_pending.inc"
+#include "emulator/instr_pack.inc"
+#include "emulator/instr_cf.inc"
 
 fail:
     if (w.B[CHP_ALTERNATIVE] == 0) {
@@ -411,6 +461,8 @@ end_of_run:
     current_flock_index = guard.saved_flock_index;
     return exit_value;
 
+#undef HEAP_TEST
+#undef HEAP_TEST_STRESS
 #undef DISPATCH
 #undef NEXT
 #undef INSTR

@@ -16,6 +16,14 @@
 // minus D". Unbound variables in the argument registers that are newer than HB are placed
 // above the live cells, so they stay above the new HB and binding them needs no trail entry.
 // Every choicepoint's saved H becomes that boundary: backtracking never reclaims survivors.
+//
+// Blocks of code compiled in place on the heap (cf_blocks.h) are no terms: their code words
+// are not marked live, so no run of terms ever reaches into them. A block is live when cf_tab
+// names it, or CP, saved P, the compile resume point, a choicepoint or an environment's
+// continuation points into it, or a live block jumps or branches to it. Marking records the
+// live blocks and marks the terms their instructions name; copying moves each block whole,
+// right after the records, so that every code address into it finds its forwarding address;
+// the scan then rewrites the block's term operands, labels and flock tables.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -23,6 +31,11 @@
 #include "logicore/heap_gc.h"
 #include "logicore/symbols.h"
 #include "logicore/utilities.h"
+#include "code/cf_blocks.h"
+#include "code/code_zone.h"
+#include "code/pack_tables.h"
+#include "emulator/emulator.h"
+#include "emulator/opcode_table.h"
 #include "memory/heap_marking.h"
 #include "services/records.h"
 
@@ -165,6 +178,11 @@ private:
     void mark_roots();
     void mark_native_roots();
     void mark_records();
+    void mark_cf_roots();
+    void mark_cf_at(uint32_t address);
+    void mark_cf_at_current(uint32_t address);
+    void mark_cf_block(term_cell *block);
+    void mark_flock_branches(int32_t table, const term_cell *block);
     void mark_stacks();
     void mark_environments(uint32_t *e, const uint32_t *cp);
     void mark_active_variables(uint32_t *e, const uint32_t *cp);
@@ -188,6 +206,9 @@ private:
     void move_young_variables();
     void copy_roots();
     void copy_choicepoints();
+    void copy_cf_blocks();
+    void update_cf_tables();
+    void scan_cf_block(term_cell *block, int32_t index);
     void scan();
     void finish();
 
@@ -207,6 +228,11 @@ private:
     std::vector<uint8_t> trail_drop_;       // one per trail word: dropped by the cleaning
     uint32_t adpack_finish_ = 0;
     int64_t live_ = 0;
+    int32_t flock_index_at_start_ = 0;
+    std::vector<term_cell *> cf_blocks_;      // live blocks (old places), in marking order
+    std::vector<int32_t> cf_block_index_;     // the flock index current when each was reached
+    std::vector<term_cell *> cf_new_blocks_;  // their new places, in copy order
+    size_t next_cf_scan_ = 0;
 
     bool enlarged_ = false;
     int64_t new_size_ = 0;
@@ -224,6 +250,7 @@ private:
 void heap_collection::mark_roots() {
     for (int k = 1; k <= a_; ++k) mark(m_->A[k]);
     mark_records();
+    mark_cf_roots();
     for (int32_t i = 0; i < m_->woken_count; ++i) mark(m_->woken[i]);
     mark_native_roots();
     mark_stacks();
@@ -293,11 +320,101 @@ void heap_collection::mark_environments(uint32_t *e, const uint32_t *cp) {
         uint8_t &visited = local_map_[local_index(e)];
         const bool seen = visited == 2;
         mark_active_variables(e, cp);
-        if (cp != nullptr && in_old_heap(addr_to_word(cp))) local_map_[local_index(e + ENV_CP)] = 1;
+        if (cp != nullptr && in_old_heap(addr_to_word(cp))) {
+            local_map_[local_index(e + ENV_CP)] = 1;
+            mark_cf_at(addr_to_word(cp));
+        }
+        if (in_old_heap(e[ENV_CP])) mark_cf_at(e[ENV_CP]);
         if (seen) return;
         visited = 2;
         cp = frame_ptr(e, ENV_CP);
         e = frame_ptr(e, ENV_PREVIOUS_E);
+    }
+}
+
+// --- compiled-in-place blocks: marking ---------------------------------------------------------
+
+void heap_collection::mark_cf_roots() {
+    for (size_t i = 0; i < cf_tab.size();) {
+        const cf_entry e = cf_tab[i];
+        if (entries[e.functor] != e.code) {  // redefined: the block is retired
+            cf_retired.push_back(e.code);
+            cf_tab[i] = cf_tab.back();
+            cf_tab.pop_back();
+            continue;
+        }
+        current_flock_index = flock_index_at_start_;
+        mark_cf_at(e.code);
+        ++i;
+    }
+    current_flock_index = flock_index_at_start_;
+    if (m_->compile_resume_point != nullptr) mark_cf_at(addr_to_word(m_->compile_resume_point));
+    mark_cf_at(addr_to_word(m_->CP));
+    mark_cf_at(addr_to_word(m_->saved_P));
+}
+
+// The block that holds a code address, when that lies on the heap.
+void heap_collection::mark_cf_at(uint32_t address) {
+    if (address == 0 || !in_old_heap(address)) return;
+    const int32_t saved = current_flock_index;
+    current_flock_index = flock_index_at_start_;
+    term_cell *block = cf_block_start(word_to_addr<uint32_t>(address));
+    if (block != nullptr) mark_cf_block(block);
+    current_flock_index = saved;
+}
+
+// As mark_cf_at, keeping the current flock index: a branch belongs to its pack.
+void heap_collection::mark_cf_at_current(uint32_t address) {
+    if (address == 0 || !in_old_heap(address)) return;
+    const int32_t saved = current_flock_index;
+    term_cell *block = cf_block_start(word_to_addr<uint32_t>(address));
+    if (block != nullptr) mark_cf_block(block);
+    current_flock_index = saved;
+}
+
+void heap_collection::mark_cf_block(term_cell *block) {
+    if (byte(block) & GC_CF_START) return;
+    if (block[0] != used_functors_tagged) {
+        std::puts("Invalid CF block to be marked");
+        return;
+    }
+    byte(block) |= GC_CF_START;
+    cf_blocks_.push_back(block);
+    cf_block_index_.push_back(current_flock_index);
+    live_ += block[1] / 4 + 4;
+    const auto *code = reinterpret_cast<uint32_t *>(block + 2);
+    const uint32_t *end = code + block[1] / 4;
+    const uint32_t low = addr_to_word(code), high = addr_to_word(end);
+    for (const uint32_t *p = code; p < end;) {
+        const int op = label_to_opcode(p[0]);
+        const uint32_t bytes = cf_instruction_bytes(op);
+        if (bytes == 0) fatal_exit("Bad CF instruction number: %d", op);
+        for (uint32_t w = 1; w < bytes / 4; ++w) {
+            switch (cf_operand_role(op, static_cast<int>(w))) {
+            case cf_operand::term: mark(p[w]); break;
+            case cf_operand::first_argument: mark(p[w] - 4); break;
+            case cf_operand::code_address:
+                if (p[w] != 0 && (p[w] < low || p[w] >= high)) mark_cf_at_current(p[w]);
+                break;
+            case cf_operand::flock_index: current_flock_index = static_cast<int32_t>(p[w]); break;
+            case cf_operand::flock_table: mark_flock_branches(static_cast<int32_t>(p[w]), block); break;
+            case cf_operand::none: break;
+            }
+        }
+        p += bytes / 4;
+    }
+}
+
+// The blocks that the entries of a flock table of the current index lead to.
+void heap_collection::mark_flock_branches(int32_t table, const term_cell *block) {
+    if (current_flock_index == 0) return;
+    const uint32_t *index = flock_index_at(current_flock_index);
+    if (table < 1 || static_cast<uint32_t>(table) > index[FLOCK_COUNT]) return;
+    const uint32_t *t = flock_static_table(index, table);
+    const uint32_t low = addr_to_word(block + 2), high = low + block[1];
+    for (uint32_t k = 0; k < t[FLOCK_TABLE_COUNT]; ++k) {
+        const uint32_t entry = t[FLOCK_TABLE_ENTRIES + k];
+        if (entry != 0 && (entry < low || entry >= high)) mark_cf_at_current(entry);
     }
 }
 
@@ -358,6 +475,8 @@ void heap_collection::mark_stacks() {
         uint32_t *previous = frame_ptr(q, CHP_PREVIOUS_B);
         if (!is_pack_choicepoint(q))
             for (uint32_t *w = previous + CHP_HEADER_WORDS; w < q; ++w) mark(*w);
+        mark_cf_at(q[CHP_ALTERNATIVE]);
+        mark_cf_at(q[CHP_CP]);
         choicepoints_.push_back(q);
         e = frame_ptr(q, CHP_E);
         cp = frame_ptr(q, CHP_CP);
@@ -492,6 +611,7 @@ void heap_collection::copy_roots() {
         record_iter_init(&it);
         while (term_cell *t = record_iter_next(&it, m_)) evacuate(t);
     }
+    copy_cf_blocks();
     for (int32_t i = 0; i < m_->woken_count; ++i) evacuate(&m_->woken[i]);
     for (uint32_t *t = m_->TR; t > m_->trail_start;) {
         if (t[-1] & 1u) {
@@ -515,9 +635,110 @@ void heap_collection::copy_roots() {
         if (in_use[i]) evacuate(&m_->symbol_slots[i]);
 }
 
+// --- compiled-in-place blocks: copying ---------------------------------------------------------
+
+// Each live block moves whole; its old cells hold their new addresses.
+void heap_collection::copy_cf_blocks() {
+    for (term_cell *block : cf_blocks_) {
+        byte(block) = static_cast<uint8_t>(byte(block) & ~GC_CF_START);
+        const uint32_t cells = block[1] / 4 + 4;
+        term_cell *moved = copy_;
+        for (uint32_t i = 0; i < cells; ++i) {
+            term_cell *n = copy_++;
+            *n = block[i];
+            byte(block + i) = static_cast<uint8_t>((byte(block + i) & ~7u) | GC_FORWARDED);
+            block[i] = addr_to_word(n);
+        }
+        if (label_to_opcode(moved[cells - 2]) != OP_end_clauses)
+            fatal_exit("copy_cf_block: unexpected end of block\n");
+        cf_new_blocks_.push_back(moved);
+    }
+    update_cf_tables();
+}
+
+// cf_tab follows its blocks; a retired block that is gone takes its flock tables with it,
+// unless a live block still runs on that index.
+void heap_collection::update_cf_tables() {
+    for (cf_entry &e : cf_tab) {
+        e.code = forwarded_code(e.code);
+        entries[e.functor] = e.code;
+    }
+    std::vector<uint32_t> kept;
+    for (uint32_t code : cf_retired) {
+        term_cell *cell = cell_ptr(code);
+        if (in_old_heap(code) && (byte(cell) & GC_FORWARDED)) {
+            kept.push_back(*cell - d_);
+            continue;
+        }
+        if (!in_old_heap(code)) continue;
+        const uint32_t *p = word_to_addr<uint32_t>(code);
+        if (p[0] != opcode_handler(OP_flock_start)) continue;
+        bool in_use = false;
+        for (int32_t index : cf_block_index_) in_use = in_use || index == static_cast<int32_t>(p[3]);
+        if (in_use) continue;
+        if (flock_index_at_start_ == static_cast<int32_t>(p[3])) flock_index_at_start_ = 0;
+        cf_free_block(code);
+    }
+    cf_retired = kept;
+}
+
+// Rewrites a copied block: its term operands move with their terms, its code addresses with
+// their blocks, and its flock index and tables with its code.
+void heap_collection::scan_cf_block(term_cell *block, int32_t index) {
+    current_flock_index = index;
+    auto *code = reinterpret_cast<uint32_t *>(block + 2);
+    const uint32_t *end = code + block[1] / 4;
+    for (uint32_t *p = code; p < end;) {
+        const int op = label_to_opcode(p[0]);
+        const uint32_t bytes = cf_instruction_bytes(op);
+        if (bytes == 0) fatal_exit("Copy: Unknown CF instruction %d", op);
+        for (uint32_t w = 1; w < bytes / 4; ++w) {
+            switch (cf_operand_role(op, static_cast<int>(w))) {
+            case cf_operand::term: evacuate(&p[w]); break;
+            case cf_operand::first_argument: {
+                term_cell header = p[w] - 4;
+                evacuate(&header);
+                p[w] = header + 4;
+                break;
+            }
+            case cf_operand::code_address:
+                if (p[w] != 0) p[w] = forwarded_code(p[w]);
+                break;
+            case cf_operand::flock_index:
+                current_flock_index = static_cast<int32_t>(p[w]);
+                flock_index_at(current_flock_index)[FLOCK_OWNER] = addr_to_word(p) - d_;
+                break;
+            case cf_operand::flock_table: {
+                if (current_flock_index == 0) break;
+                uint32_t *idx = flock_index_at(current_flock_index);
+                const auto table = static_cast<int32_t>(p[w]);
+                if (table < 1 || static_cast<uint32_t>(table) > idx[FLOCK_COUNT]) break;
+                uint32_t *st = flock_static_table(idx, table);
+                uint32_t *dy = flock_dynamic_table(idx, table);
+                for (uint32_t k = 0; k < st[FLOCK_TABLE_COUNT]; ++k) {
+                    st[FLOCK_TABLE_ENTRIES + k] = forwarded_code(st[FLOCK_TABLE_ENTRIES + k]);
+                    uint32_t &d = dy[FLOCK_TABLE_ENTRIES + k];
+                    if (in_old_heap(d) && (byte(cell_ptr(d)) & GC_FORWARDED)) d = *cell_ptr(d) - d_;
+                }
+                break;
+            }
+            case cf_operand::none: break;
+            }
+        }
+        p += bytes / 4;
+    }
+}
+
 // Fixes the copied cells in order; evacuating from them extends the copy, which the scan follows.
 void heap_collection::scan() {
     for (; scan_ < copy_; ++scan_) {
+        if (next_cf_scan_ < cf_new_blocks_.size() && cf_new_blocks_[next_cf_scan_] == scan_) {
+            const uint32_t cells = scan_[1] / 4 + 4;
+            scan_cf_block(scan_, cf_block_index_[next_cf_scan_]);
+            ++next_cf_scan_;
+            scan_ += cells - 1;
+            continue;
+        }
         if (map_[scan_ - area_] & GC_NO_SCAN) continue;
         const term_cell w = *scan_;
         if (!is_ref(w) && !is_list(w)) continue;
@@ -582,6 +803,7 @@ bool heap_collection::run(on_no_memory policy) {
     const int32_t adpack_finish = func_lookup(0, 0, "$$adpack_finish");
     adpack_finish_ = entries[adpack_finish];
 
+    flock_index_at_start_ = current_flock_index;
     const int32_t mark_started = clock_ms();
     mark_roots();
     if (!quiet_flag) std::fprintf(stderr, "marking took %ld\n", static_cast<long>(clock_ms() - mark_started));
@@ -592,6 +814,7 @@ bool heap_collection::run(on_no_memory policy) {
     copy_roots();
     scan();
     finish();
+    current_flock_index = flock_index_at_start_;
 #ifndef NDEBUG
     const std::string fault = heap_verify(m_, a_);
     if (!fault.empty()) {

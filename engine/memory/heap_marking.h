@@ -12,6 +12,7 @@ enum : uint8_t {
     GC_HEADER = 4,     // structure header: copied as it is
     GC_FORWARDED = 8,  // the old cell holds its new address
     GC_NO_SCAN = 16,   // the new cell at this position needs no scan
+    GC_CF_START = 32,  // first cell of a live block of code compiled in place
     GC_LIST_HEAD = 64, // a list pointer names the pair that starts here
 };
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "logicore/heap_gc.h"
+#include "code/code_zone.h"
+#include "emulator/opcode_table.h"
 #include "logicore/symbols.h"
 #include "services/records.h"
 
@@ -29,6 +31,15 @@ private:
         fault(where + " holds a word that is no term", w);
     }
     void check_bounds();
+    // Cells of a block of code compiled in place starting at p ('$$cf_code'/1 header, its
+    // length, the code, end_clauses with the same length), or 0.
+    int64_t code_block_cells(const term_cell *p) const {
+        if (*p != used_functors_tagged || m_->H - p < 4 || p[1] % 4 != 0) return 0;
+        const int64_t cells = p[1] / 4 + 4;
+        if (m_->H - p < cells) return 0;
+        if (p[cells - 2] != opcode_handler(OP_end_clauses) || p[cells - 1] != p[1]) return 0;
+        return cells;
+    }
     void walk_heap();
     void check_trail();
     void check_choicepoints();
@@ -59,6 +70,10 @@ void heap_checker::walk_heap() {
     while (p < m_->H && fault_.empty()) {
         const term_cell w = *p;
         const std::string at = "heap cell " + std::to_string(p - m_->heap_start);
+        if (const int64_t cells = code_block_cells(p); cells > 0) {  // code words are no terms
+            p += cells;
+            continue;
+        }
         if (is_float_header(w)) {
             if (m_->H - p < 3) fault(at + ": float cut short", w);
             p += 3;

@@ -824,21 +824,16 @@ TEST_F(instruction_run, gcheap_collects_on_doit_lists_help_and_checks_types)
 
 // --- function-backed built-ins ----------------------------------------------------------------
 
-TEST_F(instruction_run, service_functions_are_bound_and_the_rest_report_not_available)
+TEST_F(instruction_run, service_functions_are_bound)
 {
     for (int op : {OP_builtin_variant_2, OP_builtin_dollar_sort_2, OP_builtin_dollar_sortd_2,
                    OP_builtin_d_brecord_3, OP_builtin_nb_getval_2, OP_builtin_random_3,
                    OP_builtin_statistics_26, OP_builtin_write_1, OP_builtin_ground_1,
                    OP_builtin_gennum_1, OP_builtin_setnum_1, OP_builtin_dollar_copy_2,
                    OP_builtin_load_file_2, OP_builtin_dollar_pred_manage_2,
-                   OP_builtin_open_compressed_4})
+                   OP_builtin_open_compressed_4, OP_builtin_cf_load_1, OP_builtin_cf_load_incr_1,
+                   OP_builtin_cf_size_2, OP_builtin_exclude_1})
         EXPECT_NE(builtin_function_of(op), nullptr) << opcode_table[op].name;
-
-    testing::internal::CaptureStderr();
-    m->A[1] = atom("f");
-    EXPECT_EQ(exec({h(OP_builtin_cf_load_1), bytes4(1)}), 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("builtin_cf_load_1 is not available"),
-              std::string::npos);
 }
 
 TEST_F(instruction_run, function_backed_results_follow_their_convention)

@@ -1,0 +1,94 @@
+// Query-pack tables in the arena: the flock index with its two table areas (the static area as
+// loaded, the dynamic area the running pack shrinks), and the adpack data block of nodes,
+// groups, activation entries and activation trail. The loaders fill them; the emulator reads
+// and changes them; the code collectors move the code addresses they hold.
+#pragma once
+
+#include <cstdint>
+
+#include "logicore/arena.h"
+
+// Flock index: seven header words, then table slots 1 .. capacity (32-bit addresses of the
+// tables in the dynamic area; the same table in the static area lies at the same offset).
+enum : int {
+    FLOCK_OWNER = 0,      // the flock_start instruction that owns the index
+    FLOCK_DYNAMIC = 1,    // dynamic area
+    FLOCK_STATIC = 2,     // static area
+    FLOCK_NEXT_FREE = 3,  // where the next static table word goes
+    FLOCK_SIZE = 4,       // bytes of each area
+    FLOCK_CAPACITY = 5,   // table slots
+    FLOCK_COUNT = 6,      // tables, numbered from 1
+    FLOCK_HEADER_WORDS = 7,
+};
+// A flock table: word 0 the flock_retry handler, word 1 the entry count, then the entries.
+enum : int { FLOCK_TABLE_COUNT = 1, FLOCK_TABLE_ENTRIES = 2 };
+constexpr int FLOCK_DEFAULT_CAPACITY = 20;
+constexpr int FLOCK_DEFAULT_AREA_BYTES = 4000;
+
+inline uint32_t *flock_index_at(int32_t word) { return word_to_addr<uint32_t>(static_cast<uint32_t>(word)); }
+// Table i (from 1) of an index, in the dynamic or in the static area.
+uint32_t *flock_dynamic_table(const uint32_t *index, int32_t i);
+uint32_t *flock_static_table(const uint32_t *index, int32_t i);
+
+// Creates the index of a flock_start (tables < 1: 20 slots, 4000-byte areas; otherwise the
+// areas fit words entries in tables tables exactly). Its owner is the instruction, whose word 3
+// receives the index, and it becomes the current flock index. False when the sizes are out of
+// range (the caller reports a malformed file).
+bool create_flock_index(int64_t tables, int64_t words, uint32_t *owner);
+// Opens a table in the current flock index; returns its number (0 when there is no index).
+int32_t new_flock_table();
+// Appends a word to the last table of the current flock index; false when there is none.
+bool append_flock_word(uint32_t word);
+// Frees an index with its two areas; clears the current flock index when it was that one.
+void free_flock_index(uint32_t *index);
+// Copies table i of an index from the static into the dynamic area.
+void publish_flock_table(uint32_t *index, int32_t i);
+
+// The process-wide arena word holding flock_retry's handler: the alternative of every flock
+// choicepoint.
+uint32_t *flock_retry_code();
+
+// Adpack data block: twelve address words, then the areas they name.
+enum : int {
+    ADPACK_NODES = 0,
+    ADPACK_FLAGS = 1,
+    ADPACK_TRAIL_START = 2,
+    ADPACK_ACTIVATIONS = 3,
+    ADPACK_RETRY_CODE = 4,
+    ADPACK_GROUP_TABLE = 5,
+    ADPACK_DYNAMIC_GROUPS = 6,
+    ADPACK_STATIC_GROUPS = 7,
+    ADPACK_DEPENDENTS = 8,
+    ADPACK_DYNAMIC_FILL = 9,
+    ADPACK_STATIC_FILL = 10,
+    ADPACK_DEPENDENTS_FILL = 11,
+    ADPACK_HEADER_WORDS = 12,
+};
+// Group record words; members follow.
+enum : int { GROUP_PARENT = 0, GROUP_INITIAL = 1, GROUP_MEMBERS = 2, GROUP_REMAINING = 3, GROUP_LIST = 4 };
+// The operands of adpack_start: groups 0..G, nodes 0..N, K activation entries, T trail
+// records, D dependent words.
+struct adpack_sizes {
+    int64_t groups, nodes, activations, trail, dependents;
+};
+constexpr int ADPACK_START_WORDS = 7;
+constexpr int ADPACK_BLOCK_WORD = 6;  // word of adpack_start that holds the data block
+
+// Allocates and sets up the data block of an adpack_start; null when the sizes are out of range.
+uint32_t *create_adpack_block(const adpack_sizes &s);
+// The pseudo-instructions; each returns false on an operand that does not fit the block.
+bool adpack_define_group(uint32_t *block, const adpack_sizes &s, int64_t g, int64_t parent);
+bool adpack_add_member(uint32_t *block, const adpack_sizes &s, int64_t g, uint32_t label, int64_t node,
+                       int64_t query);
+bool adpack_define_activation(uint32_t *block, const adpack_sizes &s, int64_t k, int64_t first,
+                              const int64_t *dependents, int64_t count);
+// Bytes of the working (and of the template) group area.
+uint32_t adpack_group_area_bytes(const uint32_t *adpack_start);
+void free_adpack_block(uint32_t *block);
+
+// The code-zone collector's part: a pack instruction (flock_start or adpack_start) whose block
+// moved from [low, high) by delta; every code address its tables hold inside that range moves
+// with it, and a flock index's owner becomes the instruction.
+void move_pack_code(uint32_t *instruction, int op, uint32_t low, uint32_t high, uint32_t delta);
+// Frees the tables of a pack instruction whose code is dropped.
+void free_pack_data(uint32_t *instruction, int op);
