@@ -142,6 +142,15 @@ TEST_F(SystemUtilitiesTest, FixedAnswersAndAlwaysFailingPredicates) {
     EXPECT_EQ(c.err, "Term has invalid type!\nTerm has invalid type!\n");
 }
 
+TEST_F(SystemUtilitiesTest, SystemExitEndsTheProcessNormally) {
+    EXPECT_EXIT(
+        {
+            std::cout << "pending";  // normal exit processing flushes it
+            gapic_system_exit(m);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(SystemUtilitiesTest, MemoryMapsCannotBeCreated) {
     struct Case {
         term_cell file;
