@@ -236,8 +236,16 @@ bool GapicGroundBinWriter::fail(const char *message) {
 }
 
 bool GapicGroundBinWriter::bytes(const void *data, size_t n) {
-    if (std::fwrite(data, 1, n, file) == n) return true;
-    return fail("GapicGroundBinWriter::write: write error");
+    const auto *b = static_cast<const unsigned char *>(data);
+    pending.insert(pending.end(), b, b + n);
+    return pending.size() < 65536 || flush();
+}
+
+bool GapicGroundBinWriter::flush() {
+    const size_t n = pending.size();
+    const bool ok = n == 0 || std::fwrite(pending.data(), 1, n, file) == n;
+    pending.clear();
+    return ok || fail("GapicGroundBinWriter::write: write error");
 }
 
 bool GapicGroundBinWriter::tag(uint8_t t) { return bytes(&t, 1); }
@@ -317,7 +325,9 @@ bool GapicGroundBinWriter::write(long term) {
     const machine *m = gapic_global_machine;
     list_limit = (m->heap_end - m->heap_start) / 2;
     const term_cell c = gapic_value(term);
-    return check(c, 0) && emit(c, 0);
+    if (!check(c, 0)) return false;
+    const bool emitted = emit(c, 0);
+    return flush() && emitted;
 }
 
 bool GapicGroundBinWriter::writeAtom(long term) {

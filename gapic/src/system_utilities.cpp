@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -170,11 +171,15 @@ int gapic_print_tab(machine *m) {
         std::ostringstream os;
         print_term(os, term);
         std::string text = os.str();
-        if (width >= 0) {
-            if (text.size() > static_cast<size_t>(width)) text.resize(static_cast<size_t>(width));
-            text.append(static_cast<size_t>(width) - text.size(), ' ');
-        }
+        if (width >= 0 && text.size() > static_cast<size_t>(width)) text.resize(static_cast<size_t>(width));
         std::cout << text;
+        // The padding is written in pieces: a wide field needs no buffer of its width.
+        static const std::string blanks(256, ' ');
+        for (size_t left = width >= 0 ? static_cast<size_t>(width) - text.size() : 0; left > 0;) {
+            const size_t n = std::min(left, blanks.size());
+            std::cout.write(blanks.data(), static_cast<std::streamsize>(n));
+            left -= n;
+        }
         std::cout.flush();
         return true;
     });

@@ -4,6 +4,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "gapic/foreign.h"
 #include "gapic/module_init.h"
@@ -28,8 +29,11 @@ void example_load_listener(int loading) {
     if (gapic_process_timers != nullptr) gapic_process_timers->select(loading != 0 ? 9 : 8);
 }
 
+// Formatted aside, so that the stream's own settings stay as they were.
 std::ostream &seconds(std::ostream &os, double s) {
-    return os << std::fixed << std::setprecision(4) << std::setw(11) << s;
+    std::ostringstream f;
+    f << std::fixed << std::setprecision(4) << std::setw(11) << s;
+    return os << f.str();
 }
 
 }  // namespace
@@ -156,7 +160,9 @@ void GapicTimers::Print(std::ostream &os) const {
     double all = 0.0, all_gc = 0.0;
     for (size_t i = 0; i < timers.size(); ++i) {
         const int n = static_cast<int>(i);
-        os << std::setw(3) << n << " (" << std::left << std::setw(20) << timers[i].name << std::right << ") : ";
+        std::ostringstream head;
+        head << std::setw(3) << n << " (" << std::left << std::setw(20) << timers[i].name << ") : ";
+        os << head.str();
         printTimer(os, n);
         os << "\n";
         all += total(n);

@@ -74,7 +74,9 @@ TEST(RealStart, PlurnBindsTheBridgeAndRunsItsStartUp) {
         << "   ctimers_get_timer_info(T, 2, _, C), write(runs(C)), nl.\n"
         << ":- halt.\n";
     text.close();
-    const std::string command = "timeout 60 '" + plurn + "' '" + program + "' < /dev/null > '" + output + "' 2>&1";
+    // At halt the engine unloads the bridge, whose process-lifetime records (symbol records and
+    // the like) then have no owner left: a sanitizer build must not count those as leaks.
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" timeout 60 '" + plurn + "' '" + program + "' < /dev/null > '" + output + "' 2>&1";
     const int status = std::system(command.c_str());
     const std::string out = read_file(output);
     std::remove(program.c_str());

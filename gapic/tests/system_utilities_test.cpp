@@ -122,11 +122,12 @@ TEST_F(SystemUtilitiesTest, PrintTabCutsAndPads) {
         {integer(6), atom("ab"), "ab    ", ""},
         {integer(5), s("f", {integer(1)}), "f(1) ", ""},
         {integer(-2), atom("abcdef"), "abcdef", ""},
+        {integer(600), atom("a"), nullptr, ""},
         {atom("wide"), atom("abcdef"), "abcdef", "Term has invalid type!\n"},
     };
     for (const Case &k : cases) {
         auto c = capture([&] { EXPECT_EQ(call(gapic_print_tab, {k.width, k.term}), 1); });
-        EXPECT_EQ(c.out, k.out);
+        EXPECT_EQ(c.out, k.out != nullptr ? std::string(k.out) : "a" + std::string(599, ' '));
         EXPECT_EQ(c.err, k.err);
     }
 }
@@ -140,6 +141,15 @@ TEST_F(SystemUtilitiesTest, FixedAnswersAndAlwaysFailingPredicates) {
     EXPECT_EQ(c.err, "Term has invalid type!\n");
     c = capture([&] { EXPECT_EQ(call(acc_concat_atom_array, {atom("a"), atom("b")}), 0); });
     EXPECT_EQ(c.err, "Term has invalid type!\nTerm has invalid type!\n");
+}
+
+TEST_F(SystemUtilitiesTest, SystemExitEndsTheProcessNormally) {
+    EXPECT_EXIT(
+        {
+            std::cout << "pending";  // normal exit processing flushes it
+            gapic_system_exit(m);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SystemUtilitiesTest, MemoryMapsCannotBeCreated) {

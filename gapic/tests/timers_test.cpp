@@ -162,7 +162,11 @@ TEST_F(TimersTest, TraceLinesAndPrintedTable) {
     });
     EXPECT_EQ(c.out, "[load][load += 1500][search][load]");
     table().trace = 0;
+    const auto flags = std::cout.flags();
+    const auto precision = std::cout.precision();
     c = capture([&] { table().Print(std::cout); });
+    EXPECT_EQ(std::cout.flags(), flags);  // later output is formatted as before
+    EXPECT_EQ(std::cout.precision(), precision);
     EXPECT_EQ(c.out,
               "  0 (load                ) :      1.5000s. GC:      0.0000s. (1)\n"
               "  1 (search              ) :      0.1000s. GC:      0.0000s. (1)\n"

@@ -137,7 +137,9 @@ private:
     GapicTermTable refs;
     bool error = false;
     long list_limit;
+    std::vector<unsigned char> pending;  // bytes not yet handed to the file
 
+    bool flush();
     bool check(term_cell t, int depth);
     bool emit(term_cell t, int depth);
     bool emitList(term_cell t, int depth);
