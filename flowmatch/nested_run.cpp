@@ -1,16 +1,20 @@
 // The nested run of a distance predicate.
 //
-// The run is bracketed by a choicepoint pushed above the caller's: its alternative and the
-// goal's continuation are halt/0, so the run ends by halting whatever happens. The goal is
+// The run is bracketed by a choicepoint pushed above the caller's, whose alternative is halt/0.
+// The goal, run through call/1, is
 //
-//     ( catch(P(T1, T2, X), Ball, print_message(error, Ball)) -> R = done(Ball) ; R = failed )
+//     ( catch(P(T1, T2, X), Ball, print_message(error, Ball)) -> R = done(Ball) ; R = failed ),
+//     halt
 //
-// run through call/1, so that an undefined P gets the engine's own treatment, an error thrown
-// inside stops at this catch instead of unwinding into the caller's frames, and R tells how
-// the run went. Everything the run may move (the heap through collections, the choicepoint
-// stack and the trail through growth) is found again afterwards through term references and
-// through offsets from the start of the choicepoint stack; the bracketing choicepoint keeps the
-// caller's E, CP, local top, H and TR, and the engine rewrites them when it moves an area.
+// so that an undefined P gets the engine's own treatment, an error thrown inside stops at this
+// catch instead of unwinding into the caller's frames, R tells how the run went, and the run
+// always ends by halting. The goal's continuation is left null: it is never reached, and the
+// heap collector reads no live-variable mask for the caller's frame through it (that frame is
+// found, with its own continuation, through the bracketing choicepoint). Everything the run may
+// move (the heap through collections, the choicepoint stack and the trail through growth) is
+// found again afterwards through term references and through offsets from the start of the
+// choicepoint stack; the bracketing choicepoint keeps the caller's E, CP, local top, H and TR,
+// and the engine rewrites them when it moves an area.
 #include "nested_run.h"
 
 #include <cstddef>
@@ -23,7 +27,7 @@
 namespace {
 
 constexpr int WELL_KNOWN_HALT = 42;  // the atom halt in used_atoms
-constexpr long GOAL_CELLS = 40;
+constexpr long GOAL_CELLS = 48;
 
 // Writes Name(args...) at the heap top (room checked by the caller); returns the reference.
 term_cell put_structure(machine *m, const char *name, std::initializer_list<term_cell> args) {
@@ -58,7 +62,8 @@ term_cell build_goal(machine *m, term_cell predicate, long t1, long t2, long ans
     const term_cell guarded = put_structure(m, "catch", {goal, ball, report});
     const term_cell done = put_structure(m, "=", {r, put_structure(m, "done", {ball})});
     const term_cell failed = put_structure(m, "=", {r, atom_cell(0, "failed")});
-    return put_structure(m, ";", {put_structure(m, "->", {guarded, done}), failed});
+    const term_cell outcome_known = put_structure(m, ";", {put_structure(m, "->", {guarded, done}), failed});
+    return put_structure(m, ",", {outcome_known, atom_cell(0, "halt")});
 }
 
 nested_outcome read_outcome(long outcome, int exit_value) {
@@ -98,7 +103,7 @@ nested_outcome run_nested_distance(term_cell predicate, long t1, long t2, long *
     nested_outcome result = nested_outcome::refused;
     if (gapic_heap_room(GOAL_CELLS)) {
         m->A[1] = build_goal(m, predicate, t1, t2, *answer, outcome);
-        m->CP = word_to_addr<uint32_t>(halt_entry);
+        m->CP = nullptr;
         m->saved_P = word_to_addr<uint32_t>(call_entry);
         const int exit_value = execute_machine(m, 0);
         gapic_global_machine = m;

@@ -12,7 +12,7 @@ enum class nested_outcome {
 
 // Runs P(T1, T2, X), P the functor in `predicate` (arity 3), with T1 and T2 the terms in
 // references t1 and t2 and X a fresh variable on the heap. The goal runs through call/1 under
-// catch/3 behind a choicepoint of its own, with halt/0 as its continuation. Afterwards the
+// catch/3 behind a choicepoint of its own, and then halts. Afterwards the
 // machine is as the foreign call found it (B, E, CP, the local top, the saved P, the argument
 // registers of the call, gapic_global_machine) except that success keeps the predicate's
 // bindings and heap cells, while failure and refusal also take H and the trail back.
