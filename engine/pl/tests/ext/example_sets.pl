@@ -57,7 +57,7 @@ lazy :-
     delete_example_set(7).
 
 errors :-
-    preds(Preds),
+    preds(_),
     forall(bad(G), ( catch(G, error(E, _), true), writeq(E), nl )).
 
 bad(use_examples(_, file(ex))).
