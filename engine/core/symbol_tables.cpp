@@ -101,15 +101,36 @@ uint32_t name_sum(const char *text, int32_t length) {
 
 int32_t reduce_hash(uint32_t h) { return static_cast<int32_t>((h & 0x7FFFFFFFu) % HASH_MODULUS); }
 
+// Where an atom or functor goes in its hash table. The documented hash values (atom_hash,
+// functor_hash) span only 100,007 values and collide on names that differ in one digit, so
+// millions of generated names would make long chains; placement uses a well-mixed hash of all
+// 32 bits instead, so that a lookup costs about one probe however many symbols exist.
+uint32_t placement_hash(const char *text, int32_t length, uint32_t salt) {
+    uint32_t h = 2166136261u ^ salt;
+    for (int32_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    return h ^ (h >> 16);
+}
+
+uint32_t atom_placement(const char *text, int32_t length, int32_t module) {
+    return placement_hash(text, length, static_cast<uint32_t>(module));
+}
+
+uint32_t functor_placement(const char *text, int32_t length, int32_t arity, int32_t module) {
+    return placement_hash(text, length, static_cast<uint32_t>(module) * 0x9E3779B9u + static_cast<uint32_t>(arity));
+}
+
 uint32_t atom_rehash(const symbol_hash_entry &e) {
     const atom_entry *a = atom_entry_of(e.value);
-    return static_cast<uint32_t>(atom_hash(a->name, static_cast<int32_t>(std::strlen(a->name)), a->module));
+    return atom_placement(a->name, static_cast<int32_t>(std::strlen(a->name)), a->module);
 }
 
 uint32_t functor_rehash(const symbol_hash_entry &e) {
     const functor_entry &f = functab[e.value];
-    return static_cast<uint32_t>(
-        functor_hash(f.name, static_cast<int32_t>(std::strlen(f.name)), f.arity, f.module));
+    return functor_placement(f.name, static_cast<int32_t>(std::strlen(f.name)), f.arity, f.module);
 }
 
 uint32_t module_rehash(const symbol_hash_entry &e) { return static_cast<uint32_t>(e.key); }
@@ -252,7 +273,7 @@ int32_t atom_lookup(int32_t module, const char *name) {
     const auto length = static_cast<int32_t>(std::strlen(name));
     bool created = false;
     const int32_t number = symbol_hash_find_or_add(
-        atoms.hash, static_cast<uint32_t>(atom_hash(name, length, module)), 0,
+        atoms.hash, atom_placement(name, length, module), 0,
         [&](const symbol_hash_entry &e) {
             const atom_entry *a = atom_entry_of(e.value);
             return std::strcmp(name, a->name) == 0 && a->module == module;
@@ -268,7 +289,7 @@ int32_t func_lookup(int32_t module, int32_t arity, const char *name) {
     const auto length = static_cast<int32_t>(std::strlen(name));
     bool created = false;
     const int32_t number = symbol_hash_find_or_add(
-        functors.hash, static_cast<uint32_t>(functor_hash(name, length, arity, module)), 0,
+        functors.hash, functor_placement(name, length, arity, module), 0,
         [&](const symbol_hash_entry &e) {
             const functor_entry &f = functab[e.value];
             return f.arity == arity && std::strcmp(name, f.name) == 0 && f.module == module;

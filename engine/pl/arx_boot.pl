@@ -107,7 +107,7 @@ consult(File, Kind) :-
 '$boot_dynamic'(S) :-
     add_dynamic_predicate(S),
     (   nb_getval(S, '$dyn', _) -> true
-    ;   nb_setval(S, '$dyn', '$pred'('$end', '$end'))
+    ;   nb_setval(S, '$dyn', '$pred'('$end', '$end', 0, 0, '$none', 16))
     ).
 
 % '$boot_call'(G): G as a last call, as call/1 runs it (call/1 itself is not loaded yet).

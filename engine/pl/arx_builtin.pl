@@ -97,35 +97,60 @@ findall(T, G, L) :-
 % ---------------------------------------------------------------------------------------------
 % The dynamic database. A dynamic predicate's code is the engine's dyn_execute block, which
 % hands the goal to dynamic_execute/1. Its clauses live on the heap in a record under the key
-% pair (Head, '$dyn'): '$pred'(First, Last), a chain of cells '$cl'(Clause, Next, Born, Died)
-% linked by non-backtrackable assignment. A global generation counter gives the logical
-% update view: a call sees the cells born at or before the generation current when it
-% started and not yet dead then (Died 0 = alive). Retracted cells stay linked, so a running
-% call walks on past them.
+% pair (Head, '$dyn'): '$pred'(First, Last, Dead, Unkeyed, Index, PurgeAt), the chain of all
+% its cells '$cl'(Clause, Next, Born, Died, Key, KeyNext), linked by non-backtrackable
+% assignment through Next. A cell whose clause has a first-argument key (an atom, an integer,
+% or a compound's name and arity) is also linked through KeyNext in the chain of its key, a
+% record '$kc'(First, Last) under the pair (Index, Key); Unkeyed counts the live clauses without
+% one (a variable or a float first argument), and a call with a keyed first argument walks its
+% key's chain only while there are none.
+% A global generation counter gives the logical update view: a walk sees the cells born at or
+% before the generation current when it started and not dead then (Died 0 = alive). A dead
+% cell stays linked while some suspended walk may still see it; once Dead reaches PurgeAt the
+% cells that died at or before the oldest suspended walk's generation leave the chains (their
+% own links stay, so a walk standing on one goes on), and the heap collector takes them.
 dynamic_execute(G) :-
     '$get_cut'(Cut),
     nb_getval(G, '$dyn', P),
     '$dyn_now'(Gen),
-    arg(1, P, First),
-    '$dyn_visible'(First, Gen, Cell),
+    '$dyn_chain'(G, P, First, L),
+    '$dyn_visible'(First, Gen, L, Cell),
     arg(1, Cell, Clause),
     '$copy'(Clause, (G :- Body)),
     '$call'(Body, Cut).
-% '$dyn_visible'(Cell, Gen, Found): the visible cells from Cell on; no choicepoint is left
-% behind the last one.
-'$dyn_visible'(Cell, Gen, Found) :-
-    '$dyn_next_visible'(Cell, Gen, C1),
-    arg(2, C1, Next),
-    (   '$dyn_next_visible'(Next, Gen, C2)
-    ->  ( Found = C1 ; '$dyn_visible'(C2, Gen, Found) )
+% '$dyn_chain'(Head, P, First, Link): where a walk over the clauses that may match Head starts
+% and the link it follows: its key's chain (link 6) or the chain of all clauses (link 2).
+'$dyn_chain'(H, P, First, 6) :-
+    arg(4, P, 0), arg(5, P, Ix), Ix \== '$none',
+    arg(1, H, A), '$dyn_key'(A, K), !,
+    (   nb_getval(Ix, K, KC) -> arg(1, KC, First) ; First = '$end' ).
+'$dyn_chain'(_, P, First, 2) :- arg(1, P, First).
+% '$dyn_key'(A, Key): the key of a first argument; none for a variable or a float.
+'$dyn_key'(A, _) :- var(A), !, fail.
+'$dyn_key'(A, A) :- atom(A), !.
+'$dyn_key'(A, A) :- integer(A), !.
+'$dyn_key'([_|_], '$dyn_list') :- !.
+'$dyn_key'(A, K) :- compound(A), functor(A, N, Ar), functor(K, N, Ar).
+% '$dyn_visible'(Cell, Gen, Link, Found): the visible cells from Cell on; no choicepoint is left
+% behind the last one. A suspended walk is a choicepoint of '$dyn_walk'/6, which holds the
+% walk's generation in its third register and the mark '$dyn_walk' in its fifth: the engine's
+% $dyn_oldest_gen/2 finds them there.
+'$dyn_visible'(Cell, Gen, L, Found) :-
+    '$dyn_next_visible'(Cell, Gen, L, C1),
+    arg(L, C1, Next),
+    (   '$dyn_next_visible'(Next, Gen, L, C2)
+    ->  '$dyn_walk'(C1, C2, Gen, L, '$dyn_walk', Found)
     ;   Found = C1
     ).
-'$dyn_next_visible'('$end', _, _) :- !, fail.
-'$dyn_next_visible'(Cell, Gen, Found) :-
-    Cell = '$cl'(_, Next, Born, Died),
+'$dyn_walk'(C1, _, _, _, _, C1).
+'$dyn_walk'(_, C2, Gen, L, _, Found) :- '$dyn_visible'(C2, Gen, L, Found).
+'$dyn_next_visible'(Cell, Gen, Found) :- '$dyn_next_visible'(Cell, Gen, 2, Found).
+'$dyn_next_visible'('$end', _, _, _) :- !, fail.
+'$dyn_next_visible'(Cell, Gen, L, Found) :-
+    arg(3, Cell, Born), arg(4, Cell, Died),
     (   Born =< Gen, ( Died =:= 0 ; Died > Gen )
     ->  Found = Cell
-    ;   '$dyn_next_visible'(Next, Gen, Found)
+    ;   arg(L, Cell, Next), '$dyn_next_visible'(Next, Gen, L, Found)
     ).
 '$dyn_now'(Gen) :- ( nb_getval('$dyn_gen', Gen) -> true ; Gen = 0 ).
 '$dyn_tick'(Gen) :- '$dyn_now'(Gen0), Gen is Gen0 + 1, nb_setval('$dyn_gen', Gen).
@@ -138,20 +163,96 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
     '$dyn_no_attvar'(C, C, PI),
     '$dyn_pred'(Head, PI, P),
     '$dyn_tick'(Gen),
-    '$copy'('$cl'((Head :- Body), '$end', Gen, 0), Cell),
-    '$dyn_link'(End, P, Cell).
+    (   arg(1, Head, A), '$dyn_key'(A, K) -> true ; K = '$none' ),
+    '$copy'('$cl'((Head :- Body), '$end', Gen, 0, K, '$end'), Cell),
+    '$dyn_link'(End, P, 2, Cell),
+    (   K == '$none'
+    ->  '$dyn_add_to'(P, 4, 1)
+    ;   '$dyn_key_chain'(P, Head, K, KC), '$dyn_link'(End, KC, 6, Cell)
+    ).
 % The cell is made whole by one copy: a cell built here would hold references to this call's
 % variables, and backtracking would unbind those under the stored clause (a binding is
 % trailed whenever its variable is older than the heap floor or survived a collection).
-'$dyn_link'(z, P, Cell) :-
-    arg(2, P, Last),
-    (   Last == '$end' -> usetarg(1, P, Cell) ; usetarg(2, Last, Cell) ),
-    usetarg(2, P, Cell).
-'$dyn_link'(a, P, Cell) :-
+% '$dyn_link'(End, Chain, Link, Cell): Cell joins Chain ('$pred' or '$kc': First, Last) at
+% its end (z) or front (a) through its argument Link.
+'$dyn_link'(z, Ch, L, Cell) :-
+    arg(2, Ch, Last),
+    (   Last == '$end' -> usetarg(1, Ch, Cell) ; usetarg(L, Last, Cell) ),
+    usetarg(2, Ch, Cell).
+'$dyn_link'(a, Ch, L, Cell) :-
+    arg(1, Ch, First),
+    usetarg(L, Cell, First),
+    usetarg(1, Ch, Cell),
+    (   First == '$end' -> usetarg(2, Ch, Cell) ; true ).
+'$dyn_add_to'(T, I, D) :- arg(I, T, V0), V is V0 + D, usetarg(I, T, V).
+% '$dyn_key_chain'(P, Head, Key, KC): the chain of Key, made empty when new.
+'$dyn_key_chain'(P, Head, K, KC) :-
+    '$dyn_index_atom'(P, Head, Ix),
+    (   nb_getval(Ix, K, KC) -> true
+    ;   nb_setval(Ix, K, '$kc'('$end', '$end')), nb_getval(Ix, K, KC)
+    ).
+% The first key of the pairs under which the chains of a predicate's keys are kept, named
+% after the predicate.
+'$dyn_index_atom'(P, _, Ix) :- arg(5, P, Ix), Ix \== '$none', !.
+'$dyn_index_atom'(P, Head, Ix) :-
+    functor(Head, N, A),
+    atom_codes(N, NCs), number_codes(A, ACs),
+    atom_codes('$dyn_index ', Prefix),
+    '$dyn_append'(NCs, [0'/|ACs], Cs1), '$dyn_append'(Prefix, Cs1, Cs),
+    atom_codes(Ix, Cs),
+    usetarg(5, P, Ix).
+'$dyn_append'([], L, L).
+'$dyn_append'([X|Xs], L, [X|Ys]) :- '$dyn_append'(Xs, L, Ys).
+% '$dyn_kill'(P, Cell): Cell dies now; the chains are purged once enough cells are dead.
+'$dyn_kill'(P, Cell) :-
+    '$dyn_tick'(Now),
+    usetarg(4, Cell, Now),
+    (   arg(5, Cell, '$none') -> '$dyn_add_to'(P, 4, -1) ; true ),
+    '$dyn_add_to'(P, 3, 1),
+    arg(3, P, Dead), arg(6, P, At),
+    (   Dead >= At -> '$dyn_purge'(P) ; true ).
+% '$dyn_purge'(P): the cells dead at or before the oldest generation a suspended walk holds
+% leave the chain of all clauses and their keys' chains.
+'$dyn_purge'(P) :-
+    '$dyn_now'(Now),
+    '$dyn_oldest_gen'(Now, Oldest),
     arg(1, P, First),
-    usetarg(2, Cell, First),
-    usetarg(1, P, Cell),
-    (   First == '$end' -> usetarg(2, P, Cell) ; true ).
+    '$dyn_unlink'(P, 2, First, '$end', Oldest, 0, Removed, [], Ks, 0, Kept),
+    '$dyn_add_to'(P, 3, -Removed),
+    (   arg(5, P, Ix), Ix \== '$none'
+    ->  sort(Ks, Keys), '$dyn_purge_keys'(Keys, Ix, Oldest)
+    ;   true
+    ),
+    arg(3, P, Dead), Half is Kept // 2,
+    (   Half > 16 -> At is Dead + Half ; At is Dead + 16 ),
+    usetarg(6, P, At).
+% '$dyn_unlink'(Chain, Link, Cell, Prev, Oldest, R0, R, Ks0, Ks, N0, N): walks the chain from
+% Cell (Prev: the last cell kept, or '$end'), leaving out the cells dead at or before Oldest;
+% R counts them, Ks collects their keys (as atomic terms or Name/Arity), N counts those kept.
+'$dyn_unlink'(Ch, _, '$end', Prev, _, R, R, Ks, Ks, N, N) :- !, usetarg(2, Ch, Prev).
+'$dyn_unlink'(Ch, L, Cell, Prev, Oldest, R0, R, Ks0, Ks, N0, N) :-
+    arg(L, Cell, Next), arg(4, Cell, Died),
+    (   Died =\= 0, Died =< Oldest
+    ->  ( Prev == '$end' -> usetarg(1, Ch, Next) ; usetarg(L, Prev, Next) ),
+        R1 is R0 + 1, arg(5, Cell, K), '$dyn_sort_key'(K, SK),
+        '$dyn_unlink'(Ch, L, Next, Prev, Oldest, R1, R, [SK|Ks0], Ks, N0, N)
+    ;   N1 is N0 + 1,
+        '$dyn_unlink'(Ch, L, Next, Cell, Oldest, R0, R, Ks0, Ks, N1, N)
+    ).
+'$dyn_sort_key'(K, N/A) :- compound(K), !, functor(K, N, A).
+'$dyn_sort_key'(K, K).
+'$dyn_purge_keys'([], _, _).
+'$dyn_purge_keys'([SK|SKs], Ix, Oldest) :-
+    (   SK == '$none' -> true
+    ;   ( SK = N/A -> functor(K, N, A) ; K = SK ),
+        (   nb_getval(Ix, K, KC)
+        ->  arg(1, KC, First),
+            '$dyn_unlink'(KC, 6, First, '$end', Oldest, 0, _, [], _, 0, Kept),
+            ( Kept =:= 0 -> erase(Ix, K) ; true )
+        ;   true
+        )
+    ),
+    '$dyn_purge_keys'(SKs, Ix, Oldest).
 % '$dyn_no_attvar'(T, C, PI): the copy of a stored clause cannot take attributed variables.
 '$dyn_no_attvar'(T, C, PI) :-
     (   attvar(T) -> throw(error(representation_error(attributed_variable), PI))
@@ -200,20 +301,19 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
     add_dynamic_predicate(S),
     '$dyn_new_store'(S, P).
 '$dyn_new_store'(S, P) :-
-    P = '$pred'('$end', '$end'),
-    nb_setval(S, '$dyn', P).
+    nb_setval(S, '$dyn', '$pred'('$end', '$end', 0, 0, '$none', 16)),
+    nb_getval(S, '$dyn', P).
 
 retract(C) :-
     '$dyn_clause_pattern'(C, retract/1, H, B),
     '$dyn_existing'(H, retract/1, P),
     '$dyn_now'(Gen),
-    arg(1, P, First),
-    '$dyn_visible'(First, Gen, Cell),
+    '$dyn_chain'(H, P, First, L),
+    '$dyn_visible'(First, Gen, L, Cell),
     arg(1, Cell, Clause),
     '$copy'(Clause, (H :- B)),
     arg(4, Cell, Died), Died =:= 0,
-    '$dyn_tick'(Now),
-    usetarg(4, Cell, Now).
+    '$dyn_kill'(P, Cell).
 '$dyn_clause_pattern'(C, PI, _, _) :- var(C), !, throw(error(instantiation_error, PI)).
 '$dyn_clause_pattern'((H :- B), PI, H, B) :- !, '$dyn_pattern_head'(H, PI).
 '$dyn_clause_pattern'(H, PI, H, true) :- '$dyn_pattern_head'(H, PI).
@@ -234,20 +334,20 @@ retractall(H) :-
     '$dyn_pattern_head'(H, retractall/1),
     '$dyn_pred'(H, retractall/1, P),
     '$dyn_now'(Gen),
-    arg(1, P, First),
-    '$dyn_kill_matching'(First, Gen, H).
-'$dyn_kill_matching'(Cell, Gen, H) :-
-    (   '$dyn_next_visible'(Cell, Gen, C)
-    ->  '$dyn_kill_if_match'(C, H),
-        arg(2, C, Next),
-        '$dyn_kill_matching'(Next, Gen, H)
+    '$dyn_chain'(H, P, First, L),
+    '$dyn_kill_matching'(First, Gen, L, H, P).
+'$dyn_kill_matching'(Cell, Gen, L, H, P) :-
+    (   '$dyn_next_visible'(Cell, Gen, L, C)
+    ->  '$dyn_kill_if_match'(C, H, P),
+        arg(L, C, Next),
+        '$dyn_kill_matching'(Next, Gen, L, H, P)
     ;   true
     ).
-'$dyn_kill_if_match'(Cell, H) :-
+'$dyn_kill_if_match'(Cell, H, P) :-
     arg(1, Cell, Clause),
     arg(4, Cell, Died),
     (   Died =:= 0, \+ \+ '$copy'(Clause, (H :- _))
-    ->  '$dyn_tick'(Now), usetarg(4, Cell, Now)
+    ->  '$dyn_kill'(P, Cell)
     ;   true
     ).
 
@@ -256,20 +356,36 @@ clause(H, B) :-
     (   '$dyn_body_ok'(B) -> true ; throw(error(type_error(callable, B), clause/2)) ),
     '$dyn_existing'(H, clause/2, P),
     '$dyn_now'(Gen),
-    arg(1, P, First),
-    '$dyn_visible'(First, Gen, Cell),
+    '$dyn_chain'(H, P, First, L),
+    '$dyn_visible'(First, Gen, L, Cell),
     arg(1, Cell, Clause),
     '$copy'(Clause, (H :- B)).
 
 abolish(Spec) :-
     '$pred_spec'(Spec, abolish/1, S),
-    (   nb_getval(S, '$dyn', _)
-    ->  '$pred_manage'(S, 1), erase(S, '$dyn')
+    (   nb_getval(S, '$dyn', P)
+    ->  '$pred_manage'(S, 1), '$dyn_erase_keys'(P), erase(S, '$dyn')
     ;   '$has_static_code'(S)
     ->  functor(S, N, A),
         throw(error(permission_error(modify, static_procedure, N/A), abolish/1))
     ;   true
     ).
+
+% The key chains of an abolished predicate go with it.
+'$dyn_erase_keys'(P) :-
+    arg(5, P, Ix),
+    (   Ix == '$none' -> true
+    ;   arg(1, P, First), '$dyn_chain_keys'(First, Ks0), sort(Ks0, Ks), '$dyn_erase_key'(Ks, Ix)
+    ).
+'$dyn_chain_keys'('$end', []) :- !.
+'$dyn_chain_keys'(Cell, [SK|Ks]) :-
+    arg(5, Cell, K), '$dyn_sort_key'(K, SK), arg(2, Cell, Next), '$dyn_chain_keys'(Next, Ks).
+'$dyn_erase_key'([], _).
+'$dyn_erase_key'([SK|SKs], Ix) :-
+    (   SK == '$none' -> true
+    ;   ( SK = N/A -> functor(K, N, A) ; K = SK ), ( erase(Ix, K) -> true ; true )
+    ),
+    '$dyn_erase_key'(SKs, Ix).
 
 dynamic(Specs) :- '$dynamic'(Specs).
 '$dynamic'(Specs) :- var(Specs), !, throw(error(instantiation_error, (dynamic)/1)).

@@ -6,8 +6,10 @@
 
 #include "code/code_zone.h"
 #include "code/library_search.h"
+#include "code/loader_builtins.h"
 #include "logicore/startup.h"
 #include "services/char_classes.h"
+#include "services/dynamic_db.h"
 #include "services/example_sets.h"
 #include "services/line_editor.h"
 #include "services/operators.h"
@@ -37,6 +39,7 @@ void create_tables() {
     init_char_classes();
     clear_operators();
     init_standard_operators();
+    define_foreign_pred(atom_lookup(0, "$dyn_oldest_gen"), 2, b_dyn_oldest_gen_2, nullptr);
 }
 
 void find_home(const char *argv0) {

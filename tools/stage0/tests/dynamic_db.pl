@@ -32,7 +32,12 @@ nb_getval(K, V) :- nb_current(K, V).
 nb_getval(T, K2, V) :- key(T, K2, K), nb_current(K, V), V \== '$erased'.
 nb_setval(T, K2, V) :- key(T, K2, K), nb_linkval(K, V).
 erase(T, K2) :- key(T, K2, K), nb_setval(K, '$erased').
-key(T, K2, K) :- functor(T, N, A), format(atom(K), '~w/~w/~w', [N, A, K2]).
+key(T, K2, K) :-
+    functor(T, N, A),
+    ( compound(K2) -> functor(K2, N2, A2), K2t = N2/A2 ; K2t = K2 ),
+    format(atom(K), '~w/~w/~q', [N, A, K2t]).
+% No walk is ever taken for finished here, so no dead clause leaves its chains.
+'$dyn_oldest_gen'(_, 0).
 '$copy'(X, Y) :- copy_term(X, Y).
 usetarg(I, T, V) :- nb_linkarg(I, T, V).
 add_dynamic_predicate(_).
@@ -61,11 +66,11 @@ main :-
     % so the change is made between taking the generation and walking the clauses).
     check(clauses_added_after_a_call_started_are_not_seen, (
         '$dyn_now'(G0), db_assertz(p(4)), nb_getval(p(_), '$dyn', P0), arg(1, P0, F0),
-        findall(X, ('$dyn_visible'(F0, G0, C), arg(1, C, (p(X) :- _))), L1), L1 == [1, 2, 3],
+        findall(X, ('$dyn_visible'(F0, G0, 2, C), arg(1, C, (p(X) :- _))), L1), L1 == [1, 2, 3],
         answers(p(Z), Z, [1, 2, 3, 4]))),
     check(clauses_retracted_after_a_call_started_are_still_seen, (
         '$dyn_now'(G1), db_retractall(p(_)), nb_getval(p(_), '$dyn', P1), arg(1, P1, F1),
-        findall(X, ('$dyn_visible'(F1, G1, C), arg(1, C, (p(X) :- _))), L2), L2 == [1, 2, 3, 4],
+        findall(X, ('$dyn_visible'(F1, G1, 2, C), arg(1, C, (p(X) :- _))), L2), L2 == [1, 2, 3, 4],
         answers(p(_), x, []))),
     check(retract_takes_the_first_match_and_backtracks, (
         db_assertz(q(a, 1)), db_assertz(q(b, 2)), db_assertz(q(a, 3)),
