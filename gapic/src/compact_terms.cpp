@@ -483,7 +483,9 @@ bool GapicBinReader::readList(long term) {
     const long open_tail = refs.getInc();
     bool ok = gapic_heap_room(1);
     if (ok) {
-        gapic_ref(term) = gapic_ref(gapic_new_var());
+        term_cell *start = gapic_global_machine->H++;
+        make_unbound(start);
+        gapic_ref(term) = make_ref(start);
         gapic_ref(open_tail) = gapic_ref(term);
     }
     for (int32_t i = 0; ok && i < n; ++i) {
