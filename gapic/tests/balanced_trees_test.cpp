@@ -207,8 +207,10 @@ TEST_F(BalancedTreesTest, RandomRunsAgreeWithAMapAndReportHeightChanges) {
                 const int expected = model.count(key) != 0 ? 1 : 0;
                 ASSERT_EQ(CAssoc::get_assoc(ref(v(key)), assoc, a), expected);
                 ASSERT_EQ(CAvl::get_avl(ref(v(key)), avl, b), expected);
-                if (expected == 1) EXPECT_EQ(gapic_value(a), v(model[key]));
-                if (expected == 1) EXPECT_EQ(gapic_value(b), v(model[key]));
+                if (expected == 1) {
+                    EXPECT_EQ(gapic_value(a), v(model[key]));
+                    EXPECT_EQ(gapic_value(b), v(model[key]));
+                }
             }
         }
     }
@@ -231,7 +233,9 @@ TEST_F(BalancedTreesTest, AvlStoresSurviveBacktrackingAndCollections) {
     for (int k = 0; k < 60; ++k) {
         const long out = ref(var());
         ASSERT_EQ(CAvl::get_avl(ref(v(k)), t, out), 1) << k;
-        if (k < 40) EXPECT_EQ(text(gapic_ref(out)), "entry(" + std::to_string(k) + ",[var])");
+        if (k < 40) {
+            EXPECT_EQ(text(gapic_ref(out)), "entry(" + std::to_string(k) + ",[var])");
+        }
     }
 }
 
