@@ -138,8 +138,14 @@ bool GapicSymTable::add(int index, const char *name, int arity) {
     GapicSymTableElem *e = make_entry(name, arity);
     if (e == nullptr) return fail("GapicSymTable::add: symbol tables full");
     expand(index);
-    delete entries[static_cast<size_t>(index)];
-    entries[static_cast<size_t>(index)] = e;
+    GapicSymTableElem *&slot = entries[static_cast<size_t>(index)];
+    if (slot != nullptr) {
+        // The replaced symbol no longer has this index.
+        auto numbered = index_of.find(slot->cell());
+        if (numbered != index_of.end() && numbered->second == index) index_of.erase(numbered);
+        delete slot;
+    }
+    slot = e;
     return true;
 }
 
