@@ -138,8 +138,14 @@ bool GapicSymTable::add(int index, const char *name, int arity) {
     GapicSymTableElem *e = make_entry(name, arity);
     if (e == nullptr) return fail("GapicSymTable::add: symbol tables full");
     expand(index);
-    delete entries[static_cast<size_t>(index)];
-    entries[static_cast<size_t>(index)] = e;
+    GapicSymTableElem *&slot = entries[static_cast<size_t>(index)];
+    if (slot != nullptr) {
+        // The replaced symbol no longer has this index.
+        auto numbered = index_of.find(slot->cell());
+        if (numbered != index_of.end() && numbered->second == index) index_of.erase(numbered);
+        delete slot;
+    }
+    slot = e;
     return true;
 }
 
@@ -483,7 +489,9 @@ bool GapicBinReader::readList(long term) {
     const long open_tail = refs.getInc();
     bool ok = gapic_heap_room(1);
     if (ok) {
-        gapic_ref(term) = gapic_ref(gapic_new_var());
+        term_cell *start = gapic_global_machine->H++;
+        make_unbound(start);
+        gapic_ref(term) = make_ref(start);
         gapic_ref(open_tail) = gapic_ref(term);
     }
     for (int32_t i = 0; ok && i < n; ++i) {

@@ -10,9 +10,8 @@ const char gapic_int_matrix_name[] = "int_matrix";
 const char gapic_float_matrix_name[] = "float_matrix";
 const char gapic_atom_matrix_name[] = "atom_matrix";
 
-bool gapic_matrix_shape_ok(int64_t rows, int64_t cols) {
-    return rows >= 0 && cols >= 0 && rows <= INT32_MAX && cols <= INT32_MAX &&
-           (rows == 0 || cols <= GAPIC_MATRIX_MAX_ELEMENTS / rows);
+bool gapic_matrix_shape_ok(int64_t rows, int64_t cols, int64_t limit) {
+    return rows >= 0 && cols >= 0 && rows <= INT32_MAX && cols <= INT32_MAX && (rows == 0 || cols <= limit / rows);
 }
 
 namespace {
@@ -52,7 +51,7 @@ gapic_matrix_of<Element, Kind, ArrayName>::gapic_matrix_of(long term, bool exact
     }
     const int r = integer_argument(term, 1, kind + "::init : arg 1,1 : " + kind + "(int,_,_) : ");
     const int k = integer_argument(term, 2, kind + "::init : arg 1,2 : " + kind + "(_,int,_) : ");
-    if (!gapic_matrix_shape_ok(r, k)) {
+    if (!shapeOk(r, k)) {
         std::cerr << kind << "::init : shape out of range: " << r << " x " << k << "\n";
         creation_error(kind + "::init : shape out of range");
     }
@@ -68,7 +67,7 @@ gapic_matrix_of<Element, Kind, ArrayName>::gapic_matrix_of(long term, bool exact
 
 template <class Element, const char *Kind, const char *ArrayName>
 bool gapic_matrix_of<Element, Kind, ArrayName>::setSize(int r, int c, const value_type &fill) {
-    if (!gapic_matrix_shape_ok(r, c)) return false;
+    if (!shapeOk(r, c)) return false;
     if (r != rows || c != cols) {
         std::vector<value_type> fresh(static_cast<size_t>(r) * static_cast<size_t>(c));
         data.swap(fresh);
@@ -82,7 +81,7 @@ bool gapic_matrix_of<Element, Kind, ArrayName>::setSize(int r, int c, const valu
 
 template <class Element, const char *Kind, const char *ArrayName>
 bool gapic_matrix_of<Element, Kind, ArrayName>::resize(int r, int c) {
-    if (!gapic_matrix_shape_ok(r, c)) return false;
+    if (!shapeOk(r, c)) return false;
     std::vector<value_type> fresh(static_cast<size_t>(r) * static_cast<size_t>(c));
     const int keep_rows = std::min(r, rows);
     const int keep_cols = std::min(c, cols);
@@ -99,10 +98,10 @@ bool gapic_matrix_of<Element, Kind, ArrayName>::resize(int r, int c) {
 template <class Element, const char *Kind, const char *ArrayName>
 int gapic_matrix_of<Element, Kind, ArrayName>::addRow() {
     const int64_t wanted = static_cast<int64_t>(rows) + 1;
-    if (!gapic_matrix_shape_ok(wanted, cols)) return -1;
+    if (!shapeOk(wanted, cols)) return -1;
     if (wanted > capacity) {
         int64_t grown = 2 * wanted;
-        if (cols > 0) grown = std::min<int64_t>(grown, GAPIC_MATRIX_MAX_ELEMENTS / cols);
+        if (cols > 0) grown = std::min<int64_t>(grown, max_elements / cols);
         grown = std::min<int64_t>(grown, INT32_MAX);
         data.resize(static_cast<size_t>(grown) * static_cast<size_t>(cols));
         capacity = static_cast<int>(grown);

@@ -111,6 +111,14 @@ TEST_F(BalancedTreesTest, BadTreesGiveTheirMessagesAndZero) {
     c = capture([&] { EXPECT_EQ(CAvl::put_avl(ref(v(2)), ref(avl_bad), ref(v(2))), 0); });
     EXPECT_EQ(c.err.rfind("CAvl :: get_avl_B :: arg 3 of avl is not integer\n", 0), 0u);
 
+    // A bad node met deep down stops an insert before anything has changed.
+    const term_cell damaged = s("avl", {v(5), atom("a"), integer(1), avl_empty(),
+                                        s("avl", {v(8), atom("b"), integer(0), atom("junk"), avl_empty()})});
+    const std::string before = text(damaged);
+    c = capture([&] { EXPECT_EQ(CAvl::put_avl(ref(v(7)), ref(damaged), ref(v(7))), 0); });
+    EXPECT_EQ(c.err, "CAvl::insert : arg 1 is not a valid avl\n");
+    EXPECT_EQ(text(damaged), before);
+
     // A chain deeper than 128 levels is no tree, whatever its balances say.
     term_cell chain = atom("assoc");
     for (int i = 200; i > 0; --i) chain = s("assoc", {v(i), v(i), integer(0), atom("assoc"), chain});
@@ -199,8 +207,10 @@ TEST_F(BalancedTreesTest, RandomRunsAgreeWithAMapAndReportHeightChanges) {
                 const int expected = model.count(key) != 0 ? 1 : 0;
                 ASSERT_EQ(CAssoc::get_assoc(ref(v(key)), assoc, a), expected);
                 ASSERT_EQ(CAvl::get_avl(ref(v(key)), avl, b), expected);
-                if (expected == 1) EXPECT_EQ(gapic_value(a), v(model[key]));
-                if (expected == 1) EXPECT_EQ(gapic_value(b), v(model[key]));
+                if (expected == 1) {
+                    EXPECT_EQ(gapic_value(a), v(model[key]));
+                    EXPECT_EQ(gapic_value(b), v(model[key]));
+                }
             }
         }
     }
@@ -223,7 +233,9 @@ TEST_F(BalancedTreesTest, AvlStoresSurviveBacktrackingAndCollections) {
     for (int k = 0; k < 60; ++k) {
         const long out = ref(var());
         ASSERT_EQ(CAvl::get_avl(ref(v(k)), t, out), 1) << k;
-        if (k < 40) EXPECT_EQ(text(gapic_ref(out)), "entry(" + std::to_string(k) + ",[var])");
+        if (k < 40) {
+            EXPECT_EQ(text(gapic_ref(out)), "entry(" + std::to_string(k) + ",[var])");
+        }
     }
 }
 

@@ -306,6 +306,14 @@ TEST_F(CompactTermsTest, SaveReportsEmptySlotsAndWriteErrors) {
     std::fclose(read_only);
 }
 
+TEST_F(CompactTermsTest, ReplacingAnEntryRenumbersItsOldSymbol) {
+    GapicSymTable table;
+    EXPECT_EQ(table.tryAddSymbol(atom("old")), 0);
+    ASSERT_TRUE(table.add(0, "new", 0));
+    EXPECT_EQ(table.tryAddSymbol(atom("old")), 1);  // not 0, which now names another atom
+    EXPECT_EQ(table.get(0)->text(), "new/0");
+}
+
 TEST_F(CompactTermsTest, PutOfAMissingIndexGivesNil) {
     GapicSymTable table;
     table.add(1, "h", 1);

@@ -94,6 +94,8 @@ TEST_F(MatricesTest, RowsThatDoNotFitTheShapeFailCreationWithTheirMessage) {
         {"int_matrix", s("int_matrix", {integer(-1), integer(3), nil_atom}), "", "int_matrix::init : shape out of range"},
         {"int_matrix", s("int_matrix", {integer(65536), integer(65536), nil_atom}), "", "int_matrix::init : shape out of range"},
         {"int_matrix", atom("int_matrix"), "", "int_matrix::init : arg 1 (src) is not a functor\n"},
+        // Each atom position takes a symbol slot: atom matrices stay far smaller.
+        {"atom_matrix", s("atom_matrix", {integer(4096), integer(4097), nil_atom}), "", "atom_matrix::init : shape out of range"},
         {"int_matrix", s("int_matrix", {integer(1), integer(1)}), "", "Not that many arguments in functor\n"},
         {"atom_matrix", s("m", {integer(1), integer(1), nil_atom}), "",
          "atom_matrix::init : arg 1 (src) should have atom_matrix as main functor\n"},
@@ -210,6 +212,7 @@ TEST_F(MatricesTest, AtomMatrixPositionsOwnTheirSlots) {
     EXPECT_EQ(get(atom_matrix_get, h, {integer(1), integer(2)}), atom("red"));
     EXPECT_EQ(call(atom_matrix_get, {h, integer(1), integer(2), atom("red")}), 1);
     EXPECT_EQ(call(atom_matrix_get, {h, integer(1), integer(2), atom("blue")}), 0);
+    capture([&] { EXPECT_EQ(call(atom_matrix_resize, {h, integer(5000), integer(5000)}), 0); });
     ASSERT_EQ(call(atom_matrix_resize, {h, integer(2), integer(3)}), 1);
     EXPECT_EQ(printed(h), "atom_array{2,3}[\n[[],[],[]]\n[[],[],red]\n]\n");
     EXPECT_EQ(get(atom_matrix_get_size, h, {}), integer(6));

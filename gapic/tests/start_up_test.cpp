@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -79,9 +80,7 @@ TEST(RealStart, PlurnBindsTheBridgeAndRunsItsStartUp) {
     const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" timeout 60 '" + plurn + "' '" + program + "' < /dev/null > '" + output + "' 2>&1";
     const int status = std::system(command.c_str());
     const std::string out = read_file(output);
-    std::remove(program.c_str());
-    std::remove(output.c_str());
-    rmdir(dir);
+    std::filesystem::remove_all(dir);  // with the compiled program plurn left beside its source
     ASSERT_EQ(status, 0) << out;
     for (const char *expected :
          {"#types:15\n0 Collectable\n1 atom_array\n2 atom_matrix\n3 ctimers\n4 float_array\n5 float_matrix\n"

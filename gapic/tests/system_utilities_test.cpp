@@ -97,8 +97,11 @@ TEST_F(SystemUtilitiesTest, ProgressIsWrittenEveryNthCall) {
     std::vector<int> written;
     for (int i = 0; i < 7; ++i) {
         auto c = capture([&] { EXPECT_EQ(call(gapic_show_progress, {integer(3), atom("tick")}), 1); });
-        if (c.out == "tick") written.push_back(i);
-        else EXPECT_EQ(c.out, "");
+        if (c.out == "tick") {
+            written.push_back(i);
+        } else {
+            EXPECT_EQ(c.out, "");
+        }
     }
     ASSERT_GE(written.size(), 2u);
     EXPECT_EQ(written[1] - written[0], 3);

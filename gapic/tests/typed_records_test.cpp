@@ -124,8 +124,8 @@ TEST_F(TypedRecordsTest, MalformedDeclarationsAndRecordsFailWithTheirMessages) {
             << err;
     }
     EXPECT_EQ(the_gapic_heap.LiveCount(), before);
-    // A value of 2^28 bytes may be declared; eight of them may not.
-    const term_cell big = declare(s(",", {atom("big"), s("array", {integer(0), integer(1 << 26), int_type})}));
+    // A value of 2^24 bytes may be declared; eight of them may not.
+    const term_cell big = declare(s(",", {atom("big"), s("array", {integer(0), integer(1 << 22), int_type})}));
     ASSERT_NE(big, 0u);
     Captured c;
     EXPECT_EQ(declare(s(",", {atom("huge"), s("array", {integer(0), integer(8), big})}), &c), 0u);

@@ -134,7 +134,6 @@ public:
 private:
     FILE *file;
     GapicSymTable *table;
-    GapicTermTable refs;
     bool error = false;
     long list_limit;
     std::vector<unsigned char> pending;  // bytes not yet handed to the file

@@ -12,11 +12,17 @@
 #include "gapic/collectable.h"
 #include "gapic/term_access.h"
 
-// The largest number of elements a matrix may hold.
+// The largest number of elements a matrix may hold; an atom matrix holds fewer, because each of
+// its positions takes a symbol slot of the machine.
 constexpr int64_t GAPIC_MATRIX_MAX_ELEMENTS = INT32_MAX;
+constexpr int64_t GAPIC_ATOM_MATRIX_MAX_ELEMENTS = 1 << 24;
 
-// True when rows x cols is a shape a matrix may take.
-bool gapic_matrix_shape_ok(int64_t rows, int64_t cols);
+// True when rows x cols is a shape of at most `limit` elements.
+bool gapic_matrix_shape_ok(int64_t rows, int64_t cols, int64_t limit = GAPIC_MATRIX_MAX_ELEMENTS);
+
+extern const char gapic_int_matrix_name[];
+extern const char gapic_float_matrix_name[];
+extern const char gapic_atom_matrix_name[];
 
 // The dense matrix body shared by the three kinds. Element is one of the array element kinds;
 // Kind names the matrix in messages; ArrayName starts its printed form.
@@ -36,7 +42,11 @@ public:
     // `exact_functor`: the main functor must be Kind/3 (else any compound of three or more).
     gapic_matrix_of(long term, bool exact_functor);
 
+    static constexpr int64_t max_elements =
+        Kind == gapic_atom_matrix_name ? GAPIC_ATOM_MATRIX_MAX_ELEMENTS : GAPIC_MATRIX_MAX_ELEMENTS;
+
     int64_t size() const { return static_cast<int64_t>(rows) * cols; }
+    static bool shapeOk(int64_t r, int64_t c) { return gapic_matrix_shape_ok(r, c, max_elements); }
     bool inside(int r, int c) const { return r >= 0 && r < rows && c >= 0 && c < cols; }
     bool insideFlat(int64_t i) const { return i >= 0 && i < size(); }
     value_type &at(int r, int c) { return atFlat(static_cast<int64_t>(r) * cols + c); }
@@ -57,9 +67,6 @@ private:
     void reportOffending(term_cell c, bool with_shape) const;
 };
 
-extern const char gapic_int_matrix_name[];
-extern const char gapic_float_matrix_name[];
-extern const char gapic_atom_matrix_name[];
 
 class int_matrix : public gapic_matrix_of<gapic_int_element, gapic_int_matrix_name, gapic_int_array_name> {
 public:

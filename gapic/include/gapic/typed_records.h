@@ -18,8 +18,9 @@
 #include "gapic/collectable.h"
 #include "gapic/term_access.h"
 
-// The largest value a type may describe, in bytes.
-constexpr int64_t GAPIC_DB_MAX_VALUE_SIZE = 1 << 30;
+// The largest value a type may describe, in bytes (which also bounds the symbol slots that the
+// atom positions of one value take).
+constexpr int64_t GAPIC_DB_MAX_VALUE_SIZE = 1 << 26;
 
 class GapicDbType;
 
