@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "nodemetrics/nominal_heuristics.h"
+#include "nodemetrics/randomisation.h"
 #include "nodemetrics/regression_heuristics.h"
 #include "nodemetrics/std_nominal_es.h"
 
@@ -55,6 +56,8 @@ gapic_type SSReductionESHType("esh_ss_reduction", nullptr, VirtualInitCreateColl
 gapic_type SLRSSReductionESHType("esh_slr_ss_reduction", nullptr, VirtualInitCreateCollectable<HeurW, SLRSSReductionESH>);
 gapic_type FTestESHType("esh_ftest", nullptr, VirtualInitCreateCollectable<HeurW, FTestESH>);
 gapic_type NSplitType("nsplit", nullptr, VirtualInitCreateCollectable<NSplitCollectable, NSplit>);
+gapic_type RandomisationESType("randomisation_es", nullptr, VirtualInitCreateCollectable<StatW, RandomisationES>);
+gapic_type RandomisationESHType("randomisation_esh", nullptr, VirtualInitCreateCollectable<HeurW, RandomisationESH>);
 
 namespace nodemetrics {
 

@@ -1,5 +1,6 @@
 // Predicates of the real-valued error and the threshold search.
 #include "nodemetrics/module_symbols.h"
+#include "nodemetrics/randomisation.h"
 #include "predicate_table.h"
 #include "terms.h"
 
@@ -39,6 +40,19 @@ bool nsplit_find_best_split(Call &call) {
     const bool value = r.found ? gapic_bind_float(call.ref(3), r.value)
                                : gapic_bind_cell(call.ref(3), gapic_symbol_cell(g_atom_none));
     return gapic_bind_float(call.ref(2), r.threshold) && value && gapic_bind_int(call.ref(4), r.op);
+}
+
+}  // namespace body
+}  // namespace nodemetrics
+
+// ---- Randomisation -----------------------------------------------------------------------------
+
+namespace nodemetrics {
+namespace body {
+
+bool randomisation_es_get_heur_significance(Call &call) {
+    double p = 0;
+    return call.as<RandomisationES>(1)->significance(call.real(2), &p) && gapic_bind_float(call.ref(3), p);
 }
 
 }  // namespace body
