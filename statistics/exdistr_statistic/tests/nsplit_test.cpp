@@ -57,6 +57,14 @@ TEST_F(NSplitTest, OneBoundaryBetweenTwoClasses) {
     }
 }
 
+TEST_F(NSplitTest, EqualScoresKeepTheFirstCut) {
+    // a b a b: the cuts after 1 and after 3 score the same; smaller-than keeps the first.
+    classes({0, 1, 0, 1});
+    const term_cell h = search();
+    offer(h, {{1}, {2}, {3}, {4}});
+    EXPECT_EQ(best(h), "1.5 0.311278 0");
+}
+
 TEST_F(NSplitTest, NoTestWithoutACut) {
     classes({0, 1});
     term_cell h = search();

@@ -136,6 +136,32 @@ TEST_F(RegressionSplitTest, MeansSumsOfSquaresAndTheirReductions) {
     EXPECT_TRUE(std::isnan(value(r)));
 }
 
+// A heuristic with fixed partial results.
+class FixedESH : public ExsplitHeuristic {
+public:
+    FixedESH(double covered, double rest, double parent) {
+        branch_impurity = covered;
+        rest_impurity = rest;
+        node_impurity = parent;
+    }
+    bool calculate(ExdistrStatistic *, ExdistrStatistic *, int) override {
+        acceptable = true;
+        return true;
+    }
+};
+
+TEST_F(RegressionSplitTest, ReductionsSumTheMembersPartialResults) {
+    auto fixed = [&](double covered, double rest, double parent) {
+        auto *h = new FixedESH(covered, rest, parent);
+        const int id = nodemetrics::register_in_heap<ExsplitHeuristicCollectable>(h);
+        h->release();
+        return handle(id);
+    };
+    const term_cell members = list({fixed(2, 3, 9), fixed(1, 1, 4)});
+    EXPECT_DOUBLE_EQ(value(create("esh_ss_reduction", members)), 6.0);
+    EXPECT_DOUBLE_EQ(value(create("esh_slr_ss_reduction", members)), -7.0);
+}
+
 TEST_F(RegressionSplitTest, TalkingOutput) {
     const term_cell r = create("esh_regression", s("f", {integer(2), owner()}));
     _gapic_talking = 4;
