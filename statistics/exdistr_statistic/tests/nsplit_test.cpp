@@ -65,6 +65,36 @@ TEST_F(NSplitTest, EqualScoresKeepTheFirstCut) {
     EXPECT_EQ(best(h), "1.5 0.311278 0");
 }
 
+TEST_F(NSplitTest, VerboseSearchTellsItsSteps) {
+    classes({0, 0, 1, 1});
+    const term_cell h = create("nsplit", s("f", {atom("on"), atom("minmax"), atom("full"), flt(0.0)}));
+    auto c = capture([&] {
+        EXPECT_EQ(call(nsplit_init, {h, target, node, split, heuristic}), 1);
+        offer(h, {{2}, {1}, {3}, {4}});
+        best(h);
+    });
+    for (const char *line : {"\nInitialized. \n", "Number of examples (examples having no values included): 4\n",
+                             "\n\nList of unsorted (minimum,ID)-pairs: (2.000,0) (1.000,1) (3.000,2) (4.000,3) \n\n",
+                             "\n\nList of sorted (minimum,ID)-pairs: (1.000,1) (2.000,0) (3.000,2) (4.000,3) \n\n",
+                             "\nUpdated example   1 (val=1.000 class0)        No TargetValue-boundary",
+                             "PosStat: [a:2,b:0] Heur: 1.0000000", "\n\nBest Heuristic Value: 1.0000000",
+                             " (threshold should be somewhere between 2.000 and 3.000)\n", "\nBEST TEST:  < 2.50000\n\n"})
+        EXPECT_NE(c.out.find(line), std::string::npos) << line;
+    // The other modes speak too.
+    for (const char *mode : {"weights", "minmax"}) {
+        const char *sort = std::string(mode) == "weights" ? "full" : "partial";
+        const term_cell g = create("nsplit", s("f", {atom("on"), atom(mode), atom(sort), flt(0.5)}));
+        c = capture([&] {
+            EXPECT_EQ(call(nsplit_init, {g, target, node, split, heuristic}), 1);
+            offer(g, {{2, 9}, {1}, {3}, {4}});
+            best(g);
+        });
+        const char *expected = std::string(mode) == "weights" ? "Recalculating heuristic of the best test: heur="
+                                                              : "\nUpdated example ";
+        EXPECT_NE(c.out.find(expected), std::string::npos) << mode << "\n" << c.out;
+    }
+}
+
 TEST_F(NSplitTest, NoTestWithoutACut) {
     classes({0, 1});
     term_cell h = search();
