@@ -1021,7 +1021,7 @@ reverse(L, R) :- '$reverse'(L, [], R).
 
 '$dlopen'(Path, Handle) :- '$c_interface'(0, Path, Handle, _).
 '$dlopen_lib'(Name, Handle) :- '$c_interface'(2, Name, Handle, _).
-'$dlsym'(Spec, Symbol, Handle) :- '$c_interface'(1, Spec, Symbol, Handle).
+'$dlsym'(NameArity, Symbol, Handle) :- '$c_interface'(1, NameArity, Symbol, Handle).
 
 % halt/0 and halt/1 are in the boot code, so that they exist from the start.
 

@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "nodemetrics/nominal_heuristics.h"
+#include "nodemetrics/randomisation.h"
+#include "nodemetrics/regression_heuristics.h"
 #include "nodemetrics/std_nominal_es.h"
 
 using StatW = ExdistrStatisticCollectable;
@@ -43,6 +45,20 @@ gapic_type SingleNominalESCType("single_nominal_esc", nullptr, VirtualInitCreate
 gapic_type MinimalCasesESCType("minimal_cases_esc", nullptr, VirtualInitCreateCollectable<StopW, MinimalCasesESC>);
 gapic_type MIStdNominalType("mi_std_nominal", nullptr, VirtualInitCreateCollectable<InfoW, MIStdNominal>);
 
+// Regression.
+gapic_type RealErrorType("real_error", VirtualDefaultCreateCollectable<RealErrorCollectable, RealError>, nullptr);
+gapic_type StdRealESType("std_real_es", nullptr, VirtualInitCreateCollectable<StatW, StdRealES>);
+gapic_type SlrRealESType("slr_real_es", nullptr, VirtualInitCreateCollectable<StatW, SlrRealES>);
+gapic_type MIStdRealType("mi_std_real", nullptr, VirtualInitCreateCollectable<InfoW, MIStdReal>);
+gapic_type RegressionESHType("esh_regression", nullptr, VirtualInitCreateCollectable<HeurW, RegressionESH>);
+gapic_type SLRRegressionESHType("esh_slr_regression", nullptr, VirtualInitCreateCollectable<HeurW, SLRRegressionESH>);
+gapic_type SSReductionESHType("esh_ss_reduction", nullptr, VirtualInitCreateCollectable<HeurW, SSReductionESH>);
+gapic_type SLRSSReductionESHType("esh_slr_ss_reduction", nullptr, VirtualInitCreateCollectable<HeurW, SLRSSReductionESH>);
+gapic_type FTestESHType("esh_ftest", nullptr, VirtualInitCreateCollectable<HeurW, FTestESH>);
+gapic_type NSplitType("nsplit", nullptr, VirtualInitCreateCollectable<NSplitCollectable, NSplit>);
+gapic_type RandomisationESType("randomisation_es", nullptr, VirtualInitCreateCollectable<StatW, RandomisationES>);
+gapic_type RandomisationESHType("randomisation_esh", nullptr, VirtualInitCreateCollectable<HeurW, RandomisationESH>);
+
 namespace nodemetrics {
 
 int heap_slot_id(const Collectable *slot) {
@@ -75,6 +91,16 @@ bool copy_heap_data(ModelInfo &, const ModelInfo &) { return true; }
 
 bool copy_heap_data(MICompound &to, const MICompound &from) {
     to = from;  // a builder array of its own, holding the same builders
+    return true;
+}
+
+bool copy_heap_data(NSplit &to, const NSplit &from) {
+    to = from;
+    return true;
+}
+
+bool copy_heap_data(RealError &to, const RealError &from) {
+    to = from;
     return true;
 }
 

@@ -34,12 +34,14 @@ NodemetricsSettings &nodemetrics_settings() {
 
 // ---- ExsplitHeuristic --------------------------------------------------------------------------
 
-void ExsplitHeuristic::announce_query2attr(int, int, ExdistrStatistic *, ExdistrStatistic *) {}
-void ExsplitHeuristic::announce_best_test() {}
-void ExsplitHeuristic::announce_querytype(int, int, ExdistrStatistic *, ExdistrStatistic *) {}
-void ExsplitHeuristic::announce_regrvalues(int, int, double, double, double, ExdistrStatistic *,
-                                           ExdistrStatistic *) {}
-void ExsplitHeuristic::announce_example_ids(long, ExdistrStatistic *) {}
+bool ExsplitHeuristic::announce_query2attr(int, int, ExdistrStatistic *, ExdistrStatistic *) { return true; }
+bool ExsplitHeuristic::announce_best_test() { return true; }
+bool ExsplitHeuristic::announce_querytype(int, int, ExdistrStatistic *, ExdistrStatistic *) { return true; }
+bool ExsplitHeuristic::announce_regrvalues(int, int, double, double, double, ExdistrStatistic *,
+                                           ExdistrStatistic *) {
+    return true;
+}
+bool ExsplitHeuristic::announce_example_ids(long, ExdistrStatistic *) { return true; }
 
 void ExsplitHeuristic::global_accept(long term, int *out) { *out = gapic_is_float(gapic_value(term)) ? 1 : 0; }
 
@@ -74,26 +76,24 @@ NCompoundESH::NCompoundESH(long list) {
     }
 }
 
-void NCompoundESH::announce_query2attr(int q, int a, ExdistrStatistic *split, ExdistrStatistic *node) {
-    for (auto &m : members) m->announce_query2attr(q, a, split, node);
+bool NCompoundESH::announce_query2attr(int q, int a, ExdistrStatistic *split, ExdistrStatistic *node) {
+    return every_member([&](ExsplitHeuristic &m) { return m.announce_query2attr(q, a, split, node); });
 }
-void NCompoundESH::announce_best_test() {
-    for (auto &m : members) m->announce_best_test();
+bool NCompoundESH::announce_best_test() {
+    return every_member([&](ExsplitHeuristic &m) { return m.announce_best_test(); });
 }
-void NCompoundESH::announce_querytype(int q, int t, ExdistrStatistic *split, ExdistrStatistic *node) {
-    for (auto &m : members) m->announce_querytype(q, t, split, node);
+bool NCompoundESH::announce_querytype(int q, int t, ExdistrStatistic *split, ExdistrStatistic *node) {
+    return every_member([&](ExsplitHeuristic &m) { return m.announce_querytype(q, t, split, node); });
 }
-void NCompoundESH::announce_regrvalues(int q, int a, double x, double y, double z, ExdistrStatistic *split,
+bool NCompoundESH::announce_regrvalues(int q, int e, double x, double y, double z, ExdistrStatistic *split,
                                        ExdistrStatistic *node) {
-    for (auto &m : members) m->announce_regrvalues(q, a, x, y, z, split, node);
+    return every_member([&](ExsplitHeuristic &m) { return m.announce_regrvalues(q, e, x, y, z, split, node); });
 }
-void NCompoundESH::announce_example_ids(long list, ExdistrStatistic *stat) {
-    for (auto &m : members) m->announce_example_ids(list, stat);
+bool NCompoundESH::announce_example_ids(long list, ExdistrStatistic *stat) {
+    return every_member([&](ExsplitHeuristic &m) { return m.announce_example_ids(list, stat); });
 }
 bool NCompoundESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) {
-    bool ok = true;
-    for (auto &m : members) ok = m->calculate(split, node, k) && ok;
-    return ok;
+    return every_member([&](ExsplitHeuristic &m) { return m.calculate(split, node, k); });
 }
 
 SCompoundESH::SCompoundESH(long list) {
@@ -103,19 +103,19 @@ SCompoundESH::SCompoundESH(long list) {
     member = Counted<ExsplitHeuristic>(h);
 }
 
-void SCompoundESH::announce_query2attr(int q, int a, ExdistrStatistic *split, ExdistrStatistic *node) {
-    member->announce_query2attr(q, a, split, node);
+bool SCompoundESH::announce_query2attr(int q, int a, ExdistrStatistic *split, ExdistrStatistic *node) {
+    return member->announce_query2attr(q, a, split, node);
 }
-void SCompoundESH::announce_best_test() { member->announce_best_test(); }
-void SCompoundESH::announce_querytype(int q, int t, ExdistrStatistic *split, ExdistrStatistic *node) {
-    member->announce_querytype(q, t, split, node);
+bool SCompoundESH::announce_best_test() { return member->announce_best_test(); }
+bool SCompoundESH::announce_querytype(int q, int t, ExdistrStatistic *split, ExdistrStatistic *node) {
+    return member->announce_querytype(q, t, split, node);
 }
-void SCompoundESH::announce_regrvalues(int q, int a, double x, double y, double z, ExdistrStatistic *split,
+bool SCompoundESH::announce_regrvalues(int q, int e, double x, double y, double z, ExdistrStatistic *split,
                                        ExdistrStatistic *node) {
-    member->announce_regrvalues(q, a, x, y, z, split, node);
+    return member->announce_regrvalues(q, e, x, y, z, split, node);
 }
-void SCompoundESH::announce_example_ids(long list, ExdistrStatistic *stat) {
-    member->announce_example_ids(list, stat);
+bool SCompoundESH::announce_example_ids(long list, ExdistrStatistic *stat) {
+    return member->announce_example_ids(list, stat);
 }
 bool SCompoundESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) {
     return member->calculate(split, node, k);

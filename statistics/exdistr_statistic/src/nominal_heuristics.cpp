@@ -122,7 +122,6 @@ bool ClassSingleStatESH::calculate(ExdistrStatistic *split, ExdistrStatistic *no
         complain(who_, "the split and node statistics count different classes");
         return false;
     }
-    split_stat = s;
     ClassCountTable t;
     for (int c = 0; c < p->nb_classes; ++c) {
         t.node.push_back(p->count(0, c));
@@ -138,7 +137,7 @@ bool ClassSingleStatESH::calculate(ExdistrStatistic *split, ExdistrStatistic *no
     const double minw = min_cases * t.n / nodemetrics_settings().heuristic_total;
     if (t.w < minw || t.r < minw) return true;
     acceptable = true;
-    score(t);
+    score(t, *s);
     return true;
 }
 
@@ -176,13 +175,13 @@ double ClassSingleStatESH::gini(const ClassCountTable &t, bool write_fields) {
     return whole - (t.w * branch + t.r * rest) / t.n;
 }
 
-void GainESH::score(const ClassCountTable &t) {
+void GainESH::score(const ClassCountTable &t, StdNominalES &) {
     value = gain(t, true);
     if (value <= 1e-06) acceptable = false;
 }
 bool GainESH::has_kind(const char *kind) const { return is_kind(kind, "gain_esh") || ClassSingleStatESH::has_kind(kind); }
 
-void GainRatioESH::score(const ClassCountTable &t) {
+void GainRatioESH::score(const ClassCountTable &t, StdNominalES &) {
     value = gain_ratio(t, true);
     if (value <= 1e-06) acceptable = false;
 }
@@ -190,7 +189,7 @@ bool GainRatioESH::has_kind(const char *kind) const {
     return is_kind(kind, "gainratio_esh") || ClassSingleStatESH::has_kind(kind);
 }
 
-void GiniESH::score(const ClassCountTable &t) {
+void GiniESH::score(const ClassCountTable &t, StdNominalES &) {
     value = gini(t, true);
     acceptable = value > 1e-06;
 }
@@ -200,7 +199,7 @@ bool GiniESH::has_kind(const char *kind) const { return is_kind(kind, "gini_esh"
 
 ChiESH::ChiESH(long init_term) : ClassSingleStatESH("chi_esh", init_term), significance(float_arg_or_one(init_term, 3)) {}
 
-void ChiESH::score(const ClassCountTable &t) {
+void ChiESH::score(const ClassCountTable &t, StdNominalES &split) {
     value = gini_splitting != 0 ? gini(t, false) : gainratio_splitting != 0 ? gain_ratio(t, false) : gain(t, false);
     if (significance < 1.0) {
         // One class gives no degree of freedom: nothing can be significant.
@@ -210,14 +209,14 @@ void ChiESH::score(const ClassCountTable &t) {
             return;
         }
     }
-    split_stat->chi_acceptable = 1;
+    split.chi_acceptable = 1;
 }
 
 bool ChiESH::has_kind(const char *kind) const { return is_kind(kind, "chi_esh") || ClassSingleStatESH::has_kind(kind); }
 
 // ---- MdlESH ------------------------------------------------------------------------------------
 
-void MdlESH::score(const ClassCountTable &t) {
+void MdlESH::score(const ClassCountTable &t, StdNominalES &) {
     value = gini_splitting != 0 ? gini(t, false) : gainratio_splitting != 0 ? gain_ratio(t, false) : gain(t, false);
     if (mdl_stop_criterion == 0) return;
     const double cost = mdl_criterion == 1 ? std::log2(static_cast<double>(nb_queries)) + 2.0 + dl_leaf : dl_leaf;

@@ -32,6 +32,8 @@ const char *base_type_name(Form form) {
     case Form::StopCrit: return ExdistrStopCritType.name;
     case Form::Compound: return MICompoundType.name;
     case Form::Packs: return PacksInfoType.name;
+    case Form::RealErr: return RealErrorType.name;
+    case Form::Split: return NSplitType.name;
     default: return nullptr;
     }
 }

@@ -12,7 +12,9 @@
 #include "gapic/term_access.h"
 #include "nodemetrics/heuristic.h"
 #include "nodemetrics/model_info.h"
+#include "nodemetrics/nsplit.h"
 #include "nodemetrics/packs_info.h"
+#include "nodemetrics/real_statistics.h"
 #include "nodemetrics/statistic.h"
 #include "nodemetrics/target_value.h"
 #include "nodemetrics/predicate_list.h"
@@ -24,7 +26,7 @@ enum class Form : uint8_t {
     Int,
     Float,
     Key,  // an example key: an integer, or an atom whose name after its first character is a number
-    Stat, Target, Heur, StopCrit, Compound, Packs,  // handles, by the base class of the object
+    Stat, Target, Heur, StopCrit, Compound, Packs, RealErr, Split,  // handles, by the base class of the object
 };
 
 struct ArgForm {
@@ -52,6 +54,8 @@ constexpr ArgForm Heur{Form::Heur};
 constexpr ArgForm StopCrit{Form::StopCrit};
 constexpr ArgForm Compound{Form::Compound};
 constexpr ArgForm Packs{Form::Packs};
+constexpr ArgForm RealErr{Form::RealErr};
+constexpr ArgForm Split{Form::Split};
 
 class Call;
 using Body = bool (*)(Call &);
@@ -91,6 +95,8 @@ public:
     ExdistrStopCrit *stop_crit(int i) const { return static_cast<ExdistrStopCrit *>(objects_[i]); }
     MICompound *compound(int i) const { return static_cast<MICompound *>(objects_[i]); }
     PacksInfo *packs(int i) const { return static_cast<PacksInfo *>(objects_[i]); }
+    RealError *real_error(int i) const { return static_cast<RealError *>(objects_[i]); }
+    NSplit *nsplit(int i) const { return static_cast<NSplit *>(objects_[i]); }
     // The object of argument i as its concrete class, which the row's form has checked.
     template <class T>
     T *as(int i) const {

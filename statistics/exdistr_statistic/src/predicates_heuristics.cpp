@@ -31,30 +31,30 @@ bool exsplit_heuristic_set_nb_queries(Call &call) {
 }
 
 bool exsplit_heuristic_announce_query2attr(Call &call) {
-    call.heuristic(1)->announce_query2attr(call.integer(2), call.integer(3), call.stat(4), call.stat(5));
-    return true;
+    return call.heuristic(1)->announce_query2attr(call.integer(2), call.integer(3), call.stat(4), call.stat(5));
 }
 
 bool exsplit_heuristic_announce_querytype(Call &call) {
-    call.heuristic(1)->announce_querytype(call.integer(2), call.integer(3), call.stat(4), call.stat(5));
-    return true;
+    return call.heuristic(1)->announce_querytype(call.integer(2), call.integer(3), call.stat(4), call.stat(5));
 }
 
 bool exsplit_heuristic_announce_regrvalues(Call &call) {
-    call.heuristic(1)->announce_regrvalues(call.integer(2), call.integer(3), call.real(4), call.real(5),
-                                           call.real(6), call.stat(7), call.stat(8));
-    return true;
+    return call.heuristic(1)->announce_regrvalues(call.integer(2), call.integer(3), call.real(4), call.real(5),
+                                                  call.real(6), call.stat(7), call.stat(8));
 }
 
 bool exsplit_heuristic_announce_example_ids(Call &call) {
-    call.heuristic(1)->announce_example_ids(call.ref(2), call.stat(3));
-    return true;
+    return call.heuristic(1)->announce_example_ids(call.ref(2), call.stat(3));
 }
 
-bool exsplit_heuristic_announce_best_test(Call &call) {
-    call.heuristic(1)->announce_best_test();
-    return true;
-}
+bool exsplit_heuristic_announce_best_test(Call &call) { return call.heuristic(1)->announce_best_test(); }
+
+// The same announcements on the regression heuristic with its own names.
+bool esh_slr_regression_announce_query2attr(Call &call) { return exsplit_heuristic_announce_query2attr(call); }
+bool esh_slr_regression_announce_querytype(Call &call) { return exsplit_heuristic_announce_querytype(call); }
+bool esh_slr_regression_announce_regrvalues(Call &call) { return exsplit_heuristic_announce_regrvalues(call); }
+bool esh_slr_regression_announce_example_ids(Call &call) { return exsplit_heuristic_announce_example_ids(call); }
+bool esh_slr_regression_announce_best_test(Call &call) { return exsplit_heuristic_announce_best_test(call); }
 
 bool chi_esh_set_gini_splitting(Call &call) {
     call.as<ChiESH>(1)->gini_splitting = call.integer(2);

@@ -31,10 +31,10 @@ bool ExdistrStatistic::rule_info(long result) {
 }
 
 double ExdistrStatistic::getSumWeight(int) { return -1.0; }
-void ExdistrStatistic::announce_query2attr(int, int) {}
-void ExdistrStatistic::announce_regrvalues(int, int, double, double, double) {}
-void ExdistrStatistic::announce_querytype(int, int) {}
-void ExdistrStatistic::announce_example_ids(long) {}
+bool ExdistrStatistic::announce_query2attr(int, int) { return true; }
+bool ExdistrStatistic::announce_regrvalues(int, int, double, double, double) { return true; }
+bool ExdistrStatistic::announce_querytype(int, int) { return true; }
+bool ExdistrStatistic::announce_example_ids(long) { return true; }
 ExdistrStatistic *ExdistrStatistic::getStatistic(int) { return this; }
 
 bool ExdistrStatistic::has_kind(const char *kind) const { return is_kind(kind, ExdistrStatisticType.name); }
@@ -212,17 +212,25 @@ double GroupES::getSumWeight(int group) {
     return -1.0;
 }
 
-void GroupES::announce_query2attr(int query, int attribute) {
-    for (auto &m : members) m->announce_query2attr(query, attribute);
+bool GroupES::announce_query2attr(int query, int attribute) {
+    bool ok = true;
+    for (auto &m : members) ok = m->announce_query2attr(query, attribute) && ok;
+    return ok;
 }
-void GroupES::announce_regrvalues(int query, int attribute, double a, double b, double c) {
-    for (auto &m : members) m->announce_regrvalues(query, attribute, a, b, c);
+bool GroupES::announce_regrvalues(int query, int example, double x, double b, double c) {
+    bool ok = true;
+    for (auto &m : members) ok = m->announce_regrvalues(query, example, x, b, c) && ok;
+    return ok;
 }
-void GroupES::announce_querytype(int query, int type) {
-    for (auto &m : members) m->announce_querytype(query, type);
+bool GroupES::announce_querytype(int query, int type) {
+    bool ok = true;
+    for (auto &m : members) ok = m->announce_querytype(query, type) && ok;
+    return ok;
 }
-void GroupES::announce_example_ids(long list) {
-    for (auto &m : members) m->announce_example_ids(list);
+bool GroupES::announce_example_ids(long list) {
+    bool ok = true;
+    for (auto &m : members) ok = m->announce_example_ids(list) && ok;
+    return ok;
 }
 
 ExdistrStatistic *GroupES::getStatistic(int k) {

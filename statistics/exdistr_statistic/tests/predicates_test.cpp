@@ -117,7 +117,10 @@ TEST_F(PredicatesTest, StartUpCreatesTheSymbolsAndRegistersTheTypes) {
                              "stored_nominal_attribute", "stored_real_attribute", "group_sa", "std_nominal_es",
                              "exdistr_heuristic", "gain_esh", "gainratio_esh", "gini_esh", "chi_esh", "mdl_esh",
                              "single_nominal_esc", "exdistr_stopcrit", "minimal_cases_esc", "model_info",
-                             "mi_std_nominal", "mi_compound", "packs_info"})
+                             "mi_std_nominal", "mi_compound", "packs_info", "real_error", "std_real_es",
+                             "slr_real_es", "mi_std_real", "esh_regression", "esh_slr_regression",
+                             "esh_ss_reduction", "esh_slr_ss_reduction", "esh_ftest", "nsplit",
+                             "randomisation_es", "randomisation_esh"})
         EXPECT_NE(gapic_find_registered_type(type), nullptr) << type;
     auto c = capture([&] { EXPECT_EQ(call(new_c_object, {atom("nodemetrics"), var()}), 0); });
     EXPECT_EQ(c.out, "new_c_object/2 fails\n");

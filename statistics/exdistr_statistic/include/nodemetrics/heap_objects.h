@@ -11,7 +11,9 @@
 #include "gapic/collectable.h"
 #include "nodemetrics/heuristic.h"
 #include "nodemetrics/model_info.h"
+#include "nodemetrics/nsplit.h"
 #include "nodemetrics/packs_info.h"
+#include "nodemetrics/real_statistics.h"
 #include "nodemetrics/statistic.h"
 #include "nodemetrics/target_value.h"
 
@@ -30,6 +32,8 @@ bool copy_heap_data(ExdistrStopCrit &to, const ExdistrStopCrit &from);
 bool copy_heap_data(ModelInfo &to, const ModelInfo &from);
 bool copy_heap_data(MICompound &to, const MICompound &from);
 bool copy_heap_data(PacksInfo &to, const PacksInfo &from);
+bool copy_heap_data(RealError &to, const RealError &from);
+bool copy_heap_data(NSplit &to, const NSplit &from);
 
 template <class T, gapic_type *Type>
 class CountedCollectable : public GapicNonExMutCollectable<T, Type> {
@@ -105,3 +109,5 @@ using ExdistrStopCritCollectable = nodemetrics::CountedCollectable<ExdistrStopCr
 using ModelInfoCollectable = nodemetrics::CountedCollectable<ModelInfo, &ModelInfoType>;
 using MICompoundCollectable = nodemetrics::CountedCollectable<MICompound, &MICompoundType>;
 using PacksInfoCollectable = nodemetrics::CountedCollectable<PacksInfo, &PacksInfoType>;
+using RealErrorCollectable = nodemetrics::CountedCollectable<RealError, &RealErrorType>;
+using NSplitCollectable = nodemetrics::CountedCollectable<NSplit, &NSplitType>;

@@ -28,12 +28,13 @@ public:
     bool acceptable = false;
     int nb_queries = 1;
 
-    virtual void announce_query2attr(int query, int attribute, ExdistrStatistic *split, ExdistrStatistic *node);
-    virtual void announce_best_test();
-    virtual void announce_querytype(int query, int type, ExdistrStatistic *split, ExdistrStatistic *node);
-    virtual void announce_regrvalues(int query, int attribute, double a, double b, double c,
+    // Announcements about the candidate tests; false (after a message) when refused.
+    virtual bool announce_query2attr(int query, int attribute, ExdistrStatistic *split, ExdistrStatistic *node);
+    virtual bool announce_best_test();
+    virtual bool announce_querytype(int query, int type, ExdistrStatistic *split, ExdistrStatistic *node);
+    virtual bool announce_regrvalues(int query, int example, double x, double b, double c,
                                      ExdistrStatistic *split, ExdistrStatistic *node);
-    virtual void announce_example_ids(long list, ExdistrStatistic *stat);
+    virtual bool announce_example_ids(long list, ExdistrStatistic *stat);
     // Scores test k. False (the test unacceptable) after a message when the statistics are not
     // of the kind the heuristic reads.
     virtual bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) = 0;
@@ -61,14 +62,23 @@ public:
     // From a list of heuristic handles; any other element refuses the creation.
     explicit NCompoundESH(long list);
 
-    void announce_query2attr(int query, int attribute, ExdistrStatistic *split, ExdistrStatistic *node) override;
-    void announce_best_test() override;
-    void announce_querytype(int query, int type, ExdistrStatistic *split, ExdistrStatistic *node) override;
-    void announce_regrvalues(int query, int attribute, double a, double b, double c,
+    bool announce_query2attr(int query, int attribute, ExdistrStatistic *split, ExdistrStatistic *node) override;
+    bool announce_best_test() override;
+    bool announce_querytype(int query, int type, ExdistrStatistic *split, ExdistrStatistic *node) override;
+    bool announce_regrvalues(int query, int example, double x, double b, double c,
                              ExdistrStatistic *split, ExdistrStatistic *node) override;
-    void announce_example_ids(long list, ExdistrStatistic *stat) override;
+    bool announce_example_ids(long list, ExdistrStatistic *stat) override;
     bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) override;
     int n() const { return static_cast<int>(members.size()); }
+
+protected:
+    // Runs f on every member in order; whether all succeeded.
+    template <class F>
+    bool every_member(F f) {
+        bool ok = true;
+        for (auto &m : members) ok = f(*m) && ok;
+        return ok;
+    }
 };
 
 // Wraps one heuristic.
@@ -79,12 +89,12 @@ public:
     // From a list whose head is a heuristic handle; anything else refuses the creation.
     explicit SCompoundESH(long list);
 
-    void announce_query2attr(int query, int attribute, ExdistrStatistic *split, ExdistrStatistic *node) override;
-    void announce_best_test() override;
-    void announce_querytype(int query, int type, ExdistrStatistic *split, ExdistrStatistic *node) override;
-    void announce_regrvalues(int query, int attribute, double a, double b, double c,
+    bool announce_query2attr(int query, int attribute, ExdistrStatistic *split, ExdistrStatistic *node) override;
+    bool announce_best_test() override;
+    bool announce_querytype(int query, int type, ExdistrStatistic *split, ExdistrStatistic *node) override;
+    bool announce_regrvalues(int query, int example, double x, double b, double c,
                              ExdistrStatistic *split, ExdistrStatistic *node) override;
-    void announce_example_ids(long list, ExdistrStatistic *stat) override;
+    bool announce_example_ids(long list, ExdistrStatistic *stat) override;
     bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) override;
 };
 
@@ -94,29 +104,34 @@ class ExsplitNStatOwnerHeuristic : public ExsplitHeuristic, public NStatOwner<2>
 public:
     ExsplitNStatOwnerHeuristic(const char *who, long owner) : NStatOwner<2>(who, owner) {}
 
-    void announce_query2attr(int query, int attribute, ExdistrStatistic *split, ExdistrStatistic *node) override {
-        each_member(split, node, [&](ExdistrStatistic *s) { s->announce_query2attr(query, attribute); });
+    bool announce_query2attr(int query, int attribute, ExdistrStatistic *split, ExdistrStatistic *node) override {
+        return each_member(split, node, [&](ExdistrStatistic *s) { return s->announce_query2attr(query, attribute); });
     }
-    void announce_querytype(int query, int type, ExdistrStatistic *split, ExdistrStatistic *node) override {
-        each_member(split, node, [&](ExdistrStatistic *s) { s->announce_querytype(query, type); });
+    bool announce_querytype(int query, int type, ExdistrStatistic *split, ExdistrStatistic *node) override {
+        return each_member(split, node, [&](ExdistrStatistic *s) { return s->announce_querytype(query, type); });
     }
-    void announce_regrvalues(int query, int attribute, double a, double b, double c, ExdistrStatistic *split,
+    bool announce_regrvalues(int query, int example, double x, double b, double c, ExdistrStatistic *split,
                              ExdistrStatistic *node) override {
-        each_member(split, node, [&](ExdistrStatistic *s) { s->announce_regrvalues(query, attribute, a, b, c); });
+        return each_member(split, node,
+                           [&](ExdistrStatistic *s) { return s->announce_regrvalues(query, example, x, b, c); });
     }
-    void announce_example_ids(long list, ExdistrStatistic *stat) override {
+    bool announce_example_ids(long list, ExdistrStatistic *stat) override {
+        bool ok = true;
         for (int i = 0; i < 2; ++i)
-            if (ExdistrStatistic *s = stat->getStatistic(i)) s->announce_example_ids(list);
+            if (ExdistrStatistic *s = stat->getStatistic(i)) ok = s->announce_example_ids(list) && ok;
+        return ok;
     }
 
 private:
     // Split member 0, node member 0, split member 1, node member 1 (members that do not exist
     // are skipped).
     template <class F>
-    static void each_member(ExdistrStatistic *split, ExdistrStatistic *node, F f) {
+    static bool each_member(ExdistrStatistic *split, ExdistrStatistic *node, F f) {
+        bool ok = true;
         for (int i = 0; i < 2; ++i)
             for (ExdistrStatistic *stat : {split, node})
-                if (ExdistrStatistic *s = stat->getStatistic(i)) f(s);
+                if (ExdistrStatistic *s = stat->getStatistic(i)) ok = f(s) && ok;
+        return ok;
     }
 };
 

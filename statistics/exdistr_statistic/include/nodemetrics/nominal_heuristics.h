@@ -40,12 +40,9 @@ public:
     bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) override;
     bool has_kind(const char *kind) const override;
 
-    // The split statistic of the last calculate (chi-square heuristic) and its counts.
-    StdNominalES *split_stat = nullptr;
-
 protected:
-    // Scores an acceptable-so-far test (after the prelude).
-    virtual void score(const nodemetrics::ClassCountTable &t) = 0;
+    // Scores a test that passed the prelude; `split` is the split statistic read.
+    virtual void score(const nodemetrics::ClassCountTable &t, StdNominalES &split) = 0;
     // Information gain, gain ratio and Gini reduction; the first two write the entropy fields.
     double gain(const nodemetrics::ClassCountTable &t, bool write_fields);
     double gain_ratio(const nodemetrics::ClassCountTable &t, bool write_fields);
@@ -61,7 +58,7 @@ public:
     bool has_kind(const char *kind) const override;
 
 protected:
-    void score(const nodemetrics::ClassCountTable &t) override;
+    void score(const nodemetrics::ClassCountTable &t, StdNominalES &split) override;
 };
 
 class GainRatioESH : public ClassSingleStatESH {
@@ -70,7 +67,7 @@ public:
     bool has_kind(const char *kind) const override;
 
 protected:
-    void score(const nodemetrics::ClassCountTable &t) override;
+    void score(const nodemetrics::ClassCountTable &t, StdNominalES &split) override;
 };
 
 class GiniESH : public ClassSingleStatESH {
@@ -79,7 +76,7 @@ public:
     bool has_kind(const char *kind) const override;
 
 protected:
-    void score(const nodemetrics::ClassCountTable &t) override;
+    void score(const nodemetrics::ClassCountTable &t, StdNominalES &split) override;
 };
 
 class ChiESH : public ClassSingleStatESH {
@@ -94,7 +91,7 @@ public:
     bool has_kind(const char *kind) const override;
 
 protected:
-    void score(const nodemetrics::ClassCountTable &t) override;
+    void score(const nodemetrics::ClassCountTable &t, StdNominalES &split) override;
 };
 
 class MdlESH : public ClassSingleStatESH {
@@ -109,7 +106,7 @@ public:
     bool has_kind(const char *kind) const override;
 
 protected:
-    void score(const nodemetrics::ClassCountTable &t) override;
+    void score(const nodemetrics::ClassCountTable &t, StdNominalES &split) override;
 };
 
 // Makes a leaf of a node with too few examples, too few classes with enough examples, or a

@@ -79,4 +79,19 @@
     P(packs_info_set_allow_reuse, 2, Packs, Int)                                                   \
     P(packs_info_set_reuse_enable, 2, Packs, Int)                                                  \
     P(packs_info_is_reuse_allowed, 1, quiet(Packs))                                                \
-    P(packs_info_is_reuse_enabled, 1, quiet(Packs))
+    P(packs_info_is_reuse_enabled, 1, quiet(Packs))                                                \
+    /* regression */                                                                               \
+    P(esh_slr_regression_announce_query2attr, 5, of(Heur, "esh_slr_regression"), Int, Int, Stat, Stat) \
+    P(esh_slr_regression_announce_querytype, 5, of(Heur, "esh_slr_regression"), Int, Int, Stat, Stat)  \
+    P(esh_slr_regression_announce_regrvalues, 8, of(Heur, "esh_slr_regression"), Int, Int, Float, Float, \
+      Float, Stat, Stat)                                                                           \
+    P(esh_slr_regression_announce_example_ids, 3, of(Heur, "esh_slr_regression"), Term, Stat)      \
+    P(esh_slr_regression_announce_best_test, 1, of(Heur, "esh_slr_regression"))                   \
+    P(real_error_get, 2, RealErr, Term)                                                            \
+    P(real_error_add, 2, RealErr, RealErr)                                                         \
+    P(real_error_update, 3, RealErr, Term, Term)                                                   \
+    P(nsplit_init, 5, Split, of(Target, "stored_attribute"), Stat, Stat, Heur)                     \
+    P(nsplit_nb_examples, 2, Split, Int)                                                           \
+    P(nsplit_add_example, 4, Split, Int, Float, Term)                                              \
+    P(nsplit_find_best_split, 4, Split, Term, Term, Term)                                          \
+    P(randomisation_es_get_heur_significance, 3, of(Stat, "randomisation_es"), Float, Term)

@@ -41,10 +41,11 @@ public:
     virtual bool rule_info(long result);
     // The weight of a group; -1.0 when the statistic keeps none for it.
     virtual double getSumWeight(int group);
-    virtual void announce_query2attr(int query, int attribute);
-    virtual void announce_regrvalues(int query, int attribute, double a, double b, double c);
-    virtual void announce_querytype(int query, int type);
-    virtual void announce_example_ids(long list);
+    // Announcements about the candidate tests; false (after a message) when refused.
+    virtual bool announce_query2attr(int query, int attribute);
+    virtual bool announce_regrvalues(int query, int example, double x, double b, double c);
+    virtual bool announce_querytype(int query, int type);
+    virtual bool announce_example_ids(long list);
     // Member k of a bundle (null when there is none); a single statistic is its own member.
     virtual ExdistrStatistic *getStatistic(int k);
     virtual std::ostream &print_on(std::ostream &os) const = 0;
@@ -118,10 +119,10 @@ public:
     ExdistrStatistic *create_empty() override;
     bool to_term(int member, int group, long result) override;
     double getSumWeight(int group) override;
-    void announce_query2attr(int query, int attribute) override;
-    void announce_regrvalues(int query, int attribute, double a, double b, double c) override;
-    void announce_querytype(int query, int type) override;
-    void announce_example_ids(long list) override;
+    bool announce_query2attr(int query, int attribute) override;
+    bool announce_regrvalues(int query, int example, double x, double b, double c) override;
+    bool announce_querytype(int query, int type) override;
+    bool announce_example_ids(long list) override;
     ExdistrStatistic *getStatistic(int k) override;
     std::ostream &print_on(std::ostream &os) const override;
     bool has_kind(const char *kind) const override;
