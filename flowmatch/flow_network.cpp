@@ -19,6 +19,25 @@ namespace {
 
 constexpr double NO_CANDIDATE = 1e100;
 
+// The cheaper residual step i -> j: false when there is none.
+bool residual_step(FlowNetworkFlow &f, int i, int j, int *residual, double *cost, bool *takesBack) {
+    const int back = f.flowOn(j, i);
+    if (back > 0) {
+        *residual = back;
+        *cost = -f.network->edge(j, i).cost;
+        *takesBack = true;
+        return true;
+    }
+    const int spare = f.network->edge(i, j).capacity - f.flowOn(i, j);
+    if (spare > 0) {
+        *residual = spare;
+        *cost = f.network->edge(i, j).cost;
+        *takesBack = false;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 FlowNetwork::FlowNetwork(int n)
@@ -63,26 +82,6 @@ bool FlowNetworkFlow::validNetwork(int source, int sink) const {
             }
         }
     return true;
-}
-
-// The cheaper residual step i -> j: false when there is none.
-static bool residual_step(FlowNetworkFlow &f, int i, int j, int *residual, double *cost,
-                          bool *takesBack) {
-    const int back = f.flowOn(j, i);
-    if (back > 0) {
-        *residual = back;
-        *cost = -f.network->edge(j, i).cost;
-        *takesBack = true;
-        return true;
-    }
-    const int spare = f.network->edge(i, j).capacity - f.flowOn(i, j);
-    if (spare > 0) {
-        *residual = spare;
-        *cost = f.network->edge(i, j).cost;
-        *takesBack = false;
-        return true;
-    }
-    return false;
 }
 
 // Potentials for a flow that is not zero: every node's cheapest cost to the sink over the

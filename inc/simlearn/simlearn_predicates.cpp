@@ -45,6 +45,13 @@ bool open_newest(const SimlearnTheory &t, const char *who, int arg, int i) {
 
 bool bind_real(long t, SimlearnTheory::real v) { return gapic_bind_float(t, static_cast<double>(v)); }
 
+// Whether binding the integer v to the term in t can succeed: checked before a change to the
+// model, so that a call that fails on its result leaves the model as it was.
+bool accepts_int(long t, int v) {
+    const term_cell c = gapic_value(t);
+    return gapic_is_var(c) || gapic_is_attvar(c) || c == make_int(v);
+}
+
 }  // namespace
 
 extern "C" {
@@ -64,6 +71,8 @@ int simlearn_theory_add_element(machine *m) {
         if (!gapic_get_float(gapic_arg(2), &y)) return false;
         SimlearnTheory *t = theory_of(h, who);
         if (t == nullptr) return false;
+        const int next = t->freeSlots.empty() ? t->elementCount : t->freeSlots.back();
+        if (!accepts_int(index, next)) return false;
         return gapic_bind_int(index, t->addElement(y));
     });
 }
@@ -108,7 +117,7 @@ int simlearn_theory_finalize_add(machine *m) {
             std::cerr << who << ": the model has no element" << std::endl;
             return false;
         }
-        if (!open_newest(*t, who, 1, t->newest())) return false;
+        if (!open_newest(*t, who, 1, t->newest()) || !accepts_int(result, 1)) return false;
         SimlearnTheory::real s;
         if (!t->finalizeAdd(&s)) {
             std::cerr << who << ": element " << t->newest()

@@ -196,6 +196,14 @@ TEST_F(SimlearnTest, FinaliseAndRetractTakeOnlyAnOpenNewestElement) {
     refused(simlearn_theory_retract_add, {theory, integer(1)}, "element retracted: 1");
     refused(simlearn_theory_finalize_add, {theory, var()}, "element retracted: 1");
     EXPECT_EQ(model().freeSlots, std::vector<int>{1});
+    // A result that cannot match fails before the model changes.
+    EXPECT_EQ(call(simlearn_theory_add_element, {theory, flt(3.0), integer(7)}), 0);
+    EXPECT_EQ(model().freeSlots, std::vector<int>{1});
+    EXPECT_EQ(add(3.0), 1);
+    store(1, 1, 1.0);
+    EXPECT_EQ(call(simlearn_theory_finalize_add, {theory, integer(2)}), 0);
+    EXPECT_EQ(model().finalised[1], 0);
+    EXPECT_EQ(call(simlearn_theory_finalize_add, {theory, integer(1)}), 1);
 }
 
 TEST_F(SimlearnTest, SingularOrNonFiniteUpdateIsRefusedAndTheRidgeUndone) {
