@@ -70,9 +70,10 @@ int load_from_home(machine *m, term_cell name, term_cell handle) {
 void *library_of(term_cell handle) {
     if (!is_list(handle)) return nullptr;
     const term_cell *pair = list_pair(handle);
-    if (!is_int(pair[0]) || !is_int(pair[1])) return nullptr;
-    const int32_t hi = int_value(pair[0]);
-    const int32_t lo = int_value(pair[1]);
+    const term_cell hi_cell = deref(pair[0]), lo_cell = deref(pair[1]);
+    if (!is_int(hi_cell) || !is_int(lo_cell)) return nullptr;
+    const int32_t hi = int_value(hi_cell);
+    const int32_t lo = int_value(lo_cell);
     if (hi < 0 || lo < 0 || lo >= HANDLE_HALF) return nullptr;
     const size_t number = static_cast<size_t>(hi) * HANDLE_HALF + static_cast<size_t>(lo);
     const auto &handles = libraries().handles;
@@ -82,8 +83,10 @@ void *library_of(term_cell handle) {
 int bind_symbol(machine *m, term_cell spec, term_cell symbol, term_cell handle) {
     if (!is_structure(spec) || !is_atom(symbol)) return 0;
     const term_cell *cells = cell_ptr(spec);
-    if (structure_arity(cells[0]) < 2 || !is_atom(cells[1]) || !is_int(cells[2])) return 0;
-    const int32_t arity = int_value(cells[2]);
+    if (structure_arity(cells[0]) < 2) return 0;
+    const term_cell name = deref(cells[1]), arity_cell = deref(cells[2]);
+    if (!is_atom(name) || !is_int(arity_cell)) return 0;
+    const int32_t arity = int_value(arity_cell);
     if (arity < 0 || arity > MAX_ARGUMENT_REGISTER) return 0;
     void *library = library_of(handle);
     if (library == nullptr) return 0;
@@ -92,7 +95,7 @@ int bind_symbol(machine *m, term_cell spec, term_cell symbol, term_cell handle) 
         report_failure("failed to find foreign code for '%s' because:\n", atom_cell_name(symbol));
         return 0;
     }
-    define_foreign_pred(atom_number_of(cells[1]), arity, reinterpret_cast<foreign_function>(function), m);
+    define_foreign_pred(atom_number_of(name), arity, reinterpret_cast<foreign_function>(function), m);
     return 1;
 }
 

@@ -59,6 +59,25 @@ TEST_F(foreign_binding, a_bound_function_runs_and_binding_again_replaces_it)
     EXPECT_EQ(call("ask", {make_int(1)}), 2);
 }
 
+// A spec or handle built by a program often holds variables bound to its parts (member(N/A, L)).
+TEST_F(foreign_binding, parts_given_through_bound_variables_are_read)
+{
+    term_cell h = var();
+    ASSERT_EQ(call("load_path", {atom(FOREIGN_PROBE_PATH), h}), 0) << said;
+    auto bound_to = [this](term_cell value) {
+        term_cell v = var();
+        *cell_ptr(v) = value;
+        return v;
+    };
+    const term_cell *pair = list_pair(deref(h));
+    term_cell indirect_handle = cons(bound_to(pair[0]), bound_to(pair[1]));
+    term_cell indirect_spec = structure("/", {bound_to(atom("answer")), bound_to(make_int(1))});
+    ASSERT_EQ(call("bind", {indirect_spec, atom("probe_first"), indirect_handle}), 0) << said;
+    term_cell x = var();
+    ASSERT_EQ(call("ask", {x}), 0);
+    EXPECT_EQ(deref(x), make_int(1));
+}
+
 TEST_F(foreign_binding, every_load_is_remembered_and_all_are_freed_at_the_end)
 {
     const size_t before = remembered_library_count();
