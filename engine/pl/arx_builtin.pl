@@ -135,6 +135,7 @@ assertz(C) :- '$dyn_add'(C, assertz/1, z).
 asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$dyn_add'(C, PI, End) :-
     '$dyn_clause'(C, PI, Head, Body),
+    (   acyclic_term(C) -> true ; throw(error(type_error(acyclic_term, C), PI)) ),
     '$dyn_no_attvar'(C, C, PI),
     '$dyn_pred'(Head, PI, P),
     '$dyn_tick'(Gen),
