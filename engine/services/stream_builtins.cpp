@@ -157,7 +157,7 @@ void close_slot(machine* m, int number) {
         if (slot.kind != STREAM_CALLBACK) return;
     } else if (slot.kind == STREAM_OUTPUT_FILE) {
         free_write_buffer(slot);
-        if (slot.file) std::fclose(slot.file);
+        if (slot.file && std::fclose(slot.file) != 0) note_output_failure(slot);
     } else if (slot.kind == STREAM_INPUT_FD) {
         free_input_buffer(slot);
         ::close(slot.fd);
@@ -424,7 +424,7 @@ int b_dollar_flush_1(machine* m) {
     stream_slot& slot = m->slots[number];
     if (!can_write(slot)) return 0;
     flush_slot(slot);
-    if (slot.file) std::fflush(slot.file);
+    if (slot.file && std::fflush(slot.file) != 0) note_output_failure(slot);
     return 1;
 }
 
@@ -432,7 +432,7 @@ int b_flush_0(machine* m) {
     stream_slot& slot = m->slots[m->current_output];
     if (!can_write(slot)) return 0;
     flush_slot(slot);
-    if (slot.file) std::fflush(slot.file);
+    if (slot.file && std::fflush(slot.file) != 0) note_output_failure(slot);
     return 1;
 }
 
@@ -630,7 +630,13 @@ int b_io_misc_3(machine* m) {
         return 0;
     }
     const int operation = int_value(op);
-    if (operation < 1 || operation > 7) return 1;
+    if (operation < 1 || operation > 8) return 1;
+    if (operation == 8) {  // the file's name when output to the slot could not be written
+        stream_slot* slot = slot_at(m, stream);
+        int32_t name;
+        if (slot == nullptr || !take_output_failure(*slot, &name)) return 0;
+        return bind(m, value, make_atom(name));
+    }
     if (operation == 4) return bind(m, value, make_int(m->current_input));
     if (operation == 6) return bind(m, value, make_int(m->current_output));
     stream_slot* slot = slot_at(m, stream);

@@ -68,6 +68,29 @@ hostile_case(acyclic_term_shared, (X = f(Y, Y), Y = g(Z, Z), acyclic_term(X)), t
 hostile_case(write_cyclic, (X = f(X), writes(write(X), T), sub_atom(T, _, _, 0, '( ... )))))))))))')), true).
 hostile_case(write_cyclic_list, (X = [a|X], writes(write(X), T), T == '[a,a,a,a,a,a,a,a,a,a| ... ]'), true).
 
+% --- once silent wrong results ------------------------------------------------------------------
+hostile_case(nul_in_quoted_atom, read_text('f(''a\\0\\b'').', _), error(syntax_error(_))).
+hostile_case(nul_code_in_string_kept, (read_text('f("a\\0\\b").', f(S)), S == [97, 0, 98]), true).
+hostile_case(name_code_too_large, name(_, [300, 97]), error(representation_error(character_code))).
+hostile_case(name_code_zero, name(_, [97, 0]), error(representation_error(character_code))).
+hostile_case(name_long_text, (length(L, 400), fill(L, 0'x), name(A, L), atom_length(A, 400)), true).
+hostile_case(close_full_device, (open('/dev/full', write, S), write(S, hello), nl(S), close(S)),
+             error(system_error(io_error(write, '/dev/full')))).
+hostile_case(flush_full_device, (open('/dev/full', write, S), write(S, hello),
+                                 catch(flush_output(S), E, (close(S), throw(E)))),
+             error(system_error(io_error(write, '/dev/full')))).
+
+fill([], _).
+fill([X|Xs], X) :- fill(Xs, X).
+
+% read_text(Text, T): T read from a file holding Text.
+read_text(Text, T) :-
+    open('scratch.txt', write, S), write(S, Text), nl(S), close(S),
+    open('scratch.txt', read, R),
+    catch(read_term(R, T, []), B, true),
+    close(R),
+    (   nonvar(B) -> throw(B) ; true ).
+
 run_all :-
     nb_setval(failed, 0),
     (   hostile_case(Name, Goal, Expected),
