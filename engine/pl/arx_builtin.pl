@@ -624,10 +624,16 @@ consult(Files) :- '$consult_list'(Files).
     (   catch(load_file(W, user), E, true) -> true ; E = failed ),
     '$prolog_flag'(0, 3, ask),
     (   var(E) -> true
+    ;   '$broken_code_file'(W)
     ;   throw(error(permission_error(modify, static_procedure, File), consult/1))
     ).
 '$load_user_file'(W, _) :-
-    load_file(W, user).
+    catch(load_file(W, user), E, true),
+    (   var(E) -> true ; '$broken_code_file'(W) ; throw(E) ).
+% A compiled file that cannot be read to its end has loaded nothing: a domain error names it.
+'$broken_code_file'(W) :-
+    internal_statistic(8, R, _, _), R =:= 4,
+    throw(error(domain_error(code_file, W), consult/1)).
 '$source_file'(F, _, _) :- var(F), !, throw(error(instantiation_error, consult/1)).
 '$source_file'(F, _, _) :- \+ atom(F), !, throw(error(type_error(atom, F), consult/1)).
 '$source_file'(F, Path, Kind) :-

@@ -17,6 +17,7 @@
 
 #include "code/code_zone.h"
 #include "code/library_search.h"
+#include "code/loader.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
@@ -657,6 +658,8 @@ int b_io_misc_3(machine* m) {
 
 // --- code ----------------------------------------------------------------------------------------
 
+int last_user_load_result = 0;
+
 int b_load_file_2(machine* m) {
     const term_cell path = arg(m, 1), kind = arg(m, 2);
     if (!is_atom(path)) return 0;
@@ -666,8 +669,12 @@ int b_load_file_2(machine* m) {
         say(m, stderr, "loading library %s failed!\n", name);
         return 2;
     }
+    broken_code_recoverable = true;  // a user's file: a broken one is an error, not an exit
     const int result = load_code_file(name, m, atom_number_of(path));
+    broken_code_recoverable = false;
+    last_user_load_result = result;
     if (result == LOAD_NOT_READ) say(m, stderr, "could not find  %s for reading \n", name);
+    if (result == LOAD_BROKEN_BODY) say(m, stderr, "compiled file %s is broken: nothing of it was loaded\n", name);
     return result;
 }
 

@@ -38,5 +38,26 @@ deep_directive    100000  ^term nested too deeply at 1:3, while reading 'd.pl'
 long_but_allowed  2000    ^\*OK\*
 TABLE
 
+# --- a broken compiled file under consult: an error, the program as it was, the session goes on --
+printf 'p(1).\np(2).\n' > a.pl
+printf 'p(7).\nq :- p(X), write(X), nl.\nr.\n' > c.pl
+echo "consult(c)." | timeout 60 "$plurn" --batch > /dev/null 2>&1
+cp c.w whole.w
+touch -d '2001-01-01' c.pl  # every cut c.w below is newer than its source, so consult loads it
+while read -r name cut; do
+    head -c "$cut" whole.w > c.w && touch c.w
+    printf "consult(a).\ncatch(consult(c), error(E, _), true).\nfindall(X, p(X), L).\nwrite(session_goes_on), nl.\n" |
+        timeout 60 "$plurn" --batch > out.txt 2>&1
+    status=$?
+    expect "consult $name" 0 $status "^E = domain_error\(code_file," out.txt
+    expect "consult $name keeps p/1" 0 $status "^L = \[1,2\]" out.txt
+    expect "consult $name goes on" 0 $status "^session_goes_on" out.txt
+done <<TABLE
+cut_in_header      10
+cut_in_symbols     40
+cut_in_first_code  $(( $(wc -c < whole.w) / 2 ))
+cut_before_end     $(( $(wc -c < whole.w) - 3 ))
+TABLE
+
 [ "$failed" -eq 0 ] && echo "hostile shell: all cases passed"
 exit "$failed"
