@@ -785,11 +785,36 @@ struct Tracer {
     }
 };
 
+// Terms nested deeper than this are refused: the translation and the output walk terms
+// recursively, and a body of a hundred thousand goals would overflow the native stack.
+constexpr int maxTranslatedNesting = 10000;
+
+bool nestedTooDeeply(const PTerm* term)
+{
+    std::vector<std::pair<const PTerm*, int>> pending{{term, 1}};
+    while (!pending.empty()) {
+        auto [at, depth] = pending.back();
+        pending.pop_back();
+        if (depth > maxTranslatedNesting) return true;
+        if (const auto* composed = dynamic_cast<const PTermComposed*>(at))
+            for (int i = 0; i < composed->arity(); ++i)
+                if (composed->argConst(i)) pending.emplace_back(composed->argConst(i).get(), depth + 1);
+    }
+    return false;
+}
+
 } // namespace
+
+void refuseDeepTerm(PrologParser* parser, PTerm* term)
+{
+    if (term != nullptr && nestedTooDeeply(term)) throw parser->errorAtTerm(term, "term nested too deeply");
+}
 
 MutableRefCountPtr<PTerm> translateClauseBody(PrologParser* parser, PredicateDef* record, PTerm* body,
                                               const SourcePosition& position)
 {
+    refuseDeepTerm(parser, body);
+    for (int i = 0; i < record->argCount(); ++i) refuseDeepTerm(parser, record->arg(i).term.get());
     ClassDef* classDef = record->classDef();
     MethodTranslator translator(classDef, parser, &parser->termParser());
     translator.setStatic(record->isStatic());

@@ -95,5 +95,7 @@ private:
 
 // Translates the body of one clause of record (null body: a fact); returns the body to write,
 // null when the clause stays a fact. Also names the object argument of instance methods.
+// Refuses ("term nested too deeply") a clause part or directive too deep to translate.
+void refuseDeepTerm(PrologParser* parser, PTerm* term);
 MutableRefCountPtr<PTerm> translateClauseBody(PrologParser* parser, PredicateDef* record, PTerm* body,
                                               const SourcePosition& position);

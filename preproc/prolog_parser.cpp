@@ -145,6 +145,7 @@ void PrologParser::readDirective()
 
 MutableRefCountPtr<PTerm> PrologParser::translateDirective(PTerm* term)
 {
+    refuseDeepTerm(this, term);
     MethodTranslator translator(nullptr, this, &termParser_);
     return translator.translateDirective(term);
 }

@@ -25,14 +25,20 @@ bool (*loaded_predicate_filter)(int32_t functor) = nullptr;
 
 __attribute__((weak)) void maybe_gc_codezone(machine *) {}
 
+bool broken_code_recoverable = false;
+
 void unreadable_code_body()
 {
+    if (broken_code_recoverable)
+        throw broken_code_file{};
     std::printf("error in reading .[e,d]w file");
     std::exit(1);
 }
 
 void invalid_code_opcode(long opcode)
 {
+    if (broken_code_recoverable)
+        throw broken_code_file{};
     std::printf("invalid .w file opcode %ld\n", opcode);
     std::exit(1);
 }
@@ -276,8 +282,11 @@ int read_opcode(code_stream &stream)
         if (stream.mode == 0 && read_word(stream, name, MAX_WORD_LENGTH) != READ_OK)
             invalid_code_opcode(op);
     }
-    if (op > OP_exceptional_stuff - 1)
+    if (op > OP_exceptional_stuff - 1) {
+        if (broken_code_recoverable)
+            throw broken_code_file{};
         fatal_exit("bad opcode while loading %ld\n", static_cast<long>(op));
+    }
     if (op < 0)
         invalid_code_opcode(op);
     build.last_opcode = static_cast<long>(op);
@@ -1199,7 +1208,34 @@ bool is_query_functor(int32_t f)
 
 } // namespace
 
-int load_code_body(code_stream &stream, machine *m)
+namespace {
+
+// A predicate read from the file, entered only once the whole section has been read.
+struct staged_predicate {
+    int32_t f;
+    uint32_t entry;
+    overwrite_decision decision;
+};
+
+void enter_staged(std::vector<staged_predicate> &staged, machine *m)
+{
+    for (const staged_predicate &p : staged) {
+        if (p.decision == overwrite_decision::keep) {
+            // The new code is never entered: it is the block to count as released.
+            release_code_block(p.entry);
+            continue;
+        }
+        uint32_t old = entries[p.f];
+        entries[p.f] = p.entry;
+        if (old != 0)
+            release_code_block(old);
+    }
+    if (!staged.empty())
+        maybe_gc_codezone(m);
+    staged.clear();
+}
+
+int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predicate> &staged)
 {
     read_module_table(stream);
     read_symbol_table(stream);
@@ -1213,29 +1249,44 @@ int load_code_body(code_stream &stream, machine *m)
         overwrite_decision decision = overwrite_decision::replace;
         if (entries[f] != 0) {
             decision = decide_overwrite(f, question_armed);
-            if (decision == overwrite_decision::refuse)
+            if (decision == overwrite_decision::refuse) {
+                enter_staged(staged, m);
                 return 2;
-            if (decision == overwrite_decision::replace) {
-                uint32_t old = entries[f];
-                entries[f] = 0;
-                release_code_block(old);
-                maybe_gc_codezone(m);
             }
         }
+        build.block_start = nullptr;
         uint32_t entry = load_pred_code(m, f, stream);
+        build.block_start = nullptr;  // finished: no longer the block being built
+        staged.push_back({f, entry, decision});
         if (protect_setting && !is_query_functor(f))
             functab[f].flags |= FUNCTOR_PROTECTED;
-        if (decision == overwrite_decision::keep) {
-            // The new code is never entered: it is the block to count as released.
-            release_code_block(entry);
-            maybe_gc_codezone(m);
-        } else {
-            entries[f] = entry;
-        }
     }
     if (stream.mode != 0)
         skip_line(stream);
+    enter_staged(staged, m);
+    return 1;
+}
+
+} // namespace
+
+// The predicates of a section are entered together once all of them have been read, so that a
+// file that turns out broken (when broken_code_recoverable is set) leaves the program as it was.
+int load_code_body(code_stream &stream, machine *m)
+{
+    std::vector<staged_predicate> staged;
+    int result;
+    try {
+        result = load_staged_body(stream, m, staged);
+    } catch (const broken_code_file &) {
+        // Drop the predicate being built (the last block of the zone) and those read before it.
+        if (build.block_start != nullptr)
+            codezone_top = build.block_start;
+        build.block_start = nullptr;
+        for (const staged_predicate &p : staged)
+            release_code_block(p.entry);
+        result = LOAD_BROKEN_BODY;
+    }
     if (stream.mode == 2)
         lzw_decoder_release(stream.decoder);
-    return 1;
+    return result;
 }

@@ -35,5 +35,12 @@ void resolve_switch_labels(uint32_t *instruction);
 void maybe_gc_codezone(machine *m);
 
 // The messages and exit of a malformed code file.
+// A compiled file that cannot be read to its end. While broken_code_recoverable is set (a
+// user's file loaded after start-up) the two reports below throw broken_code_file, and
+// load_code_body returns LOAD_BROKEN_BODY with the program as it was; otherwise they end the
+// process, as a broken boot image must.
+struct broken_code_file {};
+extern bool broken_code_recoverable;
+constexpr int LOAD_BROKEN_BODY = 4;
 [[noreturn]] void unreadable_code_body();
 [[noreturn]] void invalid_code_opcode(long opcode);

@@ -1,19 +1,94 @@
-// The ground test and the size estimate of a term, walked with an explicit stack so that terms
-// of any depth are measured without native recursion.
+// The ground test, the cycle test and the size estimate of a term, walked with an explicit
+// stack so that terms of any depth are measured without native recursion.
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 
+#include "core/cycle_guard.h"
 #include "core/work_stack.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
+#include "logicore/utilities.h"
+
+uint64_t cycle_walk_bound() {
+    constexpr uint64_t without_machine = uint64_t{1} << 24;
+    const machine *m = current_machine;
+    if (m == nullptr || m->heap_start == nullptr) return without_machine;
+    return static_cast<uint64_t>(m->heap_end - m->heap_start) + 1024;
+}
+
+namespace {
+
+// True when the walk from t ends within bound steps (so t has no cycle).
+bool ends_within(term_cell t, uint64_t bound) {
+    work_stack<term_cell> pending;
+    pending.push(t);
+    for (uint64_t steps = 0; !pending.empty(); ++steps) {
+        if (steps > bound) return false;
+        const term_cell d = deref(pending.pop());
+        if (is_list(d)) {
+            pending.push(list_pair(d)[1]);
+            pending.push(list_pair(d)[0]);
+        } else if (const term_cell *p = compound_cell(d)) {
+            for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push(p[i]);
+        }
+    }
+    return true;
+}
+
+// Depth-first search that keeps the compounds on the current path: meeting one of them again
+// is a cycle; a compound whose walk has ended is not walked again.
+bool has_cycle(term_cell t) {
+    enum : uint8_t { on_path = 1, done = 2 };
+    std::unordered_map<const term_cell *, uint8_t> state;
+    struct item {
+        term_cell term;
+        const term_cell *leaving;  // not null: the walk of this compound ends here
+    };
+    work_stack<item> pending;
+    pending.push({t, nullptr});
+    while (!pending.empty()) {
+        const item it = pending.pop();
+        if (it.leaving) {
+            state[it.leaving] = done;
+            continue;
+        }
+        const term_cell d = deref(it.term);
+        const term_cell *p = compound_cell(d);
+        if (p == nullptr) continue;
+        auto [where, fresh] = state.try_emplace(p, on_path);
+        if (!fresh) {
+            if (where->second == on_path) return true;
+            continue;
+        }
+        pending.push({0, p});
+        if (is_list(d)) {
+            pending.push({p[1], nullptr});
+            pending.push({p[0], nullptr});
+        } else {
+            for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push({p[i], nullptr});
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int is_acyclic_term(term_cell t) { return ends_within(t, cycle_walk_bound()) || !has_cycle(t) ? 1 : 0; }
 
 int is_ground_term(term_cell t) {
     work_stack<term_cell> pending;
     pending.push(t);
+    uint64_t steps = 0;
+    const uint64_t bound = cycle_walk_bound();
+    std::unique_ptr<visited_cells> visited;
     while (!pending.empty()) {
         term_cell *where;
         const term_cell w = deref_value(pending.pop(), &where);
         if (is_ref(w)) return 0;  // unbound variable
         if (is_atom(w) || is_int(w) || is_float_header(w) || is_attvar_header(w)) continue;
+        if (!visited && ++steps > bound) visited = std::make_unique<visited_cells>();
+        if (visited && !visited->first_visit(is_list(w) ? list_pair(w) : where)) continue;
         if (is_list(w)) {
             pending.push(list_pair(w)[1]);
             pending.push(list_pair(w)[0]);
@@ -46,9 +121,19 @@ int32_t term_size(term_cell t) {
     uint32_t bytes = 0;  // wraps rather than overflows on shared subterms counted many times
     work_stack<term_cell> pending;
     pending.push(t);
+    // Past the bound (a cycle, or much sharing) a compound met again counts as one link.
+    uint64_t steps = 0;
+    const uint64_t bound = cycle_walk_bound();
+    std::unique_ptr<visited_cells> visited;
     while (!pending.empty()) {
         term_cell *where;
         const term_cell w = deref_counting(pending.pop(), &where, &bytes);
+        if (!visited && ++steps > bound) visited = std::make_unique<visited_cells>();
+        if (visited && (is_list(w) || is_functor_header(w) || is_attvar_header(w)) &&
+            !visited->first_visit(is_list(w) ? list_pair(w) : where)) {
+            bytes += 4;
+            continue;
+        }
         if (is_ref(w) || is_atom(w) || is_int(w)) {
             bytes += 4;
         } else if (is_float_header(w)) {

@@ -3,8 +3,10 @@
 // pending pairs, so neither long lists nor deeply nested terms need native stack depth.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
+#include "core/cycle_guard.h"
 #include "core/work_stack.h"
 #include "logicore/stacks.h"
 #include "logicore/symbols.h"
@@ -49,8 +51,11 @@ struct term_pair {
 };
 
 // Unifies one pair; a list or structure pushes its remaining argument pairs, last first, so
-// that they are taken left to right, as a depth-first walk would.
-bool unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_stack<term_pair> &pending) {
+// that they are taken left to right, as a depth-first walk would. With a visited set (cyclic
+// terms possible), a pair of compounds met again is taken as unified: its arguments are
+// already pending or done, which gives the rational-tree answer.
+bool unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_stack<term_pair> &pending,
+                visited_cells *visited) {
     a = deref(a);
     b = deref(b);
     if (a == b) return true;
@@ -83,6 +88,7 @@ bool unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_st
     case kind::list: {
         if (kb != kind::list) return false;
         const term_cell *x = list_pair(a), *y = list_pair(b);
+        if (visited && !visited->first_visit(x, y)) return true;
         pending.push({x[1], y[1]});
         pending.push({x[0], y[0]});
         return true;
@@ -91,6 +97,7 @@ bool unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_st
         if (kb != kind::structure) return false;
         const term_cell *x = cell_ptr(a), *y = cell_ptr(b);
         if (x[0] != y[0]) return false;
+        if (visited && !visited->first_visit(x, y)) return true;
         for (uint32_t i = structure_arity(x[0]); i >= 1; --i) pending.push({x[i], y[i]});
         return true;
     }
@@ -101,9 +108,13 @@ bool unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_st
 int unify_general(term_cell a, term_cell b, machine *m, bool always_trail) {
     work_stack<term_pair> pending;
     pending.push({a, b});
+    uint64_t steps = 0;
+    const uint64_t bound = cycle_walk_bound();
+    std::unique_ptr<visited_cells> visited;
     while (!pending.empty()) {
         const term_pair p = pending.pop();
-        if (!unify_step(p.a, p.b, m, always_trail, pending)) return 0;
+        if (!visited && ++steps > bound) visited = std::make_unique<visited_cells>();
+        if (!unify_step(p.a, p.b, m, always_trail, pending, visited.get())) return 0;
     }
     return 1;
 }

@@ -160,6 +160,7 @@ assertz(C) :- '$dyn_add'(C, assertz/1, z).
 asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$dyn_add'(C, PI, End) :-
     '$dyn_clause'(C, PI, Head, Body),
+    (   acyclic_term(C) -> true ; throw(error(type_error(acyclic_term, C), PI)) ),
     '$dyn_no_attvar'(C, C, PI),
     '$dyn_pred'(Head, PI, P),
     '$dyn_tick'(Gen),
@@ -444,13 +445,19 @@ open(F, M, S, Options) :-
 '$open_mode'(write, 2).
 '$open_mode'(append, 3).
 close(S) :- close(S, []).
-close(S, _) :- '$stream'(S, close/1, N), ( N =< 2 -> true ; '$close'(N) -> true ; true ).
+close(S, _) :-
+    '$stream'(S, close/1, N),
+    ( N =< 2 -> true ; '$close'(N) -> true ; true ),
+    '$output_written'(N, close/1).
 current_input(S) :- '$input'(S).
 current_output(S) :- '$output'(S).
 set_input(S) :- '$stream'(S, set_input/1, N), see(N).
 set_output(S) :- '$stream'(S, set_output/1, N), tell(N).
-flush_output :- '$output'(O), '$flush'(O).
-flush_output(S) :- '$stream'(S, flush_output/1, N), '$flush'(N).
+flush_output :- '$output'(O), '$flush'(O), '$output_written'(O, flush_output/0).
+flush_output(S) :- '$stream'(S, flush_output/1, N), '$flush'(N), '$output_written'(N, flush_output/1).
+% Output the system could not write (a full device) is an I/O error naming the file.
+'$output_written'(N, PI) :-
+    (   io_misc(8, N, File) -> throw(error(system_error(io_error(write, File)), PI)) ; true ).
 at_end_of_stream :- '$input'(I), io_misc(5, I, _).
 at_end_of_stream(S) :- '$stream'(S, at_end_of_stream/1, N), io_misc(5, N, _).
 line_count(S, L) :- '$stream'(S, line_count/2, N), io_misc(7, N, L).
@@ -751,10 +758,16 @@ consult(Files) :- '$consult_list'(Files).
     (   catch(load_file(W, user), E, true) -> true ; E = failed ),
     '$prolog_flag'(0, 3, ask),
     (   var(E) -> true
+    ;   '$broken_code_file'(W)
     ;   throw(error(permission_error(modify, static_procedure, File), consult/1))
     ).
 '$load_user_file'(W, _) :-
-    load_file(W, user).
+    catch(load_file(W, user), E, true),
+    (   var(E) -> true ; '$broken_code_file'(W) ; throw(E) ).
+% A compiled file that cannot be read to its end has loaded nothing: a domain error names it.
+'$broken_code_file'(W) :-
+    internal_statistic(8, R, _, _), R =:= 4,
+    throw(error(domain_error(code_file, W), consult/1)).
 '$source_file'(F, _, _) :- var(F), !, throw(error(instantiation_error, consult/1)).
 '$source_file'(F, _, _) :- \+ atom(F), !, throw(error(type_error(atom, F), consult/1)).
 '$source_file'(F, Path, Kind) :-
@@ -853,6 +866,7 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
     ;   atom(A) -> F = uninstantiation_error(I)
     ;   F = type_error(atom, A)
     ).
+'$builtin_formal'(40, _, representation_error(character_code)) :- !.
 '$builtin_formal'(_, [X|_], instantiation_error) :- var(X), !.
 '$builtin_formal'(E, Args, system_error(builtin(B, Args))) :- '$builtin_of_error'(E, B).
 

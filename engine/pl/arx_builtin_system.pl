@@ -283,7 +283,7 @@ statistics(code, V) :- !, internal_statistic(7, B, _, _), V = [B].
 statistics(garbage_collection, V) :- !,
     '$statistics'(S),
     arg(15, S, N), arg(16, S, Ms), arg(17, S, +(Low, High)),
-    Freed is High * 100000000 + Low,
+    '$stat_bytes'(High, Low, Freed),
     V = [N, Freed, Ms].
 statistics(K, _) :- throw(error(domain_error(statistics_key, K), statistics/2)).
 
@@ -333,8 +333,23 @@ statistics :-
     '$stat_line'('choicepoints: ~w of ~w cells in use (peak ~w)', [CU, CS, CP]),
     arg(13, S, Syms), arg(14, S, Code),
     '$stat_line'('symbols: ~w, code: ~w bytes', [Syms, Code]),
-    statistics(garbage_collection, [N, Freed, Ms]),
+    arg(15, S, N), arg(16, S, Ms), arg(17, S, +(Low, High)),
+    '$stat_bytes_text'(High, Low, Freed),
     '$stat_line'('heap collections: ~w, ~w bytes freed, ~w ms', [N, Freed, Ms]).
+% Bytes counted as High * 100,000,000 + Low: an integer while it fits in a small integer, else
+% a float (integers wrap at 28 bits); written out, all the digits.
+'$stat_bytes'(High, Low, Low) :- High =:= 0, !.
+'$stat_bytes'(High, Low, Bytes) :- Bytes is High * 100000000.0 + Low.
+'$stat_bytes_text'(High, Low, Low) :- High =:= 0, !.
+'$stat_bytes_text'(High, Low, Text) :-
+    number_codes(High, H), number_codes(Low, L0),
+    length(L0, K), Pad is 8 - K, '$stat_zeros'(Pad, Zs),
+    '$stat_append'(Zs, L0, L), '$stat_append'(H, L, Cs),
+    atom_codes(Text, Cs).
+'$stat_zeros'(N, []) :- N =< 0, !.
+'$stat_zeros'(N, [0'0|Zs]) :- M is N - 1, '$stat_zeros'(M, Zs).
+'$stat_append'([], L, L).
+'$stat_append'([X|Xs], L, [X|Ys]) :- '$stat_append'(Xs, L, Ys).
 '$stat_line'(F, Args) :- '$format'(1, F, Args), '$write'(1, '\n', 0).
 
 % garbage_collect/0: a heap collection now.

@@ -54,8 +54,12 @@ copy_term(T, C) :-
 
 % ---------------------------------------------------------------------------------------------
 % term_variables(T, Vs): the variables of T in the order of their first appearance, depth
-% first and left to right.
+% first and left to right; those of a term with cycles in the order of their places.
 
+term_variables(T, Vs) :-
+    \+ acyclic_term(T), !,
+    '$varlist'(T, Vs0),
+    Vs = Vs0.
 term_variables(T, Vs) :-
     '$term_vars'(T, [], Rev),
     '$rev_vars'(Rev, [], Vs0),

@@ -71,7 +71,13 @@ toplevel :-
     '$tl_values'(Shown, Values),
     term_variables(Values, Vs),
     '$tl_name_others'(Vs, Names, 0),
+    '$tl_cycle_note'(Values),
     '$tl_bindings'(Shown).
+% A value with a cycle is written to a limited depth; a line before the bindings says so.
+'$tl_cycle_note'(Values) :-
+    (   acyclic_term(Values) -> true
+    ;   '$write'(0, '% the answer holds a cyclic term, written to a limited depth\n', 0)
+    ).
 '$tl_name_query_vars'([]).
 '$tl_name_query_vars'([N = V|Ns]) :-
     (   var(V), \+ attvar(V), \+ '$tl_hidden'(N) -> V = '$VAR'(N) ; true ),

@@ -24,6 +24,7 @@ struct findall_record {
     term_cell *free_pos;
     term_cell *chunk_end;     // one past the current chunk's last cell
     int64_t cell_count;
+    bool shared;  // a solution was copied keeping its sharing (a cycle): copy back so too
 };
 
 std::vector<findall_record> records;
@@ -83,12 +84,13 @@ int64_t copy_to_findall(findall_record &r, term_cell src, term_cell *dest, const
         copy_trail.push_back(var);
         return true;
     };
-    return copy_term_walk(src, dest, take_chunk_cells, renames);
+    return copy_term_walk(src, dest, take_chunk_cells, renames, &r.shared);
 }
 
 // Copies a solution list from the chunks onto the heap at H. Variables outside [low, high] (those
 // of the chunks) are renamed; those inside are copies made in this pass.
-void copy_from_findall(machine *m, term_cell src, term_cell *dest, const term_cell *low, const term_cell *high) {
+void copy_from_findall(machine *m, term_cell src, term_cell *dest, const term_cell *low, const term_cell *high,
+                       bool shared) {
     auto take_heap_cells = [m](int64_t cells) {
         if (m->heap_limit - m->H < cells) fatal_exit("copy_term overflow detected - not repairable");
         term_cell *copy = m->H;
@@ -100,7 +102,7 @@ void copy_from_findall(machine *m, term_cell src, term_cell *dest, const term_ce
         copy_trail.push_back(var);
         return true;
     };
-    copy_term_walk(src, dest, take_heap_cells, renames);
+    copy_term_walk(src, dest, take_heap_cells, renames, &shared);
 }
 
 // The open record that Handle names, or null with a message.
@@ -146,6 +148,7 @@ int32_t findall_init() {
     r.free_pos = chunk + 2;
     r.chunk_end = chunk + CHUNK_CELLS;
     r.cell_count = 1;
+    r.shared = false;
     return i;
 }
 
@@ -184,7 +187,7 @@ int b_dollar_dollar_findall_get_solutions_3(machine *m) {
         trail_ensure_room(m);
         trail_plain(m, list_cell);
     }
-    copy_from_findall(m, r->first_chunk[1], list_cell, m->H, m->heap_limit);
+    copy_from_findall(m, r->first_chunk[1], list_cell, m->H, m->heap_limit, r->shared);
     const term_cell last_tail = deref(*r->tail_slot);
     undo_copy_trail();
     bind_variable(m, tail, last_tail);

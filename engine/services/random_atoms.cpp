@@ -190,9 +190,18 @@ int b_op_3(machine *m) {
 int b_name_2(machine *m) {
     const term_cell x = builtin_deref(m, 1);
     if (is_unbound(x)) {
-        char text[256];
-        if (code_list_to_string(builtin_arg(m, 2), text, sizeof text) < 0) return 0;
-        bind_variable(m, x, atom_cell(0, text));
+        // A code that is no character of an atom's name (0 would end the name, above 255 would
+        // lose its high bits) is a representation error, as for atom_codes/2.
+        std::string text;
+        term_cell list = builtin_deref(m, 2);
+        for (; is_list(list); list = deref(list_pair(list)[1])) {
+            const term_cell c = deref(list_pair(list)[0]);
+            if (!is_int(c)) return 0;
+            if (int_value(c) < 1 || int_value(c) > 255) return -1;
+            text.push_back(static_cast<char>(int_value(c)));
+        }
+        if (list != nil_atom) return 0;
+        bind_variable(m, x, atom_cell(0, text.c_str()));
         return 1;
     }
     std::string text;

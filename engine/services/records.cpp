@@ -7,6 +7,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <memory>
+
+#include "core/cycle_guard.h"
 #include "core/work_stack.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
@@ -416,14 +419,29 @@ int b_current_key_i_3(machine *m) {
 }
 
 // --- term copy --------------------------------------------------------------------------------
-int64_t copy_size(term_cell t) {
+int64_t copy_size(term_cell t, bool *shared) {
     int64_t size = 0;
     work_stack<term_cell> pending;
     pending.push(t);
+    uint64_t steps = 0;
+    const uint64_t bound = cycle_walk_bound();
+    std::unique_ptr<visited_cells> visited;
+    bool sharing = false;
+    if (shared == nullptr) shared = &sharing;
+    *shared = false;
     while (!pending.empty()) {
         const term_cell d = deref(pending.pop());
+        if (!visited && ++steps > bound) {  // start again, counting each compound once
+            visited = std::make_unique<visited_cells>();
+            *shared = true;
+            size = 0;
+            pending = work_stack<term_cell>();
+            pending.push(t);
+            continue;
+        }
         if (is_list(d)) {
             size += 1;
+            if (visited && !visited->first_visit(list_pair(d))) continue;
             pending.push(list_pair(d)[1]);
             pending.push(list_pair(d)[0]);
             continue;
@@ -439,6 +457,7 @@ int64_t copy_size(term_cell t) {
         }
         if (!is_functor_header(*p)) return -1;
         size += 2;
+        if (visited && !visited->first_visit(p)) continue;
         for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push(p[i]);
     }
     return size;
@@ -449,7 +468,7 @@ namespace {
 // Writes the copy of src into *dest, new cells at H (the caller has made room). Variables below
 // boundary are met for the first time: they are bound to their copy and trailed, so later
 // occurrences share it.
-void copy_term_cells(machine *m, const term_cell *boundary, term_cell src, term_cell *dest) {
+void copy_term_cells(machine *m, const term_cell *boundary, term_cell src, term_cell *dest, bool shared) {
     auto take_heap_cells = [m](int64_t cells) {
         term_cell *copy = m->H;
         m->H += cells;
@@ -461,7 +480,7 @@ void copy_term_cells(machine *m, const term_cell *boundary, term_cell src, term_
         trail_plain(m, var);
         return true;
     };
-    copy_term_walk(src, dest, take_heap_cells, renames);
+    copy_term_walk(src, dest, take_heap_cells, renames, &shared);
 }
 
 }  // namespace
@@ -473,7 +492,8 @@ int b_dollar_copy_2(machine *m, int trail_flag) {
         make_unbound(m->H);
         copy = make_ref(m->H++);
     } else {
-        const int64_t size = copy_size(t);
+        bool shared = false;
+        const int64_t size = copy_size(t, &shared);
         if (size < 0) {
             std::fputs("invalid value in term_size\n", stderr);
             return 0;
@@ -485,7 +505,7 @@ int b_dollar_copy_2(machine *m, int trail_flag) {
             t = deref(m->A[1]);
         }
         const ptrdiff_t trail_mark = m->TR - m->trail_start;
-        copy_term_cells(m, m->H, t, &copy);
+        copy_term_cells(m, m->H, t, &copy, shared);
         untrail_to(m, m->trail_start + trail_mark);
         m->woken_count = 0;
     }

@@ -38,5 +38,7 @@ term_cell *record_iter_next(record_iterator *it, machine *m);
 // without a trail entry (the caller raises the heap floor itself).
 int b_dollar_copy_2(machine *m, int trail_flag);
 // Cells of the copy of a term, counting the cell that refers to it; -1 when the term holds an
-// attributed variable (such a term cannot be copied).
-int64_t copy_size(term_cell t);
+// attributed variable (such a term cannot be copied). When the term has cycles (or so much
+// sharing that a tree copy would not end soon), *shared is set and the size is that of a copy
+// that keeps the sharing.
+int64_t copy_size(term_cell t, bool *shared = nullptr);

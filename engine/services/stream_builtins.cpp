@@ -17,6 +17,7 @@
 
 #include "code/code_zone.h"
 #include "code/library_search.h"
+#include "code/loader.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
@@ -157,7 +158,7 @@ void close_slot(machine* m, int number) {
         if (slot.kind != STREAM_CALLBACK) return;
     } else if (slot.kind == STREAM_OUTPUT_FILE) {
         free_write_buffer(slot);
-        if (slot.file) std::fclose(slot.file);
+        if (slot.file && std::fclose(slot.file) != 0) note_output_failure(slot);
     } else if (slot.kind == STREAM_INPUT_FD) {
         free_input_buffer(slot);
         ::close(slot.fd);
@@ -424,7 +425,7 @@ int b_dollar_flush_1(machine* m) {
     stream_slot& slot = m->slots[number];
     if (!can_write(slot)) return 0;
     flush_slot(slot);
-    if (slot.file) std::fflush(slot.file);
+    if (slot.file && std::fflush(slot.file) != 0) note_output_failure(slot);
     return 1;
 }
 
@@ -432,7 +433,7 @@ int b_flush_0(machine* m) {
     stream_slot& slot = m->slots[m->current_output];
     if (!can_write(slot)) return 0;
     flush_slot(slot);
-    if (slot.file) std::fflush(slot.file);
+    if (slot.file && std::fflush(slot.file) != 0) note_output_failure(slot);
     return 1;
 }
 
@@ -630,7 +631,13 @@ int b_io_misc_3(machine* m) {
         return 0;
     }
     const int operation = int_value(op);
-    if (operation < 1 || operation > 7) return 1;
+    if (operation < 1 || operation > 8) return 1;
+    if (operation == 8) {  // the file's name when output to the slot could not be written
+        stream_slot* slot = slot_at(m, stream);
+        int32_t name;
+        if (slot == nullptr || !take_output_failure(*slot, &name)) return 0;
+        return bind(m, value, make_atom(name));
+    }
     if (operation == 4) return bind(m, value, make_int(m->current_input));
     if (operation == 6) return bind(m, value, make_int(m->current_output));
     stream_slot* slot = slot_at(m, stream);
@@ -651,6 +658,8 @@ int b_io_misc_3(machine* m) {
 
 // --- code ----------------------------------------------------------------------------------------
 
+int last_user_load_result = 0;
+
 int b_load_file_2(machine* m) {
     const term_cell path = arg(m, 1), kind = arg(m, 2);
     if (!is_atom(path)) return 0;
@@ -660,8 +669,12 @@ int b_load_file_2(machine* m) {
         say(m, stderr, "loading library %s failed!\n", name);
         return 2;
     }
+    broken_code_recoverable = true;  // a user's file: a broken one is an error, not an exit
     const int result = load_code_file(name, m, atom_number_of(path));
+    broken_code_recoverable = false;
+    last_user_load_result = result;
     if (result == LOAD_NOT_READ) say(m, stderr, "could not find  %s for reading \n", name);
+    if (result == LOAD_BROKEN_BODY) say(m, stderr, "compiled file %s is broken: nothing of it was loaded\n", name);
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 
 #include "logicore/symbols.h"
 #include "services/line_editor.h"
@@ -280,12 +281,32 @@ char* flush_write_buffer(stream_slot& slot, char* end) {
         slot.write_pos = end;
         slot.write_callback(&slot);
     } else if (slot.file != nullptr && end > text) {
-        std::fwrite(text, 1, end - text, slot.file);
+        if (std::fwrite(text, 1, end - text, slot.file) != static_cast<size_t>(end - text))
+            note_output_failure(slot);
     }
     if (end > text) slot.write_buffer[0] = end[-1];
     slot.write_pos = slot.flush_mark = text;
     mirror_write_state(slot);
     return text;
+}
+
+namespace {
+
+std::unordered_map<const stream_slot*, int32_t>& output_failures() {
+    static std::unordered_map<const stream_slot*, int32_t> failures;
+    return failures;
+}
+
+}  // namespace
+
+void note_output_failure(const stream_slot& slot) { output_failures()[&slot] = slot.name; }
+
+bool take_output_failure(const stream_slot& slot, int32_t* name) {
+    auto found = output_failures().find(&slot);
+    if (found == output_failures().end()) return false;
+    *name = found->second;
+    output_failures().erase(found);
+    return true;
 }
 
 void flush_slot(stream_slot& slot) {

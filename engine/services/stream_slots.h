@@ -43,6 +43,11 @@ void free_input_buffer(stream_slot& slot);
 void alloc_write_buffer(stream_slot& slot);
 char* flush_write_buffer(stream_slot& slot, char* end);
 void flush_slot(stream_slot& slot);
+// Output that the system could not write (a full device, say): noted by slot with the name of
+// its file, kept until it is asked for, so that the next flush or close raises an I/O error.
+void note_output_failure(const stream_slot& slot);
+// True (with the file's name atom) once for each failure noted.
+bool take_output_failure(const stream_slot& slot, int32_t* name);
 void free_write_buffer(stream_slot& slot);
 // Appends bytes to the slot's write buffer, flushing when it fills.
 void append_to_slot(stream_slot& slot, const char* text, size_t length);

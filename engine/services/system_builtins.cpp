@@ -1,5 +1,6 @@
 // System built-ins over the machine's counters and areas and the host services.
 #include "services/system_builtins.h"
+#include "services/stream_builtins.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -219,6 +220,7 @@ int b_internal_statistic_4(machine *m) {
     case 5: put_use(trail_use); break;
     case 6: put_use(choicepoint_use); break;
     case 7: put(2, code_bytes()); break;
+    case 8: put(2, last_user_load_result); break;
     default: break;
     }
     return 1;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
+#include "core/cycle_guard.h"
 #include "core/work_stack.h"
 #include "logicore/logicore.h"
 
@@ -18,18 +21,44 @@ struct term_copy_item {
 //   renames(var)  says whether the unbound variable var gets a fresh copy; when it does, the
 //                 callee has recorded var so that the caller can unbind it afterwards. The walk
 //                 then binds var to its copy, so later occurrences share it.
+//   shared        when given and true, every compound is copied once and the copy keeps the
+//                 source's sharing (and cycles). Without it the walk copies a tree, and turns
+//                 to the sharing form itself once it has taken more steps than a term without
+//                 cycles could need, setting *shared when given.
 template <typename Take, typename Renames>
-int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&renames) {
+int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&renames, bool *shared = nullptr) {
     int64_t count = 0;
     work_stack<term_copy_item> pending;
     pending.push({src, dest});
+    uint64_t steps = 0;
+    const uint64_t bound = cycle_walk_bound();
+    std::unique_ptr<std::unordered_map<const term_cell *, term_cell>> copies;
+    if (shared && *shared) copies = std::make_unique<std::unordered_map<const term_cell *, term_cell>>();
+    // In the sharing form, a compound copied before gives its copy; otherwise the new copy is
+    // remembered.
+    auto copied_before = [&copies](const term_cell *source, term_cell *destination) {
+        if (!copies) return false;
+        auto found = copies->find(source);
+        if (found == copies->end()) return false;
+        *destination = found->second;
+        return true;
+    };
+    auto remember = [&copies](const term_cell *source, term_cell copy) {
+        if (copies) copies->emplace(source, copy);
+    };
     while (!pending.empty()) {
         const term_copy_item item = pending.pop();
         const term_cell d = deref(item.source);
+        if (!copies && ++steps > bound) {
+            copies = std::make_unique<std::unordered_map<const term_cell *, term_cell>>();
+            if (shared) *shared = true;
+        }
         if (is_list(d)) {
             const term_cell *pair = list_pair(d);
+            if (copied_before(pair, item.destination)) continue;
             term_cell *copy = take(2);
             *item.destination = make_list(copy);
+            remember(pair, *item.destination);
             count += 2;
             pending.push({pair[1], copy + 1});
             pending.push({pair[0], copy});
@@ -59,10 +88,12 @@ int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&re
             continue;
         }
         if (!is_functor_header(*p)) return -1;
+        if (copied_before(p, item.destination)) continue;
         const uint32_t arity = structure_arity(*p);
         term_cell *copy = take(1 + static_cast<int64_t>(arity));
         copy[0] = *p;
         *item.destination = make_ref(copy);
+        remember(p, *item.destination);
         count += 1 + arity;
         for (uint32_t i = arity; i >= 1; --i) pending.push({p[i], copy + i});
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "code/loader_builtins.h"
 #include "core/work_stack.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
@@ -193,6 +194,16 @@ int b_variant_2(machine *m) {
     untrail_to(m, m->trail_start + mark);
     m->woken_count = 0;
     return same ? 1 : 0;
+}
+
+namespace {
+
+int acyclic_term_foreign(machine *m) { return is_acyclic_term(m->A[1]); }
+
+}  // namespace
+
+void define_acyclic_term_predicate(machine *m) {
+    define_foreign_pred(atom_lookup(0, "acyclic_term"), 1, acyclic_term_foreign, m);
 }
 
 // --- binding to the built-in instructions -----------------------------------------------------

@@ -1,5 +1,5 @@
 // Term utilities: numbering the variables of a term, turning numbered variables back into
-// variables, and the variant test.
+// variables, the variant test and the cycle test.
 #pragma once
 
 #include "logicore/logicore.h"
@@ -12,3 +12,6 @@ int b_dollar_numbervars_3(machine *m);
 int b_unnumbervars_3(machine *m);
 // variant(T1, T2): T1 and T2 are equal up to a renaming of their variables. Binds nothing.
 int b_variant_2(machine *m);
+// acyclic_term(T): T has no cycle. Defined as a foreign predicate of the engine itself, once
+// the boot code is loaded.
+void define_acyclic_term_predicate(machine *m);

@@ -2,25 +2,52 @@
 // deep terms stay off the C stack.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "core/cycle_guard.h"
 #include "core/work_stack.h"
 #include "logicore/logicore.h"
 
 // Calls visit(d) on every dereferenced cell d of t for which is_var(d) holds; the walk looks into
-// lists and structures only. visit may bind the variable it is given.
+// lists and structures only. visit may bind the variable it is given (later occurrences are then
+// passed by unless they still satisfy is_var). The walk collects the variables first and visits
+// them when it has ended; a walk that takes more steps than a term without cycles could need
+// starts again in a form that passes by the compounds it has already walked.
 template <typename IsVar, typename Visit>
 void for_each_variable_of(term_cell t, IsVar &&is_var, Visit &&visit) {
+    std::vector<term_cell> found;
     work_stack<term_cell> pending;
     pending.push(t);
+    uint64_t steps = 0;
+    const uint64_t bound = cycle_walk_bound();
+    std::unique_ptr<visited_cells> visited;
     while (!pending.empty()) {
         const term_cell d = deref(pending.pop());
         if (is_var(d)) {
-            visit(d);
-        } else if (is_list(d)) {
+            if (visited) visit(d);
+            else found.push_back(d);
+            continue;
+        }
+        const term_cell *compound = compound_cell(d);
+        if (compound == nullptr) continue;
+        if (!visited && ++steps > bound) {
+            visited = std::make_unique<visited_cells>();
+            found.clear();
+            pending = work_stack<term_cell>();
+            pending.push(t);
+            continue;
+        }
+        if (visited && !visited->first_visit(compound)) continue;
+        if (is_list(d)) {
             pending.push(list_pair(d)[1]);
             pending.push(list_pair(d)[0]);
-        } else if (is_structure(d)) {
-            const term_cell *p = cell_ptr(d);
-            for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push(p[i]);
+        } else {
+            for (uint32_t i = structure_arity(*compound); i >= 1; --i) pending.push(compound[i]);
         }
+    }
+    for (const term_cell v : found) {
+        const term_cell d = deref(v);
+        if (is_var(d)) visit(d);
     }
 }

@@ -235,7 +235,12 @@ int scan_number() {
 
 int scan_quoted_name() {
     get();
-    if (collect_quoted('\'') == quoted_closed) return token::name;
+    if (collect_quoted('\'') == quoted_closed) {
+        // An atom's name ends at a NUL character: one inside the quotes would cut it short.
+        if (tokenizer.text.find('\0') == std::string::npos) return token::name;
+        set_read_error(read_error::invalid_character);
+        return token::name;  // the read skips to the end of the clause
+    }
     set_read_error(read_error::missing_quote);
     return token::end;
 }

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <vector>
+
 #include "logicore/symbols.h"
+#include "logicore/unify.h"
 #include "logicore/utilities.h"
 #include "services/char_classes.h"
 #include "services/operators.h"
@@ -24,6 +27,19 @@ enum last_token { punctuation = 1, number = 2, alphanumeric = 3, quoted_atom = 4
 constexpr int argument_mode = 1201;
 constexpr int operand_mode = 0;
 
+// A pending piece of output. The writer keeps a stack of them instead of recursing, so that
+// terms of any depth are written without native stack depth.
+struct write_task {
+    enum kind : uint8_t { term, punctuation_char, operator_name, list_rest, attribute_end };
+    kind what;
+    char c;              // punctuation_char
+    bool first;          // list_rest: no comma before the next element
+    term_cell cell;      // term: the term; list_rest: the rest of the list
+    const char* name;    // operator_name
+    int flags, max, mode, depth;
+    int count;           // list_rest: elements written so far
+};
+
 class term_writer {
 public:
     term_writer(stream_slot* slot, std::string* text, const machine* m)
@@ -37,6 +53,9 @@ private:
     const machine* machine_;
     int class_ = punctuation;
     bool in_attribute_ = false;
+    int depth_limit_ = -1;
+    bool cyclic_ = false;
+    std::vector<write_task> tasks_;
 
     void make_room() {
         if (slot_ && slot_->write_pos > slot_->write_buffer + write_buffer_fill_limit)
@@ -53,13 +72,49 @@ private:
     void put(const char* s) {
         while (*s) put(*s++);
     }
+    void push_term(term_cell term, int flags, int max, int mode, int depth) {
+        write_task t{};
+        t.what = write_task::term;
+        t.cell = term;
+        t.flags = flags;
+        t.max = max;
+        t.mode = mode;
+        t.depth = depth;
+        tasks_.push_back(t);
+    }
+    void push_char(char c) {
+        write_task t{};
+        t.what = write_task::punctuation_char;
+        t.c = c;
+        tasks_.push_back(t);
+    }
+    void push_operator_name(const char* name, int flags) {
+        write_task t{};
+        t.what = write_task::operator_name;
+        t.name = name;
+        t.flags = flags;
+        tasks_.push_back(t);
+    }
+    void push_list_rest(term_cell rest, int flags, int depth, bool first, int count) {
+        write_task t{};
+        t.what = write_task::list_rest;
+        t.cell = rest;
+        t.flags = flags;
+        t.depth = depth;
+        t.first = first;
+        t.count = count;
+        tasks_.push_back(t);
+    }
 
+    void run(const write_task& task);
+    void write_one(term_cell term, int flags, int max, int mode, int depth);
     void write_integer(int32_t value);
     void write_float(double value);
     void write_atom_text(const char* name, int flags);
     void write_atom(term_cell atom, int flags, int mode);
     void write_variable(const term_cell* cell, int flags, int depth);
     void write_list(term_cell list, int flags, int depth);
+    void write_list_rest(const write_task& task);
     void write_structure(const term_cell* header, int flags, int max, int depth);
     bool write_operator_form(const char* name, const term_cell* args, uint32_t arity, int flags,
                              int max, int depth);
@@ -72,6 +127,9 @@ private:
     void write_canonical(const char* name, const term_cell* args, uint32_t arity, int flags,
                          int depth);
 };
+
+// Nesting shown of a term with cycles, which would otherwise be written without end.
+constexpr int cyclic_depth_limit = 10;
 
 bool all_of_class(const char* s, uint8_t bits) {
     for (; *s; ++s)
@@ -239,37 +297,51 @@ void term_writer::write_variable(const term_cell* cell, int flags, int depth) {
     put('{');
     class_ = punctuation;
     in_attribute_ = true;
-    write(cell[1], flags, 1000, argument_mode, depth + 1);
-    in_attribute_ = false;
-    put('}');
-    class_ = punctuation;
+    write_task end{};
+    end.what = write_task::attribute_end;
+    tasks_.push_back(end);
+    push_term(cell[1], flags, 1000, argument_mode, depth + 1);
 }
 
 void term_writer::write_list(term_cell list, int flags, int depth) {
     put('[');
     class_ = punctuation;
-    term_cell tail = list;
-    for (bool first = true;; first = false) {
-        const term_cell* pair = nullptr;
-        if (is_list(tail)) {
-            pair = list_pair(tail);
-        } else if (is_ref(tail) && is_functor_header(*cell_ptr(tail))) {
-            const term_cell header = *cell_ptr(tail);
-            if (structure_arity(header) == 2 && std::strcmp(functor_name(header), ".") == 0)
-                pair = cell_ptr(tail) + 1;
-        }
-        if (pair == nullptr) break;
-        if (!first) {
+    push_list_rest(list, flags, depth, true, 0);
+}
+
+// The next element of a list, or its end.
+void term_writer::write_list_rest(const write_task& task) {
+    const term_cell tail = task.cell;
+    const term_cell* pair = nullptr;
+    if (is_list(tail)) {
+        pair = list_pair(tail);
+    } else if (is_ref(tail) && is_functor_header(*cell_ptr(tail))) {
+        const term_cell header = *cell_ptr(tail);
+        if (structure_arity(header) == 2 && std::strcmp(functor_name(header), ".") == 0)
+            pair = cell_ptr(tail) + 1;
+    }
+    if (pair != nullptr && cyclic_ && task.depth + task.count >= depth_limit_) {
+        if (!task.first) put('|');
+        put(" ... ");
+        put(']');
+        class_ = punctuation;
+        return;
+    }
+    if (pair != nullptr) {
+        if (!task.first) {
             put(',');
             class_ = punctuation;
         }
-        write(pair[0], flags, 1000, argument_mode, depth + 1);
-        tail = deref(pair[1]);
+        push_list_rest(deref(pair[1]), task.flags, task.depth, false, task.count + 1);
+        push_term(pair[0], task.flags, 1000, argument_mode, task.depth + 1);
+        return;
     }
     if (!(is_atom(tail) && tail == nil_atom_cell())) {
         put('|');
         class_ = punctuation;
-        write(tail, flags, 1000, argument_mode, depth + 1);
+        push_char(']');
+        push_term(tail, task.flags, 1000, argument_mode, task.depth + 1);
+        return;
     }
     put(']');
     class_ = punctuation;
@@ -283,21 +355,16 @@ void term_writer::write_infix(const char* name, int priority, int type, const te
         put('(');
         class_ = punctuation;
     }
-    if (type == op_type::yfx)
-        write(args[0], flags | write_flag::left_operand, priority + 1, operand_mode, depth + 1);
+    if (parens) push_char(')');
+    push_term(args[1], flags, type == op_type::xfy ? priority + 1 : priority, operand_mode, depth + 1);
+    if (std::strcmp(name, ",") == 0)
+        push_char(',');
     else
-        write(args[0], flags & ~write_flag::left_operand, priority, operand_mode, depth + 1);
-    if (std::strcmp(name, ",") == 0) {
-        put(',');
-        class_ = punctuation;
-    } else {
-        write_atom_text(name, flags);
-    }
-    write(args[1], flags, type == op_type::xfy ? priority + 1 : priority, operand_mode, depth + 1);
-    if (parens) {
-        put(')');
-        class_ = punctuation;
-    }
+        push_operator_name(name, flags);
+    if (type == op_type::yfx)
+        push_term(args[0], flags | write_flag::left_operand, priority + 1, operand_mode, depth + 1);
+    else
+        push_term(args[0], flags & ~write_flag::left_operand, priority, operand_mode, depth + 1);
 }
 
 void term_writer::write_prefix(const char* name, int priority, int type, term_cell arg, int flags,
@@ -314,11 +381,8 @@ void term_writer::write_prefix(const char* name, int priority, int type, term_ce
         put(' ');
         class_ = punctuation;
     }
-    write(arg, flags, arg_max, operand_mode, depth + 1);
-    if (parens) {
-        put(')');
-        class_ = punctuation;
-    }
+    if (parens) push_char(')');
+    push_term(arg, flags, arg_max, operand_mode, depth + 1);
 }
 
 void term_writer::write_postfix(const char* name, int priority, int type, term_cell arg,
@@ -328,15 +392,12 @@ void term_writer::write_postfix(const char* name, int priority, int type, term_c
         put('(');
         class_ = punctuation;
     }
+    if (parens) push_char(')');
+    push_operator_name(name, flags);
     if (type == op_type::yf)
-        write(arg, flags | write_flag::left_operand, priority + 1, operand_mode, depth + 1);
+        push_term(arg, flags | write_flag::left_operand, priority + 1, operand_mode, depth + 1);
     else
-        write(arg, flags, priority, operand_mode, depth + 1);
-    write_atom_text(name, flags);
-    if (parens) {
-        put(')');
-        class_ = punctuation;
-    }
+        push_term(arg, flags, priority, operand_mode, depth + 1);
 }
 
 bool term_writer::write_operator_form(const char* name, const term_cell* args, uint32_t arity,
@@ -369,15 +430,11 @@ void term_writer::write_canonical(const char* name, const term_cell* args, uint3
     write_atom_text(name, flags);
     put('(');
     class_ = punctuation;
-    for (uint32_t i = 0; i < arity; ++i) {
-        if (i > 0) {
-            put(',');
-            class_ = punctuation;
-        }
-        write(args[i], flags, 1000, argument_mode, depth + 1);
+    push_char(')');
+    for (uint32_t i = arity; i-- > 0;) {
+        push_term(args[i], flags, 1000, argument_mode, depth + 1);
+        if (i > 0) push_char(',');
     }
-    put(')');
-    class_ = punctuation;
 }
 
 // A capital letter or "_" followed by letters, digits and underscores.
@@ -405,9 +462,8 @@ void term_writer::write_structure(const term_cell* header, int flags, int max, i
     if (arity == 1 && std::strcmp(name, "{}") == 0 && !lookup_operator(name, info)) {
         put('{');
         class_ = punctuation;
-        write(args[0], flags, 1201, argument_mode, depth + 1);
-        put('}');
-        class_ = punctuation;
+        push_char('}');
+        push_term(args[0], flags, 1201, argument_mode, depth + 1);
         return;
     }
     const term_cell n = deref(args[0]);
@@ -436,8 +492,44 @@ void term_writer::write_structure(const term_cell* header, int flags, int max, i
 }
 
 void term_writer::write(term_cell term, int flags, int max, int mode, int depth) {
+    depth_limit_ = write_depth_limit;
+    cyclic_ = !is_acyclic_term(term);
+    if (cyclic_ && (depth_limit_ < 0 || depth_limit_ > cyclic_depth_limit)) depth_limit_ = cyclic_depth_limit;
+    tasks_.clear();
+    push_term(term, flags, max, mode, depth);
+    while (!tasks_.empty()) {
+        const write_task task = tasks_.back();
+        tasks_.pop_back();
+        run(task);
+    }
+}
+
+void term_writer::run(const write_task& task) {
+    switch (task.what) {
+    case write_task::term:
+        write_one(task.cell, task.flags, task.max, task.mode, task.depth);
+        break;
+    case write_task::punctuation_char:
+        put(task.c);
+        class_ = punctuation;
+        break;
+    case write_task::operator_name:
+        write_atom_text(task.name, task.flags);
+        break;
+    case write_task::list_rest:
+        write_list_rest(task);
+        break;
+    case write_task::attribute_end:
+        in_attribute_ = false;
+        put('}');
+        class_ = punctuation;
+        break;
+    }
+}
+
+void term_writer::write_one(term_cell term, int flags, int max, int mode, int depth) {
     make_room();
-    if (write_depth_limit >= 0 && write_depth_limit < depth) {
+    if (depth_limit_ >= 0 && depth_limit_ < depth) {
         put(" ... ");
         return;
     }

@@ -27,3 +27,5 @@ void bind_attvar(term_cell *attvar, term_cell value, machine *m);
 void build_wakeup_goal(int32_t functor, machine *m);
 // 1 when the term holds no unbound variable.
 int is_ground_term(term_cell t);
+// 1 when the term has no cycle (no compound that holds itself).
+int is_acyclic_term(term_cell t);

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Hostile input that needs more than one logic program: long conjunctions and operator chains
+# in preproc, and what plurn does with broken files and full devices. Each family makes its
+# small fixture in a scratch folder and states the outcome it requires; every wait is bounded.
+# usage: hostile_shell.sh PLURN PREPROC
+set -u
+plurn=$1 preproc=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failed=0
+fail() { echo "FAIL [$1]: $2"; failed=$((failed + 1)); }
+
+# expect NAME STATUS PATTERN FILE: the run ended with STATUS and FILE holds PATTERN (grep -E).
+expect() {
+    local name=$1 want=$2 status=$3 pattern=$4 file=$5
+    [ "$status" -eq "$want" ] || fail "$name" "exit status $status, expected $want"
+    grep -qE -- "$pattern" "$file" || { fail "$name" "no '$pattern' in:"; head -c 600 "$file"; echo; }
+}
+
+# --- preproc: a hundred thousand goals or operators are refused, a few thousand translate -----
+preproc_session() {  # N: a clause body, an operator chain and a directive of N items
+    local body chain
+    body=$(yes a | head -n "$1" | paste -sd,)
+    chain=$(yes a | head -n "$1" | paste -sd+)
+    printf "source 'b.pl'\nprolog 'b.gen'\np :- %s.\n\0" "$body"
+    printf "source 'c.pl'\nprolog 'c.gen'\np(X) :- X = %s.\n\0" "$chain"
+    printf "source 'd.pl'\nprolog 'd.gen'\n:- %s.\n\0haserrors\nexit\n" "$body"
+}
+while read -r name n pattern; do
+    preproc_session "$n" > in.txt
+    timeout 60 "$preproc" < in.txt > out.txt 2>&1
+    expect "preproc $name" 0 $? "$pattern" out.txt
+done <<'TABLE'
+deep_body         100000  ^term nested too deeply at 1:5, while reading 'b.pl'
+deep_chain        100000  ^term nested too deeply at 1:8, while reading 'c.pl'
+deep_directive    100000  ^term nested too deeply at 1:3, while reading 'd.pl'
+long_but_allowed  2000    ^\*OK\*
+TABLE
+
+# --- a broken compiled file under consult: an error, the program as it was, the session goes on --
+printf 'p(1).\np(2).\n' > a.pl
+printf 'p(7).\nq :- p(X), write(X), nl.\nr.\n' > c.pl
+echo "consult(c)." | timeout 60 "$plurn" --batch > /dev/null 2>&1
+cp c.w whole.w
+touch -d '2001-01-01' c.pl  # every cut c.w below is newer than its source, so consult loads it
+while read -r name cut; do
+    head -c "$cut" whole.w > c.w && touch c.w
+    printf "consult(a).\ncatch(consult(c), error(E, _), true).\nfindall(X, p(X), L).\nwrite(session_goes_on), nl.\n" |
+        timeout 60 "$plurn" --batch > out.txt 2>&1
+    status=$?
+    expect "consult $name" 0 $status "^E = domain_error\(code_file," out.txt
+    expect "consult $name keeps p/1" 0 $status "^L = \[1,2\]" out.txt
+    expect "consult $name goes on" 0 $status "^session_goes_on" out.txt
+done <<TABLE
+cut_in_header      10
+cut_in_symbols     40
+cut_in_first_code  $(( $(wc -c < whole.w) / 2 ))
+cut_before_end     $(( $(wc -c < whole.w) - 3 ))
+TABLE
+
+[ "$failed" -eq 0 ] && echo "hostile shell: all cases passed"
+exit "$failed"
