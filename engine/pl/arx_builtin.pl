@@ -13,10 +13,22 @@
 % The soft cut is an operator of the language beside those of the engine's own table.
 :- op(1050, xfy, '*->').
 
-','(A, B) :- '$get_cut'(C), '$call'((A, B), C).
-';'(A, B) :- '$get_cut'(C), '$call'((A ; B), C).
-'->'(A, B) :- '$get_cut'(C), '$call'((A -> B), C).
-'*->'(A, B) :- '$get_cut'(C), '$call'('*->'(A, B), C).
+','(A, B) :- '$get_cut'(C), '$callable_body'((A, B)), '$call'((A, B), C).
+';'(A, B) :- '$get_cut'(C), '$callable_body'((A ; B)), '$call'((A ; B), C).
+'->'(A, B) :- '$get_cut'(C), '$callable_body'((A -> B)), '$call'((A -> B), C).
+'*->'(A, B) :- '$get_cut'(C), '$callable_body'('*->'(A, B)), '$call'('*->'(A, B), C).
+
+% '$callable_body'(Body): a body called as a goal is checked whole before any of it runs.
+'$callable_body'(B) :- '$body_ok'(B), !.
+'$callable_body'(B) :- throw(error(type_error(callable, B), call/1)).
+'$body_ok'(G) :- var(G), !.
+'$body_ok'((A, B)) :- !, '$body_ok'(A), '$body_ok'(B).
+'$body_ok'((A ; B)) :- !, '$body_ok'(A), '$body_ok'(B).
+'$body_ok'((A -> B)) :- !, '$body_ok'(A), '$body_ok'(B).
+'$body_ok'('*->'(A, B)) :- !, '$body_ok'(A), '$body_ok'(B).
+'$body_ok'(G) :- atom(G), !.
+'$body_ok'(G) :- '$structure'(G), !.
+'$body_ok'([_|_]).
 \+(G) :- \+ call(G).
 !.
 
@@ -51,7 +63,7 @@ call(G, A, B, C, D, E, F, H) :- '$add_args'(G, [A, B, C, D, E, F, H], G1), call(
 % '$add_args'(G, Extra, G1): G with more arguments; the functor keeps G's module.
 '$add_args'(G, _, _) :- var(G), !, throw(error(instantiation_error, call/2)).
 '$add_args'(G, Extra, G1) :-
-    ( atom(G) ; compound(G) ), !,
+    ( atom(G) ; '$structure'(G) ), !,
     G =.. L0, '$append'(L0, Extra, L1), G1 =.. L1.
 '$add_args'(G, _, _) :- throw(error(type_error(callable, G), call/2)).
 
@@ -155,7 +167,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 % '$dyn_no_attvar'(T, C, PI): the copy of a stored clause cannot take attributed variables.
 '$dyn_no_attvar'(T, C, PI) :-
     (   attvar(T) -> throw(error(representation_error(attributed_variable), PI))
-    ;   compound(T) -> functor(T, _, A), '$dyn_no_attvar_args'(A, T, C, PI)
+    ;   '$structure'(T) -> functor(T, _, A), '$dyn_no_attvar_args'(A, T, C, PI)
     ;   true
     ).
 '$dyn_no_attvar_args'(0, _, _, _) :- !.
@@ -180,7 +192,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$dyn_body_ok'(B) :- '$callable_term'(B).
 % An atom or a compound term (the callable/1 instruction also asks for a defined predicate).
 '$callable_term'(T) :- atom(T), !.
-'$callable_term'(T) :- compound(T).
+'$callable_term'(T) :- '$structure'(T).
 '$dyn_not_control'(H, PI) :-
     functor(H, N, A),
     (   '$control'(N, A) -> throw(error(permission_error(modify, static_procedure, N/A), PI))
@@ -660,7 +672,7 @@ consult(Files) :- '$consult_list'(Files).
     (   needs_recompile(Src, W) -> toc_compile_source(Src, W, Code) ; Code = W ).
 % A directive of a source carries its line; its messages name the file and the line.
 '$run_user_directives'(Path) :-
-    callable('?-'(_)),
+    '$defined'('?-'(_)),
     '?-'(D),
     '$directive_place'(D, Path, G, Where),
     catch('$user_directive'(G, Where), E, '$directive_message'(Where, error, E)),
@@ -691,7 +703,7 @@ X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
 '$arith_constants'(pi, 3.141592653589793) :- !.
 '$arith_constants'(e, 2.718281828459045) :- !.
 '$arith_constants'(E, E1) :-
-    compound(E), functor(E, N, A), '$evaluable'(N, A), !,
+    '$structure'(E), functor(E, N, A), '$evaluable'(N, A), !,
     E =.. [N|Args], '$arith_constants_list'(Args, Args1), E1 =.. [N|Args1].
 '$arith_constants'(E, E).
 '$arith_constants_list'([], []).
@@ -721,8 +733,14 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
     '$builtin_formal'(E, Args, Formal),
     throw(error(Formal, context(Builtin, Caller))).
 
-'$builtin_of_error'(E, N/A) :- integer(E), Op is E + 225, inline_builtin(N, A, Op), !.
+'$builtin_of_error'(E, N/A) :-
+    integer(E), Op is E + 225, inline_builtin(N0, A, Op), !,
+    ( '$builtin_shown'(N0, N1) -> N = N1 ; N = N0 ).
 '$builtin_of_error'(E, builtin(E)).
+% The instructions behind the standard's term inspection are shown by the predicates' names.
+'$builtin_shown'('$functor', functor).
+'$builtin_shown'('$arg', arg).
+'$builtin_shown'('$univ', (=..)).
 
 % '$builtin_formal'(E, Args, Formal): what was wrong, for the built-ins whose argument errors
 % are known; others report their arguments as a system error, or an instantiation error when
@@ -804,7 +822,7 @@ error_builtin_arith4(X, Op, N, A) :-
 '$eval_part'(X, X, none) :- number(X), !.
 '$eval_part'(X, _, type_error(evaluable, X/0)) :- atom(X), !.
 '$eval_part'(X, V, F) :-
-    compound(X), functor(X, N, A), '$evaluable'(N, A), !,
+    '$structure'(X), functor(X, N, A), '$evaluable'(N, A), !,
     X =.. [Op|Args],
     '$eval_parts'(Args, Vs, F0),
     (   F0 \== none -> F = F0
@@ -922,19 +940,20 @@ integer(X1) :- integer(X1).
 float(X1) :- float(X1).
 number(X1) :- number(X1).
 atomic(X1) :- atomic(X1).
-compound(X1) :- compound(X1).
-callable(X1) :- callable(X1).
+'$structure'(X1) :- '$structure'(X1).
+'$defined'(X1) :- '$defined'(X1).
 '$current_predicate_module'(X1, X2, X3, X4) :- '$current_predicate_module'(X1, X2, X3, X4).
 '$c_interface'(X1, X2, X3, X4) :- '$c_interface'(X1, X2, X3, X4).
 ground(X1) :- ground(X1).
 '$pred_manage'(X1, X2) :- '$pred_manage'(X1, X2).
-is_list(X1) :- is_list(X1).
-functor(X1, X2, X3) :- functor(X1, X2, X3).
+'$list_pair'(X1) :- '$list_pair'(X1).
+'$functor'(X1, X2, X3) :- '$functor'(X1, X2, X3).
 large_functor(X1, X2, X3) :- large_functor(X1, X2, X3).
-arg(X1, X2, X3) :- arg(X1, X2, X3).
+'$arg'(X1, X2, X3) :- '$arg'(X1, X2, X3).
 setarg(X1, X2, X3) :- setarg(X1, X2, X3).
 usetarg(X1, X2, X3) :- usetarg(X1, X2, X3).
-univ(X1, X2) :- univ(X1, X2).
+'$univ'(X1, X2) :- '$univ'(X1, X2).
+univ(T, L) :- T =.. L.
 add_module(X1, X2, X3) :- add_module(X1, X2, X3).
 module(X1, X2) :- module(X1, X2).
 put(X1) :- put(X1).

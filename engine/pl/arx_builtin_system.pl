@@ -53,7 +53,7 @@ b_getval(K, V) :-
 % structures; every list pair is callable to it).
 '$defined_pred'([_|_]) :- !,
     '$current_predicate_module'('.', 2, user, L0), L = L0, L \== [].
-'$defined_pred'(H) :- callable(H).
+'$defined_pred'(H) :- '$defined'(H).
 
 % '$has_static_code'(S): S, a most general goal of a predicate that is not dynamic, names a
 % built-in predicate or one with code.

@@ -110,7 +110,7 @@ toplevel :-
     ).
 '$tl_operator_term'(V) :- atom(V), !, current_op(P, _, V), P >= 700, !.
 '$tl_operator_term'(V) :-
-    compound(V), V \= [_|_], V \= '$VAR'(_), functor(V, N, A),
+    '$structure'(V), V \= [_|_], V \= '$VAR'(_), functor(V, N, A),
     current_op(P, T, N), P >= 700, '$tl_op_arity'(T, A), !.
 '$tl_op_arity'(T, 2) :- ( T == xfx ; T == xfy ; T == yfx ), !.
 '$tl_op_arity'(T, 1) :- ( T == fx ; T == fy ; T == xf ; T == yf ), !.

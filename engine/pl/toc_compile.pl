@@ -1041,7 +1041,10 @@ classify_goal('$module_call'(M, G), _, call(sym(M1, N1, A), Args)) :- !,
 classify_goal(X = Y, _, unify(X, Y)) :- !.
 classify_goal(X is E, _, is(X, E)) :- !.
 classify_goal(G, _, fail) :- ( G == fail ; G == false ), !.
-classify_goal(X =.. Y, Sym, C) :- !, classify_goal(univ(X, Y), Sym, C).
+classify_goal(G, Sym, C) :-
+    \+ toc_lenient, functor(G, N, A), image_instruction(N, A, N1), !,
+    G =.. [_|Args], G1 =.. [N1|Args],
+    classify_goal(G1, Sym, C).
 classify_goal(G, _, C) :-
     G =.. [Op, X, Y], arith_test(Op, _), !, C = atest(Op, X, Y).
 classify_goal(G, _, C) :-
@@ -1055,6 +1058,12 @@ classify_goal(G, _, call(Sym, Args)) :-
     functor(G, N, A), G =.. [_|Args0],
     localise_meta_args(N, A, 1, Args0, Args),
     call_sym(N, A, Sym).
+
+% image_instruction(Name, Arity, Instruction): in the built-in images these calls are the bare
+% instructions; a user's code calls the predicates, which add the standard's errors.
+image_instruction(functor, 3, '$functor').
+image_instruction(arg, 3, '$arg').
+image_instruction(=.., 2, '$univ').
 
 % localise_meta_args: goal arguments of the meta-predicates that name a predicate of this
 % file's own module are renamed to it, since the meta-call looks names up as they are.
@@ -1201,7 +1210,7 @@ new_var(T, Seen) :- var(T), \+ var_member(T, Seen).
 
 % Built-ins that never unify an argument: type tests and output, stores without binding.
 binds_nothing(N, 1) :- memberchk(N, [var, attvar, nonvar, atom, integer, float, number, atomic,
-    compound, callable, ground, is_list, put, write, see, tell, '$close', '$flush', set_prompt,
+    '$structure', '$defined', ground, '$list_pair', put, write, see, tell, '$close', '$flush', set_prompt,
     setnum, file_exists, srandom, '$$findall_init', halt, protected_pred]).
 binds_nothing(N, 0) :- atom(N).
 binds_nothing(N, 2) :- memberchk(N, [variant, nb_setval, erase, '$$findall_add']).

@@ -34,6 +34,7 @@ nb_setval(T, K2, V) :- key(T, K2, K), nb_linkval(K, V).
 erase(T, K2) :- key(T, K2, K), nb_setval(K, '$erased').
 key(T, K2, K) :- functor(T, N, A), format(atom(K), '~w/~w/~w', [N, A, K2]).
 '$copy'(X, Y) :- copy_term(X, Y).
+'$structure'(T) :- compound(T), T \= [_|_].
 usetarg(I, T, V) :- nb_linkarg(I, T, V).
 add_dynamic_predicate(_).
 protected_pred(S) :- functor(S, N, A), memberchk(N/A, [append/3]).
