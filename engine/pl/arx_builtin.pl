@@ -702,10 +702,117 @@ X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
 '$arith_constants'(E, E) :- number(E), !.
 '$arith_constants'(pi, 3.141592653589793) :- !.
 '$arith_constants'(e, 2.718281828459045) :- !.
+'$arith_constants'(E, V) :-
+    '$structure'(E), functor(E, N, A), '$image_evaluable'(N, A), !,
+    E =.. [N|Args], '$arith_constants_list'(Args, Args1),
+    '$arith_values'(Args1, Vs),
+    '$image_eval'(N, Vs, V).
 '$arith_constants'(E, E1) :-
     '$structure'(E), functor(E, N, A), '$evaluable'(N, A), !,
     E =.. [N|Args], '$arith_constants_list'(Args, Args1), E1 =.. [N|Args1].
 '$arith_constants'(E, E).
+'$arith_values'([], []).
+'$arith_values'([X|Xs], [V|Vs]) :- V is X, '$arith_values'(Xs, Vs).
+
+% ---------------------------------------------------------------------------------------------
+% Evaluable functors the engine's evaluator does not have, evaluated here on the values of
+% their arguments (the compiler sends an expression that holds one to is/2 and the comparisons
+% above). The engine's integers are its own (they wrap past 28 bits), so the results that
+% must be integers are made of its operations.
+:- op(400, yfx, div).
+:- op(500, yfx, xor).
+
+'$image_evaluable'(float, 1). '$image_evaluable'(floor, 1). '$image_evaluable'(truncate, 1).
+'$image_evaluable'(sign, 1). '$image_evaluable'(rem, 2). '$image_evaluable'(div, 2).
+'$image_evaluable'(xor, 2). '$image_evaluable'(^, 2). '$image_evaluable'(float_integer_part, 1).
+'$image_evaluable'(float_fractional_part, 1). '$image_evaluable'(atan2, 2).
+'$image_evaluable'(asin, 1). '$image_evaluable'(acos, 1). '$image_evaluable'(atan, 1).
+
+'$image_eval'(float, [X], V) :- V is X + 0.0.
+'$image_eval'(floor, [X], V) :- ( integer(X) -> V = X ; V is -ceiling(-X) ).
+'$image_eval'(truncate, [X], V) :-
+    (   integer(X) -> V = X ; X >= 0 -> V is -ceiling(-X) ; V is ceiling(X) ).
+'$image_eval'(sign, [X], V) :-
+    (   integer(X) -> ( X > 0 -> V = 1 ; X < 0 -> V = -1 ; V = 0 )
+    ;   X > 0 -> V = 1.0 ; X < 0 -> V = -1.0 ; V = 0.0
+    ).
+'$image_eval'(rem, [X, Y], V) :-
+    '$int_operands'(rem, X, Y), V is X - (X // Y) * Y.
+'$image_eval'(div, [X, Y], V) :-
+    '$int_operands'(div, X, Y),
+    Q is X // Y,
+    (   Q * Y =\= X, ( X < 0, Y > 0 ; X > 0, Y < 0 ) -> V is Q - 1 ; V = Q ).
+'$image_eval'(xor, [X, Y], V) :-
+    '$int_operand'(xor, X), '$int_operand'(xor, Y),
+    V is (X \/ Y) /\ \(X /\ Y).
+'$image_eval'(^, [X, Y], V) :-
+    (   integer(X), integer(Y) -> '$int_power'(X, Y, V) ; V is X ** Y ).
+'$image_eval'(float_integer_part, [X], V) :-
+    F is X + 0.0, '$float_trunc'(F, V).
+'$image_eval'(float_fractional_part, [X], V) :-
+    F is X + 0.0, '$float_trunc'(F, T), V is F - T.
+'$image_eval'(atan, [X], V) :- '$atan'(X, V).
+'$image_eval'(atan2, [Y, X], V) :-
+    (   X =:= 0, Y =:= 0 -> throw(error(evaluation_error(undefined), atan2/2))
+    ;   '$atan2'(Y, X, V)
+    ).
+'$image_eval'(asin, [X], V) :-
+    (   abs(X) > 1 -> throw(error(evaluation_error(undefined), asin/1))
+    ;   C is sqrt(1 - X * X), '$atan2'(X, C, V)
+    ).
+'$image_eval'(acos, [X], V) :-
+    (   abs(X) > 1 -> throw(error(evaluation_error(undefined), acos/1))
+    ;   S is sqrt(1 - X * X), '$atan2'(S, X, V)
+    ).
+
+'$int_operands'(Op, X, Y) :-
+    '$int_operand'(Op, X), '$int_operand'(Op, Y),
+    (   Y =:= 0 -> throw(error(evaluation_error(zero_divisor), Op/2)) ; true ).
+'$int_operand'(_, X) :- integer(X), !.
+'$int_operand'(Op, X) :- throw(error(type_error(integer, X), Op/2)).
+
+% Integer powers: a negative exponent leaves integers only for a base of 1 or -1.
+'$int_power'(X, Y, V) :- Y >= 0, !, V is X ** Y.
+'$int_power'(1, _, 1) :- !.
+'$int_power'(-1, Y, V) :- !, ( Y mod 2 =:= 0 -> V = 1 ; V = -1 ).
+'$int_power'(0, _, _) :- !, throw(error(evaluation_error(zero_divisor), (^)/2)).
+'$int_power'(X, _, _) :- throw(error(type_error(float, X), (^)/2)).
+
+% '$float_trunc'(F, T): F without its fractional part, as a float, also past the integers'
+% range: the whole part is built from powers of two.
+'$float_trunc'(F, T) :-
+    A is abs(F),
+    (   A < 1.0 -> T0 = 0.0
+    ;   A >= 4503599627370496.0 -> T0 = A
+    ;   '$float_floor'(A, T0)
+    ),
+    ( F < 0 -> T is -T0 ; T = T0 ).
+'$float_floor'(A, T) :- '$pow2_above'(A, 1.0, P), '$floor_bits'(A, P, 0.0, T).
+'$pow2_above'(A, P, Q) :- ( P > A -> Q = P ; P2 is P * 2, '$pow2_above'(A, P2, Q) ).
+'$floor_bits'(_, P, T, T) :- P < 1.0, !.
+'$floor_bits'(A, P, T0, T) :-
+    ( T0 + P =< A -> T1 is T0 + P ; T1 = T0 ),
+    P2 is P / 2, '$floor_bits'(A, P2, T1, T).
+
+% Arc tangents: the argument is halved in angle until small (atan(x) = 2 atan(x / (1 +
+% sqrt(1 + x*x)))), then the series is summed.
+'$atan'(X, V) :- X < 0, !, Y is -X, '$atan'(Y, W), V is -W.
+'$atan'(X, V) :- X > 1, !, Y is 1 / X, '$atan'(Y, W), V is 1.5707963267948966 - W.
+'$atan'(X, V) :- '$atan_reduce'(X, 1, Y, K), Y2 is Y * Y, '$atan_series'(Y, Y2, 1, Y, S), V is S * K.
+'$atan_reduce'(X, K0, Y, K) :-
+    (   X > 0.05 -> X1 is X / (1 + sqrt(1 + X * X)), K1 is K0 * 2, '$atan_reduce'(X1, K1, Y, K)
+    ;   Y = X, K = K0
+    ).
+'$atan_series'(T0, Y2, N, S0, S) :-
+    T is -T0 * Y2, N1 is N + 2, D is T / N1, S1 is S0 + D,
+    (   S1 =:= S0 -> S = S1 ; '$atan_series'(T, Y2, N1, S1, S) ).
+'$atan2'(Y, X, V) :-
+    (   X > 0 -> R is Y / X, '$atan'(R, V)
+    ;   X < 0, Y >= 0 -> R is Y / X, '$atan'(R, W), V is W + 3.141592653589793
+    ;   X < 0 -> R is Y / X, '$atan'(R, W), V is W - 3.141592653589793
+    ;   Y > 0 -> V = 1.5707963267948966
+    ;   V = -1.5707963267948966
+    ).
 '$arith_constants_list'([], []).
 '$arith_constants_list'([X|Xs], [Y|Ys]) :- '$arith_constants'(X, Y), '$arith_constants_list'(Xs, Ys).
 X = X.

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "logicore/symbols.h"
@@ -162,14 +163,27 @@ void term_writer::write_integer(int32_t value) {
     class_ = number;
 }
 
+// The fewest significant digits, of 15, 16 or 17, whose text reads back as the same double
+// (17 always do).
+static int round_trip_digits(double value) {
+    if (!std::isfinite(value)) return 15;
+    char text[64];
+    for (int digits = 15; digits < 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) return digits;
+    }
+    return 17;
+}
+
 void term_writer::write_float(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%1.15g", value);
+    const int digits = round_trip_digits(value);
+    std::snprintf(text, sizeof text, "%1.*g", digits, value);
     if (std::isfinite(value)) {
         const bool has_dot = std::strchr(text, '.') != nullptr;
         const bool has_e = std::strchr(text, 'e') != nullptr;
         if (!has_dot && has_e)
-            std::snprintf(text, sizeof text, "%1.15e", value);
+            std::snprintf(text, sizeof text, "%1.*e", digits < 16 ? 15 : digits - 1, value);
         else if (!has_dot)
             std::strcat(text, ".0");
     }
