@@ -12,6 +12,10 @@
 
 % The soft cut is an operator of the language beside those of the engine's own table.
 :- op(1050, xfy, '*->').
+% Declarations of a source, as the standard writes them.
+:- op(1150, fx, multifile).
+:- op(1150, fx, discontiguous).
+:- op(1150, fx, initialization).
 
 ','(A, B) :- '$get_cut'(C), '$callable_body'((A, B)), '$call'((A, B), C).
 ';'(A, B) :- '$get_cut'(C), '$callable_body'((A ; B)), '$call'((A ; B), C).
@@ -680,6 +684,16 @@ consult(Files) :- '$consult_list'(Files).
 '$run_user_directives'(_).
 '$directive_place'('$source_at'(L, G), Path, G, Path:L) :- !.
 '$directive_place'(G, _, G, none).
+% '$init_main'(G): the main goal of a script (initialization(G, main)): the run ends after it,
+% with status 0 when it succeeds, 1 when it fails or raises an error.
+'$init_main'(G) :-
+    (   catch(G, E, true)
+    ->  (   var(E) -> halt(0)
+        ;   print_message(error, E), halt(1)
+        )
+    ;   ( G = call(G0) -> true ; G0 = G ),
+        print_message(warning, format('initialization goal failed: ~q', [G0])), halt(1)
+    ).
 % A directive of a user's file run some other way runs as it is.
 '$source_at'(_, G) :- call(G).
 '$user_directive'(G, _) :- call(G), !.

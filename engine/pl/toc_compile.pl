@@ -378,12 +378,25 @@ directive_items(module(M, E), Rest, Rest) :- !,
 directive_items(op(P, T, N), [directive(op(P, T, N))|Rest], Rest) :- !,
     host_directive(op(P, T, N)).
 directive_items(initialization(G), [init(G1)|Rest], Rest) :- !, located(G, G1).
+directive_items(initialization(G, When), Items, Rest) :- !, init_when(When, G, Items, Rest).
 directive_items(discontiguous(Spec), Rest, Rest) :- !, declare_discontiguous(Spec).
+% The clauses of a multifile predicate are added at load time, as a dynamic predicate's are,
+% so that the clauses of every file that loads them accumulate.
+directive_items(multifile(Spec), Items, Rest) :- !,
+    declare_dynamic(Spec, Items, Rest).
 directive_items(include(F), Items, Rest) :- !,
     include_items(F, Items, Rest).
 directive_items(dynamic(Spec), Items, Rest) :- !,
     declare_dynamic(Spec, Items, Rest).
 directive_items(D, [directive(D1)|Rest], Rest) :- located(D, D1).
+
+% init_when(+When, +Goal, -Items, ?Tail): initialization/2. A main goal runs after the file's
+% other directives and initialization goals, and ends the run.
+init_when(W, _, _, _) :- var(W), !, host_error(W, 'initialization/2 needs now, after_load or main').
+init_when(main, G, [init_main(G1)|Rest], Rest) :- !, located(G, G1).
+init_when(after_load, G, [init(G1)|Rest], Rest) :- !, located(G, G1).
+init_when(now, G, [directive(G1)|Rest], Rest) :- !, located(G, G1).
+init_when(W, _, _, _) :- host_error(W, 'initialization/2 needs now, after_load or main').
 
 % located(+Goal, -Goal1): a directive of a user's file carries its line, for the messages of
 % its run (which name the file that is loaded).
@@ -561,7 +574,9 @@ call_sym(N, A, sym(M, N1, A)) :-
 % The goals of initialization/1 directives run after all the others of their file.
 directive_goals(Items, Goals) :-
     directive_goals(Items, Goals, Inits),
-    findall(call(G), member(init(G), Items), Inits).
+    findall(call(G), member(init(G), Items), Inits0),
+    findall('$init_main'(G), member(init_main(G), Items), Mains),
+    append(Inits0, Mains, Inits).
 
 directive_goals([], T, T).
 directive_goals([directive(D)|Is], [D|Gs], T) :- !, directive_goals(Is, Gs, T).
@@ -581,6 +596,10 @@ directive_clauses([D|Ds], [('?-'(D2) :- true)|Cs]) :-
     directive_clauses(Ds, Cs).
 
 localise_directive(call('$source_at'(L, G)), '$source_at'(L, G1)) :- !,
+    localise_directive(call(G), G1).
+localise_directive('$init_main'('$source_at'(L, G)), '$source_at'(L, '$init_main'(G1))) :- !,
+    localise_directive(call(G), G1).
+localise_directive('$init_main'(G), '$init_main'(G1)) :- !,
     localise_directive(call(G), G1).
 localise_directive('$source_at'(L, G), '$source_at'(L, G1)) :- !,
     localise_directive(G, G1).
