@@ -72,11 +72,20 @@ write_term(S, T, Options) :-
     '$write_to'(N, '', 0, PI),
     ( '$memberchk_opt'(quoted(true), Options) -> Q = 1 ; Q = 0 ),
     ( '$memberchk_opt'(max_depth(D), Options) -> true ; D = 0 ),
-    (   '$memberchk_opt'(ignore_ops(true), Options)
-    ->  ( '$memberchk_opt'(numbervars(false), Options) -> NV = no ; NV = yes ),
-        '$write_plain'(T, N, Q, NV, 0, D)
+    (   '$memberchk_opt'(variable_names(Names), Options) -> NV = yes
+    ;   '$memberchk_opt'(numbervars(false), Options) -> NV = no, Names = []
+    ;   NV = yes, Names = []
+    ),
+    \+ \+ '$write_named'(N, T, Names, Q, NV, D, Options).
+% The variables of variable_names/1 are written by their names ('$VAR'(Name) for one write).
+'$write_named'(N, T, Names, Q, NV, D, Options) :-
+    '$name_vars'(Names),
+    (   '$memberchk_opt'(ignore_ops(true), Options) -> '$write_plain'(T, N, Q, NV, 0, D)
+    ;   NV == no -> Q1 is Q + 2, '$write_depth'(N, T, Q1, D)
     ;   '$write_depth'(N, T, Q, D)
     ).
+'$name_vars'([]).
+'$name_vars'([Name = V|Ns]) :- ( var(V) -> V = '$VAR'(Name) ; true ), '$name_vars'(Ns).
 '$memberchk_opt'(X, [Y|Ys]) :- ( X = Y -> true ; '$memberchk_opt'(X, Ys) ).
 
 '$write_option'(quoted(B)) :- '$boolean'(B).
@@ -84,6 +93,9 @@ write_term(S, T, Options) :-
 '$write_option'(numbervars(B)) :- '$boolean'(B).
 '$write_option'(portray(B)) :- '$boolean'(B).
 '$write_option'(max_depth(D)) :- integer(D), D >= 0.
+'$write_option'(variable_names(Ns)) :- '$proper_list'(Ns), '$var_name_pairs'(Ns).
+'$var_name_pairs'([]).
+'$var_name_pairs'([P|Ps]) :- nonvar(P), P = (Name = _), atom(Name), '$var_name_pairs'(Ps).
 '$boolean'(B) :- ( B == true ; B == false ), !.
 
 % The writer's depth limit (engine flag 5, -1 for none) is set for one write.

@@ -84,7 +84,10 @@ bool atom_needs_quotes(const char* name) {
     const auto first = static_cast<unsigned char>(name[0]);
     if (first == 0) return true;
     if (is_name_start(first) && all_of_class(name + 1, char_bit::alnum)) return false;
-    if (all_of_class(name, char_bit::symbol) && std::strcmp(name, ".") != 0) return false;
+    // A symbol atom holding "/*" would read as the start of a comment.
+    if (all_of_class(name, char_bit::symbol) && std::strcmp(name, ".") != 0 &&
+        std::strstr(name, "/*") == nullptr)
+        return false;
     for (const char* solo : {"!", ";", "[]", "{}"})
         if (std::strcmp(name, solo) == 0) return false;
     return true;
