@@ -310,7 +310,8 @@ dynamic(Specs) :- '$dynamic'(Specs).
 % stream instructions end the process on arguments of the wrong kind, so every argument is
 % checked here first.
 '$stream'(S, PI, _) :- var(S), !, throw(error(instantiation_error, PI)).
-'$stream'(S, _, S) :- integer(S), S >= 0, !.
+'$stream'(S, PI, S) :- integer(S), S >= 0, !,
+    (   io_misc(7, S, _) -> true ; throw(error(existence_error(stream, S), PI)) ).
 '$stream'(user_input, _, 2) :- !.
 '$stream'(user_output, _, 0) :- !.
 '$stream'(user_error, _, 1) :- !.
@@ -327,8 +328,30 @@ dynamic(Specs) :- '$dynamic'(Specs).
 open(F, M, S) :- open(F, M, S, []).
 open(F, M, S, Options) :-
     '$open_args'(F, M, S, Options, Mode),
-    (   '$open'(F, Mode, S) -> true
+    (   Mode =:= 1, \+ file_exists(F) -> throw(error(existence_error(source_sink, F), open/4))
+    ;   '$open'(F, Mode, S0) -> '$note_stream_mode'(S0, Mode), S = S0
     ;   throw(error(permission_error(open, source_sink, F), open/4))
+    ).
+% The direction of each stream open/4 opened, for the errors of reading an output stream;
+% the standard streams' are fixed.
+'$note_stream_mode'(S, Mode) :-
+    ( Mode =:= 1 -> D = input ; D = output ),
+    '$stream_modes'(L),
+    '$drop_stream_mode'(L, S, L1),
+    nb_setval('$stream_modes', [S-D|L1]).
+'$stream_modes'(L) :- ( catch(nb_getval('$stream_modes', L0), _, fail) -> L = L0 ; L = [] ).
+'$drop_stream_mode'([], _, []).
+'$drop_stream_mode'([K-D|Ps], S, L) :-
+    ( K == S -> L = Ps ; L = [K-D|L1], '$drop_stream_mode'(Ps, S, L1) ).
+'$stream_direction'(0, output) :- !.
+'$stream_direction'(1, output) :- !.
+'$stream_direction'(2, input) :- !.
+'$stream_direction'(S, D) :- '$stream_modes'(L), '$memberchk_opt'(S-D, L).
+% '$input_stream'(S, PI, N): S is an open stream that can be read.
+'$input_stream'(S, PI, N) :-
+    '$stream'(S, PI, N),
+    (   '$stream_direction'(N, output) -> throw(error(permission_error(input, stream, S), PI))
+    ;   true
     ).
 '$open_args'(F, M, S, Options, Mode) :-
     (   var(F) -> throw(error(instantiation_error, open/4))
@@ -344,7 +367,12 @@ open(F, M, S, Options) :-
 '$open_mode'(write, 2).
 '$open_mode'(append, 3).
 close(S) :- close(S, []).
-close(S, _) :- '$stream'(S, close/1, N), ( N =< 2 -> true ; '$close'(N) -> true ; true ).
+close(S, _) :-
+    '$stream'(S, close/1, N),
+    (   N =< 2 -> true
+    ;   '$stream_modes'(L), '$drop_stream_mode'(L, N, L1), nb_setval('$stream_modes', L1),
+        ( '$close'(N) -> true ; true )
+    ).
 current_input(S) :- '$input'(S).
 current_output(S) :- '$output'(S).
 set_input(S) :- '$stream'(S, set_input/1, N), see(N).
@@ -381,7 +409,7 @@ tab(S, N) :- '$stream'(S, tab/2, O), '$tab'(O, N, tab/2).
 
 % Reading. A code is -1 at the end of the input; a character is then end_of_file.
 get_code(C) :- '$input'(I), io_misc(3, I, C).
-get_code(S, C) :- '$stream'(S, get_code/2, N), io_misc(3, N, C).
+get_code(S, C) :- '$input_stream'(S, get_code/2, N), io_misc(3, N, C).
 get_char(C) :- get_code(K), '$code_char'(K, C).
 get_char(S, C) :- get_code(S, K), '$code_char'(K, C).
 peek_char(C) :- peek_code(K), '$code_char'(K, C).
@@ -395,7 +423,7 @@ peek_char(C) :- peek_code(K), '$code_char'(K, C).
 % read/1,2 raise a syntax error where the reader fails (it has reported the error and skipped
 % the bad term); the term is unified only once it has been read.
 read(T) :- '$input'(I), '$read_or_error'(I, T, read/1).
-read(S, T) :- '$stream'(S, read/2, N), '$read_or_error'(N, T, read/2).
+read(S, T) :- '$input_stream'(S, read/2, N), '$read_or_error'(N, T, read/2).
 '$read_or_error'(N, T, PI) :-
     (   '$read'(N, T0) -> T = T0
     ;   throw(error(syntax_error(read), PI))

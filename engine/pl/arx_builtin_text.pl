@@ -6,7 +6,7 @@
 % for the read. A read that fails has met a syntax error (the reader has reported it).
 
 read_term(T, Options) :- '$input'(I), '$read_term'(I, T, Options, read_term/2).
-read_term(S, T, Options) :- '$stream'(S, read_term/3, N), '$read_term'(N, T, Options, read_term/3).
+read_term(S, T, Options) :- '$input_stream'(S, read_term/3, N), '$read_term'(N, T, Options, read_term/3).
 
 '$read_term'(N, T, Options, PI) :-
     '$options'(Options, '$read_option', read_option, PI),

@@ -17,6 +17,7 @@
 :- consult(text).
 :- consult(solutions).
 :- consult(flags).
+:- consult(streams).
 
 area(control, control_case).
 area(terms, terms_case).
@@ -26,6 +27,7 @@ area(database, database_case).
 area(text, text_case).
 area(solutions, solutions_case).
 area(flags, flags_case).
+area(streams, streams_case).
 
 run_all :-
     nb_setval(failed, 0),
