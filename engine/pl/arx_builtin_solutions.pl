@@ -126,3 +126,27 @@ aggregate_all(Spec, _, _) :-
 '$must_be_callable'(G, PI) :- var(G), !, throw(error(instantiation_error, PI)).
 '$must_be_callable'(G, _) :- '$callable_term'(G), !.
 '$must_be_callable'(G, PI) :- throw(error(type_error(callable, G), PI)).
+
+% ---------------------------------------------------------------------------------------------
+% phrase/2,3: a grammar body run on a list, translated as the compiler translates grammar
+% rules.
+phrase(G, L) :- phrase(G, L, []).
+phrase(G, L, R) :-
+    (   var(G) -> throw(error(instantiation_error, phrase/3))
+    ;   \+ callable(G) -> throw(error(type_error(callable, G), phrase/3))
+    ;   \+ '$list_or_partial'(L) -> throw(error(type_error(list, L), phrase/3))
+    ;   \+ '$list_or_partial'(R) -> throw(error(type_error(list, R), phrase/3))
+    ;   dcg_body(G, S0, S, Goal), S0 = L, S = R, call(Goal)
+    ).
+
+% setup_call_cleanup(Setup, Goal, Cleanup): Setup once, then Goal, then Cleanup once Goal has
+% succeeded, failed or raised an error (the error is raised again). Goal runs to its first
+% solution only: the engine cannot tell when a goal's later choices are cut away.
+setup_call_cleanup(S, G, C) :-
+    once(S),
+    (   catch(G, E, true)
+    ->  ignore(catch(C, _, true)),
+        (   var(E) -> true ; throw(E) )
+    ;   ignore(catch(C, _, true)),
+        fail
+    ).

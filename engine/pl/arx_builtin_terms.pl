@@ -191,3 +191,37 @@ predsort(P, L, Sorted) :-
 '$predmerge_'(<, P, H1, H2, T1, T2, [H1|R]) :- '$predmerge'(T1, [H2|T2], P, R).
 '$predmerge_'(=, P, H1, _, T1, T2, [H1|R]) :- '$predmerge'(T1, T2, P, R).
 '$predmerge_'(>, P, H1, H2, T1, T2, [H2|R]) :- '$predmerge'([H1|T1], T2, P, R).
+
+% ---------------------------------------------------------------------------------------------
+% unify_with_occurs_check/2, subsumes_term/2, numbervars/3.
+
+unify_with_occurs_check(X, Y) :- var(X), var(Y), !, X = Y.
+unify_with_occurs_check(X, Y) :- var(X), !, '$not_occurring'(X, Y), X = Y.
+unify_with_occurs_check(X, Y) :- var(Y), !, '$not_occurring'(Y, X), Y = X.
+unify_with_occurs_check(X, Y) :- atomic(X), !, X = Y.
+unify_with_occurs_check(X, Y) :-
+    compound(Y), functor(X, N, A), functor(Y, N, A),
+    '$unify_args_oc'(1, A, X, Y).
+'$unify_args_oc'(I, A, _, _) :- I > A, !.
+'$unify_args_oc'(I, A, X, Y) :-
+    arg(I, X, XI), arg(I, Y, YI),
+    unify_with_occurs_check(XI, YI),
+    I1 is I + 1, '$unify_args_oc'(I1, A, X, Y).
+% '$not_occurring'(V, T): the variable V does not occur in T.
+'$not_occurring'(V, T) :- var(T), !, V \== T.
+'$not_occurring'(_, T) :- atomic(T), !.
+'$not_occurring'(V, T) :- functor(T, _, A), '$not_occurring_args'(A, V, T).
+'$not_occurring_args'(0, _, _) :- !.
+'$not_occurring_args'(I, V, T) :-
+    arg(I, T, X), '$not_occurring'(V, X), I1 is I - 1, '$not_occurring_args'(I1, V, T).
+
+% subsumes_term(General, Specific): Specific is an instance of General; nothing is bound.
+subsumes_term(G, S) :-
+    \+ \+ ( term_variables(S, V1), G = S, term_variables(V1, V2), V1 == V2 ).
+
+% numbervars(T, Start, End): the variables of T become '$VAR'(Start), '$VAR'(Start+1), ...
+numbervars(T, S, E) :-
+    (   var(S) -> throw(error(instantiation_error, numbervars/3))
+    ;   integer(S) -> '$numbervars'(T, S, E0), E = E0
+    ;   throw(error(type_error(integer, S), numbervars/3))
+    ).

@@ -437,3 +437,48 @@ current_op(P, T, N) :-
 '$fmt_deliver'(atom, Text, A) :- '$codes_to_atom'(Text, A0), A = A0.
 '$fmt_deliver'(codes(T), Text, Cs) :- '$append'(Text, T, Cs0), Cs = Cs0.
 '$fmt_deliver'(chars(T), Text, Cs) :- '$codes_to_chars'(Text, Chs), '$append'(Chs, T, Cs0), Cs = Cs0.
+
+% ---------------------------------------------------------------------------------------------
+% writeln/1,2 and atomic_list_concat/2,3 (which also splits an atom at a separator).
+
+writeln(T) :- write(T), nl.
+writeln(S, T) :- write(S, T), nl(S).
+
+atomic_list_concat(L, A) :-
+    '$atomic_list_codes'(L, [], atomic_list_concat/2, Codes),
+    atom_codes(A0, Codes), A = A0.
+atomic_list_concat(L, Sep, A) :-
+    (   var(Sep) -> throw(error(instantiation_error, atomic_list_concat/3))
+    ;   \+ atomic(Sep) -> throw(error(type_error(atomic, Sep), atomic_list_concat/3))
+    ;   '$proper_list'(L), \+ '$has_var'(L)
+    ->  '$atomic_codes'(Sep, atomic_list_concat/3, SepCodes),
+        '$atomic_list_codes'(L, SepCodes, atomic_list_concat/3, Codes),
+        atom_codes(A0, Codes), A = A0
+    ;   var(A) -> throw(error(instantiation_error, atomic_list_concat/3))
+    ;   Sep == '' -> throw(error(domain_error(non_empty_atom, Sep), atomic_list_concat/3))
+    ;   '$atomic_codes'(A, atomic_list_concat/3, Codes),
+        '$atomic_codes'(Sep, atomic_list_concat/3, SepCodes),
+        '$split_codes'(Codes, SepCodes, Parts),
+        '$codes_atoms'(Parts, L)
+    ).
+'$has_var'([X|Xs]) :- ( var(X) -> true ; '$has_var'(Xs) ).
+'$atomic_list_codes'(L, _, PI, _) :- var(L), !, throw(error(instantiation_error, PI)).
+'$atomic_list_codes'([], _, _, []) :- !.
+'$atomic_list_codes'([X|Xs], Sep, PI, Codes) :- !,
+    '$atomic_codes'(X, PI, C),
+    (   Xs == [] -> Codes = C
+    ;   '$append'(C, Sep, C1), '$append'(C1, Rest, Codes),
+        '$atomic_list_codes'(Xs, Sep, PI, Rest)
+    ).
+'$atomic_list_codes'(L, _, PI, _) :- throw(error(type_error(list, L), PI)).
+'$atomic_codes'(X, PI, _) :- var(X), !, throw(error(instantiation_error, PI)).
+'$atomic_codes'(X, _, C) :- atom(X), !, atom_codes(X, C).
+'$atomic_codes'(X, _, C) :- number(X), !, number_codes(X, C).
+'$atomic_codes'(X, PI, _) :- throw(error(type_error(atomic, X), PI)).
+% '$split_codes'(Codes, Sep, Parts): Codes cut at each occurrence of Sep.
+'$split_codes'(Codes, Sep, [Part|Parts]) :-
+    '$append'(Part, Rest0, Codes), '$append'(Sep, Rest, Rest0), !,
+    '$split_codes'(Rest, Sep, Parts).
+'$split_codes'(Codes, _, [Codes]).
+'$codes_atoms'([], []).
+'$codes_atoms'([C|Cs], [A|As]) :- atom_codes(A, C), '$codes_atoms'(Cs, As).

@@ -1,4 +1,5 @@
 % Unification, comparison, type tests and term inspection.
+:- discontiguous terms_case/2.
 
 terms_case(a = a, true).
 terms_case(a = b, fail).
@@ -129,3 +130,16 @@ terms_case(predsort(compare, [c, a, b, a], L), [L = [a, b, c]]).
 terms_case(predsort(by_second, [f(1, b), f(2, a)], L), [L = [f(2, a), f(1, b)]]).
 
 by_second(O, A, B) :- arg(2, A, X), arg(2, B, Y), compare(O, X, Y).
+
+% unify_with_occurs_check/2, subsumes_term/2, numbervars/3.
+terms_case(unify_with_occurs_check(X, f(X)), fail).
+terms_case(unify_with_occurs_check(f(X, Y), f(Y, a)), [X = a, Y = a]).
+terms_case(unify_with_occurs_check(f(X, g(X)), f(Y, Y)), fail).
+terms_case(unify_with_occurs_check([A|B], [1, 2]), [A = 1, B = [2]]).
+terms_case(subsumes_term(f(_), f(a)), true).
+terms_case(subsumes_term(f(a), f(_)), fail).
+terms_case(subsumes_term(f(Z, Z), f(_, _)), fail).
+terms_case(subsumes_term(g(W), g(W)), true).
+terms_case((subsumes_term(f(X), f(a)), var(X)), true).
+terms_case((T = f(_, _), numbervars(T, 0, E)), [T = f('$VAR'(0), '$VAR'(1)), E = 2]).
+terms_case(numbervars(f(_), a, _), error(type_error(integer, a))).

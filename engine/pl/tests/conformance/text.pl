@@ -104,3 +104,12 @@ text_case(op(700, xf, is), error(permission_error(create, operator, is))).
 text_case(current_op(1201, _, _), error(domain_error(operator_priority, 1201))).
 text_case(current_op(_, yyy, _), error(domain_error(operator_specifier, yyy))).
 text_case(current_op(_, _, 1), error(type_error(atom, 1))).
+
+% writeln/1, atomic_list_concat/2,3.
+text_case(written(writeln(f('A')), T), [T = 'f(A)\n']).
+text_case(atomic_list_concat([a, 1, 'b c', 2.5], A), [A = 'a1b c2.5']).
+text_case(atomic_list_concat([a, b], '-', A), [A = 'a-b']).
+text_case(atomic_list_concat(L, '-', 'a-b--c'), [L = [a, b, '', c]]).
+text_case(atomic_list_concat([a, _], _), error(instantiation_error)).
+text_case(atomic_list_concat([a, f(b)], _), error(type_error(atomic, f(b)))).
+text_case(atomic_list_concat(_, '', abc), error(domain_error(non_empty_atom, ''))).
