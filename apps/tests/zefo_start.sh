@@ -35,12 +35,26 @@ run -- "$zefo" --arx_home "$home" -f boot.w --batch --noise -g seven
 expect_status "no settings files" 7
 case "$err" in *"'-a'"*) fail "no settings files: -a passed" ;; esac
 
-# Without arguments the console start-up runs, verbose, with no options: the stage's own boot.
+# Without the control program (not part of this system) and with no boot file or start goal
+# in its place, zefo says what is missing and where it looked, and starts nothing.
 cd "$work/app" || exit 1
-run -- "$zefo"
+if [ ! -e "$stage/lib/zefo" ] && [ ! -e "$stage/lib/zefo.pl" ] && [ ! -e "$stage/lib/zefo.w" ]; then
+    run -- "$zefo"
+    expect_status "no control program" 1
+    expect_out "no control program" ""
+    expect_err_has "no control program" "the learning system's control program is missing: there is no zefo, zefo.pl or zefo.w in $stage/lib"
+fi
+
+# Without arguments the console start-up runs, verbose, with no options: here a control program
+# that halts stands in a copy of the stage.
+copy="$work/copy"
+mkdir -p "$copy/bin" "$copy/lib"
+cp "$zefo" "$copy/bin/zefo"
+echo ':- halt.' >"$copy/lib/zefo.pl"
+run -- "$copy/bin/zefo"
 expect_out_has "console start" "Starting ZEFO
-Starting ZEFO - $bin
-ZEFO binary dir: $bin
+Starting ZEFO - $copy/bin/
+ZEFO binary dir: $copy/bin/
 Settings file: s01.s"
 expect_out_has "console start" "Number of .s files found: 10
 Hardware: $(hostname) running '$(uname -s) $(uname -r)'

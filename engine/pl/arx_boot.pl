@@ -78,7 +78,7 @@ consult(File, Kind) :-
 [F|Fs] :- consult([F|Fs]).
 
 '$run_directives' :-
-    callable('?-'(_)),
+    '$defined'('?-'(_)),
     '?-'(G),
     '$run_directive'(G),
     fail.
@@ -98,7 +98,7 @@ consult(File, Kind) :-
 % under the second key '$dyn'); a protected (built-in or library) predicate is never made
 % dynamic.
 '$boot_dynamic'(S) :-
-    callable('$dyn_pred'(_, _, _)), !,
+    '$defined'('$dyn_pred'(_, _, _)), !,
     '$dyn_pred'(S, (dynamic)/1, _).
 '$boot_dynamic'(S) :-
     protected_pred(S), !,

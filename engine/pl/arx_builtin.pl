@@ -12,11 +12,27 @@
 
 % The soft cut is an operator of the language beside those of the engine's own table.
 :- op(1050, xfy, '*->').
+% Declarations of a source, as the standard writes them.
+:- op(1150, fx, multifile).
+:- op(1150, fx, discontiguous).
+:- op(1150, fx, initialization).
 
-','(A, B) :- '$get_cut'(C), '$call'((A, B), C).
-';'(A, B) :- '$get_cut'(C), '$call'((A ; B), C).
-'->'(A, B) :- '$get_cut'(C), '$call'((A -> B), C).
-'*->'(A, B) :- '$get_cut'(C), '$call'('*->'(A, B), C).
+','(A, B) :- '$get_cut'(C), '$callable_body'((A, B)), '$call'((A, B), C).
+';'(A, B) :- '$get_cut'(C), '$callable_body'((A ; B)), '$call'((A ; B), C).
+'->'(A, B) :- '$get_cut'(C), '$callable_body'((A -> B)), '$call'((A -> B), C).
+'*->'(A, B) :- '$get_cut'(C), '$callable_body'('*->'(A, B)), '$call'('*->'(A, B), C).
+
+% '$callable_body'(Body): a body called as a goal is checked whole before any of it runs.
+'$callable_body'(B) :- '$body_ok'(B), !.
+'$callable_body'(B) :- throw(error(type_error(callable, B), call/1)).
+'$body_ok'(G) :- var(G), !.
+'$body_ok'((A, B)) :- !, '$body_ok'(A), '$body_ok'(B).
+'$body_ok'((A ; B)) :- !, '$body_ok'(A), '$body_ok'(B).
+'$body_ok'((A -> B)) :- !, '$body_ok'(A), '$body_ok'(B).
+'$body_ok'('*->'(A, B)) :- !, '$body_ok'(A), '$body_ok'(B).
+'$body_ok'(G) :- atom(G), !.
+'$body_ok'(G) :- '$structure'(G), !.
+'$body_ok'([_|_]).
 \+(G) :- \+ call(G).
 !.
 
@@ -51,7 +67,7 @@ call(G, A, B, C, D, E, F, H) :- '$add_args'(G, [A, B, C, D, E, F, H], G1), call(
 % '$add_args'(G, Extra, G1): G with more arguments; the functor keeps G's module.
 '$add_args'(G, _, _) :- var(G), !, throw(error(instantiation_error, call/2)).
 '$add_args'(G, Extra, G1) :-
-    ( atom(G) ; compound(G) ), !,
+    ( atom(G) ; '$structure'(G) ), !,
     G =.. L0, '$append'(L0, Extra, L1), G1 =.. L1.
 '$add_args'(G, _, _) :- throw(error(type_error(callable, G), call/2)).
 
@@ -257,7 +273,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 % '$dyn_no_attvar'(T, C, PI): the copy of a stored clause cannot take attributed variables.
 '$dyn_no_attvar'(T, C, PI) :-
     (   attvar(T) -> throw(error(representation_error(attributed_variable), PI))
-    ;   compound(T) -> functor(T, _, A), '$dyn_no_attvar_args'(A, T, C, PI)
+    ;   '$structure'(T) -> functor(T, _, A), '$dyn_no_attvar_args'(A, T, C, PI)
     ;   true
     ).
 '$dyn_no_attvar_args'(0, _, _, _) :- !.
@@ -282,7 +298,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$dyn_body_ok'(B) :- '$callable_term'(B).
 % An atom or a compound term (the callable/1 instruction also asks for a defined predicate).
 '$callable_term'(T) :- atom(T), !.
-'$callable_term'(T) :- compound(T).
+'$callable_term'(T) :- '$structure'(T).
 '$dyn_not_control'(H, PI) :-
     functor(H, N, A),
     (   '$control'(N, A) -> throw(error(permission_error(modify, static_procedure, N/A), PI))
@@ -411,7 +427,8 @@ dynamic(Specs) :- '$dynamic'(Specs).
 % stream instructions end the process on arguments of the wrong kind, so every argument is
 % checked here first.
 '$stream'(S, PI, _) :- var(S), !, throw(error(instantiation_error, PI)).
-'$stream'(S, _, S) :- integer(S), S >= 0, !.
+'$stream'(S, PI, S) :- integer(S), S >= 0, !,
+    (   io_misc(7, S, _) -> true ; throw(error(existence_error(stream, S), PI)) ).
 '$stream'(user_input, _, 2) :- !.
 '$stream'(user_output, _, 0) :- !.
 '$stream'(user_error, _, 1) :- !.
@@ -428,8 +445,30 @@ dynamic(Specs) :- '$dynamic'(Specs).
 open(F, M, S) :- open(F, M, S, []).
 open(F, M, S, Options) :-
     '$open_args'(F, M, S, Options, Mode),
-    (   '$open'(F, Mode, S) -> true
+    (   Mode =:= 1, \+ file_exists(F) -> throw(error(existence_error(source_sink, F), open/4))
+    ;   '$open'(F, Mode, S0) -> '$note_stream_mode'(S0, Mode), S = S0
     ;   throw(error(permission_error(open, source_sink, F), open/4))
+    ).
+% The direction of each stream open/4 opened, for the errors of reading an output stream;
+% the standard streams' are fixed.
+'$note_stream_mode'(S, Mode) :-
+    ( Mode =:= 1 -> D = input ; D = output ),
+    '$stream_modes'(L),
+    '$drop_stream_mode'(L, S, L1),
+    nb_setval('$stream_modes', [S-D|L1]).
+'$stream_modes'(L) :- ( catch(nb_getval('$stream_modes', L0), _, fail) -> L = L0 ; L = [] ).
+'$drop_stream_mode'([], _, []).
+'$drop_stream_mode'([K-D|Ps], S, L) :-
+    ( K == S -> L = Ps ; L = [K-D|L1], '$drop_stream_mode'(Ps, S, L1) ).
+'$stream_direction'(0, output) :- !.
+'$stream_direction'(1, output) :- !.
+'$stream_direction'(2, input) :- !.
+'$stream_direction'(S, D) :- '$stream_modes'(L), '$memberchk_opt'(S-D, L).
+% '$input_stream'(S, PI, N): S is an open stream that can be read.
+'$input_stream'(S, PI, N) :-
+    '$stream'(S, PI, N),
+    (   '$stream_direction'(N, output) -> throw(error(permission_error(input, stream, S), PI))
+    ;   true
     ).
 '$open_args'(F, M, S, Options, Mode) :-
     (   var(F) -> throw(error(instantiation_error, open/4))
@@ -447,7 +486,10 @@ open(F, M, S, Options) :-
 close(S) :- close(S, []).
 close(S, _) :-
     '$stream'(S, close/1, N),
-    ( N =< 2 -> true ; '$close'(N) -> true ; true ),
+    (   N =< 2 -> true
+    ;   '$stream_modes'(L), '$drop_stream_mode'(L, N, L1), nb_setval('$stream_modes', L1),
+        ( '$close'(N) -> true ; true )
+    ),
     '$output_written'(N, close/1).
 current_input(S) :- '$input'(S).
 current_output(S) :- '$output'(S).
@@ -488,7 +530,7 @@ tab(S, N) :- '$stream'(S, tab/2, O), '$tab'(O, N, tab/2).
 
 % Reading. A code is -1 at the end of the input; a character is then end_of_file.
 get_code(C) :- '$input'(I), io_misc(3, I, C).
-get_code(S, C) :- '$stream'(S, get_code/2, N), io_misc(3, N, C).
+get_code(S, C) :- '$input_stream'(S, get_code/2, N), io_misc(3, N, C).
 get_char(C) :- get_code(K), '$code_char'(K, C).
 get_char(S, C) :- get_code(S, K), '$code_char'(K, C).
 peek_char(C) :- peek_code(K), '$code_char'(K, C).
@@ -502,7 +544,7 @@ peek_char(C) :- peek_code(K), '$code_char'(K, C).
 % read/1,2 raise a syntax error where the reader fails (it has reported the error and skipped
 % the bad term); the term is unified only once it has been read.
 read(T) :- '$input'(I), '$read_or_error'(I, T, read/1).
-read(S, T) :- '$stream'(S, read/2, N), '$read_or_error'(N, T, read/2).
+read(S, T) :- '$input_stream'(S, read/2, N), '$read_or_error'(N, T, read/2).
 '$read_or_error'(N, T, PI) :-
     (   '$read'(N, T0) -> T = T0
     ;   throw(error(syntax_error(read), PI))
@@ -789,7 +831,7 @@ consult(Files) :- '$consult_list'(Files).
     (   needs_recompile(Src, W) -> toc_compile_source(Src, W, Code) ; Code = W ).
 % A directive of a source carries its line; its messages name the file and the line.
 '$run_user_directives'(Path) :-
-    callable('?-'(_)),
+    '$defined'('?-'(_)),
     '?-'(D),
     '$directive_place'(D, Path, G, Where),
     catch('$user_directive'(G, Where), E, '$directive_message'(Where, error, E)),
@@ -797,6 +839,16 @@ consult(Files) :- '$consult_list'(Files).
 '$run_user_directives'(_).
 '$directive_place'('$source_at'(L, G), Path, G, Path:L) :- !.
 '$directive_place'(G, _, G, none).
+% '$init_main'(G): the main goal of a script (initialization(G, main)): the run ends after it,
+% with status 0 when it succeeds, 1 when it fails or raises an error.
+'$init_main'(G) :-
+    (   catch(G, E, true)
+    ->  (   var(E) -> halt(0)
+        ;   print_message(error, E), halt(1)
+        )
+    ;   ( G = call(G0) -> true ; G0 = G ),
+        print_message(warning, format('initialization goal failed: ~q', [G0])), halt(1)
+    ).
 % A directive of a user's file run some other way runs as it is.
 '$source_at'(_, G) :- call(G).
 '$user_directive'(G, _) :- call(G), !.
@@ -819,10 +871,117 @@ X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
 '$arith_constants'(E, E) :- number(E), !.
 '$arith_constants'(pi, 3.141592653589793) :- !.
 '$arith_constants'(e, 2.718281828459045) :- !.
+'$arith_constants'(E, V) :-
+    '$structure'(E), functor(E, N, A), '$image_evaluable'(N, A), !,
+    E =.. [N|Args], '$arith_constants_list'(Args, Args1),
+    '$arith_values'(Args1, Vs),
+    '$image_eval'(N, Vs, V).
 '$arith_constants'(E, E1) :-
-    compound(E), functor(E, N, A), '$evaluable'(N, A), !,
+    '$structure'(E), functor(E, N, A), '$evaluable'(N, A), !,
     E =.. [N|Args], '$arith_constants_list'(Args, Args1), E1 =.. [N|Args1].
 '$arith_constants'(E, E).
+'$arith_values'([], []).
+'$arith_values'([X|Xs], [V|Vs]) :- V is X, '$arith_values'(Xs, Vs).
+
+% ---------------------------------------------------------------------------------------------
+% Evaluable functors the engine's evaluator does not have, evaluated here on the values of
+% their arguments (the compiler sends an expression that holds one to is/2 and the comparisons
+% above). The engine's integers are its own (they wrap past 28 bits), so the results that
+% must be integers are made of its operations.
+:- op(400, yfx, div).
+:- op(500, yfx, xor).
+
+'$image_evaluable'(float, 1). '$image_evaluable'(floor, 1). '$image_evaluable'(truncate, 1).
+'$image_evaluable'(sign, 1). '$image_evaluable'(rem, 2). '$image_evaluable'(div, 2).
+'$image_evaluable'(xor, 2). '$image_evaluable'(^, 2). '$image_evaluable'(float_integer_part, 1).
+'$image_evaluable'(float_fractional_part, 1). '$image_evaluable'(atan2, 2).
+'$image_evaluable'(asin, 1). '$image_evaluable'(acos, 1). '$image_evaluable'(atan, 1).
+
+'$image_eval'(float, [X], V) :- V is X + 0.0.
+'$image_eval'(floor, [X], V) :- ( integer(X) -> V = X ; V is -ceiling(-X) ).
+'$image_eval'(truncate, [X], V) :-
+    (   integer(X) -> V = X ; X >= 0 -> V is -ceiling(-X) ; V is ceiling(X) ).
+'$image_eval'(sign, [X], V) :-
+    (   integer(X) -> ( X > 0 -> V = 1 ; X < 0 -> V = -1 ; V = 0 )
+    ;   X > 0 -> V = 1.0 ; X < 0 -> V = -1.0 ; V = 0.0
+    ).
+'$image_eval'(rem, [X, Y], V) :-
+    '$int_operands'(rem, X, Y), V is X - (X // Y) * Y.
+'$image_eval'(div, [X, Y], V) :-
+    '$int_operands'(div, X, Y),
+    Q is X // Y,
+    (   Q * Y =\= X, ( X < 0, Y > 0 ; X > 0, Y < 0 ) -> V is Q - 1 ; V = Q ).
+'$image_eval'(xor, [X, Y], V) :-
+    '$int_operand'(xor, X), '$int_operand'(xor, Y),
+    V is (X \/ Y) /\ \(X /\ Y).
+'$image_eval'(^, [X, Y], V) :-
+    (   integer(X), integer(Y) -> '$int_power'(X, Y, V) ; V is X ** Y ).
+'$image_eval'(float_integer_part, [X], V) :-
+    F is X + 0.0, '$float_trunc'(F, V).
+'$image_eval'(float_fractional_part, [X], V) :-
+    F is X + 0.0, '$float_trunc'(F, T), V is F - T.
+'$image_eval'(atan, [X], V) :- '$atan'(X, V).
+'$image_eval'(atan2, [Y, X], V) :-
+    (   X =:= 0, Y =:= 0 -> throw(error(evaluation_error(undefined), atan2/2))
+    ;   '$atan2'(Y, X, V)
+    ).
+'$image_eval'(asin, [X], V) :-
+    (   abs(X) > 1 -> throw(error(evaluation_error(undefined), asin/1))
+    ;   C is sqrt(1 - X * X), '$atan2'(X, C, V)
+    ).
+'$image_eval'(acos, [X], V) :-
+    (   abs(X) > 1 -> throw(error(evaluation_error(undefined), acos/1))
+    ;   S is sqrt(1 - X * X), '$atan2'(S, X, V)
+    ).
+
+'$int_operands'(Op, X, Y) :-
+    '$int_operand'(Op, X), '$int_operand'(Op, Y),
+    (   Y =:= 0 -> throw(error(evaluation_error(zero_divisor), Op/2)) ; true ).
+'$int_operand'(_, X) :- integer(X), !.
+'$int_operand'(Op, X) :- throw(error(type_error(integer, X), Op/2)).
+
+% Integer powers: a negative exponent leaves integers only for a base of 1 or -1.
+'$int_power'(X, Y, V) :- Y >= 0, !, V is X ** Y.
+'$int_power'(1, _, 1) :- !.
+'$int_power'(-1, Y, V) :- !, ( Y mod 2 =:= 0 -> V = 1 ; V = -1 ).
+'$int_power'(0, _, _) :- !, throw(error(evaluation_error(zero_divisor), (^)/2)).
+'$int_power'(X, _, _) :- throw(error(type_error(float, X), (^)/2)).
+
+% '$float_trunc'(F, T): F without its fractional part, as a float, also past the integers'
+% range: the whole part is built from powers of two.
+'$float_trunc'(F, T) :-
+    A is abs(F),
+    (   A < 1.0 -> T0 = 0.0
+    ;   A >= 4503599627370496.0 -> T0 = A
+    ;   '$float_floor'(A, T0)
+    ),
+    ( F < 0 -> T is -T0 ; T = T0 ).
+'$float_floor'(A, T) :- '$pow2_above'(A, 1.0, P), '$floor_bits'(A, P, 0.0, T).
+'$pow2_above'(A, P, Q) :- ( P > A -> Q = P ; P2 is P * 2, '$pow2_above'(A, P2, Q) ).
+'$floor_bits'(_, P, T, T) :- P < 1.0, !.
+'$floor_bits'(A, P, T0, T) :-
+    ( T0 + P =< A -> T1 is T0 + P ; T1 = T0 ),
+    P2 is P / 2, '$floor_bits'(A, P2, T1, T).
+
+% Arc tangents: the argument is halved in angle until small (atan(x) = 2 atan(x / (1 +
+% sqrt(1 + x*x)))), then the series is summed.
+'$atan'(X, V) :- X < 0, !, Y is -X, '$atan'(Y, W), V is -W.
+'$atan'(X, V) :- X > 1, !, Y is 1 / X, '$atan'(Y, W), V is 1.5707963267948966 - W.
+'$atan'(X, V) :- '$atan_reduce'(X, 1, Y, K), Y2 is Y * Y, '$atan_series'(Y, Y2, 1, Y, S), V is S * K.
+'$atan_reduce'(X, K0, Y, K) :-
+    (   X > 0.05 -> X1 is X / (1 + sqrt(1 + X * X)), K1 is K0 * 2, '$atan_reduce'(X1, K1, Y, K)
+    ;   Y = X, K = K0
+    ).
+'$atan_series'(T0, Y2, N, S0, S) :-
+    T is -T0 * Y2, N1 is N + 2, D is T / N1, S1 is S0 + D,
+    (   S1 =:= S0 -> S = S1 ; '$atan_series'(T, Y2, N1, S1, S) ).
+'$atan2'(Y, X, V) :-
+    (   X > 0 -> R is Y / X, '$atan'(R, V)
+    ;   X < 0, Y >= 0 -> R is Y / X, '$atan'(R, W), V is W + 3.141592653589793
+    ;   X < 0 -> R is Y / X, '$atan'(R, W), V is W - 3.141592653589793
+    ;   Y > 0 -> V = 1.5707963267948966
+    ;   V = -1.5707963267948966
+    ).
 '$arith_constants_list'([], []).
 '$arith_constants_list'([X|Xs], [Y|Ys]) :- '$arith_constants'(X, Y), '$arith_constants_list'(Xs, Ys).
 X = X.
@@ -850,8 +1009,14 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
     '$builtin_formal'(E, Args, Formal),
     throw(error(Formal, context(Builtin, Caller))).
 
-'$builtin_of_error'(E, N/A) :- integer(E), Op is E + 225, inline_builtin(N, A, Op), !.
+'$builtin_of_error'(E, N/A) :-
+    integer(E), Op is E + 225, inline_builtin(N0, A, Op), !,
+    ( '$builtin_shown'(N0, N1) -> N = N1 ; N = N0 ).
 '$builtin_of_error'(E, builtin(E)).
+% The instructions behind the standard's term inspection are shown by the predicates' names.
+'$builtin_shown'('$functor', functor).
+'$builtin_shown'('$arg', arg).
+'$builtin_shown'('$univ', (=..)).
 
 % '$builtin_formal'(E, Args, Formal): what was wrong, for the built-ins whose argument errors
 % are known; others report their arguments as a system error, or an instantiation error when
@@ -937,7 +1102,7 @@ error_builtin_arith4(X, Op, N, A) :-
 '$eval_part'(X, _, X, none, none) :- number(X), !.
 '$eval_part'(X, P, _, type_error(evaluable, X/0), P) :- atom(X), !.
 '$eval_part'(X, _, V, F, C) :-
-    compound(X), functor(X, N, A), '$evaluable'(N, A), !,
+    '$structure'(X), functor(X, N, A), '$evaluable'(N, A), !,
     X =.. [Op|Args],
     '$eval_parts'(Args, N/A, Vs, F0, C0),
     (   F0 \== none -> F = F0, C = C0
@@ -1065,19 +1230,20 @@ integer(X1) :- integer(X1).
 float(X1) :- float(X1).
 number(X1) :- number(X1).
 atomic(X1) :- atomic(X1).
-compound(X1) :- compound(X1).
-callable(X1) :- callable(X1).
+'$structure'(X1) :- '$structure'(X1).
+'$defined'(X1) :- '$defined'(X1).
 '$current_predicate_module'(X1, X2, X3, X4) :- '$current_predicate_module'(X1, X2, X3, X4).
 '$c_interface'(X1, X2, X3, X4) :- '$c_interface'(X1, X2, X3, X4).
 ground(X1) :- ground(X1).
 '$pred_manage'(X1, X2) :- '$pred_manage'(X1, X2).
-is_list(X1) :- is_list(X1).
-functor(X1, X2, X3) :- functor(X1, X2, X3).
+'$list_pair'(X1) :- '$list_pair'(X1).
+'$functor'(X1, X2, X3) :- '$functor'(X1, X2, X3).
 large_functor(X1, X2, X3) :- large_functor(X1, X2, X3).
-arg(X1, X2, X3) :- arg(X1, X2, X3).
+'$arg'(X1, X2, X3) :- '$arg'(X1, X2, X3).
 setarg(X1, X2, X3) :- setarg(X1, X2, X3).
 usetarg(X1, X2, X3) :- usetarg(X1, X2, X3).
-univ(X1, X2) :- univ(X1, X2).
+'$univ'(X1, X2) :- '$univ'(X1, X2).
+univ(T, L) :- T =.. L.
 add_module(X1, X2, X3) :- add_module(X1, X2, X3).
 module(X1, X2) :- module(X1, X2).
 put(X1) :- put(X1).

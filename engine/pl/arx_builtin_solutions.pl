@@ -7,8 +7,9 @@ findall(T, G, L, Tail) :-
     findall(T, G, L0),
     '$append'(L0, Tail, L).
 
-% V^G: existential quantification means nothing outside bagof/3 and setof/3.
-_ ^ G :- call(G).
+% V^G: existential quantification means something in bagof/3 and setof/3 only; as a goal it
+% names no procedure.
+_ ^ _ :- throw(error(existence_error(procedure, (^)/2), (^)/2)).
 
 % bagof(T, G, L): the solutions of G for each binding of its free variables (those neither in
 % T nor quantified with ^). The groups come in the standard order of the free variables'
@@ -125,3 +126,27 @@ aggregate_all(Spec, _, _) :-
 '$must_be_callable'(G, PI) :- var(G), !, throw(error(instantiation_error, PI)).
 '$must_be_callable'(G, _) :- '$callable_term'(G), !.
 '$must_be_callable'(G, PI) :- throw(error(type_error(callable, G), PI)).
+
+% ---------------------------------------------------------------------------------------------
+% phrase/2,3: a grammar body run on a list, translated as the compiler translates grammar
+% rules.
+phrase(G, L) :- phrase(G, L, []).
+phrase(G, L, R) :-
+    (   var(G) -> throw(error(instantiation_error, phrase/3))
+    ;   \+ callable(G) -> throw(error(type_error(callable, G), phrase/3))
+    ;   \+ '$list_or_partial'(L) -> throw(error(type_error(list, L), phrase/3))
+    ;   \+ '$list_or_partial'(R) -> throw(error(type_error(list, R), phrase/3))
+    ;   dcg_body(G, S0, S, Goal), S0 = L, S = R, call(Goal)
+    ).
+
+% setup_call_cleanup(Setup, Goal, Cleanup): Setup once, then Goal, then Cleanup once Goal has
+% succeeded, failed or raised an error (the error is raised again). Goal runs to its first
+% solution only: the engine cannot tell when a goal's later choices are cut away.
+setup_call_cleanup(S, G, C) :-
+    once(S),
+    (   catch(G, E, true)
+    ->  ignore(catch(C, _, true)),
+        (   var(E) -> true ; throw(E) )
+    ;   ignore(catch(C, _, true)),
+        fail
+    ).

@@ -53,7 +53,7 @@ b_getval(K, V) :-
 % structures; every list pair is callable to it).
 '$defined_pred'([_|_]) :- !,
     '$current_predicate_module'('.', 2, user, L0), L = L0, L \== [].
-'$defined_pred'(H) :- callable(H).
+'$defined_pred'(H) :- '$defined'(H).
 
 % '$has_static_code'(S): S, a most general goal of a predicate that is not dynamic, names a
 % built-in predicate or one with code.
@@ -357,3 +357,75 @@ garbage_collect :- gcheap(doit, 0).
 
 % host_name(H): what the socket library's current_host/1 gives; the engine names no host.
 host_name('This is no hostname').
+% ---------------------------------------------------------------------------------------------
+% The standard's flags over the engine's settings. The engine fixes most of them: its integers
+% are 28 bits wide, // truncates, functor/3 builds at most 255 arguments, an undefined
+% predicate is reported and fails (unknown = warning), a double-quoted text is a code list and
+% the reader converts no characters. Those can be set to the value they have only; debug
+% switches the debugger.
+current_prolog_flag(F, V) :-
+    (   var(F) -> true
+    ;   atom(F) -> ( '$flag'(F, _, _) -> true ; throw(error(domain_error(prolog_flag, F), current_prolog_flag/2)) )
+    ;   throw(error(type_error(atom, F), current_prolog_flag/2))
+    ),
+    '$flag'(F, _, _),
+    '$flag_value'(F, V0),
+    V = V0.
+
+set_prolog_flag(F, V) :-
+    (   var(F) -> throw(error(instantiation_error, set_prolog_flag/2))
+    ;   var(V) -> throw(error(instantiation_error, set_prolog_flag/2))
+    ;   \+ atom(F) -> throw(error(type_error(atom, F), set_prolog_flag/2))
+    ;   \+ '$flag'(F, _, _) -> throw(error(domain_error(prolog_flag, F), set_prolog_flag/2))
+    ;   '$flag'(F, read_only, _) -> throw(error(permission_error(modify, flag, F), set_prolog_flag/2))
+    ;   '$flag'(F, _, Values), \+ '$memberchk_opt'(V, Values)
+    ->  throw(error(domain_error(flag_value, F+V), set_prolog_flag/2))
+    ;   '$flag_set'(F, V)
+    ).
+
+% '$flag'(Name, Access, Values): the flags, whether they can be changed, their values.
+'$flag'(bounded, read_only, [true]).
+'$flag'(max_integer, read_only, [134217727]).
+'$flag'(min_integer, read_only, [-134217728]).
+'$flag'(integer_rounding_function, read_only, [toward_zero, down]).
+'$flag'(max_arity, read_only, [255]).
+'$flag'(char_conversion, fixed, [off, on]).
+'$flag'(debug, changeable, [off, on]).
+'$flag'(unknown, fixed, [warning, error, fail]).
+'$flag'(double_quotes, fixed, [codes, chars, atom]).
+
+'$flag_value'(debug, V) :- !,
+    (   catch(nb_getval('$dbg_mode', M), _, fail), M \== off -> V = on ; V = off ).
+'$flag_value'(char_conversion, off) :- !.
+'$flag_value'(unknown, warning) :- !.
+'$flag_value'(double_quotes, codes) :- !.
+'$flag_value'(integer_rounding_function, toward_zero) :- !.
+'$flag_value'(F, V) :- '$flag'(F, _, [V|_]).
+
+% A fixed flag keeps the engine's value: setting another is refused.
+'$flag_set'(debug, on) :- !, debug.
+'$flag_set'(debug, off) :- !, nodebug.
+'$flag_set'(F, V) :- '$flag_value'(F, V), !.
+'$flag_set'(F, _) :- throw(error(permission_error(modify, flag, F), set_prolog_flag/2)).
+
+% char_conversion/2 and current_char_conversion/2: the reader converts no characters, so
+% every character maps to itself; a conversion to another character is refused.
+char_conversion(In, Out) :-
+    '$conversion_char'(In, char_conversion/2),
+    '$conversion_char'(Out, char_conversion/2),
+    (   In == Out -> true
+    ;   throw(error(permission_error(modify, flag, char_conversion), char_conversion/2))
+    ).
+current_char_conversion(In, Out) :-
+    (   var(In) -> true
+    ;   '$char'(In) -> true
+    ;   throw(error(type_error(character, In), current_char_conversion/2))
+    ),
+    (   var(Out) -> true
+    ;   '$char'(Out) -> true
+    ;   throw(error(type_error(character, Out), current_char_conversion/2))
+    ),
+    fail.
+'$conversion_char'(C, PI) :- var(C), !, throw(error(instantiation_error, PI)).
+'$conversion_char'(C, _) :- '$char'(C), !.
+'$conversion_char'(_, PI) :- throw(error(representation_error(character), PI)).

@@ -1,7 +1,36 @@
 % Terms: copy_term/2, term_variables/2, compare/3, =../2 for meta-calls, and sorting
 % (sort/2, msort/2, keysort/2, predsort/3), with the standard errors.
 
-T =.. L :- univ(T, L).
+% ---------------------------------------------------------------------------------------------
+% functor/3, arg/3 and =../2 over their instructions, with the errors the instructions leave
+% to a failure: a negative or too large arity, arg/3 of an atomic term. A bound term is taken
+% apart first and the list unified afterwards (a =.. [] fails).
+
+functor(T, N, A) :- '$functor'(T, N, A), !.
+functor(T, N, A) :-
+    var(T), integer(A),
+    (   A < 0 -> throw(error(domain_error(not_less_than_zero, A), functor/3))
+    ;   A > 255 -> throw(error(representation_error(max_arity), functor/3))
+    ;   A > 0, atomic(N), \+ atom(N) -> throw(error(type_error(atomic, N), functor/3))
+    ).
+
+arg(N, T, X) :- '$arg'(N, T, X), !.
+arg(_, T, _) :- atomic(T), throw(error(type_error(compound, T), arg/3)).
+
+T =.. L :- var(T), !, '$univ'(T, L).
+T =.. L :-
+    (   '$list_or_partial'(L) -> '$univ'(T, L0), L = L0
+    ;   throw(error(type_error(list, L), (=..)/2))
+    ).
+
+% ---------------------------------------------------------------------------------------------
+% Type tests the standard's way: a list pair is a compound term, callable/1 asks for an atom or
+% a compound term (not for a defined predicate), is_list/1 for a proper list.
+
+compound(X) :- nonvar(X), ( X = [_|_] -> true ; '$structure'(X) ).
+callable(X) :- atom(X), !.
+callable(X) :- compound(X).
+is_list(X) :- '$proper_list'(X).
 
 % ---------------------------------------------------------------------------------------------
 % copy_term/2. The copy instruction cannot take attributed variables (it would end the
@@ -166,3 +195,37 @@ predsort(P, L, Sorted) :-
 '$predmerge_'(<, P, H1, H2, T1, T2, [H1|R]) :- '$predmerge'(T1, [H2|T2], P, R).
 '$predmerge_'(=, P, H1, _, T1, T2, [H1|R]) :- '$predmerge'(T1, T2, P, R).
 '$predmerge_'(>, P, H1, H2, T1, T2, [H2|R]) :- '$predmerge'([H1|T1], T2, P, R).
+
+% ---------------------------------------------------------------------------------------------
+% unify_with_occurs_check/2, subsumes_term/2, numbervars/3.
+
+unify_with_occurs_check(X, Y) :- var(X), var(Y), !, X = Y.
+unify_with_occurs_check(X, Y) :- var(X), !, '$not_occurring'(X, Y), X = Y.
+unify_with_occurs_check(X, Y) :- var(Y), !, '$not_occurring'(Y, X), Y = X.
+unify_with_occurs_check(X, Y) :- atomic(X), !, X = Y.
+unify_with_occurs_check(X, Y) :-
+    compound(Y), functor(X, N, A), functor(Y, N, A),
+    '$unify_args_oc'(1, A, X, Y).
+'$unify_args_oc'(I, A, _, _) :- I > A, !.
+'$unify_args_oc'(I, A, X, Y) :-
+    arg(I, X, XI), arg(I, Y, YI),
+    unify_with_occurs_check(XI, YI),
+    I1 is I + 1, '$unify_args_oc'(I1, A, X, Y).
+% '$not_occurring'(V, T): the variable V does not occur in T.
+'$not_occurring'(V, T) :- var(T), !, V \== T.
+'$not_occurring'(_, T) :- atomic(T), !.
+'$not_occurring'(V, T) :- functor(T, _, A), '$not_occurring_args'(A, V, T).
+'$not_occurring_args'(0, _, _) :- !.
+'$not_occurring_args'(I, V, T) :-
+    arg(I, T, X), '$not_occurring'(V, X), I1 is I - 1, '$not_occurring_args'(I1, V, T).
+
+% subsumes_term(General, Specific): Specific is an instance of General; nothing is bound.
+subsumes_term(G, S) :-
+    \+ \+ ( term_variables(S, V1), G = S, term_variables(V1, V2), V1 == V2 ).
+
+% numbervars(T, Start, End): the variables of T become '$VAR'(Start), '$VAR'(Start+1), ...
+numbervars(T, S, E) :-
+    (   var(S) -> throw(error(instantiation_error, numbervars/3))
+    ;   integer(S) -> '$numbervars'(T, S, E0), E = E0
+    ;   throw(error(type_error(integer, S), numbervars/3))
+    ).

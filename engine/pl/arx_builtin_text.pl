@@ -6,7 +6,7 @@
 % for the read. A read that fails has met a syntax error (the reader has reported it).
 
 read_term(T, Options) :- '$input'(I), '$read_term'(I, T, Options, read_term/2).
-read_term(S, T, Options) :- '$stream'(S, read_term/3, N), '$read_term'(N, T, Options, read_term/3).
+read_term(S, T, Options) :- '$input_stream'(S, read_term/3, N), '$read_term'(N, T, Options, read_term/3).
 
 '$read_term'(N, T, Options, PI) :-
     '$options'(Options, '$read_option', read_option, PI),
@@ -72,11 +72,20 @@ write_term(S, T, Options) :-
     '$write_to'(N, '', 0, PI),
     ( '$memberchk_opt'(quoted(true), Options) -> Q = 1 ; Q = 0 ),
     ( '$memberchk_opt'(max_depth(D), Options) -> true ; D = 0 ),
-    (   '$memberchk_opt'(ignore_ops(true), Options)
-    ->  ( '$memberchk_opt'(numbervars(false), Options) -> NV = no ; NV = yes ),
-        '$write_plain'(T, N, Q, NV, 0, D)
+    (   '$memberchk_opt'(variable_names(Names), Options) -> NV = yes
+    ;   '$memberchk_opt'(numbervars(false), Options) -> NV = no, Names = []
+    ;   NV = yes, Names = []
+    ),
+    \+ \+ '$write_named'(N, T, Names, Q, NV, D, Options).
+% The variables of variable_names/1 are written by their names ('$VAR'(Name) for one write).
+'$write_named'(N, T, Names, Q, NV, D, Options) :-
+    '$name_vars'(Names),
+    (   '$memberchk_opt'(ignore_ops(true), Options) -> '$write_plain'(T, N, Q, NV, 0, D)
+    ;   NV == no -> Q1 is Q + 2, '$write_depth'(N, T, Q1, D)
     ;   '$write_depth'(N, T, Q, D)
     ).
+'$name_vars'([]).
+'$name_vars'([Name = V|Ns]) :- ( var(V) -> V = '$VAR'(Name) ; true ), '$name_vars'(Ns).
 '$memberchk_opt'(X, [Y|Ys]) :- ( X = Y -> true ; '$memberchk_opt'(X, Ys) ).
 
 '$write_option'(quoted(B)) :- '$boolean'(B).
@@ -84,6 +93,9 @@ write_term(S, T, Options) :-
 '$write_option'(numbervars(B)) :- '$boolean'(B).
 '$write_option'(portray(B)) :- '$boolean'(B).
 '$write_option'(max_depth(D)) :- integer(D), D >= 0.
+'$write_option'(variable_names(Ns)) :- '$proper_list'(Ns), '$var_name_pairs'(Ns).
+'$var_name_pairs'([]).
+'$var_name_pairs'([P|Ps]) :- nonvar(P), P = (Name = _), atom(Name), '$var_name_pairs'(Ps).
 '$boolean'(B) :- ( B == true ; B == false ), !.
 
 % The writer's depth limit (engine flag 5, -1 for none) is set for one write.
@@ -425,3 +437,48 @@ current_op(P, T, N) :-
 '$fmt_deliver'(atom, Text, A) :- '$codes_to_atom'(Text, A0), A = A0.
 '$fmt_deliver'(codes(T), Text, Cs) :- '$append'(Text, T, Cs0), Cs = Cs0.
 '$fmt_deliver'(chars(T), Text, Cs) :- '$codes_to_chars'(Text, Chs), '$append'(Chs, T, Cs0), Cs = Cs0.
+
+% ---------------------------------------------------------------------------------------------
+% writeln/1,2 and atomic_list_concat/2,3 (which also splits an atom at a separator).
+
+writeln(T) :- write(T), nl.
+writeln(S, T) :- write(S, T), nl(S).
+
+atomic_list_concat(L, A) :-
+    '$atomic_list_codes'(L, [], atomic_list_concat/2, Codes),
+    atom_codes(A0, Codes), A = A0.
+atomic_list_concat(L, Sep, A) :-
+    (   var(Sep) -> throw(error(instantiation_error, atomic_list_concat/3))
+    ;   \+ atomic(Sep) -> throw(error(type_error(atomic, Sep), atomic_list_concat/3))
+    ;   '$proper_list'(L), \+ '$has_var'(L)
+    ->  '$atomic_codes'(Sep, atomic_list_concat/3, SepCodes),
+        '$atomic_list_codes'(L, SepCodes, atomic_list_concat/3, Codes),
+        atom_codes(A0, Codes), A = A0
+    ;   var(A) -> throw(error(instantiation_error, atomic_list_concat/3))
+    ;   Sep == '' -> throw(error(domain_error(non_empty_atom, Sep), atomic_list_concat/3))
+    ;   '$atomic_codes'(A, atomic_list_concat/3, Codes),
+        '$atomic_codes'(Sep, atomic_list_concat/3, SepCodes),
+        '$split_codes'(Codes, SepCodes, Parts),
+        '$codes_atoms'(Parts, L)
+    ).
+'$has_var'([X|Xs]) :- ( var(X) -> true ; '$has_var'(Xs) ).
+'$atomic_list_codes'(L, _, PI, _) :- var(L), !, throw(error(instantiation_error, PI)).
+'$atomic_list_codes'([], _, _, []) :- !.
+'$atomic_list_codes'([X|Xs], Sep, PI, Codes) :- !,
+    '$atomic_codes'(X, PI, C),
+    (   Xs == [] -> Codes = C
+    ;   '$append'(C, Sep, C1), '$append'(C1, Rest, Codes),
+        '$atomic_list_codes'(Xs, Sep, PI, Rest)
+    ).
+'$atomic_list_codes'(L, _, PI, _) :- throw(error(type_error(list, L), PI)).
+'$atomic_codes'(X, PI, _) :- var(X), !, throw(error(instantiation_error, PI)).
+'$atomic_codes'(X, _, C) :- atom(X), !, atom_codes(X, C).
+'$atomic_codes'(X, _, C) :- number(X), !, number_codes(X, C).
+'$atomic_codes'(X, PI, _) :- throw(error(type_error(atomic, X), PI)).
+% '$split_codes'(Codes, Sep, Parts): Codes cut at each occurrence of Sep.
+'$split_codes'(Codes, Sep, [Part|Parts]) :-
+    '$append'(Part, Rest0, Codes), '$append'(Sep, Rest, Rest0), !,
+    '$split_codes'(Rest, Sep, Parts).
+'$split_codes'(Codes, _, [Codes]).
+'$codes_atoms'([], []).
+'$codes_atoms'([C|Cs], [A|As]) :- atom_codes(A, C), '$codes_atoms'(Cs, As).

@@ -213,7 +213,7 @@ debug_call(G) :-
 
 % A goal of a module other than user is shown as Module:Goal.
 '$dbg_goal_text'(G) :-
-    ( atom(G) ; compound(G) ),
+    ( atom(G) ; '$structure'(G) ),
     add_module(G, M, P),
     M \== user, !,
     '$write'(1, M, 1), '$dbg_w'(':'), '$write'(1, P, 1).

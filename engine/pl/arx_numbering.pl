@@ -393,19 +393,19 @@ inline_builtin(integer, 1, 242).
 inline_builtin(float, 1, 243).
 inline_builtin(number, 1, 244).
 inline_builtin(atomic, 1, 245).
-inline_builtin(compound, 1, 246).
-inline_builtin(callable, 1, 247).
+inline_builtin('$structure', 1, 246).
+inline_builtin('$defined', 1, 247).
 inline_builtin('$current_predicate_module', 4, 248).
 inline_builtin('$c_interface', 4, 249).
 inline_builtin(ground, 1, 250).
 inline_builtin('$pred_manage', 2, 251).
-inline_builtin(is_list, 1, 252).
-inline_builtin(functor, 3, 253).
+inline_builtin('$list_pair', 1, 252).
+inline_builtin('$functor', 3, 253).
 inline_builtin(large_functor, 3, 254).
-inline_builtin(arg, 3, 255).
+inline_builtin('$arg', 3, 255).
 inline_builtin(setarg, 3, 256).
 inline_builtin(usetarg, 3, 257).
-inline_builtin(univ, 2, 258).
+inline_builtin('$univ', 2, 258).
 inline_builtin(add_module, 3, 259).
 inline_builtin(module, 2, 260).
 inline_builtin(put, 1, 261).
@@ -532,19 +532,19 @@ inline_builtin_naming(integer, 1, builtin_integer_1).
 inline_builtin_naming(float, 1, builtin_float_1).
 inline_builtin_naming(number, 1, builtin_number_1).
 inline_builtin_naming(atomic, 1, builtin_atomic_1).
-inline_builtin_naming(compound, 1, builtin_compound_1).
-inline_builtin_naming(callable, 1, builtin_callable_1).
+inline_builtin_naming('$structure', 1, builtin_compound_1).
+inline_builtin_naming('$defined', 1, builtin_callable_1).
 inline_builtin_naming('$current_predicate_module', 4, builtin_dollar_current_predicate_module_4).
 inline_builtin_naming('$c_interface', 4, builtin_dollar_c_interface_4).
 inline_builtin_naming(ground, 1, builtin_ground_1).
 inline_builtin_naming('$pred_manage', 2, builtin_dollar_pred_manage_2).
-inline_builtin_naming(is_list, 1, builtin_is_list_1).
-inline_builtin_naming(functor, 3, builtin_functor_3).
+inline_builtin_naming('$list_pair', 1, builtin_is_list_1).
+inline_builtin_naming('$functor', 3, builtin_functor_3).
 inline_builtin_naming(large_functor, 3, builtin_large_functor_3).
-inline_builtin_naming(arg, 3, builtin_arg_3).
+inline_builtin_naming('$arg', 3, builtin_arg_3).
 inline_builtin_naming(setarg, 3, builtin_setarg_3).
 inline_builtin_naming(usetarg, 3, builtin_usetarg_3).
-inline_builtin_naming(univ, 2, builtin_univ_2).
+inline_builtin_naming('$univ', 2, builtin_univ_2).
 inline_builtin_naming(add_module, 3, builtin_add_module_3).
 inline_builtin_naming(module, 2, builtin_module_2).
 inline_builtin_naming(put, 1, builtin_put_1).
@@ -672,10 +672,10 @@ specialized_inline_builtin(true, 0, 58, none).
 
 % unlimited_heap_inline_builtin(Name, Arity): built-ins that may build any amount of heap, so
 % that a heap test must follow them before more is built.
-unlimited_heap_inline_builtin(univ, 2).
+unlimited_heap_inline_builtin('$univ', 2).
 unlimited_heap_inline_builtin(name, 2).
 unlimited_heap_inline_builtin(atom_chars, 2).
-unlimited_heap_inline_builtin(read, 1).
+unlimited_heap_inline_builtin('$read', 1).
 unlimited_heap_inline_builtin(vread, 2).
 unlimited_heap_inline_builtin(svread, 3).
 unlimited_heap_inline_builtin('$read', 2).

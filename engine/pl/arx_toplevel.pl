@@ -10,21 +10,16 @@ toplevel :-
 
 % One query. The prompt is shown by the input stream when it reads from a terminal (and
 % prompting is on), so piped input gives only the answers. A syntax error has been reported by
-% the reader, which then fails.
+% the reader, which has skipped the rest of the bad term; the next cycle prompts again (and
+% meets the end of the input, if that came).
 '$tl_cycle' :-
     see(2),
     set_prompt('?- '),
     ( '$flush'(0) -> true ; true ),
     (   vread(Query, Names)
     ->  '$tl_query'(Query, Names)
-    ;   '$tl_end_after_error'
+    ;   true
     ).
-
-% After a read that failed the reader has skipped the rest of the bad term; at the end of the
-% input the top level halts.
-'$tl_end_after_error' :-
-    peek_code(C),
-    (   C =:= -1 -> '$tl_query'(end_of_file, []) ; true ).
 
 '$tl_query'(Query, _) :- Query == end_of_file, !, halt.
 '$tl_query'(Query, Names) :-
@@ -32,8 +27,9 @@ toplevel :-
     !.
 '$tl_query'(_, _).
 
+% An answer that left no choicepoint behind ends at once; otherwise the user is asked for more.
 '$tl_solve'(Query, Names) :-
-    (   call(Query), '$tl_answer'(Names) -> true
+    (   '$current_cp'(B0), call(Query), '$current_cp'(B1), '$tl_answer'(Names, B0, B1) -> true
     ;   '$tl_say'(no)
     ).
 
@@ -44,10 +40,13 @@ toplevel :-
 % of the query is bound to the same unbound variable: that shows as "X = Y". In the values, an
 % unbound query variable is written by its name and any other unbound variable as "_A", "_B"...
 % (the same variable by the same name throughout one answer).
-'$tl_answer'(Names) :-
+'$tl_answer'(Names, B0, B1) :-
     '$tl_shown'(Names, [], Shown),
     (   Shown == [] -> '$tl_say'(yes)
-    ;   \+ \+ '$tl_show'(Names, Shown), '$tl_stop'
+    ;   \+ \+ '$tl_show'(Names, Shown),
+        (   B0 == B1 -> '$write'(0, ' \n', 0), '$tl_say'(yes)
+        ;   '$tl_stop'
+        )
     ).
 
 % '$tl_shown'(Names, Earlier, Shown): Shown lists value(N, V) for a bound variable and
@@ -116,7 +115,7 @@ toplevel :-
     ).
 '$tl_operator_term'(V) :- atom(V), !, current_op(P, _, V), P >= 700, !.
 '$tl_operator_term'(V) :-
-    compound(V), V \= [_|_], V \= '$VAR'(_), functor(V, N, A),
+    '$structure'(V), V \= [_|_], V \= '$VAR'(_), functor(V, N, A),
     current_op(P, T, N), P >= 700, '$tl_op_arity'(T, A), !.
 '$tl_op_arity'(T, 2) :- ( T == xfx ; T == xfy ; T == yfx ), !.
 '$tl_op_arity'(T, 1) :- ( T == fx ; T == fy ; T == xf ; T == yf ), !.

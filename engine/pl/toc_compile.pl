@@ -378,12 +378,25 @@ directive_items(module(M, E), Rest, Rest) :- !,
 directive_items(op(P, T, N), [directive(op(P, T, N))|Rest], Rest) :- !,
     host_directive(op(P, T, N)).
 directive_items(initialization(G), [init(G1)|Rest], Rest) :- !, located(G, G1).
+directive_items(initialization(G, When), Items, Rest) :- !, init_when(When, G, Items, Rest).
 directive_items(discontiguous(Spec), Rest, Rest) :- !, declare_discontiguous(Spec).
+% The clauses of a multifile predicate are added at load time, as a dynamic predicate's are,
+% so that the clauses of every file that loads them accumulate.
+directive_items(multifile(Spec), Items, Rest) :- !,
+    declare_dynamic(Spec, Items, Rest).
 directive_items(include(F), Items, Rest) :- !,
     include_items(F, Items, Rest).
 directive_items(dynamic(Spec), Items, Rest) :- !,
     declare_dynamic(Spec, Items, Rest).
 directive_items(D, [directive(D1)|Rest], Rest) :- located(D, D1).
+
+% init_when(+When, +Goal, -Items, ?Tail): initialization/2. A main goal runs after the file's
+% other directives and initialization goals, and ends the run.
+init_when(W, _, _, _) :- var(W), !, host_error(W, 'initialization/2 needs now, after_load or main').
+init_when(main, G, [init_main(G1)|Rest], Rest) :- !, located(G, G1).
+init_when(after_load, G, [init(G1)|Rest], Rest) :- !, located(G, G1).
+init_when(now, G, [directive(G1)|Rest], Rest) :- !, located(G, G1).
+init_when(W, _, _, _) :- host_error(W, 'initialization/2 needs now, after_load or main').
 
 % located(+Goal, -Goal1): a directive of a user's file carries its line, for the messages of
 % its run (which name the file that is loaded).
@@ -561,7 +574,9 @@ call_sym(N, A, sym(M, N1, A)) :-
 % The goals of initialization/1 directives run after all the others of their file.
 directive_goals(Items, Goals) :-
     directive_goals(Items, Goals, Inits),
-    findall(call(G), member(init(G), Items), Inits).
+    findall(call(G), member(init(G), Items), Inits0),
+    findall('$init_main'(G), member(init_main(G), Items), Mains),
+    append(Inits0, Mains, Inits).
 
 directive_goals([], T, T).
 directive_goals([directive(D)|Is], [D|Gs], T) :- !, directive_goals(Is, Gs, T).
@@ -581,6 +596,10 @@ directive_clauses([D|Ds], [('?-'(D2) :- true)|Cs]) :-
     directive_clauses(Ds, Cs).
 
 localise_directive(call('$source_at'(L, G)), '$source_at'(L, G1)) :- !,
+    localise_directive(call(G), G1).
+localise_directive('$init_main'('$source_at'(L, G)), '$source_at'(L, '$init_main'(G1))) :- !,
+    localise_directive(call(G), G1).
+localise_directive('$init_main'(G), '$init_main'(G1)) :- !,
     localise_directive(call(G), G1).
 localise_directive('$source_at'(L, G), '$source_at'(L, G1)) :- !,
     localise_directive(G, G1).
@@ -713,7 +732,7 @@ jump_tests((A, B), Gs, T) :- !, jump_tests(A, Gs, Gs1), jump_tests(B, Gs1, T).
 jump_tests(true, T, T) :- !.
 jump_tests(var(X), [var(X)|T], T) :- !.
 jump_tests(G, [G|T], T) :-
-    G =.. [Op, _, _], ( arith_test(Op, _) ; term_test(Op, _, _) ), !.
+    G =.. [Op, X, Y], ( arith_test(Op, _), \+ image_arith(X), \+ image_arith(Y) ; term_test(Op, _, _) ), !.
 
 inline_part(G, _, _) :- var(G), !, fail.
 inline_part((A, B), Gs, T) :- !, inline_part(A, Gs, Gs1), inline_part(B, Gs1, T).
@@ -726,8 +745,9 @@ inline_part(G, [G|T], T) :- inline_goal(G).
 % inline_goal: a goal compiled to instructions only, with no cut and no control construct.
 inline_goal(G) :- ( G == fail ; G == false ), !.
 inline_goal(_ = _) :- !.
-inline_goal(_ is _) :- !.
-inline_goal(G) :- G =.. [Op, _, _], ( arith_test(Op, _) ; term_test(Op, _, _) ), !.
+inline_goal(_ is E) :- !, \+ image_arith(E).
+inline_goal(G) :-
+    G =.. [Op, X, Y], ( arith_test(Op, _), \+ image_arith(X), \+ image_arith(Y) ; term_test(Op, _, _) ), !.
 inline_goal(G) :-
     struct_or_atom(G), functor(G, N, A), host_symbol(N, user, _),
     inline_builtin(N, A, _), \+ wrapper_only(N, A, _), \+ redefined_locally(N, A).
@@ -1039,11 +1059,18 @@ classify_goal('$call_sym'(Sym, G), _, call(Sym, Args)) :- !, G =.. [_|Args].
 classify_goal('$module_call'(M, G), _, call(sym(M1, N1, A), Args)) :- !,
     atom_module(M, M1), G =.. [N|Args], length(Args, A), host_symbol(N, _, N1).
 classify_goal(X = Y, _, unify(X, Y)) :- !.
-classify_goal(X is E, _, is(X, E)) :- !.
+classify_goal(X is E, _, C) :- !,
+    (   image_arith(E) -> C = call(sym(user, is, 2), [X, E]) ; C = is(X, E) ).
 classify_goal(G, _, fail) :- ( G == fail ; G == false ), !.
-classify_goal(X =.. Y, Sym, C) :- !, classify_goal(univ(X, Y), Sym, C).
+classify_goal(G, Sym, C) :-
+    \+ toc_lenient, functor(G, N, A), image_instruction(N, A, N1), !,
+    G =.. [_|Args], G1 =.. [N1|Args],
+    classify_goal(G1, Sym, C).
 classify_goal(G, _, C) :-
-    G =.. [Op, X, Y], arith_test(Op, _), !, C = atest(Op, X, Y).
+    G =.. [Op, X, Y], arith_test(Op, _), !,
+    (   ( image_arith(X) ; image_arith(Y) ) -> C = call(sym(user, Op, 2), [X, Y])
+    ;   C = atest(Op, X, Y)
+    ).
 classify_goal(G, _, C) :-
     G =.. [Op, X, Y], term_test(Op, _, _), !, C = ttest(Op, X, Y).
 classify_goal(G, Sym, C) :-
@@ -1055,6 +1082,12 @@ classify_goal(G, _, call(Sym, Args)) :-
     functor(G, N, A), G =.. [_|Args0],
     localise_meta_args(N, A, 1, Args0, Args),
     call_sym(N, A, Sym).
+
+% image_instruction(Name, Arity, Instruction): in the built-in images these calls are the bare
+% instructions; a user's code calls the predicates, which add the standard's errors.
+image_instruction(functor, 3, '$functor').
+image_instruction(arg, 3, '$arg').
+image_instruction(=.., 2, '$univ').
 
 % localise_meta_args: goal arguments of the meta-predicates that name a predicate of this
 % file's own module are renamed to it, since the meta-call looks names up as they are.
@@ -1201,7 +1234,7 @@ new_var(T, Seen) :- var(T), \+ var_member(T, Seen).
 
 % Built-ins that never unify an argument: type tests and output, stores without binding.
 binds_nothing(N, 1) :- memberchk(N, [var, attvar, nonvar, atom, integer, float, number, atomic,
-    compound, callable, ground, is_list, put, write, see, tell, '$close', '$flush', set_prompt,
+    '$structure', '$defined', ground, '$list_pair', put, write, see, tell, '$close', '$flush', set_prompt,
     setnum, file_exists, srandom, '$$findall_init', halt, protected_pred]).
 binds_nothing(N, 0) :- atom(N).
 binds_nothing(N, 2) :- memberchk(N, [variant, nb_setval, erase, '$$findall_add']).
@@ -1742,6 +1775,20 @@ expr_code(\(A), Alloc, R, St0, St, C0, C) :- !,
 expr_code(E, Alloc, R, St0, St, C0, C) :-
     scratch(St0, St1, T), put_term(E, T, St1, St2, C0, C1),
     alloc(Alloc, St2, St, R), C1 = [ins(add_integer, [R, T, 0])|C].
+
+% image_arith(+Expr): the expression holds an evaluable functor that the built-in images
+% evaluate (is/2 and the comparisons as predicates), not the engine's evaluator.
+image_arith(E) :- struct(E), \+ atom_is_list_cell(E),
+    functor(E, N, A),
+    (   image_evaluable(N, A) -> true
+    ;   E =.. [_|Args], member(X, Args), image_arith(X) -> true
+    ).
+
+image_evaluable(float, 1). image_evaluable(floor, 1). image_evaluable(truncate, 1).
+image_evaluable(sign, 1). image_evaluable(rem, 2). image_evaluable(div, 2).
+image_evaluable(xor, 2). image_evaluable(^, 2). image_evaluable(float_integer_part, 1).
+image_evaluable(float_fractional_part, 1). image_evaluable(atan2, 2). image_evaluable(asin, 1).
+image_evaluable(acos, 1). image_evaluable(atan, 1).
 
 eval_constant(pi, 3.141592653589793).
 eval_constant(e, 2.718281828459045).

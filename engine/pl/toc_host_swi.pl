@@ -23,13 +23,15 @@ host_symbol_term(Module, Name, Arity, Term) :-
     ),
     functor(Term, Atom, Arity).
 
-% host_float_text(+Float, -Atom): a float as one token, in the engine writer's "%1.15g" form.
+% host_float_text(+Float, -Atom): a float as one token, as the engine's writer gives it: the
+% fewest of 15, 16 or 17 significant digits that read back as the same float.
 host_float_text(F, Atom) :-
-    format(atom(A0), '~15g', [F]),
-    (   sub_atom(A0, _, _, _, inf) -> Atom = A0
-    ;   sub_atom(A0, _, _, _, nan) -> Atom = A0
-    ;   Atom = A0
-    ).
+    member(P, [15, 16, 17]),
+    format(atom(Format), '~~~dg', [P]),
+    format(atom(Atom), Format, [F]),
+    (   P =:= 17 -> true
+    ;   catch(atom_number(Atom, F1), _, fail), F1 =:= F
+    ), !.
 
 % host_name_length(+Atom, -Bytes): the length in bytes of a name as the engine stores it.
 % Streams run in Latin-1, so one character is one byte. (The host's atom_length/2 gives 0 for

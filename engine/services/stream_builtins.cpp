@@ -450,8 +450,11 @@ int b_dollar_write_3(machine* m) {
     stream_slot* slot = slot_at(m, arg(m, 1));
     const term_cell quoted = arg(m, 3);
     if (slot == nullptr || !can_write(*slot) || !is_int(quoted)) return 0;
-    if (int_value(quoted) != 0 && int_value(quoted) != 1) return 0;
-    const int flags = write_flag::var_names | (int_value(quoted) ? write_flag::quoted : 0);
+    // 0 or 1: unquoted or quoted, '$VAR'(N) written as a variable name; 2 or 3: the same
+    // without the variable names.
+    if (int_value(quoted) < 0 || int_value(quoted) > 3) return 0;
+    const int flags = (int_value(quoted) & 2 ? 0 : write_flag::var_names) |
+                      (int_value(quoted) & 1 ? write_flag::quoted : 0);
     write_term_to_stream(*slot, arg(m, 2), flags, m);
     return 1;
 }

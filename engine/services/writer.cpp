@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <vector>
@@ -141,7 +142,10 @@ bool atom_needs_quotes(const char* name) {
     const auto first = static_cast<unsigned char>(name[0]);
     if (first == 0) return true;
     if (is_name_start(first) && all_of_class(name + 1, char_bit::alnum)) return false;
-    if (all_of_class(name, char_bit::symbol) && std::strcmp(name, ".") != 0) return false;
+    // A symbol atom holding "/*" would read as the start of a comment.
+    if (all_of_class(name, char_bit::symbol) && std::strcmp(name, ".") != 0 &&
+        std::strstr(name, "/*") == nullptr)
+        return false;
     for (const char* solo : {"!", ";", "[]", "{}"})
         if (std::strcmp(name, solo) == 0) return false;
     return true;
@@ -220,14 +224,27 @@ void term_writer::write_integer(int32_t value) {
     class_ = number;
 }
 
+// The fewest significant digits, of 15, 16 or 17, whose text reads back as the same double
+// (17 always do).
+static int round_trip_digits(double value) {
+    if (!std::isfinite(value)) return 15;
+    char text[64];
+    for (int digits = 15; digits < 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) return digits;
+    }
+    return 17;
+}
+
 void term_writer::write_float(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%1.15g", value);
+    const int digits = round_trip_digits(value);
+    std::snprintf(text, sizeof text, "%1.*g", digits, value);
     if (std::isfinite(value)) {
         const bool has_dot = std::strchr(text, '.') != nullptr;
         const bool has_e = std::strchr(text, 'e') != nullptr;
         if (!has_dot && has_e)
-            std::snprintf(text, sizeof text, "%1.15e", value);
+            std::snprintf(text, sizeof text, "%1.*e", digits < 16 ? 15 : digits - 1, value);
         else if (!has_dot)
             std::strcat(text, ".0");
     }

@@ -47,7 +47,7 @@ check_size(N, PI) :- N > 500000, !, throw(error(representation_error(max_array_s
 check_size(_, _).
 
 check_array(A, PI, _) :- var(A), !, throw(error(instantiation_error, PI)).
-check_array(A, _, N) :- compound(A), functor(A, array, N), !.
+check_array(A, _, N) :- '$structure'(A), functor(A, array, N), !.
 check_array(A, PI, _) :- throw(error(type_error(array, A), PI)).
 
 check_index(A, I, PI) :-

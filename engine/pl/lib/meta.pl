@@ -22,7 +22,7 @@ write_facts(S, G) :-
 % a space before it.
 '$ends_in_symbol'(T) :- var(T), !, fail.
 '$ends_in_symbol'(T) :- atom(T), !, T \== [], name(T, Cs), '$symbol_codes'(Cs).
-'$ends_in_symbol'(T) :- compound(T), !, functor(T, _, A), arg(A, T, X), '$ends_in_symbol'(X).
+'$ends_in_symbol'(T) :- '$structure'(T), !, functor(T, _, A), arg(A, T, X), '$ends_in_symbol'(X).
 '$ends_in_symbol'([_|T]) :- '$ends_in_symbol'(T).
 
 '$symbol_codes'([]).

@@ -44,7 +44,7 @@ count(T, Tb0, Tb) :-
 count_args([], Tb, Tb).
 count_args([A|As], Tb0, Tb) :- count(A, Tb0, Tb1), count_args(As, Tb1, Tb).
 
-compound_term(T) :- compound(T), !.
+compound_term(T) :- '$structure'(T), !.
 compound_term(T) :- nonvar(T), T = [_|_].
 
 % rebuild(Term, Table, Out, Defs0, Defs): Out is Term with each repeated subterm replaced by

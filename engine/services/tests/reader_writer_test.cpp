@@ -1,3 +1,5 @@
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "text_fixture.h"
@@ -91,6 +93,32 @@ TEST_F(reader_writer_test, WrittenTextReadsBackToTheSameText) {
                              "-(1)", "-(-1)", "+(0.5)"}) {
         const std::string once = reread(std::string(text) + " .");
         EXPECT_EQ(reread(once + " ."), once) << text;
+    }
+}
+
+// A float is written with the fewest of 15, 16 or 17 significant digits that read back as
+// the same double: 15 where they do, more where 15 would lose bits.
+TEST_F(reader_writer_test, FloatsReadBackAsTheSameDouble) {
+    EXPECT_EQ(reread("0.6666666666666666 ."), "0.6666666666666666");
+    EXPECT_EQ(reread("3.141592653589793 ."), "3.141592653589793");
+    EXPECT_EQ(reread("0.1 ."), "0.1");
+    EXPECT_EQ(reread("2.5e-300 ."), "2.5e-300");
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 2000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        double value;
+        std::memcpy(&value, &state, sizeof value);
+        if (!std::isfinite(value)) continue;
+        store_float(m->H, value);
+        const std::string text = written(make_ref(m->H));
+        const term_cell back = read_text(text + " .");
+        ASSERT_NE(back, 0u) << text;
+        const term_cell number = deref(back);
+        ASSERT_TRUE(is_ref(number)) << text;
+        const double read_value = float_at(cell_ptr(number));
+        EXPECT_EQ(std::memcmp(&read_value, &value, sizeof value), 0) << text;
     }
 }
 

@@ -131,7 +131,7 @@ case(arithmetic_and_inline_builtins,
      ['f(X, Y) :- Y is (X * 2 + 1 - X // 3) mod 7, Y < 100, X >= Y.',
       'g(X, L) :- atom(X), functor(X, N, A), arg(1, X, Y), X \\== Y, L = [N, A|Y].',
       'u(T, L) :- T =.. L.',
-      'univ(T, L) :- univ(T, L).',
+      '\'$univ\'(T, L) :- \'$univ\'(T, L).',
       '\'$copy\'(A, B) :- \'$copy\'(A, B).'],
      ['214',
       '1',
@@ -141,7 +141,7 @@ case(arithmetic_and_inline_builtins,
       '0 2 1 f',
       '0 2 1 g',
       '0 2 1 u',
-      '0 2 4 univ',
+      '0 2 5 $univ',
       '0 0 4 true',
       '0 2 5 $copy',
       '5',
@@ -317,8 +317,7 @@ case(grammar_rules,
       '5 0 52 2 51 1 50 4 153 1 48 -1 152 1 57 -1 6 3 4 159 361 ']).
 
 % A goal argument of a directive naming the module's own predicate is renamed to it (an
-% initialization/1 goal runs as call/1 after the other directives; a user's directive carries
-% its line, here '$source_at'(2, call(main))).
+% initialization/1 goal runs as call/1 after the other directives).
 case(directive_goal_arguments_in_a_module,
      [':- module(app, []).',
       ':- initialization(main).',
@@ -329,13 +328,12 @@ case(directive_goal_arguments_in_a_module,
       '2',
       '0 4 user',
       '1 3 app',
-      '5',
+      '4',
       '1 0 4 main',
       '1 0 3 run',
       '0 1 2 ?-',
-      '0 2 10 $source_at',
       '0 1 4 call',
       '3',
       '0 0 78 1 361 ',
       '1 0 159 361 ',
-      '2 0 30 1 3 162 2 34 4 82 0 159 361 ']).
+      '2 0 30 1 3 82 0 159 361 ']).

@@ -39,6 +39,7 @@ key(T, K2, K) :-
 % No walk is ever taken for finished here, so no dead clause leaves its chains.
 '$dyn_oldest_gen'(_, 0).
 '$copy'(X, Y) :- copy_term(X, Y).
+'$structure'(T) :- compound(T), T \= [_|_].
 usetarg(I, T, V) :- nb_linkarg(I, T, V).
 add_dynamic_predicate(_).
 protected_pred(S) :- functor(S, N, A), memberchk(N/A, [append/3]).

@@ -75,11 +75,12 @@ compile_lines(Name, Source, Result) :-
     catch(( toc_compile_file(Pl, W) -> Result = w(W) ; Result = failed ),
           error(toc_compile(Msg, _), _), Result = error(Msg)).
 
-% ---- the table of clause shapes: exact text, and the loader's rules
+% ---- the table of clause shapes (compiled as the images are): exact text, and the loader's
+% rules
 
 shape_cases(Name, Result) :-
     case(Name, Source, Expected),
-    compile_lines(Name, Source, R),
+    compile_image_lines(Name, Source, R),
     (   R = w(W)
     ->  read_lines(W, Got),
         (   Got == Expected
@@ -220,7 +221,7 @@ image_library(close/1). image_library(copy_term/2). image_library(current_output
 image_library(findall/3). image_library(length/2). image_library(member/2).
 image_library(memberchk/2). image_library(nl/0). image_library(name/2).
 image_library(retractall/1). image_library(reverse/2). image_library(set_output/1).
-image_library(univ/2). image_library(open/3). image_library(read/2). image_library(swrite/2).
+image_library('$univ'/2). image_library(open/3). image_library(read/2). image_library(swrite/2).
 image_library(throw/1). image_library(catch/3). image_library(call/1).
 image_library(opcode/2). image_library(inline_builtin/3).
 image_library(unlimited_heap_inline_builtin/2).

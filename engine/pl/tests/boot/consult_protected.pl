@@ -4,7 +4,7 @@
 % protected predicate. The built-in keeps working.
 :- catch(consult(redefines_builtin), E, print_message(error, E)).
 :- atom_codes(abc, L), write(L), nl.
-:- ( callable(harmless) -> write(loaded) ; write(not_loaded) ), nl.
+:- ( catch(harmless, _, fail) -> write(loaded) ; write(not_loaded) ), nl.
 :- toc_compile_files(['redefines_builtin.pl'], 'unchecked.w').
 :- catch(consult('unchecked.w'), E, print_message(error, E)).
 :- atom_codes(abc, L), write(L), nl.

@@ -90,3 +90,46 @@ compiled_culprit(1, X) :- Z = 0, X is 1 + 7 mod Z.
 compiled_culprit(2, X) :- X is -(foo).
 compiled_culprit(3, X) :- X is foo * 2.
 compiled_culprit(4, X) :- X is 1 + 2 ^ 3.
+% Evaluable functors beyond the engine's own evaluator.
+arith_case(X is float(3), [X = 3.0]).
+arith_case(X is float(2.5), [X = 2.5]).
+arith_case(X is floor(-2.5), [X = -3]).
+arith_case(X is floor(7), [X = 7]).
+arith_case(X is truncate(-2.5), [X = -2]).
+arith_case(X is truncate(2.5), [X = 2]).
+arith_case(X is sign(-3), [X = -1]).
+arith_case(X is sign(0), [X = 0]).
+arith_case(X is sign(2.5), [X = 1.0]).
+arith_case(X is 7 rem -2, [X = 1]).
+arith_case(X is -7 rem 2, [X = -1]).
+arith_case(X is -7 div 2, [X = -4]).
+arith_case(X is 7 div -2, [X = -4]).
+arith_case(X is 7 div 2, [X = 3]).
+arith_case(X is 5 xor 3, [X = 6]).
+arith_case(X is 2 ^ 3, [X = 8]).
+arith_case(X is 1 ^ -3, [X = 1]).
+arith_case(X is -1 ^ -3, [X = -1]).
+arith_case(X is 2.0 ^ -1, [X = 0.5]).
+arith_case(_ is 2 ^ -1, error(type_error(float, 2))).
+arith_case(_ is 0 ^ -1, error(evaluation_error(zero_divisor))).
+arith_case(X is float_integer_part(-2.5), [X = -2.0]).
+arith_case(X is float_fractional_part(2.75), [X = 0.75]).
+arith_case(X is float_integer_part(1.0e20), [X = 1.0e20]).
+% The arc functions are summed in the images: within a few units of the last place.
+arith_case(abs(atan2(1, 1) * 4 - pi) < 1.0e-14, true).
+arith_case(abs(atan2(-1, -1) + 3 * pi / 4) < 1.0e-14, true).
+arith_case(abs(asin(1) * 2 - pi) < 1.0e-14, true).
+arith_case(abs(acos(-1) - pi) < 1.0e-14, true).
+arith_case(abs(asin(0.5) - pi / 6) < 1.0e-14, true).
+arith_case(abs(atan(1.0e10) - pi / 2 + 1.0e-10) < 1.0e-14, true).
+arith_case(X is asin(0.0), [X = 0.0]).
+arith_case(_ is asin(2), error(evaluation_error(undefined))).
+arith_case(_ is acos(-1.5), error(evaluation_error(undefined))).
+arith_case(_ is atan2(0, 0), error(evaluation_error(undefined))).
+arith_case(_ is 7 rem 0, error(evaluation_error(zero_divisor))).
+arith_case(_ is 7 div 0, error(evaluation_error(zero_divisor))).
+arith_case(_ is 7.0 rem 2, error(type_error(integer, 7.0))).
+arith_case(_ is 1 xor 2.0, error(type_error(integer, 2.0))).
+arith_case(_ is floor(_), error(instantiation_error)).
+arith_case(floor(2.5) =:= 2, true).
+arith_case(3 > sign(-1) + truncate(1.5), true).

@@ -16,6 +16,8 @@
 :- consult(database).
 :- consult(text).
 :- consult(solutions).
+:- consult(flags).
+:- consult(streams).
 
 area(control, control_case).
 area(terms, terms_case).
@@ -24,6 +26,8 @@ area(arith, arith_case).
 area(database, database_case).
 area(text, text_case).
 area(solutions, solutions_case).
+area(flags, flags_case).
+area(streams, streams_case).
 
 run_all :-
     nb_setval(failed, 0),

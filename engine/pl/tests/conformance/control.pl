@@ -31,8 +31,14 @@ control_case(not(fail), true).
 control_case(findall(X, repeat_n(3, X), L), [L = [1, 2, 3]]).
 % Under meta-call the engine runs a conjunction from its left: the bad goal after a failing
 % one is never looked at (ISO would check the whole body first and raise a type error).
-control_case(call((fail, 1)), fail).
-control_case(call((write(''), 1)), error(type_error(callable, 1))).
+% The whole body is checked before any of it runs.
+control_case(call((fail, 1)), error(type_error(callable, (fail, 1)))).
+control_case(call((write(''), 1)), error(type_error(callable, (write(''), 1)))).
+control_case(call((fail ; 1)), error(type_error(callable, (fail ; 1)))).
+control_case(call((true -> 1 ; true)), error(type_error(callable, (true -> 1 ; true)))).
+control_case(call((fail, _)), fail).
+% ^/2 means something in bagof/3 and setof/3 only.
+control_case(call(_ ^ true), error(existence_error(procedure, (^)/2))).
 
 % catch/3 and throw/1.
 control_case(catch(true, _, fail), true).

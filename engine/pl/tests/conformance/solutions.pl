@@ -1,4 +1,5 @@
 % bagof/3 and setof/3.
+:- discontiguous solutions_case/2.
 
 solutions_case(bagof(X, member(X, [c, a, b, a]), L), [L = [c, a, b, a]]).
 solutions_case(bagof(_X, fail, _L), fail).
@@ -19,3 +20,18 @@ solutions_case(setof(X - Y, member(X - Y, [b - 1, a - 2, b - 1]), L), [L = [a - 
 solutions_case(setof(X, member(X, [f(_), f(_)]), L), [L = [f(_), f(_)]]).
 solutions_case(setof(_, _, _), error(instantiation_error)).
 solutions_case(setof(X, member(X, [a]), foo), error(type_error(list, foo))).
+
+% phrase/2,3 and setup_call_cleanup/3.
+sol_greeting --> [hello], sol_name.
+sol_name --> [world].
+sol_name --> [prolog].
+solutions_case(phrase(sol_greeting, [hello, world]), true).
+solutions_case(phrase(sol_greeting, [hello, X]), [X = world]).
+solutions_case(findall(X, phrase(sol_greeting, [hello, X]), L), [L = [world, prolog]]).
+solutions_case(phrase(([a], [b]), [a, b, c], R), [R = [c]]).
+solutions_case(phrase(_, []), error(instantiation_error)).
+solutions_case(phrase(3, []), error(type_error(callable, 3))).
+solutions_case(phrase(sol_greeting, foo), error(type_error(list, foo))).
+solutions_case((setup_call_cleanup(S = 1, G = 2, C = 3)), [S = 1, G = 2, C = 3]).
+solutions_case(setup_call_cleanup(true, fail, nb_setval(scc, done)), fail).
+solutions_case((catch(setup_call_cleanup(true, throw(x), nb_setval(scc, thrown)), x, true), nb_getval(scc, V)), [V = thrown]).

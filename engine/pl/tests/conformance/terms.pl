@@ -1,4 +1,5 @@
 % Unification, comparison, type tests and term inspection.
+:- discontiguous terms_case/2.
 
 terms_case(a = a, true).
 terms_case(a = b, fail).
@@ -38,17 +39,21 @@ terms_case(atomic(a), true).
 terms_case(atomic(f(a)), fail).
 terms_case(compound(f(a)), true).
 terms_case(compound(a), fail).
-% The engine's compound/1 is false for a list pair (a list pair is no structure there).
-terms_case(compound([a]), fail).
-% The engine's is_list/1 tests for a list pair only.
-terms_case(is_list([a|b]), true).
-terms_case(is_list([]), fail).
+terms_case(compound([a]), true).
+terms_case(compound([]), fail).
+terms_case(compound(_), fail).
+terms_case(is_list([a|b]), fail).
+terms_case(is_list([a|_]), fail).
+terms_case(is_list([]), true).
+terms_case(is_list([a, b]), true).
 terms_case(ground(f(a, [b])), true).
 terms_case(ground(f(a, _)), fail).
-% The engine's callable/1 asks for a defined predicate.
 terms_case(callable(terms_case(_, _)), true).
-terms_case(callable(no_such_predicate_here), fail).
-terms_case(callable(3), error(type_error(callable, 3))).
+terms_case(callable(no_such_predicate_here), true).
+terms_case(callable((a, 1)), true).
+terms_case(callable([a]), true).
+terms_case(callable(3), fail).
+terms_case(callable(_), fail).
 
 % functor/3, arg/3, =../2, copy_term/2, term_variables/2.
 terms_case(functor(f(a, b), N, A), [N = f, A = 2]).
@@ -61,17 +66,21 @@ terms_case(functor(_, _, 2), error(instantiation_error)).
 terms_case(functor(_, foo, _), error(instantiation_error)).
 terms_case(functor(_, foo, a), error(type_error(integer, a))).
 terms_case(functor(_, foo(a), 1), error(type_error(atomic, foo(a)))).
-% The engine's functor/3 fails for a negative arity and for arities above 255.
-terms_case(functor(_, foo, -1), fail).
-terms_case(functor(_, foo, 256), fail).
+% The largest arity is 255.
+terms_case(functor(_, foo, -1), error(domain_error(not_less_than_zero, -1))).
+terms_case(functor(_, foo, 256), error(representation_error(max_arity))).
+terms_case(functor(_, 1.5, 1), error(type_error(atomic, 1.5))).
+terms_case(functor(F, 1.5, 0), [F = 1.5]).
 terms_case(arg(1, f(a, b), X), [X = a]).
 terms_case(arg(2, [h|t], X), [X = t]).
 terms_case(arg(0, f(a), _), fail).
 terms_case(arg(3, f(a, b), _), fail).
 terms_case(arg(_, f(a), _), error(instantiation_error)).
 terms_case(arg(a, f(a), _), error(type_error(integer, a))).
-% The engine's arg/3 fails where the second argument is no structure.
-terms_case(arg(1, a, _), fail).
+terms_case(arg(1, a, _), error(type_error(compound, a))).
+terms_case(arg(0, 3, _), error(type_error(compound, 3))).
+terms_case(arg(1, [a|b], X), [X = a]).
+terms_case(arg(3, f(a, b), _), fail).
 terms_case(arg(1, _, _), fail).
 terms_case(f(a, B) =.. L, [L = [f, a, B]]).
 terms_case(T =.. [foo, a], [T = foo(a)]).
@@ -82,6 +91,10 @@ terms_case(a =.. L, [L = [a]]).
 terms_case(_ =.. _, error(instantiation_error)).
 terms_case(_ =.. [foo|_], error(instantiation_error)).
 terms_case(_ =.. [foo|bar], error(type_error(list, [foo|bar]))).
+% A bound term is taken apart first, then its list unified.
+terms_case(a =.. [], fail).
+terms_case(f(a) =.. [f, b], fail).
+terms_case(f(a) =.. [f|b], error(type_error(list, [f|b]))).
 terms_case(_ =.. [], error(domain_error(non_empty_list, []))).
 terms_case(_ =.. [f(a)], error(type_error(atomic, f(a)))).
 terms_case(_ =.. [f(a), b], error(type_error(atom, f(a)))).
@@ -117,3 +130,16 @@ terms_case(predsort(compare, [c, a, b, a], L), [L = [a, b, c]]).
 terms_case(predsort(by_second, [f(1, b), f(2, a)], L), [L = [f(2, a), f(1, b)]]).
 
 by_second(O, A, B) :- arg(2, A, X), arg(2, B, Y), compare(O, X, Y).
+
+% unify_with_occurs_check/2, subsumes_term/2, numbervars/3.
+terms_case(unify_with_occurs_check(X, f(X)), fail).
+terms_case(unify_with_occurs_check(f(X, Y), f(Y, a)), [X = a, Y = a]).
+terms_case(unify_with_occurs_check(f(X, g(X)), f(Y, Y)), fail).
+terms_case(unify_with_occurs_check([A|B], [1, 2]), [A = 1, B = [2]]).
+terms_case(subsumes_term(f(_), f(a)), true).
+terms_case(subsumes_term(f(a), f(_)), fail).
+terms_case(subsumes_term(f(Z, Z), f(_, _)), fail).
+terms_case(subsumes_term(g(W), g(W)), true).
+terms_case((subsumes_term(f(X), f(a)), var(X)), true).
+terms_case((T = f(_, _), numbervars(T, 0, E)), [T = f('$VAR'(0), '$VAR'(1)), E = 2]).
+terms_case(numbervars(f(_), a, _), error(type_error(integer, a))).

@@ -4,6 +4,19 @@ text_case(written(write(f(x, 'A', "b", [1, 2], 'x y')), T), [T = 'f(x,A,[98],[1,
 text_case(written(writeq(f('A', 'x y', [], '[]', 'it''s', '', a + 'B')), T),
           [T = 'f(\'A\',\'x y\',[],[],\'it\\\'s\',\'\',a+\'B\')']).
 text_case(written(writeq('\n'), T), [T = '\'\\n\'']).
+% A symbol atom holding "/*" is quoted: it would read as a comment.
+text_case(written(writeq(f('/*', '//*', */, /)), T), [T = 'f(\'/*\',\'//*\',*/,/)']).
+% Floats: the fewest of 15, 16 or 17 digits that read back as the same float.
+text_case((X is 2 / 3, written(write(X), T), atom_concat(T, ' .', Text), read_from(Text, Y, []), Y == X), true).
+text_case(written(write(0.1), T), [T = '0.1']).
+text_case((X is pi, written(write(X), T)), [T = '3.141592653589793']).
+% write_term/2,3 options.
+text_case(written(write_term(f(X, Y, 'A'), [variable_names(['X' = X, 'Y' = Y]), quoted(true)]), T), [T = 'f(X,Y,\'A\')']).
+text_case(written(write_term('$VAR'(1), [numbervars(false), quoted(true)]), T), [T = '\'$VAR\'(1)']).
+text_case(written(write_term('$VAR'(1) + a, [numbervars(true)]), T), [T = 'B+a']).
+% The writer counts depth from 0 at the top term.
+text_case(written(write_term(f(g(h(i))), [max_depth(2)]), T), [T = 'f(g(h( ... )))']).
+text_case(write_term(a, [variable_names([foo])]), error(domain_error(write_option, variable_names([foo])))).
 % A sign applied to a number keeps its canonical form: -1 would read back as a number.
 text_case(written(writeq(-(1)), T), [T = '-(1)']).
 text_case(written(writeq(- (-1)), T), [T = '-(-1)']).
@@ -47,6 +60,9 @@ text_case(read_from('"ab".', T, []), [T = [0'a, 0'b]]).
 text_case(read_from('[a|b].', T, []), [T = [a|b]]).
 text_case(read_from('- 1.', T, []), [T = -1]).
 text_case(read_from('a- - 1.', T, []), [T = a - (-1)]).
+% The engine's operator table makes prefix - and + fx 500 (not fy 200), and an infix operator
+% of a name replaces its prefix type when redefined: so - - a, - + 1 and a- - -b are syntax
+% errors there, where the standard reads them.
 text_case(read_from('f((a :- b)).', T, []), [T = f((a :- b))]).
 text_case(read_from('0x1F + 0''a.', T, []), [T = 31 + 97]).
 text_case(read_from('1.5e3.', T, []), [T = 1500.0]).
@@ -88,3 +104,12 @@ text_case(op(700, xf, is), error(permission_error(create, operator, is))).
 text_case(current_op(1201, _, _), error(domain_error(operator_priority, 1201))).
 text_case(current_op(_, yyy, _), error(domain_error(operator_specifier, yyy))).
 text_case(current_op(_, _, 1), error(type_error(atom, 1))).
+
+% writeln/1, atomic_list_concat/2,3.
+text_case(written(writeln(f('A')), T), [T = 'f(A)\n']).
+text_case(atomic_list_concat([a, 1, 'b c', 2.5], A), [A = 'a1b c2.5']).
+text_case(atomic_list_concat([a, b], '-', A), [A = 'a-b']).
+text_case(atomic_list_concat(L, '-', 'a-b--c'), [L = [a, b, '', c]]).
+text_case(atomic_list_concat([a, _], _), error(instantiation_error)).
+text_case(atomic_list_concat([a, f(b)], _), error(type_error(atomic, f(b)))).
+text_case(atomic_list_concat(_, '', abc), error(domain_error(non_empty_atom, ''))).

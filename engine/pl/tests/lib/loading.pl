@@ -5,7 +5,7 @@ t(G) :-
     catch(( call(G) -> R = G ; R = failed(G) ), E, R = caught(E)),
     '$numbervars'(R, 0, _), writeq(R), nl.
 
-defined(G) :- callable(G).
+defined(G) :- '$defined'(G).
 
 % After its first load the library's code is taken away by hand: a second load would bring
 % it back, a load that is skipped leaves it undefined.
