@@ -10,10 +10,68 @@
 % compile_pack(Head :- Body, lazy) compiles the first table only: each of its branches is
 % compiled by jit_compile/1 when it first runs. jit_compile/1 compiles one branching point at
 % a time when the global variable jit_packs is yes, otherwise the whole subtree at once.
+% compile_pack(Head :- Body, flock) loads the pack into the code zone (load_in_core/1): the
+% tree's variables live in a frame the pack allocates after its flock_start (at most 24 of
+% them), and the goals between two branching points are a predicate of their own that
+% receives them all.
 
+compile_pack((Head :- Body), flock) :- !,
+    '$pack_frame_code'(Head, Body, Aux, Code),
+    toc_compile_terms(Aux, Preds),
+    toc_core_terms(Preds, AuxCode),
+    (   AuxCode == [] -> true ; load_in_core(AuxCode) ),
+    load_in_core(Code).
 compile_pack((Head :- Body), Kind) :-
     '$pack_code'(Kind, Body, Code),
     cf_load([h(Head, 0)|Code]).
+
+% --- packs in the code zone ---
+
+'$pack_frame_code'(Head, Body, Aux, [h(Head, 0), i(178, T, W, 0), i(45, Words)|Code]) :-
+    term_variables(Body, Vs),
+    length(Vs, N),
+    (   N =< 24 -> true
+    ;   throw(error(representation_error(pack_variables), compile_pack/2))
+    ),
+    Words is N + 2,
+    Mask is (1 << N) - 1,
+    functor(Head, Name, _),
+    '$pack_new_vars'(1, N, Code, Table),
+    '$pack_frame_table'(Body, frame(Name, Vs, N, Mask), 1, _, 1, _, Table, [i(361)], 0, T, 0, W, Aux, []).
+
+'$pack_new_vars'(I, N, C, C) :- I > N, !.
+'$pack_new_vars'(I, N, [i(3, Y, 1)|C], C0) :- Y is I + 1, I1 is I + 1, '$pack_new_vars'(I1, N, C, C0).
+
+'$pack_frame_table'(Tree, F, L0, L, S0, S, [i(180, 0), i(193, 1, 0, Mask)|Code], Tail, T0, T, W0, W, Aux, Aux0) :-
+    F = frame(_, _, _, Mask),
+    '$pack_disjuncts'(Tree, Bs, []),
+    length(Bs, N),
+    T1 is T0 + 1, W1 is W0 + N, L1 is L0 + N,
+    '$pack_fills'(Bs, L0, Code, Code1),
+    '$pack_frame_branches'(Bs, F, L0, L1, L, S0, S, Code1, Tail, T1, T, W1, W, Aux, Aux0).
+
+'$pack_frame_branches'([], _, _, L, L, S, S, C, C, T, T, W, W, A, A).
+'$pack_frame_branches'([B|Bs], F, Lb, L0, L, S0, S, [i(362, Lb)|C], C0, T0, T, W0, W, A, A0) :-
+    '$pack_split'(B, Goals, Rest),
+    '$pack_segment'(Goals, F, S0, S1, C, C1, A, A1),
+    (   Rest == none -> C1 = [i(182)|C2], L1 = L0, S2 = S1, T1 = T0, W1 = W0, A1 = A2
+    ;   '$pack_frame_table'(Rest, F, L0, L1, S1, S2, C1, C2, T0, T1, W0, W1, A1, A2)
+    ),
+    Lb1 is Lb + 1,
+    '$pack_frame_branches'(Bs, F, Lb1, L1, L, S2, S, C2, C0, T1, T, W1, W, A2, A0).
+
+% The goals of one segment: a call of a predicate of their own, the frame's variables passed.
+'$pack_segment'([], _, S, S, C, C, A, A) :- !.
+'$pack_segment'(Goals, frame(Name, Vs, N, Mask), S0, S, C, C0, [(Seg :- Body)|A], A) :-
+    S is S0 + 1,
+    number_codes(S0, Cs), atom_codes(Name, Ns), append(Ns, [0'$|Cs], SegCodes),
+    atom_codes(SegName, SegCodes),
+    Seg =.. [SegName|Vs],
+    '$pack_list_conj'(Goals, Body),
+    '$pack_pass_vars'(1, N, C, [i(72, Seg), i(193, 1, 0, Mask)|C0]).
+
+'$pack_pass_vars'(I, N, C, C) :- I > N, !.
+'$pack_pass_vars'(I, N, [i(2, Y, I)|C], C0) :- Y is I + 1, I1 is I + 1, '$pack_pass_vars'(I1, N, C, C0).
 
 '$pack_code'(cf, Body, [i(178, T, W, 0)|Code]) :-
     '$pack_table'(Body, eager, 1, _, Code, [i(361)], 0, T, 0, W).
