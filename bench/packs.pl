@@ -1,6 +1,6 @@
 % Query packs against one query at a time: 1,000 queries with shared prefixes (a three-level
-% tree, ten branches at each level) run as a pack compiled in place whole, as a lazy pack
-% (compiled one branching point at a time as it runs), and each by call/1. Every way must
+% tree, ten branches at each level) run as a flock pack in the code zone, as an adpack, as a
+% pack compiled in place whole, as a lazy pack (compiled as it runs), and each by call/1. Every way must
 % record the same queries; the times are milliseconds of processor time for Rounds runs.
 %
 % usage: plurn bench/packs.pl    (no test times this; it prints the table and halts)
@@ -47,15 +47,21 @@ timed(Goal, Ms, Count) :-
 
 main :-
     facts, tree(T), paths(T, [], Qs), length(Qs, N),
+    compile_pack((flock :- T), flock),
+    compile_pack((adpack :- T), adpack),
     compile_pack((whole :- T), cf),
     compile_pack((lazy :- T), lazy),
     timed(one_by_one(Qs), M1, C1),
+    timed(pack(flock), M4, C4),
+    timed(pack(adpack), M5, C5),
     timed(pack(whole), M2, C2),
     timed(pack(lazy), M3, C3),
     rounds(R),
     format("~d queries, ~d rounds (times in ms)~n", [N, R]),
     format("~w~t~20|~w~t~30|~w~n", [way, ms, recorded]),
     format("~w~t~20|~d~t~30|~d~n", [call/1, M1, C1]),
+    format("~w~t~20|~d~t~30|~d~n", [flock_pack, M4, C4]),
+    format("~w~t~20|~d~t~30|~d~n", [adpack, M5, C5]),
     format("~w~t~20|~d~t~30|~d~n", [whole_pack, M2, C2]),
     format("~w~t~20|~d~t~30|~d~n", [lazy_pack, M3, C3]).
 

@@ -15,11 +15,13 @@
 % them), and the goals between two branching points are a predicate of their own that
 % receives them all.
 
+compile_pack((Head :- Body), adpack) :- !,
+    '$pack_adpack_code'(Head, Body, Aux, Code),
+    '$pack_load_segments'(Aux),
+    load_in_core(Code).
 compile_pack((Head :- Body), flock) :- !,
     '$pack_frame_code'(Head, Body, Aux, Code),
-    toc_compile_terms(Aux, Preds),
-    toc_core_terms(Preds, AuxCode),
-    (   AuxCode == [] -> true ; load_in_core(AuxCode) ),
+    '$pack_load_segments'(Aux),
     load_in_core(Code).
 compile_pack((Head :- Body), Kind) :-
     '$pack_code'(Kind, Body, Code),
@@ -27,23 +29,76 @@ compile_pack((Head :- Body), Kind) :-
 
 % --- packs in the code zone ---
 
-'$pack_frame_code'(Head, Body, Aux, [h(Head, 0), i(178, T, W, 0), i(45, Words)|Code]) :-
-    term_variables(Body, Vs),
-    length(Vs, N),
-    (   N =< 24 -> true
-    ;   throw(error(representation_error(pack_variables), compile_pack/2))
-    ),
-    Words is N + 2,
-    Mask is (1 << N) - 1,
-    functor(Head, Name, _),
-    '$pack_new_vars'(1, N, Code, Table),
-    '$pack_frame_table'(Body, frame(Name, Vs, N, Mask), 1, _, 1, _, Table, [i(361)], 0, T, 0, W, Aux, []).
+'$pack_load_segments'(Aux) :-
+    toc_compile_terms(Aux, Preds),
+    toc_core_terms(Preds, AuxCode),
+    (   AuxCode == [] -> true ; load_in_core(AuxCode) ).
 
-'$pack_new_vars'(I, N, C, C) :- I > N, !.
-'$pack_new_vars'(I, N, [i(3, Y, 1)|C], C0) :- Y is I + 1, I1 is I + 1, '$pack_new_vars'(I1, N, C, C0).
+% The frame of a pack in the code zone: frame(Name, Slots, Count), the variables that have a
+% slot on the current path (Var-Y) and how many. A variable gets a slot when it is shared
+% between the goals of two segments of a path; siblings reuse the slots of each other. At
+% most 24 slots are live at once: one active-variables word names them all.
+'$pack_start_frame'(Head, frame(Name, [], 0)) :-
+    functor(Head, Name, _),
+    nb_setval('$pack_slots', 0).
+
+'$pack_frame_words'(Words) :- nb_getval('$pack_slots', N), Words is N + 2.
+
+'$pack_mask'(frame(_, _, N), Mask) :- Mask is (1 << N) - 1.
+
+% An adpack: node 0 (the code after adpack_start) runs the goals before the first branching
+% point; each branching point is a group of nodes under the node that reached it, and each
+% node runs its goals up to its own branching point (adpack_try) or its query's end
+% (adpack_success).
+'$pack_adpack_code'(Head, Body, Aux, [h(Head, 0), i(183, G, N, 0, 1, 0, 0), i(45, Words)|Code]) :-
+    '$pack_start_frame'(Head, F0),
+    '$pack_split'(Body, Goals, Rest),
+    (   Rest == none -> Tree = true ; Tree = Rest ),
+    '$pack_segment'(Goals, Tree, F0, F1, 0, S1, Code, Code1, Aux, Aux1),
+    '$pack_mask'(F1, Mask),
+    Code1 = [i(187, 1), i(193, 1, 0, Mask)|Code2],
+    '$pack_group'(Tree, F1, 0, 1, G1, 1, N1, 1, _, S1, _, Code2, [i(361)], Aux1, []),
+    G is G1 - 1,
+    N is N1 - 1,
+    '$pack_frame_words'(Words).
+
+% '$pack_group'(+Tree, +Frame, +Parent, +G0, -G, +N0, -N, +L0, -L, +S0, -S, -Code, ?Tail, -Aux,
+% ?AuxTail): group G0 over the disjuncts of Tree, its nodes numbered from N0.
+'$pack_group'(Tree, F, Parent, G0, G, N0, N, L0, L, S0, S, [i(184, G0, Parent)|Code], Tail, A, A0) :-
+    '$pack_disjuncts'(Tree, Bs, []),
+    length(Bs, K),
+    N1 is N0 + K, L1 is L0 + K, G1 is G0 + 1,
+    '$pack_adpack_fills'(Bs, G0, N0, L0, Code, Code1),
+    '$pack_nodes'(Bs, F, N0, L0, G1, G, N1, N, L1, L, S0, S, Code1, Tail, A, A0).
+
+'$pack_adpack_fills'([], _, _, _, C, C).
+'$pack_adpack_fills'([B|Bs], G, N, L, [i(186, G, L, N, Q)|C], C0) :-
+    '$pack_split'(B, _, Rest),
+    (   Rest == none -> Q = 1 ; Q = 0 ),
+    N1 is N + 1, L1 is L + 1,
+    '$pack_adpack_fills'(Bs, G, N1, L1, C, C0).
+
+'$pack_nodes'([], _, _, _, G, G, N, N, L, L, S, S, C, C, A, A).
+'$pack_nodes'([B|Bs], F, Node, Lb, G0, G, N0, N, L0, L, S0, S, [i(362, Lb)|C], C0, A, A0) :-
+    '$pack_split'(B, Goals, Rest),
+    '$pack_segment'(Goals, Rest, F, F1, S0, S1, C, C1, A, A1),
+    (   Rest == none
+    ->  C1 = [i(189)|C2], G1 = G0, N1 = N0, L1 = L0, S2 = S1, A2 = A1
+    ;   '$pack_mask'(F1, Mask),
+        C1 = [i(187, G0), i(193, 1, 0, Mask)|C3],
+        '$pack_group'(Rest, F1, Node, G0, G1, N0, N1, L0, L1, S1, S2, C3, C2, A1, A2)
+    ),
+    Node1 is Node + 1, Lb1 is Lb + 1,
+    '$pack_nodes'(Bs, F, Node1, Lb1, G1, G, N1, N, L1, L, S2, S, C2, C0, A2, A0).
+
+% A flock pack: the frame is allocated after flock_start, so that info_pack/1 knows the pack.
+'$pack_frame_code'(Head, Body, Aux, [h(Head, 0), i(178, T, W, 0), i(45, Words)|Table]) :-
+    '$pack_start_frame'(Head, F),
+    '$pack_frame_table'(Body, F, 1, _, 1, _, Table, [i(361)], 0, T, 0, W, Aux, []),
+    '$pack_frame_words'(Words).
 
 '$pack_frame_table'(Tree, F, L0, L, S0, S, [i(180, 0), i(193, 1, 0, Mask)|Code], Tail, T0, T, W0, W, Aux, Aux0) :-
-    F = frame(_, _, _, Mask),
+    '$pack_mask'(F, Mask),
     '$pack_disjuncts'(Tree, Bs, []),
     length(Bs, N),
     T1 is T0 + 1, W1 is W0 + N, L1 is L0 + N,
@@ -53,25 +108,62 @@ compile_pack((Head :- Body), Kind) :-
 '$pack_frame_branches'([], _, _, L, L, S, S, C, C, T, T, W, W, A, A).
 '$pack_frame_branches'([B|Bs], F, Lb, L0, L, S0, S, [i(362, Lb)|C], C0, T0, T, W0, W, A, A0) :-
     '$pack_split'(B, Goals, Rest),
-    '$pack_segment'(Goals, F, S0, S1, C, C1, A, A1),
+    '$pack_segment'(Goals, Rest, F, F1, S0, S1, C, C1, A, A1),
     (   Rest == none -> C1 = [i(182)|C2], L1 = L0, S2 = S1, T1 = T0, W1 = W0, A1 = A2
-    ;   '$pack_frame_table'(Rest, F, L0, L1, S1, S2, C1, C2, T0, T1, W0, W1, A1, A2)
+    ;   '$pack_frame_table'(Rest, F1, L0, L1, S1, S2, C1, C2, T0, T1, W0, W1, A1, A2)
     ),
     Lb1 is Lb + 1,
     '$pack_frame_branches'(Bs, F, Lb1, L1, L, S2, S, C2, C0, T1, T, W1, W, A2, A0).
 
-% The goals of one segment: a call of a predicate of their own, the frame's variables passed.
-'$pack_segment'([], _, S, S, C, C, A, A) :- !.
-'$pack_segment'(Goals, frame(Name, Vs, N, Mask), S0, S, C, C0, [(Seg :- Body)|A], A) :-
+% '$pack_segment'(+Goals, +Rest, +F0, -F, ...): the goals of one segment as a call of a
+% predicate of their own, which receives the variables the segment shares with the path
+% before it and with Rest, the tree below it; those met first here get their slots now.
+'$pack_segment'([], _, F, F, S, S, C, C, A, A) :- !.
+'$pack_segment'(Goals, Rest, F0, F, S0, S, C, C0, [(Seg :- Body)|A], A) :-
+    F0 = frame(Name, Slots0, N0),
+    term_variables(Goals, Vs),
+    (   Rest == none -> Later = [] ; term_variables(Rest, Later) ),
+    '$pack_shared'(Vs, Slots0, Later, Shared),
+    '$pack_slots'(Shared, Slots0, N0, Slots, N, C, C1),
+    (   N =< 24 -> true
+    ;   throw(error(representation_error(pack_variables), compile_pack/2))
+    ),
+    nb_getval('$pack_slots', Max), ( N > Max -> nb_setval('$pack_slots', N) ; true ),
+    F = frame(Name, Slots, N),
+    '$pack_mask'(F, Mask),
     S is S0 + 1,
     number_codes(S0, Cs), atom_codes(Name, Ns), append(Ns, [0'$|Cs], SegCodes),
     atom_codes(SegName, SegCodes),
-    Seg =.. [SegName|Vs],
+    Seg =.. [SegName|Shared],
     '$pack_list_conj'(Goals, Body),
-    '$pack_pass_vars'(1, N, C, [i(72, Seg), i(193, 1, 0, Mask)|C0]).
+    '$pack_pass'(Shared, Slots, 1, C1, [i(72, Seg), i(193, 1, 0, Mask)|C0]).
 
-'$pack_pass_vars'(I, N, C, C) :- I > N, !.
-'$pack_pass_vars'(I, N, [i(2, Y, I)|C], C0) :- Y is I + 1, I1 is I + 1, '$pack_pass_vars'(I1, N, C, C0).
+% The variables of a segment that have a slot already or occur below it.
+'$pack_shared'([], _, _, []).
+'$pack_shared'([V|Vs], Slots, Later, Shared) :-
+    (   ( '$pack_slot_of'(V, Slots, _) ; '$pack_var_in'(V, Later) )
+    ->  Shared = [V|Shared1]
+    ;   Shared = Shared1
+    ),
+    '$pack_shared'(Vs, Slots, Later, Shared1).
+
+'$pack_slot_of'(V, [W-Y|Slots], Slot) :- ( V == W -> Slot = Y ; '$pack_slot_of'(V, Slots, Slot) ).
+'$pack_var_in'(V, [W|Ws]) :- ( V == W -> true ; '$pack_var_in'(V, Ws) ).
+
+% New slots: a fresh variable in each (putpvar), numbered on from the path's count.
+'$pack_slots'([], Slots, N, Slots, N, C, C).
+'$pack_slots'([V|Vs], Slots0, N0, Slots, N, C, C0) :-
+    (   '$pack_slot_of'(V, Slots0, _)
+    ->  Slots1 = Slots0, N1 = N0, C = C1
+    ;   Y is N0 + 2, N1 is N0 + 1, Slots1 = [V-Y|Slots0], C = [i(3, Y, 1)|C1]
+    ),
+    '$pack_slots'(Vs, Slots1, N1, Slots, N, C1, C0).
+
+'$pack_pass'([], _, _, C, C).
+'$pack_pass'([V|Vs], Slots, I, [i(2, Y, I)|C], C0) :-
+    '$pack_slot_of'(V, Slots, Y),
+    I1 is I + 1,
+    '$pack_pass'(Vs, Slots, I1, C, C0).
 
 '$pack_code'(cf, Body, [i(178, T, W, 0)|Code]) :-
     '$pack_table'(Body, eager, 1, _, Code, [i(361)], 0, T, 0, W).
