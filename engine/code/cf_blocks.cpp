@@ -405,7 +405,7 @@ uint32_t *write_program(machine *m, const cf_program &prog)
     if (prog.incremental)
         resume[0] = opcode_handler(OP_flock_try);
     if (flock_starts.empty() && index_before != 0) {
-        uint32_t *index = flock_index_at(index_before);
+        uint32_t *index = flock_index_at(current_flock_index);  // the same index, moved when it grew
         for (uint32_t i = tables_before + 1; i <= index[FLOCK_COUNT]; ++i) {
             resolve_table(flock_static_table(index, static_cast<int32_t>(i)), labels);
             publish_flock_table(index, static_cast<int32_t>(i));

@@ -320,11 +320,13 @@ void heap_collection::mark_environments(uint32_t *e, const uint32_t *cp) {
         uint8_t &visited = local_map_[local_index(e)];
         const bool seen = visited == 2;
         mark_active_variables(e, cp);
-        if (cp != nullptr && in_old_heap(addr_to_word(cp))) {
+        // A continuation into code compiled on the heap keeps its block; the frame's own
+        // continuation slot moves with the block it points into.
+        if (cp != nullptr && in_old_heap(addr_to_word(cp))) mark_cf_at(addr_to_word(cp));
+        if (in_old_heap(e[ENV_CP])) {
             local_map_[local_index(e + ENV_CP)] = 1;
-            mark_cf_at(addr_to_word(cp));
+            mark_cf_at(e[ENV_CP]);
         }
-        if (in_old_heap(e[ENV_CP])) mark_cf_at(e[ENV_CP]);
         if (seen) return;
         visited = 2;
         cp = frame_ptr(e, ENV_CP);

@@ -1168,9 +1168,6 @@ deal_with_sigint(G) :-
 % Nothing sets the alarm flag; the hook has nothing to do.
 deal_with_alarm.
 
-% In-place compilation of pack goals is not provided: the request is reported as an error.
-jit_compile(G) :- throw(error(system_error(jit_compile(G)), jit_compile/1)).
-
 % error_message(N): the message of an error_message instruction (the compiler emits none).
 error_message(N) :-
     '$write'(1, 'Error message ', 0), '$write'(1, N, 0), '$write'(1, '\n', 0),

@@ -1146,6 +1146,8 @@ gc_builtin('$numbervars', 3).
 gc_builtin('$$findall_get_solutions', 3).
 gc_builtin('$current_predicate_module', 4).
 gc_builtin(gcheap, 2).
+gc_builtin(cf_load, 1).
+gc_builtin(cf_load_incr, 1).
 gc_builtin(large_functor, 3).
 gc_builtin('$sockets', 5).
 gc_builtin('$$set_scope_marker', 0).

@@ -38,6 +38,17 @@ TEST_F(cf_blocks, a_list_of_end_clauses_alone_makes_a_block_of_sixteen_bytes)
     EXPECT_GT(m->H, before);
 }
 
+TEST_F(cf_blocks, loading_a_predicate_again_keeps_one_entry_and_retires_the_old_block)
+{
+    ASSERT_EQ(cf_load(list({head("again"), ins({make_int(OP_end_clauses)})})), 1);
+    const size_t entries_after_first = cf_tab.size();
+    const uint32_t first = entries[user_functor("again", 0)];
+    ASSERT_EQ(cf_load(list({head("again"), ins({make_int(OP_nop)}), ins({make_int(OP_end_clauses)})})), 1);
+    EXPECT_EQ(cf_tab.size(), entries_after_first);
+    EXPECT_NE(entries[user_functor("again", 0)], first);
+    EXPECT_EQ(cf_retired.back(), first);
+}
+
 TEST_F(cf_blocks, a_refused_list_leaves_heap_and_table_as_they_were)
 {
     const term_cell items = list({head("q"), ins({make_int(OP_cf_putargs1), atom("x")}),

@@ -6,6 +6,7 @@
 
 #include "code/pack_tables.h"
 #include "emulator/emulator.h"
+#include "emulator/packs.h"
 #include "emulator/tests/engine_harness.h"
 
 namespace {
@@ -150,6 +151,16 @@ TEST_F(pack_tables, a_pack_moved_to_a_new_segment_while_loading_runs)
     }
     EXPECT_EQ(run("pack", {}), 2);  // a flock pack always fails in the end
     EXPECT_EQ(flock_dynamic_table(idx, 1)[FLOCK_TABLE_COUNT], 2u);
+
+    // info_pack/1 lists the table from the static area: all three entries.
+    testing::internal::CaptureStderr();
+    info_pack(atom("pack"));
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text.rfind("Info for pack/0:\n- Packtable 1 (@ ", 0), 0u) << text;
+    size_t alternatives = 0;
+    for (size_t at = text.find("  * Alt "); at != std::string::npos; at = text.find("  * Alt ", at + 1))
+        ++alternatives;
+    EXPECT_EQ(alternatives, 3u) << text;
 }
 
 }  // namespace

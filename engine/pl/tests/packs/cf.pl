@@ -36,6 +36,12 @@ try(G) :- catch(G, error(E, _), ( functor(E, F, _), write(error(F)), nl )).
             i(211, 2.5, 1), i(211, 7, 3), i(209, show(_, _, _)), i(361)]),
    garbage, regs, garbage, regs.
 
+% A test that branches inside its block still does after a collection has moved the block.
+:- cf_load([h(small(_), 0), i(210, small(X)), i(45, 3), i(205, collect), i(193, 1, 0, 0),
+            i(211, X, 1), i(150, 1, 10, 1), i(206, log(small(X))), i(362, 1), i(206, log(big(X))),
+            i(361)]),
+   ( small(5), fail ; garbage, small(50), fail ; true ).
+
 % A flock pack compiled in place: each branch collects the heap; the second one fails.
 :- cf_load([h(pk, 0), i(178, 1, 3, 0), i(180, 0), i(193, 1, 0, 0), i(179, 1), i(179, 2), i(179, 3),
             i(362, 1), i(205, collect), i(193, 1, 0, 0), i(203, log(b(0, f(x)))), i(193, 1, 0, 0), i(182),

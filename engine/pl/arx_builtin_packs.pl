@@ -1,0 +1,296 @@
+% Query packs compiled in place on the heap.
+%
+% A pack is a clause whose body is a tree of queries with shared prefixes: conjunctions, and
+% disjunctions at the branching points. Each path from the root to a leaf is one query; its
+% last goals usually record that it succeeded. The pack runs every query once and removes a
+% query from its table as soon as it has succeeded, so a query is recorded once however many
+% solutions it has; the pack itself fails in the end.
+%
+% compile_pack(Head :- Body, cf) compiles the whole tree into one block (cf_load/1);
+% compile_pack(Head :- Body, lazy) compiles the first table only: each of its branches is
+% compiled by jit_compile/1 when it first runs. jit_compile/1 compiles one branching point at
+% a time when the global variable jit_packs is yes, otherwise the whole subtree at once.
+% compile_pack(Head :- Body, flock) loads the pack into the code zone (load_in_core/1): the
+% tree's variables live in a frame the pack allocates after its flock_start (at most 24 of
+% them), and the goals between two branching points are a predicate of their own that
+% receives them all.
+
+compile_pack((Head :- Body), adpack) :- !,
+    '$pack_adpack_code'(Head, Body, Aux, Code),
+    '$pack_load_segments'(Aux),
+    load_in_core(Code).
+compile_pack((Head :- Body), flock) :- !,
+    '$pack_frame_code'(Head, Body, Aux, Code),
+    '$pack_load_segments'(Aux),
+    load_in_core(Code).
+compile_pack((Head :- Body), Kind) :-
+    '$pack_code'(Kind, Body, Code),
+    cf_load([h(Head, 0)|Code]).
+
+% --- packs in the code zone ---
+
+'$pack_load_segments'(Aux) :-
+    toc_compile_terms(Aux, Preds),
+    toc_core_terms(Preds, AuxCode),
+    (   AuxCode == [] -> true ; load_in_core(AuxCode) ).
+
+% The frame of a pack in the code zone: frame(Name, Slots, Count), the variables that have a
+% slot on the current path (Var-Y) and how many. A variable gets a slot when it is shared
+% between the goals of two segments of a path; siblings reuse the slots of each other. At
+% most 24 slots are live at once: one active-variables word names them all.
+'$pack_start_frame'(Head, frame(Name, [], 0)) :-
+    functor(Head, Name, _),
+    nb_setval('$pack_slots', 0).
+
+'$pack_frame_words'(Words) :- nb_getval('$pack_slots', N), Words is N + 2.
+
+'$pack_mask'(frame(_, _, N), Mask) :- Mask is (1 << N) - 1.
+
+% An adpack: node 0 (the code after adpack_start) runs the goals before the first branching
+% point; each branching point is a group of nodes under the node that reached it, and each
+% node runs its goals up to its own branching point (adpack_try) or its query's end
+% (adpack_success).
+'$pack_adpack_code'(Head, Body, Aux, [h(Head, 0), i(183, G, N, 0, 1, 0, 0), i(45, Words)|Code]) :-
+    '$pack_start_frame'(Head, F0),
+    '$pack_split'(Body, Goals, Rest),
+    (   Rest == none -> Tree = true ; Tree = Rest ),
+    '$pack_segment'(Goals, Tree, F0, F1, 0, S1, Code, Code1, Aux, Aux1),
+    '$pack_mask'(F1, Mask),
+    Code1 = [i(187, 1), i(193, 1, 0, Mask)|Code2],
+    '$pack_group'(Tree, F1, 0, 1, G1, 1, N1, 1, _, S1, _, Code2, [i(361)], Aux1, []),
+    G is G1 - 1,
+    N is N1 - 1,
+    '$pack_frame_words'(Words).
+
+% '$pack_group'(+Tree, +Frame, +Parent, +G0, -G, +N0, -N, +L0, -L, +S0, -S, -Code, ?Tail, -Aux,
+% ?AuxTail): group G0 over the disjuncts of Tree, its nodes numbered from N0.
+'$pack_group'(Tree, F, Parent, G0, G, N0, N, L0, L, S0, S, [i(184, G0, Parent)|Code], Tail, A, A0) :-
+    '$pack_disjuncts'(Tree, Bs, []),
+    length(Bs, K),
+    N1 is N0 + K, L1 is L0 + K, G1 is G0 + 1,
+    '$pack_adpack_fills'(Bs, G0, N0, L0, Code, Code1),
+    '$pack_nodes'(Bs, F, N0, L0, G1, G, N1, N, L1, L, S0, S, Code1, Tail, A, A0).
+
+'$pack_adpack_fills'([], _, _, _, C, C).
+'$pack_adpack_fills'([B|Bs], G, N, L, [i(186, G, L, N, Q)|C], C0) :-
+    '$pack_split'(B, _, Rest),
+    (   Rest == none -> Q = 1 ; Q = 0 ),
+    N1 is N + 1, L1 is L + 1,
+    '$pack_adpack_fills'(Bs, G, N1, L1, C, C0).
+
+'$pack_nodes'([], _, _, _, G, G, N, N, L, L, S, S, C, C, A, A).
+'$pack_nodes'([B|Bs], F, Node, Lb, G0, G, N0, N, L0, L, S0, S, [i(362, Lb)|C], C0, A, A0) :-
+    '$pack_split'(B, Goals, Rest),
+    '$pack_segment'(Goals, Rest, F, F1, S0, S1, C, C1, A, A1),
+    (   Rest == none
+    ->  C1 = [i(189)|C2], G1 = G0, N1 = N0, L1 = L0, S2 = S1, A2 = A1
+    ;   '$pack_mask'(F1, Mask),
+        C1 = [i(187, G0), i(193, 1, 0, Mask)|C3],
+        '$pack_group'(Rest, F1, Node, G0, G1, N0, N1, L0, L1, S1, S2, C3, C2, A1, A2)
+    ),
+    Node1 is Node + 1, Lb1 is Lb + 1,
+    '$pack_nodes'(Bs, F, Node1, Lb1, G1, G, N1, N, L1, L, S2, S, C2, C0, A2, A0).
+
+% A flock pack: the frame is allocated after flock_start, so that info_pack/1 knows the pack.
+'$pack_frame_code'(Head, Body, Aux, [h(Head, 0), i(178, T, W, 0), i(45, Words)|Table]) :-
+    '$pack_start_frame'(Head, F),
+    '$pack_frame_table'(Body, F, 1, _, 1, _, Table, [i(361)], 0, T, 0, W, Aux, []),
+    '$pack_frame_words'(Words).
+
+'$pack_frame_table'(Tree, F, L0, L, S0, S, [i(180, 0), i(193, 1, 0, Mask)|Code], Tail, T0, T, W0, W, Aux, Aux0) :-
+    '$pack_mask'(F, Mask),
+    '$pack_disjuncts'(Tree, Bs, []),
+    length(Bs, N),
+    T1 is T0 + 1, W1 is W0 + N, L1 is L0 + N,
+    '$pack_fills'(Bs, L0, Code, Code1),
+    '$pack_frame_branches'(Bs, F, L0, L1, L, S0, S, Code1, Tail, T1, T, W1, W, Aux, Aux0).
+
+'$pack_frame_branches'([], _, _, L, L, S, S, C, C, T, T, W, W, A, A).
+'$pack_frame_branches'([B|Bs], F, Lb, L0, L, S0, S, [i(362, Lb)|C], C0, T0, T, W0, W, A, A0) :-
+    '$pack_split'(B, Goals, Rest),
+    '$pack_segment'(Goals, Rest, F, F1, S0, S1, C, C1, A, A1),
+    (   Rest == none -> C1 = [i(182)|C2], L1 = L0, S2 = S1, T1 = T0, W1 = W0, A1 = A2
+    ;   '$pack_frame_table'(Rest, F1, L0, L1, S1, S2, C1, C2, T0, T1, W0, W1, A1, A2)
+    ),
+    Lb1 is Lb + 1,
+    '$pack_frame_branches'(Bs, F, Lb1, L1, L, S2, S, C2, C0, T1, T, W1, W, A2, A0).
+
+% '$pack_segment'(+Goals, +Rest, +F0, -F, ...): the goals of one segment as a call of a
+% predicate of their own, which receives the variables the segment shares with the path
+% before it and with Rest, the tree below it; those met first here get their slots now.
+'$pack_segment'([], _, F, F, S, S, C, C, A, A) :- !.
+'$pack_segment'(Goals, Rest, F0, F, S0, S, C, C0, [(Seg :- Body)|A], A) :-
+    F0 = frame(Name, Slots0, N0),
+    term_variables(Goals, Vs),
+    (   Rest == none -> Later = [] ; term_variables(Rest, Later) ),
+    '$pack_shared'(Vs, Slots0, Later, Shared),
+    '$pack_slots'(Shared, Slots0, N0, Slots, N, C, C1),
+    (   N =< 24 -> true
+    ;   throw(error(representation_error(pack_variables), compile_pack/2))
+    ),
+    nb_getval('$pack_slots', Max), ( N > Max -> nb_setval('$pack_slots', N) ; true ),
+    F = frame(Name, Slots, N),
+    '$pack_mask'(F, Mask),
+    S is S0 + 1,
+    number_codes(S0, Cs), atom_codes(Name, Ns), append(Ns, [0'$|Cs], SegCodes),
+    atom_codes(SegName, SegCodes),
+    Seg =.. [SegName|Shared],
+    '$pack_list_conj'(Goals, Body),
+    '$pack_pass'(Shared, Slots, 1, C1, [i(72, Seg), i(193, 1, 0, Mask)|C0]).
+
+% The variables of a segment that have a slot already or occur below it.
+'$pack_shared'([], _, _, []).
+'$pack_shared'([V|Vs], Slots, Later, Shared) :-
+    (   ( '$pack_slot_of'(V, Slots, _) ; '$pack_var_in'(V, Later) )
+    ->  Shared = [V|Shared1]
+    ;   Shared = Shared1
+    ),
+    '$pack_shared'(Vs, Slots, Later, Shared1).
+
+'$pack_slot_of'(V, [W-Y|Slots], Slot) :- ( V == W -> Slot = Y ; '$pack_slot_of'(V, Slots, Slot) ).
+'$pack_var_in'(V, [W|Ws]) :- ( V == W -> true ; '$pack_var_in'(V, Ws) ).
+
+% New slots: a fresh variable in each (putpvar), numbered on from the path's count.
+'$pack_slots'([], Slots, N, Slots, N, C, C).
+'$pack_slots'([V|Vs], Slots0, N0, Slots, N, C, C0) :-
+    (   '$pack_slot_of'(V, Slots0, _)
+    ->  Slots1 = Slots0, N1 = N0, C = C1
+    ;   Y is N0 + 2, N1 is N0 + 1, Slots1 = [V-Y|Slots0], C = [i(3, Y, 1)|C1]
+    ),
+    '$pack_slots'(Vs, Slots1, N1, Slots, N, C1, C0).
+
+'$pack_pass'([], _, _, C, C).
+'$pack_pass'([V|Vs], Slots, I, [i(2, Y, I)|C], C0) :-
+    '$pack_slot_of'(V, Slots, Y),
+    I1 is I + 1,
+    '$pack_pass'(Vs, Slots, I1, C, C0).
+
+'$pack_code'(cf, Body, [i(178, T, W, 0)|Code]) :-
+    '$pack_table'(Body, eager, 1, _, Code, [i(361)], 0, T, 0, W).
+'$pack_code'(lazy, Body, [i(178, 0, 0, 0)|Code]) :-
+    '$pack_table'(Body, root, 1, _, Code, [i(361)], 0, _, 0, _).
+
+% jit_compile(+Tree): the code of a branch not compiled yet, as a table of its own (one
+% branch when Tree is no disjunction) that replaces the instruction which asked for it.
+jit_compile(Tree) :-
+    (   catch(nb_getval(jit_packs, yes), _, fail) -> Mode = lazy ; Mode = eager ),
+    '$pack_table'(Tree, Mode, 1, _, Code, [i(361)], 0, _, 0, _),
+    cf_load_incr(Code),
+    !.
+
+% '$pack_table'(+Tree, +Mode, +L0, -L, -Code, ?Tail, +T0, -T, +W0, -W): a flock table over
+% the disjuncts of Tree and the code of its branches; labels from L0, T tables and W entries
+% counted. Mode root: every branch waits for jit_compile/1; lazy: branches are compiled up to
+% their next branching point; eager: whole.
+'$pack_table'(Tree, Mode, L0, L, [i(180, 0), i(193, 1, 0, 0)|Code], Tail, T0, T, W0, W) :-
+    '$pack_disjuncts'(Tree, Bs, []),
+    length(Bs, N),
+    T1 is T0 + 1,
+    W1 is W0 + N,
+    L1 is L0 + N,
+    '$pack_fills'(Bs, L0, Code, Code1),
+    '$pack_branches'(Bs, Mode, L0, L1, L, Code1, Tail, T1, T, W1, W).
+
+'$pack_fills'([], _, C, C).
+'$pack_fills'([_|Bs], L, [i(179, L)|C], C0) :-
+    L1 is L + 1,
+    '$pack_fills'(Bs, L1, C, C0).
+
+'$pack_branches'([], _, _, L, L, C, C, T, T, W, W).
+'$pack_branches'([B|Bs], Mode, Lb, L0, L, [i(362, Lb)|C], C0, T0, T, W0, W) :-
+    '$pack_branch'(Mode, B, L0, L1, C, C1, T0, T1, W0, W1),
+    Lb1 is Lb + 1,
+    '$pack_branches'(Bs, Mode, Lb1, L1, L, C1, C0, T1, T, W1, W).
+
+'$pack_branch'(root, B, L, L, [i(224, B), i(193, 1, 0, 0), i(223)|C], C, T, T, W, W).
+'$pack_branch'(lazy, B, L, L, C, C0, T, T, W, W) :-
+    '$pack_split'(B, Goals, Rest),
+    '$pack_goals'(Goals, C, C1),
+    (   Rest == none -> C1 = [i(182)|C0]
+    ;   C1 = [i(224, Rest), i(193, 1, 0, 0), i(223)|C0]
+    ).
+'$pack_branch'(eager, B, L0, L, C, C0, T0, T, W0, W) :-
+    '$pack_split'(B, Goals, Rest),
+    '$pack_goals'(Goals, C, C1),
+    (   Rest == none -> C1 = [i(182)|C0], L = L0, T = T0, W = W0
+    ;   '$pack_table'(Rest, eager, L0, L, C1, C0, T0, T, W0, W)
+    ).
+
+% The disjuncts of a branching point (an if-then-else is a goal, no branching point).
+'$pack_disjuncts'(G, [G|Bs], Bs) :- var(G), !.
+'$pack_disjuncts'((A ; B), Bs, Bs0) :-
+    \+ '$pack_if_then'(A), !,
+    '$pack_disjuncts'(A, Bs, Bs1),
+    '$pack_disjuncts'(B, Bs1, Bs0).
+'$pack_disjuncts'(G, [G|Bs], Bs).
+
+'$pack_if_then'(A) :- nonvar(A), ( A = '->'(_, _) ; A = '*->'(_, _) ), !.
+
+'$pack_branching'(G) :- nonvar(G), G = (A ; _), \+ '$pack_if_then'(A).
+
+% '$pack_split'(+Branch, -Goals, -Rest): the goals before the branch's next branching point
+% and that point (none at a leaf). Goals after a branching point go into each of its branches.
+'$pack_split'(B, Goals, Rest) :-
+    '$pack_conjuncts'(B, Gs, []),
+    '$pack_split_goals'(Gs, Goals, Rest).
+
+'$pack_split_goals'([], [], none).
+'$pack_split_goals'([G|Gs], Goals, Rest) :-
+    (   '$pack_branching'(G)
+    ->  Goals = [],
+        (   Gs == [] -> Rest = G
+        ;   '$pack_list_conj'(Gs, After),
+            '$pack_disjuncts'(G, Ds, []),
+            '$pack_distribute'(Ds, After, Rest)
+        )
+    ;   Goals = [G|Goals1],
+        '$pack_split_goals'(Gs, Goals1, Rest)
+    ).
+
+'$pack_conjuncts'(G, [G|Gs], Gs) :- var(G), !.
+'$pack_conjuncts'((A, B), Gs, Gs0) :- !,
+    '$pack_conjuncts'(A, Gs, Gs1),
+    '$pack_conjuncts'(B, Gs1, Gs0).
+'$pack_conjuncts'(G, [G|Gs], Gs).
+
+'$pack_list_conj'([G], G) :- !.
+'$pack_list_conj'([G|Gs], (G, C)) :- '$pack_list_conj'(Gs, C).
+
+'$pack_distribute'([D], After, (D, After)) :- !.
+'$pack_distribute'([D|Ds], After, ((D, After) ; Rest)) :- '$pack_distribute'(Ds, After, Rest).
+
+% The instructions of the goals of a branch, by the goal's form: tests on two terms, calls by
+% arity (the call forms name the goal term itself), and control constructs through call/1.
+'$pack_goals'([], C, C).
+'$pack_goals'([G|Gs], C, C0) :-
+    '$pack_goal'(G, C, C1),
+    '$pack_goals'(Gs, C1, C0).
+
+'$pack_goal'(G, [i(202, G), i(193, 1, 0, 0)|C], C) :- var(G), !.
+'$pack_goal'(true, C, C) :- !.
+'$pack_goal'(G, [i(Op, G)|C], C) :- '$pack_test'(G, Op), !.
+'$pack_goal'(G, [i(202, G), i(193, 1, 0, 0)|C], C) :- '$pack_control'(G), !.
+'$pack_goal'(G, [i(205, G), i(193, 1, 0, 0)|C], C) :- atom(G), !.
+'$pack_goal'(G, [i(Op, G), i(193, 1, 0, 0)|C], C) :-
+    functor(G, _, N),
+    (   N =< 2 -> Op = 203
+    ;   N =< 4 -> Op = 204
+    ;   Op = 202
+    ).
+
+'$pack_test'(_ = _, 217).
+'$pack_test'(_ \= _, 214).
+'$pack_test'(_ < _, 216).
+'$pack_test'(_ > _, 215).
+
+'$pack_control'(G) :- \+ callable(G), !.
+'$pack_control'(G) :- functor(G, N, A), '$pack_control'(N, A).
+'$pack_control'(',', 2).
+'$pack_control'(';', 2).
+'$pack_control'('->', 2).
+'$pack_control'('*->', 2).
+'$pack_control'('\\+', 1).
+'$pack_control'('!', 0).
+'$pack_control'(call, _).
+'$pack_control'(findall, _).
+'$pack_control'(forall, 2).
