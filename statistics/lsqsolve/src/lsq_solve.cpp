@@ -78,6 +78,10 @@ double lsq_rms_residual(const Matrix &X, const Matrix &y, const Matrix &B) {
 
 namespace {
 
+// The largest matrix a model may need (1 GiB of doubles): a P far beyond the columns given
+// would otherwise exhaust memory.
+constexpr int64_t MaxMatrixElements = int64_t{1} << 27;
+
 [[noreturn]] void refuse(const std::string &why) { throw GapicObjectCreationError(("lsqsolve: " + why).c_str()); }
 
 // Argument n of the initialisation term (the reader reports a term too short or no structure).
@@ -123,7 +127,9 @@ LsqSolve::LsqSolve(long init_term) {
     const int rows = count_arg(init_term, 1, "N");
     const int attributes = count_arg(init_term, 2, "P");
     StoredRealAttribute *t = target_arg(init_term);
-    if (static_cast<int64_t>(rows) * (int64_t{attributes} + 1) > INT32_MAX) refuse("N x (P + 1) is too large");
+    const int64_t columns_in_fit = int64_t{attributes} + 1;
+    if (rows * columns_in_fit > MaxMatrixElements || columns_in_fit * columns_in_fit > MaxMatrixElements)
+        refuse("the model would be too large (N x (P + 1) and (P + 1) x (P + 1) at most 2^27)");
 
     const std::string examples_shape = "Examples must be a list of exactly N cells [E|W]";
     const std::vector<term_cell> examples = list_items(init_arg(init_term, 3), static_cast<size_t>(rows), examples_shape);

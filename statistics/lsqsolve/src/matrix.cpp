@@ -3,15 +3,13 @@
 #include <iostream>
 #include <utility>
 
-double &safe_real_vector::operator[](unsigned i) {
-    if (i < values_.size()) return values_[i];
+double &safe_real_vector::out_of_range(unsigned i) {
     std::cerr << "safe_real_vector: operator[](unsigned i) : i (=" << i << ") out of range\n";
     lost_ = 0.0;
     return lost_;
 }
 
-double safe_real_vector::operator[](unsigned i) const {
-    if (i < values_.size()) return values_[i];
+double safe_real_vector::out_of_range(unsigned i) const {
     std::cerr << "safe_real_vector: operator[](unsigned i) const : i (=" << i << ") out of range\n";
     return 0.0;
 }
@@ -25,21 +23,7 @@ Matrix Matrix::identity(int n) {
     return m;
 }
 
-// A row outside the matrix is reported; the flat index is then checked by the vector.
-unsigned Matrix::flat(int r, int c) const {
-    if (r < 0 || r >= rows) std::cerr << "....";
-    return static_cast<unsigned>(static_cast<long>(r) * cols + c);
-}
-
-double &Matrix::operator()(int r, int c) { return data[flat(r, c)]; }
-double Matrix::operator()(int r, int c) const { return data[flat(r, c)]; }
-
-Matrix Matrix::transposed() const {
-    Matrix t(cols, rows);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) t(c, r) = (*this)(r, c);
-    return t;
-}
+void Matrix::report_row_out_of_range() { std::cerr << "...."; }
 
 Matrix Matrix::times(const Matrix &other) const {
     Matrix p(rows, other.cols);

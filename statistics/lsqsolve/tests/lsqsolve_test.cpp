@@ -201,7 +201,9 @@ TEST_F(LsqSolveTest, RefusesEveryBreachAndCreatesNothing) {
         {"P negative", [&](term_cell t) { return init(integer(3), integer(-1), ok_examples(), nil_atom, t); },
          "lsqsolve: P must be a non-negative integer\n"},
         {"N x (P+1) too large", [&](term_cell t) { return init(integer(100), integer(100000000), ok_examples(), ok_columns(), t); },
-         "lsqsolve: N x (P + 1) is too large\n"},
+         "lsqsolve: the model would be too large"},
+        {"(P+1) x (P+1) too large", [&](term_cell t) { return init(integer(3), integer(20000), ok_examples(), ok_columns(), t); },
+         "lsqsolve: the model would be too large"},
         {"fewer examples than N", [&](term_cell t) { return init(integer(3), integer(1), example_cells({0, 1}), ok_columns(), t); },
          "lsqsolve: Examples must be a list of exactly N cells [E|W]\n"},
         {"more examples than N", [&](term_cell t) { return init(integer(2), integer(0), ok_examples(), nil_atom, t); },
@@ -248,6 +250,12 @@ TEST_F(LsqSolveTest, RefusesEveryBreachAndCreatesNothing) {
         EXPECT_NE(err.find(b.message), std::string::npos) << err;
         EXPECT_EQ(target->references(), 1);
     }
+}
+
+TEST_F(LsqSolveTest, AModelIsMadeOnlyFromAnInitialisationTerm) {
+    const int live = the_gapic_heap.LiveCount();
+    capture([&] { EXPECT_EQ(call(new_c_object, {atom("lsqsolve"), var()}), 0); });
+    EXPECT_EQ(the_gapic_heap.LiveCount(), live);
 }
 
 // ---- The predicates' refusals ------------------------------------------------------------------

@@ -13,10 +13,13 @@ public:
     explicit safe_real_vector(size_t n) : values_(n, 0.0) {}
 
     size_t size() const { return values_.size(); }
-    double &operator[](unsigned i);
-    double operator[](unsigned i) const;
+    double &operator[](unsigned i) { return i < values_.size() ? values_[i] : out_of_range(i); }
+    double operator[](unsigned i) const { return i < values_.size() ? values_[i] : out_of_range(i); }
 
 private:
+    double &out_of_range(unsigned i);
+    double out_of_range(unsigned i) const;
+
     std::vector<double> values_;
     double lost_ = 0.0;  // where an out-of-range write goes
 };
@@ -32,16 +35,20 @@ public:
     Matrix(int rows, int cols);
     static Matrix identity(int n);
 
-    double &operator()(int r, int c);
-    double operator()(int r, int c) const;
+    double &operator()(int r, int c) { return data[flat(r, c)]; }
+    double operator()(int r, int c) const { return data[flat(r, c)]; }
 
-    Matrix transposed() const;
     // this x other; the inner sizes must agree.
     Matrix times(const Matrix &other) const;
     void swap_rows(int a, int b);
 
 private:
-    unsigned flat(int r, int c) const;
+    // A row outside the matrix is reported; the flat index is then checked by the vector.
+    unsigned flat(int r, int c) const {
+        if (r < 0 || r >= rows) report_row_out_of_range();
+        return static_cast<unsigned>(static_cast<long>(r) * cols + c);
+    }
+    static void report_row_out_of_range();
 };
 
 // Inverts the square matrix a into *inverse by Gauss-Jordan elimination. Pivots and row factors
