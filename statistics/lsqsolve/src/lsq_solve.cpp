@@ -1,0 +1,184 @@
+#include "lsqsolve/lsq_solve.h"
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "gapic/term_access.h"
+#include "nodemetrics/heap_objects.h"
+
+// ---- The fit -----------------------------------------------------------------------------------
+
+namespace {
+
+// XᵀX, the lower triangle copied from the upper one.
+Matrix gram(const Matrix &X) {
+    Matrix G(X.cols, X.cols);
+    for (int r = 0; r < X.rows; ++r)
+        for (int i = 0; i < X.cols; ++i) {
+            const double xi = X(r, i);
+            for (int j = i; j < X.cols; ++j) G(i, j) += xi * X(r, j);
+        }
+    for (int i = 0; i < X.cols; ++i)
+        for (int j = 0; j < i; ++j) G(i, j) = G(j, i);
+    return G;
+}
+
+// Rows and columns `kept` of the square matrix G.
+Matrix sub_square(const Matrix &G, const std::vector<int> &kept) {
+    const int q = static_cast<int>(kept.size());
+    Matrix S(q, q);
+    for (int i = 0; i < q; ++i)
+        for (int j = 0; j < q; ++j) S(i, j) = G(kept[i], kept[j]);
+    return S;
+}
+
+// The transpose of the columns `kept` of X.
+Matrix kept_columns_transposed(const Matrix &X, const std::vector<int> &kept) {
+    const int q = static_cast<int>(kept.size());
+    Matrix T(q, X.rows);
+    for (int i = 0; i < q; ++i)
+        for (int r = 0; r < X.rows; ++r) T(i, r) = X(r, kept[i]);
+    return T;
+}
+
+}  // namespace
+
+bool lsq_coefficients(const Matrix &X, const Matrix &y, Matrix *B) {
+    const Matrix G = gram(X);
+    std::vector<int> kept;
+    for (int c = 0; c < X.cols; ++c) kept.push_back(c);
+    Matrix inverse;
+    // Drop the column where the inversion stops and invert again, until it succeeds.
+    for (;;) {
+        const int stopped = gauss_jordan_invert(sub_square(G, kept), &inverse);
+        if (stopped < 0) break;
+        if (stopped == 0) return false;
+        kept.erase(kept.begin() + stopped);
+    }
+    const Matrix b = inverse.times(kept_columns_transposed(X, kept)).times(y);
+    *B = Matrix(X.cols, 1);
+    for (size_t i = 0; i < kept.size(); ++i) (*B)(kept[i], 0) = b(static_cast<int>(i), 0);
+    return true;
+}
+
+double lsq_rms_residual(const Matrix &X, const Matrix &y, const Matrix &B) {
+    const Matrix predicted = X.times(B);
+    float sum = 0.0f;
+    for (int r = 0; r < X.rows; ++r) {
+        const double e = y(r, 0) - predicted(r, 0);
+        sum = static_cast<float>(sum + e * e);
+    }
+    return static_cast<double>(std::sqrt(sum / static_cast<float>(X.rows)));
+}
+
+// ---- The initialisation term -------------------------------------------------------------------
+
+namespace {
+
+// The largest matrix a model may need (1 GiB of doubles): a P far beyond the columns given
+// would otherwise exhaust memory.
+constexpr int64_t MaxMatrixElements = int64_t{1} << 27;
+
+[[noreturn]] void refuse(const std::string &why) { throw GapicObjectCreationError(("lsqsolve: " + why).c_str()); }
+
+// Argument n of the initialisation term (the reader reports a term too short or no structure).
+term_cell init_arg(long init_term, int n) {
+    long arg = 0;
+    if (!gapic_get_arg(init_term, n, &arg)) refuse("the initialisation term needs five arguments");
+    return gapic_value(arg);
+}
+
+int count_arg(long init_term, int n, const char *name) {
+    const term_cell c = init_arg(init_term, n);
+    if (!is_int(c)) gapic_report_invalid_type();
+    if (!is_int(c) || int_value(c) < 0) refuse(std::string(name) + " must be a non-negative integer");
+    return int_value(c);
+}
+
+// The elements of a proper list, at most `most` of them (more, or no list: refused as `what`).
+std::vector<term_cell> list_items(term_cell list, size_t most, const std::string &what) {
+    std::vector<term_cell> items;
+    term_cell c = deref(list);
+    while (is_list(c)) {
+        if (items.size() == most) refuse(what);
+        const term_cell *pair = list_pair(c);
+        items.push_back(deref(pair[0]));
+        c = deref(pair[1]);
+    }
+    if (c != nil_atom) refuse(what);
+    return items;
+}
+
+StoredRealAttribute *target_arg(long init_term) {
+    long arg = 0;
+    if (!gapic_get_arg(init_term, 5, &arg)) refuse("the initialisation term needs five arguments");
+    TargetValue *t = HeapGetFromTerm<TargetValueCollectable>(arg);
+    if (t == nullptr) refuse("argument 5 is no target handle");
+    if (!t->has_kind("stored_real_attribute")) refuse("the target is no stored_real_attribute");
+    return static_cast<StoredRealAttribute *>(t);
+}
+
+}  // namespace
+
+LsqSolve::LsqSolve(long init_term) {
+    const int rows = count_arg(init_term, 1, "N");
+    const int attributes = count_arg(init_term, 2, "P");
+    StoredRealAttribute *t = target_arg(init_term);
+    const int64_t columns_in_fit = int64_t{attributes} + 1;
+    if (rows * columns_in_fit > MaxMatrixElements || columns_in_fit * columns_in_fit > MaxMatrixElements)
+        refuse("the model would be too large (N x (P + 1) and (P + 1) x (P + 1) at most 2^27)");
+
+    const std::string examples_shape = "Examples must be a list of exactly N cells [E|W]";
+    const std::vector<term_cell> examples = list_items(init_arg(init_term, 3), static_cast<size_t>(rows), examples_shape);
+    if (examples.size() != static_cast<size_t>(rows)) refuse(examples_shape);
+    std::vector<int> example_numbers;
+    for (size_t i = 0; i < examples.size(); ++i) {
+        const term_cell e = is_list(examples[i]) ? deref(list_pair(examples[i])[0]) : examples[i];
+        if (!is_list(examples[i]) || !is_int(e)) refuse(examples_shape);
+        if (!t->has_example(int_value(e)))
+            refuse("Examples element " + std::to_string(i + 1) + ": " + std::to_string(int_value(e)) +
+                   " is no example of the target");
+        example_numbers.push_back(int_value(e));
+    }
+
+    const std::vector<term_cell> columns =
+        list_items(init_arg(init_term, 4), static_cast<size_t>(attributes), "Columns must be a list of at most P lists");
+    n = rows;
+    p = attributes;
+    X = Matrix(n, p + 1);
+    y = Matrix(n, 1);
+    for (size_t j = 0; j < columns.size(); ++j) {
+        const std::string column_shape = "column " + std::to_string(j + 1) + " must be a list of exactly N floats";
+        const std::vector<term_cell> values = list_items(columns[j], static_cast<size_t>(n), column_shape);
+        if (values.size() != static_cast<size_t>(n)) refuse(column_shape);
+        for (int k = 1; k <= n; ++k) {
+            const term_cell v = values[static_cast<size_t>(k - 1)];
+            if (!gapic_is_float(v)) {
+                gapic_report_invalid_type();
+                refuse(column_shape);
+            }
+            X(n - k, static_cast<int>(j) + 1) = float_at(cell_ptr(v));
+        }
+    }
+    for (int r = 0; r < n; ++r) X(r, 0) = 1.0;
+    for (int i = 0; i < n; ++i) y(i, 0) = t->getValue(example_numbers[static_cast<size_t>(i)]);
+    target = nodemetrics::Counted<StoredRealAttribute>(t);
+}
+
+bool LsqSolve::fit() {
+    Matrix coefficients;
+    if (n == 0 || !lsq_coefficients(X, y, &coefficients)) return false;
+    B = std::move(coefficients);
+    return true;
+}
+
+bool LsqSolve::rms_residual(double *out) const {
+    if (!B || n == 0) return false;
+    *out = lsq_rms_residual(X, y, *B);
+    return true;
+}
+
+void LsqSolve::Print(std::ostream &os) const { os << "lsqsolve(" << n << "," << p << ")"; }
