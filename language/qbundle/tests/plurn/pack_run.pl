@@ -50,5 +50,27 @@ weight(P, Node, W) :- ( hierstore_get_double_attribute(P, 0, Node, 0, W) -> true
    write(leaves(L1, L2)), nl.
 
 :- compute_term_hash(f(a, b), H1), compute_term_hash(f(b, a), H2), write(hashes(H1, H2)), nl.
+% A larger pack and many merges, so that a small heap is collected while goals are built.
+chain(_, _, _, 0) :- !.
+chain(P, S, Parent, N) :-
+    hierstore_add_child(P, Parent, C), hierstore_set_literals(P, S, C, [lit(N, _)]),
+    cpack_impl_set_query(P, C, _), hierstore_select_path(P, C),
+    Next is N - 1, ( N mod 3 =:= 0 -> chain(P, S, Parent, Next) ; chain(P, S, C, Next) ).
+
+goal_size(G, N) :- ( G = (A, B) ; G = (A ; B) ), !, goal_size(A, NA), goal_size(B, NB), N is NA + NB.
+goal_size(_, 1).
+
+merge_all(_, _, 0, S, S) :- !.
+merge_all(P, St, N, S0, S) :-
+    K1 is N mod 7, K2 is N mod 5,
+    cadpack_impl_merge(P, St, [goal(_, _, a), goal(_, _, K1), goal(_, _, K2), goal(_, _, f(N))], L),
+    S1 is S0 + L, N1 is N - 1, merge_all(P, St, N1, S1, S).
+
+:- register_c_object(c_query_pack, store(S), P), chain(P, S, 0, 600),
+   cpack_impl_create_prolog_pack(P, S, 0x40, G1), goal_size(G1, N1),
+   cpack_impl_create_prolog_pack(P, S, 0x04, G2), goal_size(G2, N2),
+   write(goal_sizes(N1, N2)), nl,
+   register_c_object(cadpack_impl, store(S2), M), merge_all(M, S2, 400, 0, Sum), write(leaf_sum(Sum)), nl.
+
 :- write(engine_runs_on), nl.
 :- halt.
