@@ -155,3 +155,31 @@ TEST_F(QueryPackTest, BadArgumentsAreRefusedAndChangeNothing) {
 
 }  // namespace
 }  // namespace qbundle_test
+
+namespace qbundle_test {
+namespace {
+
+TEST_F(QueryPackTest, CopyTakesTheTreeAndKeepsThePackFields) {
+    const int a = child(P, 0, list({atom("a")}));
+    int_out(cpack_impl_set_query, {P, integer(a)});
+    const term_cell ownStore = store;
+    const term_cell Q = new_pack();
+    EXPECT_EQ(call(cpack_impl_set_smart_mode, {Q, integer(0)}), 1);
+    EXPECT_EQ(call(copy_c_object, {integer(id_of(Q)), integer(id_of(P))}), 1);
+    CPackImpl &q = *object<CPackImpl>(Q);
+    EXPECT_EQ(q.nodeCount(), 2);
+    EXPECT_TRUE(q.isQueryEnd(a));
+    EXPECT_TRUE(q.queries.empty());  // pack fields stay
+    EXPECT_EQ(q.smartMode, 0);
+    EXPECT_EQ(q.id, id_of(Q));
+    // The copy reads its literals from the source's store.
+    EXPECT_EQ(text(out(hierstore_get_literals, {Q, ownStore, integer(a)})), "[a]");
+    EXPECT_EQ(call(hierstore_add_child, {P, integer(a), var()}), 1);
+    EXPECT_EQ(q.nodeCount(), 2);
+    const term_cell merged = new_pack("cadpack_impl");
+    auto c = capture([&] { EXPECT_EQ(call(copy_c_object, {integer(id_of(merged)), integer(id_of(P))}), 0); });
+    EXPECT_NE(c.err.find("packs of different classes"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qbundle_test

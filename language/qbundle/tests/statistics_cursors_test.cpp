@@ -61,6 +61,18 @@ TEST_F(StatisticsCursorsTest, CoverageListStatisticAppendsTheCurrentExample) {
     EXPECT_EQ(text(out(hierstore_get_int_vector_attribute, {P, integer(0), integer(c), integer(1)})), "[6,2]");
 }
 
+TEST_F(StatisticsCursorsTest, EmptyCopyKeepsClassPackAndAttributes) {
+    const term_cell target = create("stored_nominal_attribute", s("f", {list({atom("x")}), integer(4)}));
+    const term_cell stat = create("cpack_covlist_stat", s("f", {P, target, integer(2), integer(5)}));
+    const term_cell copy = out(exdistr_statistic_clone, {stat});
+    auto c = capture([&] { EXPECT_EQ(call(print_c_object, {copy}), 1); });
+    EXPECT_EQ(c.out, "cpack_covlist_stat(pack " + std::to_string(id_of(P)) + ", attribute 2, coverage attribute 5)");
+    EXPECT_EQ(call(sa_select_target, {target, integer(3), var()}), 1);
+    EXPECT_EQ(call(es_update_pack, {copy, flt(0.5), integer(1)}), 1);
+    EXPECT_DOUBLE_EQ(weight(b, 2), 0.5);
+    EXPECT_EQ(text(out(hierstore_get_int_vector_attribute, {P, integer(0), integer(b), integer(5)})), "[3]");
+}
+
 TEST_F(StatisticsCursorsTest, RefusedConstructionsCreateNothing) {
     const term_cell cursor = create("cpack_meta_array", P);
     struct Case {
