@@ -68,9 +68,9 @@ arith_case(_ is log(-1), error(evaluation_error(undefined))).
 arith_case((E = 2 * (1 + (1.0 << 1)), _ is E), error(type_error(integer, 1.0))).
 % The error names the operation that failed, wherever it sits in the expression.
 arith_case(_ is 7 mod 0, ball(error(evaluation_error(zero_divisor), context((mod)/2, _)))).
-arith_case(_ is 2 ^ 3, ball(error(type_error(evaluable, (^)/2), context((^)/2, _)))).
+arith_case(_ is 2 : 3, ball(error(type_error(evaluable, (:)/2), context((:)/2, _)))).
 arith_case(_ is 1 + 2 // 0, ball(error(evaluation_error(zero_divisor), context((//)/2, _)))).
-arith_case(_ is 1 + 2 ^ 3, ball(error(type_error(evaluable, (^)/2), context((^)/2, _)))).
+arith_case(_ is 1 + 2 : 3, ball(error(type_error(evaluable, (:)/2), context((:)/2, _)))).
 arith_case(_ is foo * 2, ball(error(type_error(evaluable, foo/0), context((*)/2, _)))).
 arith_case(_ is 1 + 2 * _, ball(error(instantiation_error, context((*)/2, _)))).
 arith_case((E = abs(1 mod 0), _ is E), ball(error(evaluation_error(zero_divisor), context((mod)/2, _)))).
@@ -78,18 +78,13 @@ arith_case(_ is 1.0 << 2, ball(error(type_error(integer, 1.0), context((<<)/2, _
 arith_case(compiled_culprit(1, _), ball(error(evaluation_error(zero_divisor), context((mod)/2, _)))).
 arith_case(compiled_culprit(2, _), ball(error(type_error(evaluable, foo/0), context((-)/1, _)))).
 arith_case(compiled_culprit(3, _), ball(error(type_error(evaluable, foo/0), context((*)/2, _)))).
-arith_case(compiled_culprit(4, _), ball(error(type_error(evaluable, (^)/2), context((^)/2, _)))).
+arith_case(compiled_culprit(4, _), ball(error(type_error(evaluable, (:)/2), context((:)/2, _)))).
 arith_case(1 < _, error(instantiation_error)).
 arith_case(a < 1, error(type_error(evaluable, a/0))).
 arith_case(1 =:= foo(2), error(type_error(evaluable, foo/1))).
 arith_case((X = 1, X > f(a)), error(type_error(evaluable, f/1))).
 arith_case(call(>, 1, _), error(instantiation_error)).
 
-% Clauses whose expressions are compiled into arithmetic instructions.
-compiled_culprit(1, X) :- Z = 0, X is 1 + 7 mod Z.
-compiled_culprit(2, X) :- X is -(foo).
-compiled_culprit(3, X) :- X is foo * 2.
-compiled_culprit(4, X) :- X is 1 + 2 ^ 3.
 % Evaluable functors beyond the engine's own evaluator.
 arith_case(X is float(3), [X = 3.0]).
 arith_case(X is float(2.5), [X = 2.5]).
@@ -133,3 +128,9 @@ arith_case(_ is 1 xor 2.0, error(type_error(integer, 2.0))).
 arith_case(_ is floor(_), error(instantiation_error)).
 arith_case(floor(2.5) =:= 2, true).
 arith_case(3 > sign(-1) + truncate(1.5), true).
+
+% Clauses whose expressions are compiled into arithmetic instructions.
+compiled_culprit(1, X) :- Z = 0, X is 1 + 7 mod Z.
+compiled_culprit(2, X) :- X is -(foo).
+compiled_culprit(3, X) :- X is foo * 2.
+compiled_culprit(4, X) :- X is 1 + 2 : 3.
