@@ -303,6 +303,18 @@ dynamic(Specs) :- '$dynamic'(Specs).
 '$output'(O) :- io_misc(6, 0, O).
 '$input'(I) :- io_misc(4, 0, I).
 
+% '$unset_variable'(File, V): File names the environment variable V ("$V/..." or "~/" for
+% HOME) and V is unset; such a name names no file.
+'$unset_variable'(F, V) :-
+    atom_codes(F, Cs),
+    (   Cs = [0'~, 0'/|_], \+ getenv('HOME', _) -> V = 'HOME'
+    ;   '$append'(_, [0'$|Rest], Cs), '$variable_name'(Rest, Name), atom_codes(V, Name),
+        \+ getenv(V, _)
+    ), !.
+'$variable_name'([], []).
+'$variable_name'([0'/|_], []) :- !.
+'$variable_name'([C|Cs], [C|Ns]) :- '$variable_name'(Cs, Ns).
+
 % '$proper_list'(L): L is [] or a chain of list pairs ending in []. (is_list/1 only tests for
 % a list pair.)
 '$proper_list'(L) :- var(L), !, fail.
@@ -321,6 +333,7 @@ open(F, M, S, Options) :-
     ;   \+ atom(F) -> throw(error(domain_error(source_sink, F), open/4))
     ;   \+ atom(M) -> throw(error(type_error(atom, M), open/4))
     ;   \+ '$open_mode'(M, Mode) -> throw(error(domain_error(io_mode, M), open/4))
+    ;   '$unset_variable'(F, V) -> throw(error(existence_error(environment_variable, V), open/4))
     ;   nonvar(S) -> throw(error(uninstantiation_error(S), open/4))
     ;   \+ '$proper_list'(Options) -> throw(error(type_error(list, Options), open/4))
     ;   '$open_mode'(M, Mode)
@@ -636,6 +649,8 @@ consult(Files) :- '$consult_list'(Files).
     throw(error(domain_error(code_file, W), consult/1)).
 '$source_file'(F, _, _) :- var(F), !, throw(error(instantiation_error, consult/1)).
 '$source_file'(F, _, _) :- \+ atom(F), !, throw(error(type_error(atom, F), consult/1)).
+'$source_file'(F, _, _) :-
+    '$unset_variable'(F, V), !, throw(error(existence_error(environment_variable, V), consult/1)).
 '$source_file'(F, Path, Kind) :-
     absolute_file_name(F, Abs),
     name(Abs, Codes),

@@ -79,6 +79,10 @@ hostile_case(close_full_device, (open('/dev/full', write, S), write(S, hello), n
 hostile_case(flush_full_device, (open('/dev/full', write, S), write(S, hello),
                                  catch(flush_output(S), E, (close(S), throw(E)))),
              error(system_error(io_error(write, '/dev/full')))).
+hostile_case(open_unset_variable, open('$ZEFO_UNSET_I16/etc/hostname', read, _),
+             error(existence_error(environment_variable, 'ZEFO_UNSET_I16'))).
+hostile_case(consult_unset_variable, consult('$ZEFO_UNSET_I16/etc/hostname'),
+             error(existence_error(environment_variable, 'ZEFO_UNSET_I16'))).
 
 fill([], _).
 fill([X|Xs], X) :- fill(Xs, X).
