@@ -75,9 +75,35 @@ fail :- fail.
 
 throw(B) :- var(B), !, throw(error(instantiation_error, throw/1)).
 throw(B) :-
-    '$copy'(B, C),
-    nb_setval('$ball', ball(C)),
+    '$ball_copy'(B, C),
+    nb_setval('$ball', C),
     '$$unwind_stack'.
+
+% The stored ball: ball(Copy), or frozen(Copy, Goals) for a ball with attributed variables
+% (frozen goals), which the copy instruction cannot take: their copies are plain variables and
+% Goals pairs each with its goal; '$ball_term' puts the goals back once the ball is caught.
+'$ball_copy'(B, Stored) :-
+    '$varlist'(B, Vs),
+    (   '$has_attvar'(Vs)
+    ->  '$frozen_goals'(Vs, Goals),
+        '$varlist'(B-Goals, All),
+        '$fresh_pairs'(All, Map),
+        '$copy_walk'(B, Map, C0),
+        '$ball_goals'(Vs, Map, Frozen),
+        '$copy'(frozen(C0, Frozen), Stored)
+    ;   '$copy'(B, C), Stored = ball(C)
+    ).
+'$ball_goals'([], _, []).
+'$ball_goals'([V|Vs], Map, Fs) :-
+    (   attvar(V), get_attr(V, freeze, G)
+    ->  '$var_image'(Map, V, C), '$copy_walk'(G, Map, G1), Fs = [C-G1|Fs1]
+    ;   Fs = Fs1
+    ),
+    '$ball_goals'(Vs, Map, Fs1).
+'$ball_term'(ball(B), B).
+'$ball_term'(frozen(B, Frozen), B) :- '$ball_refreeze'(Frozen).
+'$ball_refreeze'([]).
+'$ball_refreeze'([V-G|Fs]) :- put_attr(V, freeze, G), '$ball_refreeze'(Fs).
 
 % ---------------------------------------------------------------------------------------------
 % findall/3: the collector f(L0) with L0 = [d|_] is built before the choicepoint the goal runs
