@@ -23,11 +23,13 @@ size_t variable_name_length(const char *text) {
     return slash != nullptr ? static_cast<size_t>(slash - text) : std::strlen(text);
 }
 
-// Appends the value of the named variable (nothing when unset).
-void append_variable(std::string &out, const std::string &name) {
+// Appends the value of the named variable; false when it is unset.
+bool append_variable(std::string &out, const std::string &name) {
     char *value = get_env_copy(name.c_str());
-    if (value != nullptr) out += value;
+    if (value == nullptr) return false;
+    out += value;
     std::free(value);
+    return true;
 }
 
 bool is_nil(term_cell c) { return is_atom(c) && std::strcmp(atom_cell_name(c), "[]") == 0; }
@@ -80,8 +82,10 @@ char *get_env_copy(const char *name) {
 char *expand_file_name(const char *name) {
     std::string out;
     const char *p = name;
+    // A name with an unset variable names no file: it is not expanded as if the variable were
+    // empty (which could name another file).
     if (p[0] == '~' && p[1] == '/') {
-        append_variable(out, "HOME");
+        if (!append_variable(out, "HOME")) return nullptr;
         out += '/';
         p += 2;
     }
@@ -92,7 +96,7 @@ char *expand_file_name(const char *name) {
         }
         ++p;
         const size_t length = variable_name_length(p);
-        append_variable(out, std::string(p, length));
+        if (!append_variable(out, std::string(p, length))) return nullptr;
         p += length;
     }
     char *result = static_cast<char *>(std::malloc(out.size() + 1));

@@ -25,8 +25,9 @@
 % a ball the catcher does not match is thrown on to the next catch/3.
 '$catch_recover'(_, Catcher, Recovery) :-
     nb_getval('$ball', Ball),
-    Ball = ball(B),
+    Ball \== none,
     nb_setval('$ball', none),
+    '$ball_term'(Ball, B),
     (   Catcher = B -> call(Recovery) ; throw(B) ).
 
 boot :-

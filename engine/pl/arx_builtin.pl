@@ -91,9 +91,35 @@ fail :- fail.
 
 throw(B) :- var(B), !, throw(error(instantiation_error, throw/1)).
 throw(B) :-
-    '$copy'(B, C),
-    nb_setval('$ball', ball(C)),
+    '$ball_copy'(B, C),
+    nb_setval('$ball', C),
     '$$unwind_stack'.
+
+% The stored ball: ball(Copy), or frozen(Copy, Goals) for a ball with attributed variables
+% (frozen goals), which the copy instruction cannot take: their copies are plain variables and
+% Goals pairs each with its goal; '$ball_term' puts the goals back once the ball is caught.
+'$ball_copy'(B, Stored) :-
+    '$varlist'(B, Vs),
+    (   '$has_attvar'(Vs)
+    ->  '$frozen_goals'(Vs, Goals),
+        '$varlist'(B-Goals, All),
+        '$fresh_pairs'(All, Map),
+        '$copy_walk'(B, Map, C0),
+        '$ball_goals'(Vs, Map, Frozen),
+        '$copy'(frozen(C0, Frozen), Stored)
+    ;   '$copy'(B, C), Stored = ball(C)
+    ).
+'$ball_goals'([], _, []).
+'$ball_goals'([V|Vs], Map, Fs) :-
+    (   attvar(V), get_attr(V, freeze, G)
+    ->  '$var_image'(Map, V, C), '$copy_walk'(G, Map, G1), Fs = [C-G1|Fs1]
+    ;   Fs = Fs1
+    ),
+    '$ball_goals'(Vs, Map, Fs1).
+'$ball_term'(ball(B), B).
+'$ball_term'(frozen(B, Frozen), B) :- '$ball_refreeze'(Frozen).
+'$ball_refreeze'([]).
+'$ball_refreeze'([V-G|Fs]) :- put_attr(V, freeze, G), '$ball_refreeze'(Fs).
 
 % ---------------------------------------------------------------------------------------------
 % findall/3: the collector f(L0) with L0 = [d|_] is built before the choicepoint the goal runs
@@ -436,6 +462,18 @@ dynamic(Specs) :- '$dynamic'(Specs).
 '$output'(O) :- io_misc(6, 0, O).
 '$input'(I) :- io_misc(4, 0, I).
 
+% '$unset_variable'(File, V): File names the environment variable V ("$V/..." or "~/" for
+% HOME) and V is unset; such a name names no file.
+'$unset_variable'(F, V) :-
+    atom_codes(F, Cs),
+    (   Cs = [0'~, 0'/|_], \+ getenv('HOME', _) -> V = 'HOME'
+    ;   '$append'(_, [0'$|Rest], Cs), '$variable_name'(Rest, Name), atom_codes(V, Name),
+        \+ getenv(V, _)
+    ), !.
+'$variable_name'([], []).
+'$variable_name'([0'/|_], []) :- !.
+'$variable_name'([C|Cs], [C|Ns]) :- '$variable_name'(Cs, Ns).
+
 % '$proper_list'(L): L is [] or a chain of list pairs ending in []. (is_list/1 only tests for
 % a list pair.)
 '$proper_list'(L) :- var(L), !, fail.
@@ -476,6 +514,7 @@ open(F, M, S, Options) :-
     ;   \+ atom(F) -> throw(error(domain_error(source_sink, F), open/4))
     ;   \+ atom(M) -> throw(error(type_error(atom, M), open/4))
     ;   \+ '$open_mode'(M, Mode) -> throw(error(domain_error(io_mode, M), open/4))
+    ;   '$unset_variable'(F, V) -> throw(error(existence_error(environment_variable, V), open/4))
     ;   nonvar(S) -> throw(error(uninstantiation_error(S), open/4))
     ;   \+ '$proper_list'(Options) -> throw(error(type_error(list, Options), open/4))
     ;   '$open_mode'(M, Mode)
@@ -812,6 +851,8 @@ consult(Files) :- '$consult_list'(Files).
     throw(error(domain_error(code_file, W), consult/1)).
 '$source_file'(F, _, _) :- var(F), !, throw(error(instantiation_error, consult/1)).
 '$source_file'(F, _, _) :- \+ atom(F), !, throw(error(type_error(atom, F), consult/1)).
+'$source_file'(F, _, _) :-
+    '$unset_variable'(F, V), !, throw(error(existence_error(environment_variable, V), consult/1)).
 '$source_file'(F, Path, Kind) :-
     absolute_file_name(F, Abs),
     name(Abs, Codes),

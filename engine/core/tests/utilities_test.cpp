@@ -8,8 +8,10 @@
 
 namespace {
 
+// The expansion, or "<unset>" when a variable of the name is unset.
 std::string expanded(const char *name) {
     char *text = expand_file_name(name);
+    if (text == nullptr) return "<unset>";
     std::string result = text;
     std::free(text);
     return result;
@@ -24,7 +26,8 @@ TEST(Utilities, FileNamesExpandHomeAndVariables) {
         {"~/x", "C:/h/x"},
         {"a~/x", "a~/x"},
         {"~x", "~x"},
-        {"$ZF_UNSET/x", "/x"},
+        {"$ZF_UNSET/x", "<unset>"},  // not "/x": that would be another file
+        {"$ZF_A/$ZF_UNSET", "<unset>"},
         {"$ZF_A/y/$ZF_A", "alpha/y/alpha"},
         {"$ZF_A$B/z", "odd/z"},  // the name runs up to the next slash
         {"plain/name", "plain/name"},
@@ -32,7 +35,7 @@ TEST(Utilities, FileNamesExpandHomeAndVariables) {
     };
     for (const auto &c : cases) EXPECT_EQ(expanded(c.name), c.expected) << c.name;
     unsetenv("HOME");
-    EXPECT_EQ(expanded("~/x"), "/x");  // no HOME: the value is left out
+    EXPECT_EQ(expanded("~/x"), "<unset>");  // no HOME: no file
 }
 
 TEST(Utilities, EnvironmentCopies) {

@@ -35,7 +35,8 @@ int32_t clock_ms();
 // A newly allocated (malloc) copy of an environment variable's value, or null when unset.
 char *get_env_copy(const char *name);
 // A newly allocated (malloc) copy of a file name with a leading "~/" replaced by $HOME and "/",
-// and every "$NAME" (up to the next "/" or the end) replaced by that variable's value.
+// and every "$NAME" (up to the next "/" or the end) replaced by that variable's value; null when
+// one of those variables is unset.
 char *expand_file_name(const char *name);
 // The characters of a list of codes (or of one-character atoms) as a NUL-terminated string of at
 // most size - 1 characters; the count, or -1 when the list is not proper, holds something else,

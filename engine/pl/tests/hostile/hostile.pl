@@ -79,6 +79,17 @@ hostile_case(close_full_device, (open('/dev/full', write, S), write(S, hello), n
 hostile_case(flush_full_device, (open('/dev/full', write, S), write(S, hello),
                                  catch(flush_output(S), E, (close(S), throw(E)))),
              error(system_error(io_error(write, '/dev/full')))).
+hostile_case(ball_with_frozen_variable,
+             (freeze(X, write(a)), catch(throw(f(X)), f(Y), true), frozen(Y, G), G == write(a)),
+             true).
+hostile_case(ball_keeps_frozen_goal,
+             (freeze(X, nb_setval(woken, yes)), nb_setval(woken, no),
+              catch(throw(f(X)), f(Y), true), Y = 1, nb_getval(woken, W), W == yes),
+             true).
+hostile_case(open_unset_variable, open('$ZEFO_UNSET_I16/etc/hostname', read, _),
+             error(existence_error(environment_variable, 'ZEFO_UNSET_I16'))).
+hostile_case(consult_unset_variable, consult('$ZEFO_UNSET_I16/etc/hostname'),
+             error(existence_error(environment_variable, 'ZEFO_UNSET_I16'))).
 
 fill([], _).
 fill([X|Xs], X) :- fill(Xs, X).
