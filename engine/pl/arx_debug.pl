@@ -17,7 +17,7 @@
 % ---------------------------------------------------------------------------------------------
 % Modes
 
-trace :- '$dbg_set_mode'(trace).
+trace :- '$dbg_loading_note', '$dbg_set_mode'(trace).
 notrace :- '$dbg_mode'(M), ( M == trace -> '$dbg_set_mode'(off) ; debug(2, []) ).
 debug :- '$dbg_set_mode'(debug).
 nodebug :- '$dbg_stop_skip', '$dbg_set_mode'(off), debug(10, []).
@@ -26,7 +26,13 @@ noleap :- '$dbg_mode'(M), ( M == leap -> '$dbg_set_mode'(off) ; debug(8, []) ).
 % skip/0 keeps the debugger out until noskip/0 (the engine clears the trace flag with it).
 skip :- '$dbg_mode'(M), ( M == trace -> nb_setval('$dbg_mode', off) ; true ), debug(11, []).
 noskip :- debug(10, []).
-load_debug_on :- debug(5, []).
+load_debug_on :- nb_setval('$dbg_loaded', yes), debug(5, []).
+
+% Only code consulted after load_debug_on/0 has debugger entries: until some is, trace/0 says
+% how to load it.
+'$dbg_loading_note' :- '$dbg_get'('$dbg_loaded', no, yes), !.
+'$dbg_loading_note' :-
+    print_message(warning, format('only code consulted after load_debug_on/0 can be traced: load_debug_on, consult(File), load_debug_off', [])).
 load_debug_off :- debug(4, []).
 is_load_debug_on :- debug(14, []).
 leaping :- debug(15, []).
