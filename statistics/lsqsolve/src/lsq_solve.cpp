@@ -121,8 +121,46 @@ StoredRealAttribute *target_arg(long init_term) {
     return static_cast<StoredRealAttribute *>(t);
 }
 
+// The example numbers of Examples: exactly n cells [E|W], each E an example of the target.
+std::vector<int> example_numbers(term_cell examples, int n, const StoredRealAttribute &target) {
+    const std::string shape = "Examples must be a list of exactly N cells [E|W]";
+    const std::vector<term_cell> cells = list_items(examples, static_cast<size_t>(n), shape);
+    if (cells.size() != static_cast<size_t>(n)) refuse(shape);
+    std::vector<int> numbers;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const term_cell e = is_list(cells[i]) ? deref(list_pair(cells[i])[0]) : cells[i];
+        if (!is_list(cells[i]) || !is_int(e)) refuse(shape);
+        if (!target.has_example(int_value(e)))
+            refuse("Examples element " + std::to_string(i + 1) + ": " + std::to_string(int_value(e)) +
+                   " is no example of the target");
+        numbers.push_back(int_value(e));
+    }
+    return numbers;
+}
+
+// Columns into X from column 1 on: at most p lists of exactly X.rows floats, the k-th float of
+// a list belonging to row X.rows - k.
+void read_columns(term_cell columns, int p, Matrix &X) {
+    const std::vector<term_cell> lists = list_items(columns, static_cast<size_t>(p), "Columns must be a list of at most P lists");
+    const int n = X.rows;
+    for (size_t j = 0; j < lists.size(); ++j) {
+        const std::string shape = "column " + std::to_string(j + 1) + " must be a list of exactly N floats";
+        const std::vector<term_cell> values = list_items(lists[j], static_cast<size_t>(n), shape);
+        if (values.size() != static_cast<size_t>(n)) refuse(shape);
+        for (int k = 1; k <= n; ++k) {
+            const term_cell v = values[static_cast<size_t>(k - 1)];
+            if (!gapic_is_float(v)) {
+                gapic_report_invalid_type();
+                refuse(shape);
+            }
+            X(n - k, static_cast<int>(j) + 1) = float_at(cell_ptr(v));
+        }
+    }
+}
+
 }  // namespace
 
+// Everything is checked before the model exists: a refused term leaves nothing behind.
 LsqSolve::LsqSolve(long init_term) {
     const int rows = count_arg(init_term, 1, "N");
     const int attributes = count_arg(init_term, 2, "P");
@@ -130,41 +168,16 @@ LsqSolve::LsqSolve(long init_term) {
     const int64_t columns_in_fit = int64_t{attributes} + 1;
     if (rows * columns_in_fit > MaxMatrixElements || columns_in_fit * columns_in_fit > MaxMatrixElements)
         refuse("the model would be too large (N x (P + 1) and (P + 1) x (P + 1) at most 2^27)");
+    const std::vector<int> examples = example_numbers(init_arg(init_term, 3), rows, *t);
+    Matrix attribute_values(rows, attributes + 1);
+    read_columns(init_arg(init_term, 4), attributes, attribute_values);
 
-    const std::string examples_shape = "Examples must be a list of exactly N cells [E|W]";
-    const std::vector<term_cell> examples = list_items(init_arg(init_term, 3), static_cast<size_t>(rows), examples_shape);
-    if (examples.size() != static_cast<size_t>(rows)) refuse(examples_shape);
-    std::vector<int> example_numbers;
-    for (size_t i = 0; i < examples.size(); ++i) {
-        const term_cell e = is_list(examples[i]) ? deref(list_pair(examples[i])[0]) : examples[i];
-        if (!is_list(examples[i]) || !is_int(e)) refuse(examples_shape);
-        if (!t->has_example(int_value(e)))
-            refuse("Examples element " + std::to_string(i + 1) + ": " + std::to_string(int_value(e)) +
-                   " is no example of the target");
-        example_numbers.push_back(int_value(e));
-    }
-
-    const std::vector<term_cell> columns =
-        list_items(init_arg(init_term, 4), static_cast<size_t>(attributes), "Columns must be a list of at most P lists");
     n = rows;
     p = attributes;
-    X = Matrix(n, p + 1);
-    y = Matrix(n, 1);
-    for (size_t j = 0; j < columns.size(); ++j) {
-        const std::string column_shape = "column " + std::to_string(j + 1) + " must be a list of exactly N floats";
-        const std::vector<term_cell> values = list_items(columns[j], static_cast<size_t>(n), column_shape);
-        if (values.size() != static_cast<size_t>(n)) refuse(column_shape);
-        for (int k = 1; k <= n; ++k) {
-            const term_cell v = values[static_cast<size_t>(k - 1)];
-            if (!gapic_is_float(v)) {
-                gapic_report_invalid_type();
-                refuse(column_shape);
-            }
-            X(n - k, static_cast<int>(j) + 1) = float_at(cell_ptr(v));
-        }
-    }
+    X = std::move(attribute_values);
     for (int r = 0; r < n; ++r) X(r, 0) = 1.0;
-    for (int i = 0; i < n; ++i) y(i, 0) = t->getValue(example_numbers[static_cast<size_t>(i)]);
+    y = Matrix(n, 1);
+    for (int i = 0; i < n; ++i) y(i, 0) = t->getValue(examples[static_cast<size_t>(i)]);
     target = nodemetrics::Counted<StoredRealAttribute>(t);
 }
 

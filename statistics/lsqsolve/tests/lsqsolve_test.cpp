@@ -118,13 +118,17 @@ TEST_F(LsqSolveTest, FitsKnownCases) {
     }
 }
 
-TEST_F(LsqSolveTest, DroppedColumnLeavesTheFitWithoutIt) {
+TEST_F(LsqSolveTest, DroppedColumnsLeaveTheFitWithoutThem) {
     const Rows targets{3.5, 1.0, 4.25, 7.0, 2.0, 5.5};
-    const Rows a{1, 0, 2, 3, 0, 1}, b{0.5, 2, 1, 4, 3, 2};
+    const Rows a{1, 0, 2, 3, 0, 1}, b{0.5, 2, 1, 4, 3, 2}, zero(6, 0.0);
     const term_cell t = real_target(targets);
-    const Rows with_zero = coefficients(model(t, 6, 3, {a, Rows(6, 0.0), b}));
     const Rows without = coefficients(model(t, 6, 2, {a, b}));
-    expect_near(with_zero, {without[0], without[1], 0.0, without[2]}, 1e-9);
+    // Two drops: the second stops at a position counted after the first one was removed.
+    const Rows with_zeros = coefficients(model(t, 6, 4, {zero, a, zero, b}));
+    expect_near(with_zeros, {without[0], 0.0, without[1], 0.0, without[2]}, 1e-9);
+    // A third column twice the first: collinear with a kept column, so dropped.
+    const Rows with_copy = coefficients(model(t, 6, 3, {a, b, {2, 0, 4, 6, 0, 2}}));
+    expect_near(with_copy, {without[0], without[1], without[2], 0.0}, 1e-6);
 }
 
 TEST_F(LsqSolveTest, TargetsAreReadByExampleNumber) {
