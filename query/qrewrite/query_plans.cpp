@@ -28,10 +28,22 @@ void add_union(std::vector<int> &into, const std::vector<int> &more) {
 
 }  // namespace
 
+// The variable numbers are replaced by their ranks among the numbers in use: the plans come out
+// the same (numbers that no literal uses never join a group), and a large '$CTVAR'(N) written by
+// the caller costs no storage.
 QueryPlanner::QueryPlanner(const std::vector<std::vector<int>> &literal_vars, int variable_span, int fixed_count)
-    : vars_(literal_vars), span_(variable_span), fixed_count_(fixed_count),
-      parent_(static_cast<size_t>(variable_span)), rank_(static_cast<size_t>(variable_span)),
-      group_(static_cast<size_t>(variable_span)) {}
+    : vars_(literal_vars), span_(variable_span), fixed_count_(fixed_count) {
+    std::vector<int> in_use;
+    for (const std::vector<int> &v : vars_) in_use.insert(in_use.end(), v.begin(), v.end());
+    std::sort(in_use.begin(), in_use.end());
+    in_use.erase(std::unique(in_use.begin(), in_use.end()), in_use.end());
+    for (std::vector<int> &v : vars_)
+        for (int &x : v) x = static_cast<int>(std::lower_bound(in_use.begin(), in_use.end(), x) - in_use.begin());
+    span_ = std::min(span_, static_cast<int>(in_use.size()));
+    parent_.resize(static_cast<size_t>(span_));
+    rank_.resize(static_cast<size_t>(span_));
+    group_.resize(static_cast<size_t>(span_));
+}
 
 int QueryPlanner::take_plan() {
     pool_.emplace_back();

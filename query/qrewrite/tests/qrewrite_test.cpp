@@ -162,11 +162,11 @@ TEST_F(TransformationTable, SmartWithoutFixedPartOrWithoutRest) {
 }
 
 TEST_F(TransformationTable, NumbersPastTheCountAreGroupedAndOddOnesAreTerms) {
-    const term_cell far = s("$CTVAR", {integer(40)});
+    const term_cell far = s("$CTVAR", {integer(SMALL_INT_MAX)});
     const term_cell odd = s("$CTVAR", {integer(-2)});
     check("far", atom("k"), list({s("p", {far}), s("r", {odd}), s("q", {far})}), false,
-          {{qrewrite_cut, "[once([p($CTVAR(40)),q($CTVAR(40))]),r($CTVAR(-2))]"},
-           {qrewrite_once, "[once([p($CTVAR(40)),q($CTVAR(40))]),r($CTVAR(-2))]"}});
+          {{qrewrite_cut, "[once([p($CTVAR(134217727)),q($CTVAR(134217727))]),r($CTVAR(-2))]"},
+           {qrewrite_once, "[once([p($CTVAR(134217727)),q($CTVAR(134217727))]),r($CTVAR(-2))]"}});
 }
 
 // ---- bad input: a message, failure, and the store as it was ----
