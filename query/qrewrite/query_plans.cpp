@@ -1,0 +1,258 @@
+// Plans of the cut, once, smart and dummy transformations.
+#include "query_plans.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace qrewrite {
+
+namespace {
+
+bool shares(const std::vector<int> &a, const std::vector<int> &b) {
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() && j != b.end()) {
+        if (*i == *j) return true;
+        if (*i < *j) ++i; else ++j;
+    }
+    return false;
+}
+
+void add_union(std::vector<int> &into, const std::vector<int> &more) {
+    std::vector<int> merged;
+    merged.reserve(into.size() + more.size());
+    std::set_union(into.begin(), into.end(), more.begin(), more.end(), std::back_inserter(merged));
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    into.swap(merged);
+}
+
+}  // namespace
+
+// The variable numbers are replaced by their ranks among the numbers in use: the plans come out
+// the same (numbers that no literal uses never join a group), and a large '$CTVAR'(N) written by
+// the caller costs no storage.
+QueryPlanner::QueryPlanner(const std::vector<std::vector<int>> &literal_vars, int variable_span, int fixed_count)
+    : vars_(literal_vars), span_(variable_span), fixed_count_(fixed_count) {
+    std::vector<int> in_use;
+    for (const std::vector<int> &v : vars_) in_use.insert(in_use.end(), v.begin(), v.end());
+    std::sort(in_use.begin(), in_use.end());
+    in_use.erase(std::unique(in_use.begin(), in_use.end()), in_use.end());
+    for (std::vector<int> &v : vars_)
+        for (int &x : v) x = static_cast<int>(std::lower_bound(in_use.begin(), in_use.end(), x) - in_use.begin());
+    span_ = std::min(span_, static_cast<int>(in_use.size()));
+    parent_.resize(static_cast<size_t>(span_));
+    rank_.resize(static_cast<size_t>(span_));
+    group_.resize(static_cast<size_t>(span_));
+}
+
+int QueryPlanner::take_plan() {
+    pool_.emplace_back();
+    return static_cast<int>(pool_.size()) - 1;
+}
+
+// A plan of the literals first .. end-1; with all_vars its vars are 0 .. span-1.
+int QueryPlanner::literal_plan(int first, int end, bool all_vars) {
+    const int p = take_plan();
+    for (int k = first; k < end; ++k) pool_[static_cast<size_t>(p)].members.push_back({PlanEntry::Literal, k});
+    if (all_vars)
+        for (int v = 0; v < span_; ++v) pool_[static_cast<size_t>(p)].vars.push_back(v);
+    return p;
+}
+
+// Removes the first literal's variables from the other literals of plan g.
+void QueryPlanner::remove_first_vars(int g) {
+    const std::vector<PlanEntry> &m = pool_[static_cast<size_t>(g)].members;
+    if (m.empty()) return;
+    const std::vector<int> first = vars_[static_cast<size_t>(m[0].value)];
+    for (size_t i = 1; i < m.size(); ++i) {
+        std::vector<int> &v = vars_[static_cast<size_t>(m[i].value)];
+        std::vector<int> rest;
+        for (int x : v)
+            if (!std::binary_search(first.begin(), first.end(), x)) rest.push_back(x);
+        v.swap(rest);
+    }
+}
+
+// Groups in order: a group takes every literal up to the last one that shares a variable with it.
+void QueryPlanner::ordered_groups(int g, int p) {
+    const std::vector<PlanEntry> members = pool_[static_cast<size_t>(g)].members;
+    const size_t count = members.size();
+    size_t s = 1;
+    while (s < count) {
+        const int q = take_plan();
+        pool_[static_cast<size_t>(p)].members.push_back({PlanEntry::SubPlan, q});
+        size_t e = s;
+        for (;;) {
+            Plan &group = pool_[static_cast<size_t>(q)];
+            for (size_t k = s; k <= e; ++k) {
+                group.members.push_back(members[k]);
+                add_union(group.vars, vars_[static_cast<size_t>(members[k].value)]);
+            }
+            s = e + 1;
+            size_t j = s;
+            while (j < count && !shares(vars_[static_cast<size_t>(members[j].value)], group.vars)) ++j;
+            if (j == count) break;
+            e = j;
+        }
+    }
+}
+
+int QueryPlanner::find_root(int v) {
+    int root = v;
+    while (parent_[static_cast<size_t>(root)] != root) root = parent_[static_cast<size_t>(root)];
+    while (parent_[static_cast<size_t>(v)] != root) {
+        const int next = parent_[static_cast<size_t>(v)];
+        parent_[static_cast<size_t>(v)] = root;
+        v = next;
+    }
+    return root;
+}
+
+void QueryPlanner::unite(int a, int b) {
+    const int ra = find_root(a);
+    const int rb = find_root(b);
+    if (ra == rb) return;
+    if (rank_[static_cast<size_t>(rb)] < rank_[static_cast<size_t>(ra)]) {
+        parent_[static_cast<size_t>(rb)] = ra;
+    } else {
+        parent_[static_cast<size_t>(ra)] = rb;
+        if (rank_[static_cast<size_t>(ra)] == rank_[static_cast<size_t>(rb)]) ++rank_[static_cast<size_t>(rb)];
+    }
+}
+
+// Groups by shared variables, in the order of each group's first literal.
+void QueryPlanner::components(int g, int p) {
+    const Plan source = pool_[static_cast<size_t>(g)];
+    for (int v : source.vars) {
+        parent_[static_cast<size_t>(v)] = v;
+        rank_[static_cast<size_t>(v)] = 0;
+        group_[static_cast<size_t>(v)] = -1;
+    }
+    for (size_t i = 1; i < source.members.size(); ++i) {
+        const std::vector<int> &v = vars_[static_cast<size_t>(source.members[i].value)];
+        for (size_t k = 1; k < v.size(); ++k) unite(v[0], v[k]);
+    }
+    std::vector<int> groups;  // group number -> plan number
+    for (size_t i = 1; i < source.members.size(); ++i) {
+        const std::vector<int> &v = vars_[static_cast<size_t>(source.members[i].value)];
+        int target = -1;
+        if (!v.empty()) {
+            int &group = group_[static_cast<size_t>(find_root(v[0]))];
+            if (group < 0) group = static_cast<int>(groups.size());
+            else target = groups[static_cast<size_t>(group)];
+        }
+        if (target < 0) {
+            target = take_plan();
+            groups.push_back(target);
+            pool_[static_cast<size_t>(p)].members.push_back({PlanEntry::SubPlan, target});
+        }
+        pool_[static_cast<size_t>(target)].members.push_back(source.members[i]);
+    }
+    for (int v : source.vars) {
+        const int group = group_[static_cast<size_t>(find_root(v))];
+        if (group >= 0) pool_[static_cast<size_t>(groups[static_cast<size_t>(group)])].vars.push_back(v);
+    }
+}
+
+void QueryPlanner::group_into(int g, int p, bool ordered) {
+    if (ordered) ordered_groups(g, p);
+    else components(g, p);
+}
+
+// The last entry, a sub-plan, is replaced by its entries: the last group is not wrapped.
+void QueryPlanner::flatten_last(int p) {
+    std::vector<PlanEntry> &m = pool_[static_cast<size_t>(p)].members;
+    if (m.empty() || m.back().kind != PlanEntry::SubPlan) return;
+    const int sub = m.back().value;
+    m.pop_back();
+    const std::vector<PlanEntry> inner = pool_[static_cast<size_t>(sub)].members;
+    pool_[static_cast<size_t>(p)].members.insert(pool_[static_cast<size_t>(p)].members.end(), inner.begin(), inner.end());
+}
+
+// Once the group's first literal has bound its variables, the rest splits again.
+void QueryPlanner::refine(int g, bool ordered) {
+    remove_first_vars(g);
+    const int scratch = take_plan();
+    group_into(g, scratch, ordered);
+    std::vector<PlanEntry> &m = pool_[static_cast<size_t>(g)].members;
+    m.resize(1);
+    const std::vector<PlanEntry> subs = pool_[static_cast<size_t>(scratch)].members;
+    m.insert(m.end(), subs.begin(), subs.end());
+    for (const PlanEntry &e : subs)
+        if (pool_[static_cast<size_t>(e.value)].members.size() > 2) refine(e.value, ordered);
+    flatten_last(g);
+}
+
+int QueryPlanner::smart_selection(bool keep_first) {
+    const int n = static_cast<int>(vars_.size());
+    const int fixed = std::clamp(fixed_count_, 1, n);
+    const int f = literal_plan(0, fixed, true);
+    const int r = literal_plan(fixed, n, true);
+    remove_first_vars(f);
+    const std::vector<int> key = vars_[0];
+    for (const PlanEntry &e : pool_[static_cast<size_t>(r)].members) {
+        std::vector<int> &v = vars_[static_cast<size_t>(e.value)];
+        std::vector<int> rest;
+        for (int x : v)
+            if (!std::binary_search(key.begin(), key.end(), x)) rest.push_back(x);
+        v.swap(rest);
+    }
+    const int fixed_groups = take_plan();
+    components(f, fixed_groups);
+    std::vector<int> rest_vars;
+    for (const PlanEntry &e : pool_[static_cast<size_t>(r)].members) add_union(rest_vars, vars_[static_cast<size_t>(e.value)]);
+    const int s = take_plan();
+    if (keep_first) pool_[static_cast<size_t>(s)].members.push_back({PlanEntry::Literal, 0});
+    const std::vector<PlanEntry> groups = pool_[static_cast<size_t>(fixed_groups)].members;
+    for (const PlanEntry &g : groups) {
+        const Plan &group = pool_[static_cast<size_t>(g.value)];
+        if (!shares(group.vars, rest_vars)) continue;
+        const std::vector<PlanEntry> literals = group.members;
+        pool_[static_cast<size_t>(s)].members.insert(pool_[static_cast<size_t>(s)].members.end(), literals.begin(), literals.end());
+    }
+    const std::vector<PlanEntry> rest = pool_[static_cast<size_t>(r)].members;
+    pool_[static_cast<size_t>(s)].members.insert(pool_[static_cast<size_t>(s)].members.end(), rest.begin(), rest.end());
+    return s;
+}
+
+// Splits plan w0 (entries all literals, the first being the key) into its groups.
+int QueryPlanner::split(bool ordered, int w0) {
+    remove_first_vars(w0);
+    const int p = take_plan();
+    group_into(w0, p, ordered);
+    return p;
+}
+
+int QueryPlanner::run(Transformation t) {
+    const int n = static_cast<int>(vars_.size());
+    if (t == Transformation::Dummy) return literal_plan(1, n, false);
+    for (std::vector<int> &v : vars_) std::sort(v.begin(), v.end());
+    const bool ordered = t == Transformation::OnceNr || t == Transformation::CutNr;
+    switch (t) {
+    case Transformation::Smart:
+        return smart_selection(false);
+    case Transformation::SmartOnce: {
+        const int s = smart_selection(true);
+        pool_[static_cast<size_t>(s)].vars.clear();
+        for (int v = 0; v < span_; ++v) pool_[static_cast<size_t>(s)].vars.push_back(v);
+        const int p = split(false, s);
+        const std::vector<PlanEntry> groups = pool_[static_cast<size_t>(p)].members;
+        for (const PlanEntry &g : groups)
+            if (pool_[static_cast<size_t>(g.value)].members.size() > 2) refine(g.value, false);
+        flatten_last(p);
+        return p;
+    }
+    default: {
+        const int p = split(ordered, literal_plan(0, n, true));
+        if (t == Transformation::Once || t == Transformation::OnceNr) {
+            const std::vector<PlanEntry> groups = pool_[static_cast<size_t>(p)].members;
+            for (const PlanEntry &g : groups)
+                if (pool_[static_cast<size_t>(g.value)].members.size() > 2) refine(g.value, ordered);
+        }
+        flatten_last(p);
+        return p;
+    }
+    }
+}
+
+}  // namespace qrewrite

@@ -1,0 +1,227 @@
+// Storing queries and regrouping their bodies, called as the emulator calls the predicates.
+#include <string>
+#include <vector>
+
+#include "bridge_fixture.h"
+#include "qrewrite_predicates.h"
+#include "query_store.h"
+
+namespace {
+
+using bridge_test::BridgeTest;
+using bridge_test::capture;
+using Pred = int (*)(machine *);
+
+class QrewriteTest : public BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        capture([&] { ASSERT_EQ(gapic_module_init_query_qrewrite_qrewrite(m), 1); });
+    }
+
+    std::vector<std::vector<int>> stored_vars() { return qrewrite::query_store().literal_vars(); }
+
+    // Calls pred(Body, Out) with a fresh Out and gives Out's text, or "failed".
+    std::string transformed(Pred pred, term_cell body) {
+        const term_cell out = var();
+        if (call(pred, {body, out}) != 1) return "failed";
+        return text(value_of(out));
+    }
+};
+
+TEST_F(QrewriteTest, StartUpPrintsItsBanner) {
+    const auto c = capture([&] { EXPECT_EQ(gapic_module_init_query_qrewrite_qrewrite(m), 1); });
+    EXPECT_EQ(c.out, "Initializing Query Transformation Library\n");
+}
+
+TEST_F(QrewriteTest, StoringNumbersVariablesAcrossLiterals) {
+    const term_cell X = var(), Y = var(), Z = var();
+    const term_cell body = list({s("p", {X, Y}), s("q", {Y, s("f", {Z})}), atom("r")});
+    ASSERT_EQ(call(qrewrite_set_query, {s("k", {X}), body}), 1);
+    EXPECT_EQ(stored_vars(), (std::vector<std::vector<int>>{{0}, {0, 1}, {1, 2}, {}}));
+    EXPECT_EQ(text(value_of(X)), "$CTVAR(0)");
+    EXPECT_EQ(text(value_of(Z)), "$CTVAR(2)");
+    EXPECT_EQ(qrewrite::query_store().variable_count(), 3);
+    EXPECT_EQ(qrewrite::query_store().fixed_count(), 0);
+    EXPECT_EQ(qrewrite::query_store().literal(2).arity, 2);
+}
+
+TEST_F(QrewriteTest, RepeatsListsAndNumberedVariables) {
+    const term_cell X = var(), Y = var();
+    const term_cell numbered = s("$CTVAR", {integer(3)});
+    const term_cell body = list({s("p", {X, X}), s("p", {list({Y})}), numbered, s("q", {numbered})});
+    ASSERT_EQ(call(qrewrite_set_query, {atom("k"), body}), 1);
+    EXPECT_EQ(stored_vars(), (std::vector<std::vector<int>>{{}, {0, 0}, {}, {3}, {3}}));
+    EXPECT_EQ(text(value_of(Y)), "[var]") << "a variable inside a list stays unbound";
+}
+
+TEST_F(QrewriteTest, BacktrackingOverStoringUndoesTheBindings) {
+    const term_cell X = var();
+    push_choicepoint();
+    ASSERT_EQ(call(qrewrite_set_query, {s("k", {X}), list({s("p", {X})})}), 1);
+    EXPECT_EQ(text(value_of(X)), "$CTVAR(0)");
+    backtrack();
+    EXPECT_EQ(text(value_of(X)), "[var]");
+    EXPECT_EQ(stored_vars().size(), 2u) << "the store keeps its records";
+}
+
+// One query per row, stored as the row says; every transformation runs twice on it and gives
+// the same list both times.
+struct Row {
+    const char *label;
+    bool smart;
+    Pred pred;
+    const char *expected;
+};
+
+class TransformationTable : public QrewriteTest {
+protected:
+    term_cell X = 0, Y = 0, Z = 0, W = 0;
+    void make_vars() { X = var(), Y = var(), Z = var(), W = var(); }
+    term_cell f(const char *name, std::initializer_list<term_cell> args) { return s(name, args); }
+
+    void check(const char *key_body_label, term_cell key, term_cell body, bool smart,
+               std::initializer_list<std::pair<Pred, const char *>> cases) {
+        ASSERT_EQ(call(smart ? qrewrite_set_query_smart : qrewrite_set_query, {key, body}), 1);
+        for (const auto &[pred, expected] : cases)
+            for (int round = 0; round < 2; ++round)
+                EXPECT_EQ(transformed(pred, body), expected) << key_body_label << " round " << round;
+    }
+};
+
+TEST_F(TransformationTable, ConnectedBodyIsKeptByCutAndSplitAfterItsFirstLiteralByOnce) {
+    make_vars();
+    check("a..e", f("k", {X}),
+          list({f("a", {X, Y}), f("b", {Y, Z}), f("c", {Z}), f("d", {Y, W}), f("e", {W})}), false,
+          {{qrewrite_cut, "[a($CTVAR(0),$CTVAR(1)),b($CTVAR(1),$CTVAR(2)),c($CTVAR(2)),d($CTVAR(1),$CTVAR(3)),e($CTVAR(3))]"},
+           {qrewrite_once, "[a($CTVAR(0),$CTVAR(1)),once([b($CTVAR(1),$CTVAR(2)),c($CTVAR(2))]),d($CTVAR(1),$CTVAR(3)),e($CTVAR(3))]"},
+           {qrewrite_once_nr, "[a($CTVAR(0),$CTVAR(1)),once([b($CTVAR(1),$CTVAR(2)),c($CTVAR(2))]),d($CTVAR(1),$CTVAR(3)),e($CTVAR(3))]"},
+           {qrewrite_dummy, "[a($CTVAR(0),$CTVAR(1)),b($CTVAR(1),$CTVAR(2)),c($CTVAR(2)),d($CTVAR(1),$CTVAR(3)),e($CTVAR(3))]"}});
+}
+
+TEST_F(TransformationTable, IndependentGroupsAreWrappedExceptTheLast) {
+    make_vars();
+    check("p q r s", f("k", {X}), list({f("p", {X, Y}), f("q", {Y}), f("r", {Z}), f("s", {Z})}), false,
+          {{qrewrite_cut, "[once([p($CTVAR(0),$CTVAR(1)),q($CTVAR(1))]),r($CTVAR(2)),s($CTVAR(2))]"},
+           {qrewrite_cut_nr, "[once([p($CTVAR(0),$CTVAR(1)),q($CTVAR(1))]),r($CTVAR(2)),s($CTVAR(2))]"},
+           {qrewrite_once, "[once([p($CTVAR(0),$CTVAR(1)),q($CTVAR(1))]),r($CTVAR(2)),s($CTVAR(2))]"}});
+}
+
+TEST_F(TransformationTable, ComponentsMoveLiteralsOrderedGroupsTakeThemAlong) {
+    make_vars();
+    check("p r q", f("k", {X}), list({f("p", {Y}), f("r", {Z}), f("q", {Y})}), false,
+          {{qrewrite_cut, "[once([p($CTVAR(1)),q($CTVAR(1))]),r($CTVAR(2))]"},
+           {qrewrite_cut_nr, "[p($CTVAR(1)),r($CTVAR(2)),q($CTVAR(1))]"}});
+}
+
+TEST_F(TransformationTable, LiteralsWithoutVariablesAreGroupsOfTheirOwn) {
+    make_vars();
+    check("t p u", f("k", {X}), list({atom("t"), f("p", {X, Y}), atom("u")}), false,
+          {{qrewrite_cut, "[once([t]),once([p($CTVAR(0),$CTVAR(1))]),u]"},
+           {qrewrite_once, "[once([t]),once([p($CTVAR(0),$CTVAR(1))]),u]"}});
+}
+
+TEST_F(TransformationTable, TwoGroupsOfTwoAreNotRefined) {
+    make_vars();
+    check("pairs", f("k", {X}), list({f("a", {Y}), f("b", {Y}), f("c", {Z}), f("d", {Z})}), false,
+          {{qrewrite_once, "[once([a($CTVAR(1)),b($CTVAR(1))]),c($CTVAR(2)),d($CTVAR(2))]"}});
+}
+
+TEST_F(TransformationTable, OneLiteralAndEmptyBodies) {
+    make_vars();
+    check("one", f("k", {X}), list({f("p", {Y})}), false,
+          {{qrewrite_cut, "[p($CTVAR(1))]"}, {qrewrite_once, "[p($CTVAR(1))]"}});
+    check("empty", f("k", {X}), nil_atom, false,
+          {{qrewrite_once, "[]"}, {qrewrite_cut, "[]"}, {qrewrite_dummy, "[]"}, {qrewrite_cut_nr, "[]"}});
+}
+
+TEST_F(TransformationTable, SmartDropsFixedGroupsThatShareNothingWithTheRest) {
+    make_vars();
+    check("smart", f("k", {X}), list({list({f("a", {X, Y}), f("b", {Z})}), f("c", {Y})}), true,
+          {{qrewrite_smart, "[a($CTVAR(0),$CTVAR(1)),c($CTVAR(1))]"},
+           {qrewrite_smart_once, "[a($CTVAR(0),$CTVAR(1)),c($CTVAR(1))]"},
+           {qrewrite_dummy, "[a($CTVAR(0),$CTVAR(1)),b($CTVAR(2)),c($CTVAR(1))]"},
+           {qrewrite_cut, "[once([a($CTVAR(0),$CTVAR(1)),c($CTVAR(1))]),b($CTVAR(2))]"}});
+}
+
+TEST_F(TransformationTable, SmartOnceSplitsWhatSmartKeeps) {
+    make_vars();
+    check("smart once", f("k", {X}),
+          list({list({f("a", {X, Y}), f("b", {Z, W})}), f("c", {Y}), f("d", {Z}), f("e", {Y})}), true,
+          {{qrewrite_smart, "[a($CTVAR(0),$CTVAR(1)),b($CTVAR(2),$CTVAR(3)),c($CTVAR(1)),d($CTVAR(2)),e($CTVAR(1))]"},
+           {qrewrite_smart_once, "[once([a($CTVAR(0),$CTVAR(1)),once([c($CTVAR(1))]),e($CTVAR(1))]),b($CTVAR(2),$CTVAR(3)),d($CTVAR(2))]"}});
+}
+
+TEST_F(TransformationTable, SmartWithoutFixedPartOrWithoutRest) {
+    make_vars();
+    check("no fixed part", f("k", {X}), list({f("a", {X, Y}), f("b", {Z})}), false,
+          {{qrewrite_smart, "[a($CTVAR(0),$CTVAR(1)),b($CTVAR(2))]"}});
+    make_vars();
+    check("no rest", f("k", {X}), list({list({f("a", {X, Y})})}), true,
+          {{qrewrite_smart, "[]"}, {qrewrite_smart_once, "[]"}, {qrewrite_dummy, "[a($CTVAR(0),$CTVAR(1))]"}});
+}
+
+TEST_F(TransformationTable, NumbersPastTheCountAreGroupedAndOddOnesAreTerms) {
+    const term_cell far = s("$CTVAR", {integer(SMALL_INT_MAX)});
+    const term_cell odd = s("$CTVAR", {integer(-2)});
+    check("far", atom("k"), list({s("p", {far}), s("r", {odd}), s("q", {far})}), false,
+          {{qrewrite_cut, "[once([p($CTVAR(134217727)),q($CTVAR(134217727))]),r($CTVAR(-2))]"},
+           {qrewrite_once, "[once([p($CTVAR(134217727)),q($CTVAR(134217727))]),r($CTVAR(-2))]"}});
+}
+
+// ---- bad input: a message, failure, and the store as it was ----
+
+TEST_F(QrewriteTest, BadInputFailsWithAMessageAndChangesNothing) {
+    const term_cell X = var(), Y = var(), Z = var();
+    const term_cell body = list({s("p", {X, Y}), s("q", {Y}), s("r", {Z})});
+    ASSERT_EQ(call(qrewrite_set_query, {s("k", {X}), body}), 1);
+    const std::string before = transformed(qrewrite_cut, body);
+
+    struct Bad {
+        const char *label;
+        Pred pred;
+        term_cell first, second;
+        const char *message;
+    };
+    const term_cell free_key = var();
+    const Bad cases[] = {
+        {"smart store of no list", qrewrite_set_query_smart, s("k", {free_key}), atom("foo"), "Term has invalid type!\n"},
+        {"smart store of []", qrewrite_set_query_smart, s("k", {free_key}), nil_atom, "Term has invalid type!\n"},
+        {"shorter body", qrewrite_cut, list({s("p", {X, Y})}), var(), "qrewrite_cut/2 - arg 1: the body does not match the stored query\n"},
+        {"longer body", qrewrite_once, list({atom("a"), atom("b"), atom("c"), atom("d")}), var(), "qrewrite_once/2 - arg 1: the body does not match the stored query\n"},
+    };
+    for (const Bad &b : cases) {
+        const auto c = capture([&] { EXPECT_EQ(call(b.pred, {b.first, b.second}), 0) << b.label; });
+        EXPECT_EQ(c.err, b.message) << b.label;
+        EXPECT_EQ(text(value_of(free_key)), "[var]") << b.label;
+        if (b.pred != qrewrite_set_query_smart) {
+            EXPECT_EQ(text(value_of(b.second)), "[var]") << b.label;
+        }
+        EXPECT_EQ(transformed(qrewrite_cut, body), before) << b.label;
+    }
+}
+
+TEST_F(QrewriteTest, SmartBodyOfAnotherShapeIsRefused) {
+    const term_cell X = var(), Y = var();
+    const term_cell body = list({list({s("a", {X, Y})}), s("c", {Y})});
+    ASSERT_EQ(call(qrewrite_set_query_smart, {s("k", {X}), body}), 1);
+    const auto c = capture([&] {
+        EXPECT_EQ(transformed(qrewrite_smart, list({s("a", {X, Y}), s("c", {Y})})), "failed");
+        EXPECT_EQ(transformed(qrewrite_smart, atom("a")), "failed");
+    });
+    EXPECT_EQ(c.err, "qrewrite_smart/2 - arg 1: the body does not match the stored query\nTerm has invalid type!\n");
+    EXPECT_EQ(transformed(qrewrite_smart, body), "[a($CTVAR(0),$CTVAR(1)),c($CTVAR(1))]");
+}
+
+TEST_F(QrewriteTest, AnOutThatDoesNotMatchFailsAndStaysAsItWas) {
+    const term_cell X = var(), Y = var();
+    const term_cell body = list({s("p", {X}), s("q", {Y})});
+    ASSERT_EQ(call(qrewrite_set_query, {s("k", {X}), body}), 1);
+    const term_cell free = var();
+    const term_cell out = list({free, atom("zzz")});
+    EXPECT_EQ(call(qrewrite_dummy, {body, out}), 0);
+    EXPECT_EQ(text(value_of(free)), "[var]");
+    EXPECT_EQ(transformed(qrewrite_dummy, body), "[p($CTVAR(0)),q($CTVAR(1))]");
+}
+
+}  // namespace
