@@ -803,11 +803,29 @@ bool nestedTooDeeply(const PTerm* term)
     return false;
 }
 
+// Takes a refused term apart node by node, so that freeing it later needs no deep recursion.
+void dismantle(PTerm* term)
+{
+    std::vector<PTermPtr> nodes;
+    auto takeArgs = [&nodes](PTerm* at) {
+        if (auto* composed = dynamic_cast<PTermComposed*>(at))
+            for (PTermPtr& arg : composed->args()) {
+                if (arg) nodes.push_back(arg);
+                arg = PTermPtr();
+            }
+    };
+    takeArgs(term);
+    for (size_t i = 0; i < nodes.size(); ++i) takeArgs(nodes[i].get());
+}
+
 } // namespace
 
 void refuseDeepTerm(PrologParser* parser, PTerm* term)
 {
-    if (term != nullptr && nestedTooDeeply(term)) throw parser->errorAtTerm(term, "term nested too deeply");
+    if (term == nullptr || !nestedTooDeeply(term)) return;
+    ParserError error = parser->errorAtTerm(term, "term nested too deeply");
+    dismantle(term);
+    throw error;
 }
 
 MutableRefCountPtr<PTerm> translateClauseBody(PrologParser* parser, PredicateDef* record, PTerm* body,
