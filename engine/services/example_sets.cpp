@@ -61,7 +61,9 @@ void (*load_timer)(int) = nullptr;
 int32_t use_functor = 0;
 
 // Zones of deleted sets that a machine's code pointers still reached: one segment of each.
-std::vector<codezone_segment *> retired_zones;
+// The list itself is never destroyed, so zones still retired when the process ends stay
+// reachable (they are the process's to the end, like the engine's own code zone).
+std::vector<codezone_segment *> &retired_zones = *new std::vector<codezone_segment *>;
 
 template <typename T>
 T *checked_alloc(T *block) {
