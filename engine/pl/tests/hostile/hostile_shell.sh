@@ -66,13 +66,18 @@ printf '"%s".\n' "$(head -c 1000000 /dev/zero | tr '\0' x)" > string.txt  # a 1 
 vars=$(seq 0 36999 | sed 's/^/V/' | paste -sd,)
 nums=$(seq 0 36999 | paste -sd,)
 while read -r name query pattern; do
-    { [ "$query" = vars ] && echo "f($vars) = f($nums)." || echo "$query"; } |
+    case $query in
+        bound) echo "f($vars) = f($nums)." ;;
+        unbound) echo "X = f($vars)." ;;
+        *) echo "$query" ;;
+    esac |
         timeout 60 "$plurn" --batch > out.txt 2>&1
     expect "large $name" 0 $? "$pattern" out.txt
 done <<'TABLE'
 list_of_a_million     open('list.txt',read,S),read(S,T),close(S),length(T,N),write(N),nl.    ^1000000$
 one_megabyte_string   open('string.txt',read,S),read(S,T),close(S),length(T,N),write(N),nl.  ^1000000$
-query_of_37000_vars   vars                                                                    ^V36999 = 36999
+query_of_37000_vars   bound                                                                   ^V36999 = 36999
+unbound_37000_vars    unbound                                                                 ^X = f\(V0,V1,V2,
 TABLE
 
 [ "$failed" -eq 0 ] && echo "hostile shell: all cases passed"
