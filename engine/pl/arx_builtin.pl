@@ -124,7 +124,9 @@ throw(B) :-
 % ---------------------------------------------------------------------------------------------
 % findall/3: the collector f(L0) with L0 = [d|_] is built before the choicepoint the goal runs
 % under; each solution is appended by findall_opti_save/2, which fails; at the end the last
-% pair is closed and the dummy head dropped.
+% pair is closed and the dummy head dropped. The last pair's tail is reached through arg/3, so
+% that its element is left alone: unifying it with a new variable would bind an attributed
+% element to that variable.
 
 '$asm'(findall_opti_save(_, _), [builtin_findall_opti_2(1, 2)]).
 
@@ -133,7 +135,7 @@ findall(T, G, L) :-
     L0 = [d|_],
     C = f(L0),
     (   call(G), findall_opti_save(T, C)
-    ;   arg(1, C, [_|[]]), L0 = [_|L]
+    ;   arg(1, C, Last), arg(2, Last, []), L0 = [_|L]
     ).
 
 % ---------------------------------------------------------------------------------------------

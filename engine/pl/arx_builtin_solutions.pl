@@ -64,9 +64,10 @@ setof(T, G, L) :-
 
 % '$bag_group'(Pairs, Witness, L): one group after the other. A group is the first pair's
 % witness with every later witness that is a variant of it (unified with it, as these only
-% differ in their variables); a ground witness has its variants right behind it.
+% differ in their variables); a witness without variables has its variants right behind it.
+% (ground/1 takes an attributed variable for ground, so '$varlist'/2 tells.)
 '$bag_group'([W-T|Pairs], Witness, L) :-
-    (   ground(W) -> '$bag_same_run'(Pairs, W, Ts, Rest)
+    (   '$varlist'(W, []) -> '$bag_same_run'(Pairs, W, Ts, Rest)
     ;   '$bag_variants'(Pairs, W, Ts, Rest)
     ),
     (   Rest == [] -> Witness = W, '$bag_in_order'([T|Ts], L)

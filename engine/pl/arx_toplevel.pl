@@ -41,7 +41,8 @@ toplevel :-
 % unbound query variable is written by its name and any other unbound variable as "_A", "_B"...
 % (the same variable by the same name throughout one answer).
 '$tl_answer'(Names, B0, B1) :-
-    '$tl_shown'(Names, [], Shown),
+    '$tl_shared'(Names, Shared),
+    '$tl_shown'(Names, Shared, [], Shown),
     (   Shown == [] -> '$tl_say'(yes)
     ;   \+ \+ '$tl_show'(Names, Shown),
         (   B0 == B1 -> '$write'(0, ' \n', 0), '$tl_say'(yes)
@@ -49,18 +50,36 @@ toplevel :-
         )
     ).
 
-% '$tl_shown'(Names, Earlier, Shown): Shown lists value(N, V) for a bound variable and
-% same(N0, N) for a variable that shares its unbound value with the earlier N0.
-'$tl_shown'([], _, []).
-'$tl_shown'([N = V|Ns], Earlier, Shown) :-
+% '$tl_shown'(Names, Shared, Earlier, Shown): Shown lists value(N, V) for a bound variable and
+% same(N0, N) for a variable that shares its unbound value with the earlier N0. Only the
+% values in Shared (those of more than one shown name) are looked for among the earlier
+% names, so that a query with many variables is answered in time proportional to them.
+'$tl_shown'([], _, _, []).
+'$tl_shown'([N = V|Ns], Shared, Earlier, Shown) :-
     (   '$tl_hidden'(N) -> Shown = Shown1, Earlier1 = Earlier
     ;   nonvar(V) -> Shown = [value(N, V)|Shown1], Earlier1 = Earlier
+    ;   \+ '$tl_var_in'(Shared, V) -> Shown = Shown1, Earlier1 = Earlier
     ;   '$tl_same_var'(Earlier, V, N0) -> Shown = [same(N0, N)|Shown1], Earlier1 = [N = V|Earlier]
     ;   Shown = Shown1, Earlier1 = [N = V|Earlier]
     ),
-    '$tl_shown'(Ns, Earlier1, Shown1).
+    '$tl_shown'(Ns, Shared, Earlier1, Shown1).
 '$tl_hidden'(N) :- name(N, [C|_]), C =:= 0'_.
 '$tl_same_var'([N = W|Es], V, N0) :- ( W == V -> N0 = N ; '$tl_same_var'(Es, V, N0) ).
+'$tl_var_in'([W|Ws], V) :- ( W == V -> true ; '$tl_var_in'(Ws, V) ).
+% '$tl_shared'(Names, Shared): the unbound values of more than one name that is not hidden.
+'$tl_shared'(Names, Shared) :-
+    '$tl_unbound_values'(Names, Vs),
+    msort(Vs, Sorted),
+    '$tl_repeated'(Sorted, Shared).
+'$tl_unbound_values'([], []).
+'$tl_unbound_values'([N = V|Ns], Vs) :-
+    (   var(V), \+ '$tl_hidden'(N) -> Vs = [V|Vs1] ; Vs = Vs1 ),
+    '$tl_unbound_values'(Ns, Vs1).
+'$tl_repeated'([V, W|Vs], Shared) :- V == W, !, Shared = [V|Shared1], '$tl_skip_same'(Vs, V, Shared1).
+'$tl_repeated'([_|Vs], Shared) :- !, '$tl_repeated'(Vs, Shared).
+'$tl_repeated'([], []).
+'$tl_skip_same'([W|Vs], V, Shared) :- W == V, !, '$tl_skip_same'(Vs, V, Shared).
+'$tl_skip_same'(Vs, _, Shared) :- '$tl_repeated'(Vs, Shared).
 
 % The unbound variables are bound to '$VAR'(Name) terms (undone after writing), which the
 % writer writes as Name; attributed variables are left as they are (binding one would wake

@@ -75,7 +75,7 @@ term_cell *take(findall_record &r, int64_t cells) {
 bool in_range(const term_cell *p, const term_cell *low, const term_cell *high) { return p >= low && p <= high; }
 
 // Copies src into *dest inside the record's chunks; returns the cells written, or -1 when src
-// holds an attributed variable. Heap variables in [low, high] are renamed.
+// holds a header cell that is never built. Heap variables in [low, high] are renamed.
 int64_t copy_to_findall(findall_record &r, term_cell src, term_cell *dest, const term_cell *low,
                         const term_cell *high) {
     auto take_chunk_cells = [&r](int64_t cells) { return take(r, cells); };

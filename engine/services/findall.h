@@ -8,8 +8,8 @@
 
 // Hands out a collection record and returns its index (records are used as a stack).
 int32_t findall_init();
-// $$findall_add(Term, Handle): appends a copy of Term; fails when Term holds an attributed
-// variable or Handle names no open collection.
+// $$findall_add(Term, Handle): appends a copy of Term (attributed variables with their
+// attributes); fails when Handle names no open collection.
 int b_dollar_dollar_findall_add_2(machine *m);
 // $$findall_get_solutions(List, Tail, Handle): List becomes the solutions followed by a new tail
 // variable, Tail that variable; the record is released.

@@ -1,15 +1,20 @@
 // Term reader: a shift-reduce operator-precedence parser. Tokens are pushed on the parse stack;
 // pushing an operator or a closing bracket reduces the entries below it as far as the
-// priorities allow. Every heap write checks the room left, so a term too large for the heap
-// ends the read with an error instead of overrunning the heap.
+// priorities allow. Before each token the heap is made to hold whatever that token can build
+// (collecting or enlarging it, as running code does, with the read's terms kept); every heap
+// write still checks the room left, so a term too large for any heap ends the read with an
+// error instead of overrunning the heap.
 #include "services/reader.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "logicore/heap_gc.h"
 #include "logicore/symbols.h"
 #include "services/builtin_args.h"
 #include "services/operators.h"
@@ -46,6 +51,8 @@ std::vector<parse_entry> stack;
 std::vector<var_entry> variables;
 std::unordered_map<term_cell, size_t> variable_index;
 machine* target = nullptr;
+int live_arity = 0;  // the read built-in's arguments: registers a heap collection keeps
+bool growth_refused = false;
 term_cell end_of_file_atom = 0;
 
 bool is_term(const parse_entry& e) { return (e.flags & entry_flag::term) != 0; }
@@ -58,6 +65,53 @@ bool room_for(machine* m, int cells) {
     if (m->heap_end - m->H >= cells) return true;
     set_read_error(read_error::heap_full);
     return false;
+}
+
+// Term references hold the read's terms across a heap collection, which rewrites them.
+bool reserve_term_refs(machine* m, size_t more) {
+    const size_t wanted = static_cast<size_t>(m->term_ref_count) + more;
+    if (wanted <= static_cast<size_t>(m->term_ref_capacity)) return true;
+    if (wanted > INT32_MAX / 2) return false;
+    auto* grown = static_cast<term_cell*>(std::realloc(m->term_refs, sizeof(term_cell) * wanted * 2));
+    if (grown == nullptr) return false;
+    m->term_refs = grown;
+    m->term_ref_capacity = static_cast<int32_t>(wanted * 2);
+    return true;
+}
+
+// Makes cells free cells lie below the heap limit, collecting or enlarging the heap; the parse
+// stack's terms and the variables read so far survive and are rewritten. False when no such
+// heap can be had (a message has then been written).
+bool grow_heap(machine* m, int64_t cells) {
+    if (!reserve_term_refs(m, stack.size() + variables.size())) {
+        std::fputs("not enough memory to keep the term read across a heap collection\n", stderr);
+        return false;
+    }
+    const int32_t base = m->term_ref_count;
+    for (const parse_entry& e : stack)
+        if (e.term != 0) m->term_refs[m->term_ref_count++] = e.term;
+    for (const var_entry& v : variables) m->term_refs[m->term_ref_count++] = v.variable;
+    const int live = live_arity > 0 ? live_registers(m, live_arity) : 0;
+    const bool ok = heap_ensure_free(m, live, cells) != 0;
+    int32_t i = base;
+    for (parse_entry& e : stack)
+        if (e.term != 0) e.term = m->term_refs[i++];
+    for (var_entry& v : variables) v.variable = m->term_refs[i++];
+    m->term_ref_count = base;
+    return ok;
+}
+
+// Before a token: room for the most it can build. Reductions build at most three cells per
+// entry they remove, closing a list or an argument list two per entry, a string two per
+// character; a float takes three. Half as much again is asked for, so that a long clause
+// grows the heap a few times rather than at every token. After one refusal the read goes on
+// in the heap it has (and fails with "Term too large for the heap" if it runs out).
+void make_room_for_token() {
+    if (growth_refused) return;
+    const int64_t need = 3 * static_cast<int64_t>(stack.size()) +
+                         2 * static_cast<int64_t>(tokenizer.text.size()) + 8;
+    if (target->heap_limit - target->H >= need) return;
+    growth_refused = !grow_heap(target, need + need / 2);
 }
 
 term_cell functor_term(int32_t module, const char* name, const term_cell* args, int arity) {
@@ -514,9 +568,14 @@ term_cell push_new_var(machine* m) {
     return make_ref(cell);
 }
 
-term_cell var_bindings(machine* m) {
+term_cell var_bindings(machine* m, int arity) {
     term_cell list = nil_atom_cell();
     const int32_t equals = func_lookup(0, 2, "=");
+    const int64_t need = 5 * static_cast<int64_t>(variables.size());
+    if (m->heap_limit - m->H < need) {
+        live_arity = arity;
+        if (!grow_heap(m, need)) return 0;
+    }
     for (size_t i = variables.size(); i-- > 0;) {
         if (!room_for(m, 3)) return 0;
         term_cell* pair = m->H;
@@ -534,14 +593,19 @@ void release_var_table() {
     variable_index.clear();
 }
 
-term_cell read_term_from_slot(stream_slot& slot, machine* m) {
+term_cell read_term_from_slot(stream_slot& slot, machine* m, int arity) {
     start_read(slot, m);
+    live_arity = arity;
+    growth_refused = false;
     const int start_line = tokenizer.line;
     int kind;
     do {
         kind = next_token();
-        if (!tokenizer.error_code) push_token(kind);
+        if (tokenizer.error_code) break;
+        make_room_for_token();
+        push_token(kind);
     } while (kind != token::end && kind != token::end_of_clause && !tokenizer.error_code);
+    make_room_for_token();
     reduce(1400);
     term_cell result = 0;
     if (kind == token::end && stack.size() > 1 && !tokenizer.error_code) {

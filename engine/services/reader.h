@@ -5,10 +5,13 @@
 #include "logicore/machine.h"
 
 // Reads one clause: the term, the atom end_of_file when the input ends before any token, or 0
-// after a syntax error (its message has then been printed and the clause skipped).
-term_cell read_term_from_slot(stream_slot& slot, machine* m);
-// The list of Name=Var terms of the last read's named variables, in order of first appearance.
-term_cell var_bindings(machine* m);
+// after a syntax error (its message has then been printed and the clause skipped). A long
+// clause collects or enlarges the heap; arity is that of the read built-in at saved P, whose
+// argument registers the collection keeps (0: none, outside a built-in).
+term_cell read_term_from_slot(stream_slot& slot, machine* m, int arity = 0);
+// The list of Name=Var terms of the last read's named variables, in order of first appearance;
+// 0 after a message when no heap can hold it. It may collect the heap as the read does.
+term_cell var_bindings(machine* m, int arity = 0);
 // Forgets the variables of the last read.
 void release_var_table();
 

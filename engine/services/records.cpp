@@ -426,6 +426,7 @@ int64_t copy_size(term_cell t, bool *shared) {
     uint64_t steps = 0;
     const uint64_t bound = cycle_walk_bound();
     std::unique_ptr<visited_cells> visited;
+    std::unique_ptr<visited_cells> attvars;
     bool sharing = false;
     if (shared == nullptr) shared = &sharing;
     *shared = false;
@@ -435,6 +436,7 @@ int64_t copy_size(term_cell t, bool *shared) {
             visited = std::make_unique<visited_cells>();
             *shared = true;
             size = 0;
+            attvars.reset();
             pending = work_stack<term_cell>();
             pending.push(t);
             continue;
@@ -453,6 +455,16 @@ int64_t copy_size(term_cell t, bool *shared) {
         const term_cell *p = cell_ptr(d);
         if (is_float_header(*p)) {
             size += 4;
+            continue;
+        }
+        if (is_attvar_header(*p)) {  // copied once, with its attribute list
+            if (!attvars) attvars = std::make_unique<visited_cells>();
+            if (!attvars->first_visit(p)) {
+                size += 1;
+                continue;
+            }
+            size += 2;
+            pending.push(p[1]);
             continue;
         }
         if (!is_functor_header(*p)) return -1;

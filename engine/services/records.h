@@ -37,8 +37,9 @@ term_cell *record_iter_next(record_iterator *it, machine *m);
 // $copy/2: A2 is unified with a copy of A1 with fresh variables. trail_flag 0 binds an unbound A2
 // without a trail entry (the caller raises the heap floor itself).
 int b_dollar_copy_2(machine *m, int trail_flag);
-// Cells of the copy of a term, counting the cell that refers to it; -1 when the term holds an
-// attributed variable (such a term cannot be copied). When the term has cycles (or so much
+// Cells of the copy of a term, counting the cell that refers to it (an attributed variable is
+// copied once, with its attributes); -1 when the term holds a header cell that is never built.
+// When the term has cycles (or so much
 // sharing that a tree copy would not end soon), *shared is set and the size is that of a copy
 // that keeps the sharing.
 int64_t copy_size(term_cell t, bool *shared = nullptr);

@@ -168,22 +168,30 @@ void close_slot(machine* m, int number) {
 
 int bind(machine* m, term_cell var, term_cell value) { return unify_terms(var, value, m); }
 
+// The arguments of a read built-in: which of them receive the term and the variables' names
+// (0: none), and how many it has. The reader may collect the heap, so the arguments are taken
+// from their registers only after it.
+struct read_args {
+    int term;
+    int bindings;
+    int arity;
+};
+
 // Reads a term from a slot and unifies it; with `bindings` also the variables' names.
-int read_into(machine* m, stream_slot& slot, term_cell term, const term_cell* bindings,
-              const char* damage) {
-    const term_cell t = read_term_from_slot(slot, m);
+int read_into(machine* m, stream_slot& slot, read_args args, const char* damage) {
+    const term_cell t = read_term_from_slot(slot, m, args.arity);
     if (m->H > m->heap_end) fatal_exit(damage);
-    int ok = t != 0 && bind(m, term, t);
-    if (ok && bindings != nullptr) {
-        const term_cell list = var_bindings(m);
-        ok = list != 0 && bind(m, *bindings, list);
+    int ok = t != 0 && bind(m, arg(m, args.term), t);
+    if (ok && args.bindings != 0) {
+        const term_cell list = var_bindings(m, args.arity);
+        ok = list != 0 && bind(m, arg(m, args.bindings), list);
     }
     release_var_table();
     return ok;
 }
 
-int read_from_text(machine* m, term_cell text, term_cell term, const term_cell* bindings,
-                   const char* message, const char* damage) {
+int read_from_text(machine* m, term_cell text, read_args args, const char* message,
+                   const char* damage) {
     if (!is_atom(text)) {
         say(m, stdout, "%s", message);
         return 0;
@@ -191,7 +199,7 @@ int read_from_text(machine* m, term_cell text, term_cell term, const term_cell* 
     stream_slot& slot = m->slots[m->current_input];
     if (!can_read(slot)) return 0;
     insert_input_text(slot, (std::string(atom_cell_name(text)) + ".\n").c_str());
-    return read_into(m, slot, term, bindings, damage);
+    return read_into(m, slot, args, damage);
 }
 
 // The next byte of a slot without consuming it, -1 at the end of its input.
@@ -473,32 +481,28 @@ int b_put_1(machine* m) {
 int b_read_1(machine* m) {
     stream_slot& slot = m->slots[m->current_input];
     if (!can_read(slot)) return 0;
-    return read_into(m, slot, arg(m, 1), nullptr, "reader damaged the heap1");
+    return read_into(m, slot, {1, 0, 1}, "reader damaged the heap1");
 }
 
 int b_dollar_read_2(machine* m) {
     stream_slot* slot = slot_at(m, arg(m, 1));
     if (slot == nullptr || !can_read(*slot)) return 0;
-    return read_into(m, *slot, arg(m, 2), nullptr, "reader damaged the heap9");
+    return read_into(m, *slot, {2, 0, 2}, "reader damaged the heap9");
 }
 
 int b_vread_2(machine* m) {
     stream_slot& slot = m->slots[m->current_input];
     if (!can_read(slot)) return 0;
-    const term_cell bindings = arg(m, 2);
-    return read_into(m, slot, arg(m, 1), &bindings, "reader damaged the heap2a");
+    return read_into(m, slot, {1, 2, 2}, "reader damaged the heap2a");
 }
 
 int b_sread_2(machine* m) {
-    return read_from_text(m, arg(m, 1), arg(m, 2), nullptr,
-                          "First argument of sread/2 should be an atom\n",
+    return read_from_text(m, arg(m, 1), {2, 0, 2}, "First argument of sread/2 should be an atom\n",
                           "reader damaged the heap3");
 }
 
 int b_svread_3(machine* m) {
-    const term_cell bindings = arg(m, 3);
-    return read_from_text(m, arg(m, 1), arg(m, 2), &bindings,
-                          "First argument of svread/2 should be an atom\n",
+    return read_from_text(m, arg(m, 1), {2, 3, 3}, "First argument of svread/2 should be an atom\n",
                           "reader damaged the heap4a");
 }
 

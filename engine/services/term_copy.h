@@ -15,8 +15,9 @@ struct term_copy_item {
     term_cell *destination;
 };
 
-// Copies src into *dest and returns the number of cells taken, or -1 when src holds a cell that
-// is neither a structure nor a float (an attributed variable).
+// Copies src into *dest and returns the number of cells taken, or -1 when src holds a header
+// cell that is never built. An attributed variable is copied once per walk (its occurrences
+// share the copy) with its attribute list, whose variables are renamed with the rest.
 //   take(cells)   gives room for that many contiguous cells of the copy;
 //   renames(var)  says whether the unbound variable var gets a fresh copy; when it does, the
 //                 callee has recorded var so that the caller can unbind it afterwards. The walk
@@ -46,6 +47,9 @@ int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&re
     auto remember = [&copies](const term_cell *source, term_cell copy) {
         if (copies) copies->emplace(source, copy);
     };
+    // The copies of the attributed variables met so far: the source is not bound to its copy,
+    // since that would be a binding that wakes its goals.
+    std::unique_ptr<std::unordered_map<const term_cell *, term_cell>> attvar_copies;
     while (!pending.empty()) {
         const term_copy_item item = pending.pop();
         const term_cell d = deref(item.source);
@@ -85,6 +89,21 @@ int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&re
             copy[2] = p[2];
             *item.destination = make_ref(copy);
             count += 3;
+            continue;
+        }
+        if (is_attvar_header(*p)) {
+            if (!attvar_copies) attvar_copies = std::make_unique<std::unordered_map<const term_cell *, term_cell>>();
+            auto found = attvar_copies->find(p);
+            if (found != attvar_copies->end()) {
+                *item.destination = found->second;
+                continue;
+            }
+            term_cell *copy = take(2);
+            copy[0] = TAG_ATTVAR;
+            *item.destination = make_ref(copy);
+            attvar_copies->emplace(p, *item.destination);
+            count += 2;
+            pending.push({p[1], copy + 1});
             continue;
         }
         if (!is_functor_header(*p)) return -1;

@@ -23,6 +23,12 @@ void bind_trailed(machine *m, term_cell *cell, term_cell value) {
     *cell = value;
 }
 
+void mark_header(machine *m, term_cell *header, term_cell marker) {
+    trail_ensure_room(m);
+    trail_value(m, header);
+    *header = marker;
+}
+
 // Binds every unbound variable of t to [] (trailed whatever its age), depth first and left to
 // right; returns how many.
 int64_t mark_vars_nil(machine *m, term_cell t) {
@@ -128,8 +134,15 @@ bool is_variant(variant_walk &w, term_cell first, term_cell second) {
             continue;
         }
         if (is_attvar_term(da)) {
-            std::fputs("is_variant for delayed vars not yet implemented\n", stderr);
-            return false;
+            // An attributed variable pairs with another one whose attributes are a variant of
+            // its own. Its header takes the marker through a value entry, which restores it.
+            if (!is_attvar_term(db)) return false;
+            term_cell *p = cell_ptr(da), *q = cell_ptr(db);
+            pending.push({p[1], q[1]});
+            const term_cell marker = (w.next_marker++ << 4) | MARKER_TAG;
+            mark_header(w.m, p, marker);
+            if (q != p) mark_header(w.m, q, marker);
+            continue;
         }
         if (is_float_term(da)) {
             if (!is_float_term(db) || !(float_at(cell_ptr(da)) == float_at(cell_ptr(db)))) return false;

@@ -81,18 +81,29 @@ TEST_F(Findall, SolutionsAreCopiedOutOfTheHeapAndBackWithFreshVariables) {
     EXPECT_EQ(int_value(copy[6000]), 6000);
 }
 
-TEST_F(Findall, AttributedVariableSolutionIsRefusedAndNothingIsAppended) {
+TEST_F(Findall, AttributedVariableSolutionKeepsItsAttributesThroughBothCopies) {
     const int32_t h = findall_init();
     term_cell *av = m->H;
     av[0] = TAG_ATTVAR;
-    av[1] = nil_atom;
     m->H += 2;
+    av[1] = list({atom("m"), s("v", {make_ref(av)})});  // the attribute names the variable
     ASSERT_EQ(add(atom("first"), h), 1);
-    EXPECT_EQ(add(list({long_list(3000), make_ref(av)}), h), 0);  // fails after a new chunk
+    // after a long list, so that the copy goes on in a new chunk
+    ASSERT_EQ(add(list({long_list(3000), make_ref(av), make_ref(av)}), h), 1);
     ASSERT_EQ(add(atom("last"), h), 1);
     const result r = get(integer(h));
     ASSERT_EQ(r.ok, 1);
-    EXPECT_EQ(show(r.list), "[first,last|_]");
+    const term_cell second = deref(list_pair(deref(list_pair(deref(r.list))[1]))[0]);
+    const term_cell rest = deref(list_pair(second)[1]);  // [copy, copy]
+    const term_cell copy = deref(list_pair(rest)[0]);
+    ASSERT_TRUE(is_attvar_header(*cell_ptr(copy)));
+    EXPECT_NE(cell_ptr(copy), av);
+    EXPECT_EQ(deref(list_pair(deref(list_pair(rest)[1]))[0]), copy);  // one copy for both
+    EXPECT_EQ(show(cell_ptr(copy)[1]), "[m,v(<attvar>)]");
+    const term_cell v = deref(list_pair(deref(list_pair(deref(cell_ptr(copy)[1]))[1]))[0]);
+    EXPECT_EQ(deref(arg_of(v, 1)), copy);
+    EXPECT_EQ(show(r.list).substr(0, 8), "[first,[");
+    EXPECT_EQ(av[0], static_cast<term_cell>(TAG_ATTVAR));  // the source is as it was
 }
 
 TEST_F(Findall, NestedCollectionsReuseRecordsInStackOrderAndTheTableGrows) {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "text_fixture.h"
 
@@ -206,19 +207,78 @@ TEST_F(reader_writer_test, StackDumpShowsEntries) {
     EXPECT_NE(messages.find("| 1300:  0100   del   ("), std::string::npos) << messages;
 }
 
-TEST_F(reader_writer_test, ReaderStopsAtTheHeapEnd) {
+TEST_F(reader_writer_test, ReaderStopsAtTheHeapEndWhenNoLargerHeapCanBeHad) {
     std::string text = "[";
     for (int i = 0; i < 40000; ++i) text += "a,";
     text += "a]. next.";
     const int number = input_slot(text);
-    m->heap_end = m->H + 1000;
+    // Take the arena's free space (reserved, never touched), so that the heap cannot grow.
+    std::vector<void*> taken;
+    for (size_t size = size_t{1} << 30; size >= (size_t{1} << 12);)
+        if (void* block = arena_alloc(size)) taken.push_back(block);
+        else size /= 2;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(read_term_from_slot(m->slots[number], m), 0u);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Term too large for the heap"),
-              std::string::npos);
+    testing::internal::CaptureStderr();
+    const term_cell t = read_term_from_slot(m->slots[number], m);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (void* block : taken) arena_free(block);
+    EXPECT_EQ(t, 0u);
+    EXPECT_NE(out.find("Term too large for the heap"), std::string::npos) << out;
+    EXPECT_NE(err.find("not enough memory"), std::string::npos) << err;
     EXPECT_LE(m->H, m->heap_end);
     m->H = m->heap_start;
     EXPECT_EQ(read_term_from_slot(m->slots[number], m), atom("next"));
+}
+
+TEST_F(reader_writer_test, ALongClauseGrowsTheHeapAndKeepsWhatItHolds) {
+    // A1 stands for the read built-in's argument: the collections keep it.
+    args({read_text("keep(me, [1]).")});
+    release_var_table();
+    std::string text = "f(X, [";
+    for (int i = 0; i < 50000; ++i) text += std::to_string(i) + ",";
+    text += "50000], \"" + std::string(20000, 'x') + "\", X, Y, 2.5).";
+    const int64_t heap_before = m->heap_end - m->heap_start;
+    const int number = input_slot(text);
+    const term_cell t = read_term_from_slot(m->slots[number], m, 1);
+    ASSERT_NE(t, 0u);
+    EXPECT_GT(m->heap_end - m->heap_start, heap_before);
+    const term_cell* args = cell_ptr(deref(t)) + 1;
+    EXPECT_EQ(deref(args[0]), deref(args[3]));
+    EXPECT_TRUE(is_unbound_at(cell_ptr(deref(args[0]))));
+    int n = 0;
+    for (term_cell l = deref(args[1]); is_list(l); l = deref(list_pair(l)[1]), ++n)
+        ASSERT_EQ(deref(list_pair(l)[0]), make_int(n));
+    EXPECT_EQ(n, 50001);
+    n = 0;
+    for (term_cell l = deref(args[2]); is_list(l); l = deref(list_pair(l)[1]), ++n)
+        ASSERT_EQ(deref(list_pair(l)[0]), make_int('x'));
+    EXPECT_EQ(n, 20000);
+    EXPECT_EQ(written(args[5]), "2.5");
+    EXPECT_EQ(written(var_bindings(m, 1)),
+              "['X'=" + written(args[0]) + ",'Y'=" + written(args[4]) + "]");
+    EXPECT_EQ(written(m->A[1]), "keep(me,[1])");
+    release_var_table();
+}
+
+TEST_F(reader_writer_test, BindingsThatDoNotFitCollectTheHeapFirst) {
+    std::string text = "f(V0";
+    for (int i = 1; i < 2000; ++i) text += ",V" + std::to_string(i);
+    text += ").";
+    args({read_text(text)});
+    // Fill the heap with garbage, so that the 2,000 bindings only fit after a collection.
+    while (m->heap_end - m->H > 5000) make_unbound(m->H++);
+    const term_cell bindings = var_bindings(m, 1);
+    ASSERT_NE(bindings, 0u);
+    const term_cell* args = cell_ptr(deref(m->A[1])) + 1;
+    int n = 0;
+    for (term_cell l = deref(bindings); is_list(l); l = deref(list_pair(l)[1]), ++n) {
+        const term_cell* pair = cell_ptr(deref(list_pair(l)[0]));
+        ASSERT_EQ(written(pair[1]), "'V" + std::to_string(n) + "'");
+        ASSERT_EQ(deref(pair[2]), deref(args[n]));
+    }
+    EXPECT_EQ(n, 2000);
+    release_var_table();
 }
 
 TEST_F(reader_writer_test, OperatorChangesAreSeenByReaderAndWriter) {

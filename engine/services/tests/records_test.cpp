@@ -191,11 +191,37 @@ TEST_F(Records, CopyRenamesVariablesAndLeavesTheSourceAlone) {
     ASSERT_EQ(b_dollar_copy_2(m, 1), 1);
     EXPECT_TRUE(is_unbound_at(cell_ptr(deref(m->A[2]))));
     EXPECT_FALSE(same_variable(m->A[2], x));
-    m->A[1] = s("g", {attvar()});
+}
+
+TEST_F(Records, CopyGivesAnAttributedVariableOneCopyWithItsAttributes) {
+    // A's attribute refers to A itself and to Y: the copy's attribute refers to the copies.
+    const term_cell y = var();
+    const term_cell a = attvar();
+    cell_ptr(a)[1] = list({atom("m"), s("v", {a, y})});
+    const term_cell attributes = cell_ptr(a)[1];
+    const term_cell source = s("g", {a, a, y});
+    EXPECT_EQ(copy_size(source), 14);
+    m->A[1] = source;
     m->A[2] = var();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(b_dollar_copy_2(m, 1), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "invalid value in term_size\n");
+    term_cell *before = m->H;
+    ASSERT_EQ(b_dollar_copy_2(m, 1), 1);
+    EXPECT_EQ(m->H - before, 13);  // what copy_size promised, less the cell that refers to it
+    const term_cell copy = deref(m->A[2]);
+    const term_cell c1 = deref(arg_of(copy, 1));
+    ASSERT_TRUE(is_attvar_header(*cell_ptr(c1)));
+    EXPECT_EQ(c1, deref(arg_of(copy, 2)));
+    EXPECT_NE(c1, deref(a));
+    const term_cell c3 = deref(arg_of(copy, 3));
+    EXPECT_TRUE(is_unbound_at(cell_ptr(c3)));
+    EXPECT_FALSE(same_variable(c3, y));
+    const term_cell copied_attributes = deref(cell_ptr(c1)[1]);
+    EXPECT_EQ(show(copied_attributes), "[m,v(<attvar>,_)]");
+    const term_cell v = deref(list_pair(deref(list_pair(copied_attributes)[1]))[0]);
+    EXPECT_EQ(deref(arg_of(v, 1)), c1);
+    EXPECT_TRUE(same_variable(arg_of(v, 2), c3));
+    // The source is as it was.
+    EXPECT_TRUE(is_attvar_header(*cell_ptr(a)) && cell_ptr(a)[1] == attributes);
+    EXPECT_TRUE(is_unbound_at(cell_ptr(y)));
 }
 
 TEST_F(Records, CopySizeCountsTheCellsOfTheCopy) {

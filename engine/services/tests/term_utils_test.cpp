@@ -89,14 +89,45 @@ TEST_F(TermUtils, VariantComparesUpToRenamingAndBindsNothing) {
         EXPECT_EQ(b_variant_2(m), c.expected) << show(c.t1) << " " << show(c.t2);
         for (term_cell v : {x, y, a, b}) EXPECT_TRUE(is_unbound_at(cell_ptr(v)));
     }
-    term_cell *av = m->H;
-    av[0] = TAG_ATTVAR;
-    av[1] = nil_atom;
-    m->H += 2;
-    testing::internal::CaptureStderr();
-    args({make_ref(av), make_ref(av)});
-    EXPECT_EQ(b_variant_2(m), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "is_variant for delayed vars not yet implemented\n");
+}
+
+TEST_F(TermUtils, VariantPairsAttributedVariablesWithVariantAttributes) {
+    // attvar(A): an attributed variable whose attribute list is made by A from the variable.
+    auto attvar = [this](auto attributes) {
+        term_cell *h = m->H;
+        h[0] = TAG_ATTVAR;
+        m->H += 2;
+        h[1] = attributes(make_ref(h));
+        return make_ref(h);
+    };
+    const term_cell x = var();
+    const term_cell p = attvar([&](term_cell) { return list({atom("m"), atom("v")}); });
+    const term_cell q = attvar([&](term_cell) { return list({atom("m"), atom("v")}); });
+    const term_cell r = attvar([&](term_cell) { return list({atom("m"), atom("w")}); });
+    const term_cell self1 = attvar([&](term_cell me) { return list({atom("m"), s("f", {me})}); });
+    const term_cell self2 = attvar([&](term_cell me) { return list({atom("m"), s("f", {me})}); });
+    const struct {
+        term_cell t1, t2;
+        int expected;
+    } cases[] = {
+        {p, q, 1},
+        {p, r, 0},
+        {s("f", {p, q}), s("f", {q, p}), 1},
+        {s("f", {p, p}), s("f", {p, q}), 0},
+        {p, x, 0},
+        {x, p, 0},
+        {s("f", {p}), s("f", {atom("v")}), 0},
+        {self1, self2, 1},
+        {s("f", {self1, self2}), s("f", {self2, p}), 0},
+    };
+    const uint32_t *trail = m->TR;
+    for (const auto &c : cases) {
+        args({c.t1, c.t2});
+        EXPECT_EQ(b_variant_2(m), c.expected) << show(c.t1) << " " << show(c.t2);
+        for (term_cell v : {p, q, r, self1, self2}) EXPECT_TRUE(is_attvar_header(*cell_ptr(v)));
+        EXPECT_TRUE(is_unbound_at(cell_ptr(x)));
+        EXPECT_EQ(m->TR, trail);
+    }
 }
 
 }  // namespace

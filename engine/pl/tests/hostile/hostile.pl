@@ -86,6 +86,22 @@ hostile_case(ball_keeps_frozen_goal,
              (freeze(X, nb_setval(woken, yes)), nb_setval(woken, no),
               catch(throw(f(X)), f(Y), true), Y = 1, nb_getval(woken, W), W == yes),
              true).
+hostile_case(findall_keeps_frozen_goal,
+             (freeze(X, write(a)), findall(X, true, [Y]), frozen(Y, G), G == write(a)),
+             true).
+hostile_case(findall_copy_wakes,
+             (freeze(X, nb_setval(woken, X)), nb_setval(woken, no),
+              findall(f(X, X), member(_, [1, 2]), [f(A, B), _]), A = 7, nb_getval(woken, W), W == 7, B == 7),
+             true).
+hostile_case(findall_keeps_any_attribute,
+             (put_attr(X, m, v(X, Z)), findall(X-Z, true, L), attribute_copied(L, X, Z)),
+             true).
+hostile_case(bagof_keeps_frozen_goal,
+             (freeze(X, write(a)), bagof(X-K, member(K, [1, 2]), [Y-1, _]), frozen(Y, G), G == write(a)),
+             true).
+hostile_case(bagof_groups_frozen_witnesses,
+             (freeze(F, true), bagof(X, member(X-F, [1-F, 2-F]), L), L == [1, 2]),
+             true).
 hostile_case(open_unset_variable, open('$ZEFO_UNSET_I16/etc/hostname', read, _),
              error(existence_error(environment_variable, 'ZEFO_UNSET_I16'))).
 hostile_case(consult_unset_variable, consult('$ZEFO_UNSET_I16/etc/hostname'),
@@ -93,6 +109,10 @@ hostile_case(consult_unset_variable, consult('$ZEFO_UNSET_I16/etc/hostname'),
 
 fill([], _).
 fill([X|Xs], X) :- fill(Xs, X).
+
+% The first element E-Z is a copy of X-Z0 whose attribute is v(E, Z). The head takes the
+% element as it is: unifying E with a new variable would bind E to it (and drop the attribute).
+attribute_copied([E-Z|_], X, Z0) :- get_attr(E, m, V), V == v(E, Z), E \== X, Z \== Z0.
 
 % read_text(Text, T): T read from a file holding Text.
 read_text(Text, T) :-

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Hostile input that needs more than one logic program: long conjunctions and operator chains
-# in preproc, and what plurn does with broken files and full devices. Each family makes its
-# small fixture in a scratch folder and states the outcome it requires; every wait is bounded.
+# in preproc, what plurn does with broken files and full devices, and large input read with
+# the default heap. Each family makes its small fixture in a scratch folder and states the
+# outcome it requires; every wait is bounded.
 # usage: hostile_shell.sh PLURN PREPROC
 set -u
 plurn=$1 preproc=$2
@@ -57,6 +58,26 @@ cut_in_header      10
 cut_in_symbols     40
 cut_in_first_code  $(( $(wc -c < whole.w) / 2 ))
 cut_before_end     $(( $(wc -c < whole.w) - 3 ))
+TABLE
+
+# --- large input with the default heap: the reader collects and enlarges the heap as it reads --
+seq 0 999999 | paste -sd, | sed 's/^/[/; s/$/]./' > list.txt            # a million elements
+printf '"%s".\n' "$(head -c 1000000 /dev/zero | tr '\0' x)" > string.txt  # a 1 MB string
+vars=$(seq 0 36999 | sed 's/^/V/' | paste -sd,)
+nums=$(seq 0 36999 | paste -sd,)
+while read -r name query pattern; do
+    case $query in
+        bound) echo "f($vars) = f($nums)." ;;
+        unbound) echo "X = f($vars)." ;;
+        *) echo "$query" ;;
+    esac |
+        timeout 60 "$plurn" --batch > out.txt 2>&1
+    expect "large $name" 0 $? "$pattern" out.txt
+done <<'TABLE'
+list_of_a_million     open('list.txt',read,S),read(S,T),close(S),length(T,N),write(N),nl.    ^1000000$
+one_megabyte_string   open('string.txt',read,S),read(S,T),close(S),length(T,N),write(N),nl.  ^1000000$
+query_of_37000_vars   bound                                                                   ^V36999 = 36999
+unbound_37000_vars    unbound                                                                 ^X = f\(V0,V1,V2,
 TABLE
 
 [ "$failed" -eq 0 ] && echo "hostile shell: all cases passed"
