@@ -388,8 +388,11 @@ void init_standard_streams(machine* m) {
 }
 
 int alloc_stream_slot(machine* m) {
-    for (int number = 3; number < STREAM_SLOTS; ++number)
-        if (m->slots[number].kind == STREAM_FREE) return number;
+    for (int number = 3; number < STREAM_SLOTS; ++number) {
+        if (m->slots[number].kind != STREAM_FREE) continue;
+        stream_closed(number);  // whoever freed it last, the new stream starts with no properties
+        return number;
+    }
     std::fputs("Too many files open\n", stderr);
     return 0;
 }
