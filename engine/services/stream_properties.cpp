@@ -130,10 +130,12 @@ bool position_value(term_cell t, int64_t* position) {
     return true;
 }
 
+}  // namespace
+
 // --- the foreign predicates -----------------------------------------------------------------
 
 // $stream_alias(Alias, N): N is the open slot that has the alias.
-int stream_alias(machine* m) {
+int stream_alias_2(machine* m) {
     const term_cell a = argument(m, 1);
     if (!is_atom(a)) return 0;
     const int32_t name = atom_number_of(a);
@@ -147,7 +149,7 @@ int stream_alias(machine* m) {
 }
 
 // $stream_next(K, N): N is the first open slot from K on.
-int stream_next(machine* m) {
+int stream_next_2(machine* m) {
     const term_cell k = argument(m, 1);
     if (!is_int(k)) return 0;
     for (int number = std::max(0, int_value(k)); number < STREAM_SLOTS; ++number)
@@ -157,7 +159,7 @@ int stream_next(machine* m) {
 
 // $stream_set(N, Key, Value): Key type (text, binary), eof_action (error, eof_code, reset),
 // reposition (true, false) or alias (an atom, added to the stream's aliases).
-int stream_set(machine* m) {
+int stream_set_3(machine* m) {
     int number;
     if (open_slot(m, 1, &number) == nullptr) return 0;
     stream_properties& p = properties_of(number);
@@ -181,7 +183,7 @@ int stream_set(machine* m) {
 // $stream_get(N, Key, Value): Key mode, input, output (Value true), aliases (a list),
 // file_name, end_of_stream (not, at, past; input only), eof_action, reposition or type.
 // Fails when the stream has no such property.
-int stream_get(machine* m) {
+int stream_get_3(machine* m) {
     int number;
     stream_slot* slot = open_slot(m, 1, &number);
     if (slot == nullptr) return 0;
@@ -213,7 +215,7 @@ int stream_get(machine* m) {
 // text_out or byte_out. R is ok, or what the stream lacks for that use: stream (the
 // direction), binary_stream, text_stream, past_end_of_stream. A stream read past its end
 // whose action is reset is no longer past it.
-int stream_permits(machine* m) {
+int stream_permits_3(machine* m) {
     int number;
     stream_slot* slot = open_slot(m, 1, &number);
     if (slot == nullptr) return 0;
@@ -237,8 +239,8 @@ int stream_permits(machine* m) {
 
 // $stream_unit(N, Op, C): the next byte of an input stream, consumed (Op 0) or not (Op 1);
 // -1 at the end. Consuming the end puts the stream past it; a stream past its end with the
-// action eof_code gives -1 again without asking its source.
-int stream_unit(machine* m) {
+// action eof_code gives -1 again without asking its source, one with reset asks it again.
+int stream_unit_3(machine* m) {
     int number;
     stream_slot* slot = open_slot(m, 1, &number);
     const term_cell op = argument(m, 2);
@@ -247,14 +249,15 @@ int stream_unit(machine* m) {
     if (p.past_end && p.at_end == end_action::eof_code) return bind(m, 3, make_int(-1));
     const int c = peek_slot_code(*slot, m);
     if (int_value(op) == 0) {
-        if (c >= 0) get_slot_char(*slot);
-        else p.past_end = true;
+        // At the end the marker is consumed too, so that a read after a reset asks the source.
+        if (c >= 0 || buffer_holds_end(*slot)) get_slot_char(*slot);
+        if (c < 0) p.past_end = true;
     }
     return bind(m, 3, make_int(c));
 }
 
 // $stream_put(N, Byte): writes one byte (0-255) to an output stream's buffer.
-int stream_put(machine* m) {
+int stream_put_2(machine* m) {
     int number;
     stream_slot* slot = open_slot(m, 1, &number);
     const term_cell byte = argument(m, 2);
@@ -268,7 +271,7 @@ int stream_put(machine* m) {
 
 // $stream_seek(N, Position): moves an input file (dropping what was read ahead) or an output
 // file (after writing out its buffer) to a byte position; the stream is no longer past its end.
-int stream_seek(machine* m) {
+int stream_seek_2(machine* m) {
     int number;
     stream_slot* slot = open_slot(m, 1, &number);
     int64_t position;
@@ -288,7 +291,7 @@ int stream_seek(machine* m) {
 
 // $stream_note_end(N): a term read gave the end of the file; the stream is past its end when
 // its input is at the end.
-int stream_note_end(machine* m) {
+int stream_note_end_1(machine* m) {
     int number;
     stream_slot* slot = open_slot(m, 1, &number);
     if (slot == nullptr || !slot_can_read(*slot)) return 0;
@@ -297,8 +300,6 @@ int stream_note_end(machine* m) {
     if (ended) properties_of(number).past_end = true;
     return 1;
 }
-
-}  // namespace
 
 void reset_stream_properties() {
     auto& table = records();
@@ -331,11 +332,11 @@ void define_stream_predicates(machine* m) {
         foreign_function function;
     };
     static const predicate predicates[] = {
-        {"$stream_alias", 2, stream_alias},     {"$stream_next", 2, stream_next},
-        {"$stream_set", 3, stream_set},         {"$stream_get", 3, stream_get},
-        {"$stream_permits", 3, stream_permits}, {"$stream_unit", 3, stream_unit},
-        {"$stream_put", 2, stream_put},         {"$stream_seek", 2, stream_seek},
-        {"$stream_note_end", 1, stream_note_end},
+        {"$stream_alias", 2, stream_alias_2},     {"$stream_next", 2, stream_next_2},
+        {"$stream_set", 3, stream_set_3},         {"$stream_get", 3, stream_get_3},
+        {"$stream_permits", 3, stream_permits_3}, {"$stream_unit", 3, stream_unit_3},
+        {"$stream_put", 2, stream_put_2},         {"$stream_seek", 2, stream_seek_2},
+        {"$stream_note_end", 1, stream_note_end_1},
     };
     for (const predicate& p : predicates) define_foreign_pred(atom_of(p.name), p.arity, p.function, m);
 }

@@ -31,7 +31,17 @@ void stream_opened(int number, const char* mode);
 void stream_closed(int number);
 stream_properties& properties_of(int number);
 
-// Defines the foreign predicates $stream_alias/2, $stream_next/2, $stream_set/3,
-// $stream_get/3, $stream_permits/3, $stream_unit/3, $stream_put/2, $stream_seek/2 and
-// $stream_note_end/1.
+// Defines the foreign predicates below, each named like its function with a leading $ and
+// without the arity ($stream_alias/2, ...).
 void define_stream_predicates(machine* m);
+
+// The foreign predicates (arguments in A1, A2, ...). Stream arguments are slot numbers.
+int stream_alias_2(machine* m);     // Alias, N: the open stream with that alias
+int stream_next_2(machine* m);      // K, N: the first open stream from K on
+int stream_set_3(machine* m);       // N, Key, Value: type, eof_action, reposition or alias
+int stream_get_3(machine* m);       // N, Key, Value: a property's value
+int stream_permits_3(machine* m);   // N, Use, R: ok or what the stream lacks for Use
+int stream_unit_3(machine* m);      // N, Op, C: next byte, consumed (0) or peeked (1); -1 at end
+int stream_put_2(machine* m);       // N, Byte
+int stream_seek_2(machine* m);      // N, Position: an integer or [Hi, 100000000 | Lo]
+int stream_note_end_1(machine* m);  // N: a term read gave the end of the file
