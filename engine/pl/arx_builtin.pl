@@ -610,7 +610,7 @@ stream_property(S, P) :-
     '$property_stream'(S),
     '$property_form'(P),
     (   nonvar(P), P = alias(A), atom(A) -> '$stream_alias'(A, S)
-    ;   ( var(S) -> '$open_stream'(0, S) ; true ),
+    ;   ( var(S) -> '$streams_from'(0, S) ; true ),
         '$stream_property'(S, P)
     ).
 '$property_stream'(S) :- var(S), !.
@@ -632,9 +632,9 @@ stream_property(S, P) :-
 '$stream_property_name'(eof_action(_)).
 '$stream_property_name'(reposition(_)).
 '$stream_property_name'(type(_)).
-'$open_stream'(K, N) :-
+'$streams_from'(K, N) :-
     '$stream_next'(K, N0),
-    (   N = N0 ; K1 is N0 + 1, '$open_stream'(K1, N) ).
+    (   N = N0 ; K1 is N0 + 1, '$streams_from'(K1, N) ).
 '$stream_property'(N, file_name(F)) :- '$stream_get'(N, file_name, F).
 '$stream_property'(N, mode(M)) :- '$stream_get'(N, mode, M).
 '$stream_property'(N, input) :- '$stream_get'(N, input, true).
