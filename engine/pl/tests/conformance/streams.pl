@@ -184,3 +184,13 @@ streams_case((open('al.txt', write, W), write(W, 'x.'), close(W),
               read_term(S, T2, []), catch(read_term(S, _, []), E, true), close(S)),
              [T1 = x, T2 = end_of_file,
               E = error(permission_error(input, past_end_of_stream, S), read_term/3)]).
+% The byte predicates on the current streams.
+streams_case((open('al.bin', write, W, [type(binary)]), current_output(Old), set_output(W),
+              put_byte(1), put_byte(2), set_output(Old), close(W),
+              open('al.bin', read, R, [type(binary)]), current_input(OldIn), set_input(R),
+              peek_byte(B1), get_byte(B2), get_byte(B3), get_byte(B4), set_input(OldIn), close(R)),
+             [B1 = 1, B2 = 1, B3 = 2, B4 = -1]).
+streams_case((current_output(O), catch(put_byte(65), E, true)),
+             [E = error(permission_error(output, text_stream, O), put_byte/1)]).
+streams_case((current_input(I), catch(get_byte(_), E, true)),
+             [E = error(permission_error(input, text_stream, I), get_byte/1)]).
