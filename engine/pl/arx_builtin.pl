@@ -451,16 +451,35 @@ dynamic(Specs) :- '$dynamic'(Specs).
     ).
 '$pred_spec'(Spec, PI, _) :- throw(error(type_error(predicate_indicator, Spec), PI)).
 % ---------------------------------------------------------------------------------------------
-% Streams. A stream is the number of its slot; the aliases name the standard slots. Several
-% stream instructions end the process on arguments of the wrong kind, so every argument is
-% checked here first.
+% Streams. A stream is the number of its slot or one of its aliases; user_input, user_output
+% and user_error name the standard slots. Several stream instructions end the process on
+% arguments of the wrong kind, so every argument is checked here first.
 '$stream'(S, PI, _) :- var(S), !, throw(error(instantiation_error, PI)).
 '$stream'(S, PI, S) :- integer(S), S >= 0, !,
     (   io_misc(7, S, _) -> true ; throw(error(existence_error(stream, S), PI)) ).
-'$stream'(user_input, _, 2) :- !.
-'$stream'(user_output, _, 0) :- !.
-'$stream'(user_error, _, 1) :- !.
+'$stream'(S, PI, N) :- atom(S), !,
+    (   '$stream_alias'(S, N0) -> N = N0 ; throw(error(existence_error(stream, S), PI)) ).
 '$stream'(S, PI, _) :- throw(error(domain_error(stream_or_alias, S), PI)).
+% '$stream'(S, PI, Use, N): S is an open stream that allows Use: in or out (its direction),
+% text_in, byte_in, text_out or byte_out (its direction and type; reading also asks that a
+% stream read past its end may be read again).
+'$stream'(S, PI, Use, N) :-
+    '$stream'(S, PI, N),
+    '$stream_permits'(N, Use, R),
+    (   R == ok -> true ; '$stream_refusal'(R, Use, S, PI) ).
+'$stream_refusal'(past_end_of_stream, _, S, PI) :- !,
+    throw(error(permission_error(input, past_end_of_stream, S), PI)).
+'$stream_refusal'(What, Use, S, PI) :-
+    '$use_direction'(Use, D),
+    throw(error(permission_error(D, What, S), PI)).
+'$use_direction'(in, input).
+'$use_direction'(text_in, input).
+'$use_direction'(byte_in, input).
+'$use_direction'(out, output).
+'$use_direction'(text_out, output).
+'$use_direction'(byte_out, output).
+% '$input_stream'(S, PI, N): S is an open text stream that can be read.
+'$input_stream'(S, PI, N) :- '$stream'(S, PI, text_in, N).
 '$output'(O) :- io_misc(6, 0, O).
 '$input'(I) :- io_misc(4, 0, I).
 
@@ -481,100 +500,241 @@ dynamic(Specs) :- '$dynamic'(Specs).
 '$proper_list'(L) :- var(L), !, fail.
 '$proper_list'([]) :- !.
 '$proper_list'([_|T]) :- '$proper_list'(T).
-
-open(F, M, S) :- open(F, M, S, []).
-open(F, M, S, Options) :-
-    '$open_args'(F, M, S, Options, Mode),
-    (   Mode =:= 1, \+ file_exists(F) -> throw(error(existence_error(source_sink, F), open/4))
-    ;   '$open'(F, Mode, S0) -> '$note_stream_mode'(S0, Mode), S = S0
-    ;   throw(error(permission_error(open, source_sink, F), open/4))
+% '$option_list'(Os, PI): Os is a proper list; a partial list is not yet one.
+'$option_list'(Os, PI) :-
+    '$list_end'(Os, End),
+    (   var(End) -> throw(error(instantiation_error, PI))
+    ;   End == [] -> true
+    ;   throw(error(type_error(list, Os), PI))
     ).
-% The direction of each stream open/4 opened, for the errors of reading an output stream;
-% the standard streams' are fixed.
-'$note_stream_mode'(S, Mode) :-
-    ( Mode =:= 1 -> D = input ; D = output ),
-    '$stream_modes'(L),
-    '$drop_stream_mode'(L, S, L1),
-    nb_setval('$stream_modes', [S-D|L1]).
-'$stream_modes'(L) :- ( catch(nb_getval('$stream_modes', L0), _, fail) -> L = L0 ; L = [] ).
-'$drop_stream_mode'([], _, []).
-'$drop_stream_mode'([K-D|Ps], S, L) :-
-    ( K == S -> L = Ps ; L = [K-D|L1], '$drop_stream_mode'(Ps, S, L1) ).
-'$stream_direction'(0, output) :- !.
-'$stream_direction'(1, output) :- !.
-'$stream_direction'(2, input) :- !.
-'$stream_direction'(S, D) :- '$stream_modes'(L), '$memberchk_opt'(S-D, L).
-% '$input_stream'(S, PI, N): S is an open stream that can be read.
-'$input_stream'(S, PI, N) :-
-    '$stream'(S, PI, N),
-    (   '$stream_direction'(N, output) -> throw(error(permission_error(input, stream, S), PI))
+'$list_end'(L, L) :- var(L), !.
+'$list_end'([_|L], E) :- !, '$list_end'(L, E).
+'$list_end'(L, L).
+% An option whose argument is unbound is not yet an option.
+'$bound_option'(O, PI) :-
+    (   var(O) -> throw(error(instantiation_error, PI))
+    ;   compound(O), arg(1, O, X), var(X) -> throw(error(instantiation_error, PI))
     ;   true
     ).
-'$open_args'(F, M, S, Options, Mode) :-
-    (   var(F) -> throw(error(instantiation_error, open/4))
-    ;   var(M) -> throw(error(instantiation_error, open/4))
-    ;   \+ atom(F) -> throw(error(domain_error(source_sink, F), open/4))
-    ;   \+ atom(M) -> throw(error(type_error(atom, M), open/4))
-    ;   \+ '$open_mode'(M, Mode) -> throw(error(domain_error(io_mode, M), open/4))
-    ;   '$unset_variable'(F, V) -> throw(error(existence_error(environment_variable, V), open/4))
-    ;   nonvar(S) -> throw(error(uninstantiation_error(S), open/4))
-    ;   \+ '$proper_list'(Options) -> throw(error(type_error(list, Options), open/4))
-    ;   '$open_mode'(M, Mode)
+
+open(F, M, S) :- '$open_stream'(F, M, S, [], open/4).
+open(F, M, S, Options) :- '$open_stream'(F, M, S, Options, open/4).
+'$open_stream'(F, M, S, Options, PI) :-
+    '$open_args'(F, M, S, Options, Mode, PI),
+    '$open_options'(Options, PI, o(text, eof_code, none, []), o(Type, Action, Repos, Aliases)),
+    '$open_allowed'(F, Mode, Repos, Aliases, PI),
+    (   catch('$open'(F, Mode, S0), error(system_error(_), _), fail) -> true
+    ;   throw(error(permission_error(open, source_sink, F), PI))
+    ),
+    '$stream_set'(S0, type, Type),
+    '$stream_set'(S0, eof_action, Action),
+    (   Repos == none -> true ; '$stream_set'(S0, reposition, Repos) ),
+    '$stream_aliases'(Aliases, S0),
+    S = S0.
+'$open_args'(F, M, S, Options, Mode, PI) :-
+    (   var(F) -> throw(error(instantiation_error, PI))
+    ;   var(M) -> throw(error(instantiation_error, PI))
+    ;   \+ atom(F) -> throw(error(domain_error(source_sink, F), PI))
+    ;   \+ atom(M) -> throw(error(type_error(atom, M), PI))
+    ;   \+ '$open_mode'(M, Mode) -> throw(error(domain_error(io_mode, M), PI))
+    ;   '$unset_variable'(F, V) -> throw(error(existence_error(environment_variable, V), PI))
+    ;   nonvar(S) -> throw(error(uninstantiation_error(S), PI))
+    ;   '$option_list'(Options, PI), '$open_mode'(M, Mode)
     ).
 '$open_mode'(read, 1).
 '$open_mode'(write, 2).
 '$open_mode'(append, 3).
-close(S) :- close(S, []).
-close(S, _) :-
-    '$stream'(S, close/1, N),
-    (   N =< 2 -> true
-    ;   '$stream_modes'(L), '$drop_stream_mode'(L, N, L1), nb_setval('$stream_modes', L1),
-        ( '$close'(N) -> true ; true )
+% '$open_options'(Options, PI, o(Type, EofAction, Reposition, Aliases)) in and out.
+'$open_options'([], _, O, O).
+'$open_options'([X|Xs], PI, O0, O) :-
+    '$bound_option'(X, PI),
+    (   '$open_option'(X, O0, O1) -> true ; throw(error(domain_error(stream_option, X), PI)) ),
+    '$open_options'(Xs, PI, O1, O).
+'$open_option'(type(T), o(_, E, R, As), o(T, E, R, As)) :- ( T == text ; T == binary ), !.
+'$open_option'(eof_action(A), o(T, _, R, As), o(T, A, R, As)) :-
+    ( A == error ; A == eof_code ; A == reset ), !.
+'$open_option'(reposition(B), o(T, E, _, As), o(T, E, B, As)) :- ( B == true ; B == false ), !.
+'$open_option'(alias(A), o(T, E, R, As), o(T, E, R, [A|As])) :- atom(A).
+% A missing file, an alias in use, or a stream that cannot be repositioned is refused before
+% anything is opened.
+'$open_allowed'(F, Mode, Repos, Aliases, PI) :-
+    (   Mode =:= 1, \+ file_exists(F) -> throw(error(existence_error(source_sink, F), PI))
+    ;   '$member'(A, Aliases), '$stream_alias'(A, _) ->
+        throw(error(permission_error(open, source_sink, alias(A)), PI))
+    ;   Repos == true, Mode =:= 3 ->
+        throw(error(permission_error(open, source_sink, reposition(true)), PI))
+    ;   true
+    ).
+'$stream_aliases'([], _).
+'$stream_aliases'([A|As], S) :- '$stream_aliases'(As, S), '$stream_set'(S, alias, A).
+
+% Closing drops the stream's aliases with it; the standard streams stay open. With
+% force(true) output that could not be written is lost without an error.
+close(S) :- '$close_stream'(S, [], close/1).
+close(S, Options) :- '$close_stream'(S, Options, close/2).
+'$close_stream'(S, Options, PI) :-
+    (   var(S) -> throw(error(instantiation_error, PI)) ; true ),
+    '$option_list'(Options, PI),
+    '$close_options'(Options, PI, false, Force),
+    '$stream'(S, PI, N),
+    (   N =< 2 -> true ; '$close'(N) -> true ; true ),
+    (   Force == true -> ( io_misc(8, N, _) -> true ; true )
+    ;   '$output_written'(N, PI)
+    ).
+'$close_options'([], _, F, F).
+'$close_options'([O|Os], PI, _, F) :-
+    '$bound_option'(O, PI),
+    (   O = force(F0), ( F0 == true ; F0 == false ) -> true
+    ;   throw(error(domain_error(close_option, O), PI))
     ),
-    '$output_written'(N, close/1).
-current_input(S) :- '$input'(S).
-current_output(S) :- '$output'(S).
-set_input(S) :- '$stream'(S, set_input/1, N), see(N).
-set_output(S) :- '$stream'(S, set_output/1, N), tell(N).
+    '$close_options'(Os, PI, F0, F).
+
+current_input(S) :- '$input'(I), '$current_stream'(S, I, current_input/1).
+current_output(S) :- '$output'(O), '$current_stream'(S, O, current_output/1).
+'$current_stream'(S, N, _) :- ( var(S) ; integer(S) ), !, S = N.
+'$current_stream'(S, _, PI) :- throw(error(domain_error(stream, S), PI)).
+set_input(S) :- '$stream'(S, set_input/1, in, N), see(N).
+set_output(S) :- '$stream'(S, set_output/1, out, N), tell(N).
 flush_output :- '$output'(O), '$flush'(O), '$output_written'(O, flush_output/0).
-flush_output(S) :- '$stream'(S, flush_output/1, N), '$flush'(N), '$output_written'(N, flush_output/1).
+flush_output(S) :-
+    '$stream'(S, flush_output/1, out, N), '$flush'(N), '$output_written'(N, flush_output/1).
 % Output the system could not write (a full device) is an I/O error naming the file.
 '$output_written'(N, PI) :-
     (   io_misc(8, N, File) -> throw(error(system_error(io_error(write, File)), PI)) ; true ).
-at_end_of_stream :- '$input'(I), io_misc(5, I, _).
-at_end_of_stream(S) :- '$stream'(S, at_end_of_stream/1, N), io_misc(5, N, _).
+at_end_of_stream :- '$input'(I), '$at_end'(I).
+at_end_of_stream(S) :- '$stream'(S, at_end_of_stream/1, in, N), '$at_end'(N).
+'$at_end'(N) :- ( '$stream_get'(N, end_of_stream, past) -> true ; io_misc(5, N, _) ).
 line_count(S, L) :- '$stream'(S, line_count/2, N), io_misc(7, N, L).
 
+% stream_property(S, P): the properties of each open stream, in the order file_name, mode,
+% input, output, alias, position, end_of_stream, eof_action, reposition, type.
+stream_property(S, P) :-
+    '$property_stream'(S),
+    '$property_form'(P),
+    (   nonvar(P), P = alias(A), atom(A) -> '$stream_alias'(A, S)
+    ;   ( var(S) -> '$streams_from'(0, S) ; true ),
+        '$stream_property'(S, P)
+    ).
+'$property_stream'(S) :- var(S), !.
+'$property_stream'(S) :- integer(S), S >= 0, !,
+    (   io_misc(7, S, _) -> true
+    ;   throw(error(existence_error(stream, S), stream_property/2))
+    ).
+'$property_stream'(S) :- throw(error(domain_error(stream, S), stream_property/2)).
+'$property_form'(P) :- var(P), !.
+'$property_form'(P) :- '$stream_property_name'(P), !.
+'$property_form'(P) :- throw(error(domain_error(stream_property, P), stream_property/2)).
+'$stream_property_name'(file_name(_)).
+'$stream_property_name'(mode(_)).
+'$stream_property_name'(input).
+'$stream_property_name'(output).
+'$stream_property_name'(alias(_)).
+'$stream_property_name'(position(_)).
+'$stream_property_name'(end_of_stream(_)).
+'$stream_property_name'(eof_action(_)).
+'$stream_property_name'(reposition(_)).
+'$stream_property_name'(type(_)).
+'$streams_from'(K, N) :-
+    '$stream_next'(K, N0),
+    (   N = N0 ; K1 is N0 + 1, '$streams_from'(K1, N) ).
+'$stream_property'(N, file_name(F)) :- '$stream_get'(N, file_name, F).
+'$stream_property'(N, mode(M)) :- '$stream_get'(N, mode, M).
+'$stream_property'(N, input) :- '$stream_get'(N, input, true).
+'$stream_property'(N, output) :- '$stream_get'(N, output, true).
+'$stream_property'(N, alias(A)) :- '$stream_get'(N, aliases, As), '$member'(A, As).
+'$stream_property'(N, position('$stream_position'(P))) :-
+    '$stream_get'(N, reposition, true), io_misc(1, N, P).
+'$stream_property'(N, end_of_stream(E)) :- '$stream_get'(N, end_of_stream, E).
+'$stream_property'(N, eof_action(A)) :- '$stream_get'(N, eof_action, A).
+'$stream_property'(N, reposition(B)) :- '$stream_get'(N, reposition, B).
+'$stream_property'(N, type(T)) :- '$stream_get'(N, type, T).
+
+% set_stream_position(S, P): P is a position(P) property of a stream.
+set_stream_position(S, P) :-
+    PI = set_stream_position/2,
+    (   var(S) -> throw(error(instantiation_error, PI))
+    ;   var(P) -> throw(error(instantiation_error, PI))
+    ;   true
+    ),
+    '$stream'(S, PI, N),
+    (   P = '$stream_position'(X), nonvar(X) -> true
+    ;   throw(error(domain_error(stream_position, P), PI))
+    ),
+    (   '$stream_get'(N, reposition, true) -> true
+    ;   throw(error(permission_error(reposition, stream, S), PI))
+    ),
+    (   '$stream_seek'(N, X) -> true ; throw(error(domain_error(stream_position, P), PI)) ).
+
 % Writing. Text goes through the write buffers (put/1 would bypass them and reorder output).
-write(S, T) :- '$stream'(S, write/2, N), '$write_to'(N, T, 0, write/2).
+write(S, T) :- '$stream'(S, write/2, text_out, N), '$write_to'(N, T, 0, write/2).
 '$write_to'(N, T, Q, _) :- '$write'(N, T, Q), !.
 '$write_to'(N, _, _, PI) :- throw(error(permission_error(output, stream, N), PI)).
 nl :- '$output'(O), '$write'(O, '\n', 0).
-nl(S) :- write(S, '\n').
-put_char(C) :- '$output'(O), '$put_char'(O, C, put_char/1).
-put_char(S, C) :- '$stream'(S, put_char/2, N), '$put_char'(N, C, put_char/2).
-'$put_char'(_, C, PI) :- var(C), !, throw(error(instantiation_error, PI)).
-'$put_char'(N, C, PI) :- '$char'(C), !, '$write_to'(N, C, 0, PI).
-'$put_char'(_, C, PI) :- throw(error(type_error(character, C), PI)).
+nl(S) :- '$stream'(S, nl/1, text_out, N), '$write'(N, '\n', 0).
+put_char(C) :- '$output'(O), '$put_unit'(O, char, C, put_char/1).
+put_char(S, C) :- '$put_unit'(S, char, C, put_char/2).
+put_code(C) :- '$output'(O), '$put_unit'(O, code, C, put_code/1).
+put_code(S, C) :- '$put_unit'(S, code, C, put_code/2).
+put_byte(B) :- '$output'(O), '$put_unit'(O, byte, B, put_byte/1).
+put_byte(S, B) :- '$put_unit'(S, byte, B, put_byte/2).
+% '$put_unit'(S, Kind, X, PI): writes the character, code or byte X to S.
+'$put_unit'(S, _, _, PI) :- var(S), !, throw(error(instantiation_error, PI)).
+'$put_unit'(_, _, X, PI) :- var(X), !, throw(error(instantiation_error, PI)).
+'$put_unit'(S, Kind, X, PI) :-
+    '$out_unit'(Kind, X, K, PI),
+    ( Kind == byte -> Use = byte_out ; Use = text_out ),
+    '$stream'(S, PI, Use, N),
+    '$stream_put'(N, K).
+'$out_unit'(char, C, K, _) :- '$char'(C), !, atom_codes(C, [K]).
+'$out_unit'(char, C, _, PI) :- throw(error(type_error(character, C), PI)).
+'$out_unit'(code, C, C, _) :- integer(C), C > 0, C < 256, !.
+'$out_unit'(code, C, _, PI) :- integer(C), !, throw(error(representation_error(character_code), PI)).
+'$out_unit'(code, C, _, PI) :- throw(error(type_error(integer, C), PI)).
+'$out_unit'(byte, B, B, _) :- integer(B), B >= 0, B =< 255, !.
+'$out_unit'(byte, B, _, PI) :- throw(error(type_error(byte, B), PI)).
 '$char'(C) :- atom(C), atom_chars(C, [_]).
-put_code(C) :- '$output'(O), '$put_code'(O, C, put_code/1).
-put_code(S, C) :- '$stream'(S, put_code/2, N), '$put_code'(N, C, put_code/2).
+% '$put_code'(N, C, PI): the code C to the checked stream N.
 '$put_code'(_, C, PI) :- var(C), !, throw(error(instantiation_error, PI)).
-'$put_code'(N, C, PI) :- integer(C), C > 0, C < 256, !, name(X, [C]), '$write_to'(N, X, 0, PI).
-'$put_code'(_, C, PI) :- integer(C), !, throw(error(representation_error(character_code), PI)).
-'$put_code'(_, C, PI) :- throw(error(type_error(integer, C), PI)).
+'$put_code'(N, C, PI) :- '$out_unit'(code, C, K, PI), '$stream_put'(N, K).
 tab(N) :- '$output'(O), '$tab'(O, N, tab/1).
-tab(S, N) :- '$stream'(S, tab/2, O), '$tab'(O, N, tab/2).
+tab(S, N) :- '$stream'(S, tab/2, text_out, O), '$tab'(O, N, tab/2).
 '$tab'(O, E, PI) :- K is E, '$spaces'(K, O, PI).
 '$spaces'(K, _, _) :- K =< 0, !.
 '$spaces'(K, O, PI) :- '$write_to'(O, ' ', 0, PI), K1 is K - 1, '$spaces'(K1, O, PI).
 
-% Reading. A code is -1 at the end of the input; a character is then end_of_file.
-get_code(C) :- '$input'(I), io_misc(3, I, C).
-get_code(S, C) :- '$input_stream'(S, get_code/2, N), io_misc(3, N, C).
-get_char(C) :- get_code(K), '$code_char'(K, C).
-get_char(S, C) :- get_code(S, K), '$code_char'(K, C).
-peek_char(C) :- peek_code(K), '$code_char'(K, C).
+% Reading. A code or byte is -1 at the end of the input; a character is then end_of_file.
+% What happens when input is read past its end is the stream's eof_action.
+get_char(C) :- '$input'(I), '$get_unit'(I, 0, char, C, get_char/1).
+get_char(S, C) :- '$get_unit'(S, 0, char, C, get_char/2).
+get_code(C) :- '$input'(I), '$get_unit'(I, 0, code, C, get_code/1).
+get_code(S, C) :- '$get_unit'(S, 0, code, C, get_code/2).
+get_byte(B) :- '$input'(I), '$get_unit'(I, 0, byte, B, get_byte/1).
+get_byte(S, B) :- '$get_unit'(S, 0, byte, B, get_byte/2).
+peek_char(C) :- '$input'(I), '$get_unit'(I, 1, char, C, peek_char/1).
+peek_char(S, C) :- '$get_unit'(S, 1, char, C, peek_char/2).
+peek_code(C) :- '$input'(I), '$get_unit'(I, 1, code, C, peek_code/1).
+peek_code(S, C) :- '$get_unit'(S, 1, code, C, peek_code/2).
+peek_byte(B) :- '$input'(I), '$get_unit'(I, 1, byte, B, peek_byte/1).
+peek_byte(S, B) :- '$get_unit'(S, 1, byte, B, peek_byte/2).
+% '$get_unit'(S, Op, Kind, X, PI): the next character, code or byte of S, consumed (Op 0) or
+% not (Op 1), unified with X.
+'$get_unit'(S, _, _, _, PI) :- var(S), !, throw(error(instantiation_error, PI)).
+'$get_unit'(S, Op, Kind, X, PI) :-
+    '$in_unit'(Kind, X, PI),
+    ( Kind == byte -> Use = byte_in ; Use = text_in ),
+    '$stream'(S, PI, Use, N),
+    '$stream_unit'(N, Op, K),
+    (   Kind == char -> '$code_char'(K, X0) ; X0 = K ),
+    X = X0.
+'$in_unit'(_, X, _) :- var(X), !.
+'$in_unit'(char, X, _) :- ( X == end_of_file ; '$char'(X) ), !.
+'$in_unit'(char, X, PI) :- throw(error(type_error(in_character, X), PI)).
+'$in_unit'(code, X, PI) :- \+ integer(X), !, throw(error(type_error(integer, X), PI)).
+'$in_unit'(code, X, PI) :- ( X < -1 ; X > 255 ), !,
+    throw(error(representation_error(in_character_code), PI)).
+'$in_unit'(code, _, _).
+'$in_unit'(byte, X, _) :- integer(X), X >= -1, X =< 255, !.
+'$in_unit'(byte, X, PI) :- throw(error(type_error(in_byte, X), PI)).
 '$code_char'(-1, end_of_file) :- !.
 '$code_char'(K, C) :- name(X, [K]), '$as_char'(X, K, C).
 '$as_char'(X, _, X) :- atom(X), !.
@@ -583,11 +743,12 @@ peek_char(C) :- peek_code(K), '$code_char'(K, C).
 '$digit_char'(4, '4'). '$digit_char'(5, '5'). '$digit_char'(6, '6'). '$digit_char'(7, '7').
 '$digit_char'(8, '8'). '$digit_char'(9, '9').
 % read/1,2 raise a syntax error where the reader fails (it has reported the error and skipped
-% the bad term); the term is unified only once it has been read.
-read(T) :- '$input'(I), '$read_or_error'(I, T, read/1).
+% the bad term); the term is unified only once it has been read. The end of the file puts
+% the stream past its end.
+read(T) :- '$input'(I), '$stream'(I, read/1, text_in, _), '$read_or_error'(I, T, read/1).
 read(S, T) :- '$input_stream'(S, read/2, N), '$read_or_error'(N, T, read/2).
 '$read_or_error'(N, T, PI) :-
-    (   '$read'(N, T0) -> T = T0
+    (   '$read'(N, T0) -> ( T0 == end_of_file -> '$stream_note_end'(N) ; true ), T = T0
     ;   throw(error(syntax_error(read), PI))
     ).
 % ---------------------------------------------------------------------------------------------
@@ -619,7 +780,7 @@ frozen(_, true).
 format(F) :- format(F, []).
 format(F, Args) :- '$output'(O), '$format'(O, F, Args).
 format(S, F, Args) :- '$format_sink'(S, Kind, Result), !, '$format_to_text'(Kind, Result, F, Args).
-format(S, F, Args) :- '$stream'(S, format/3, O), '$format'(O, F, Args).
+format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args).
 '$format'(O, F, Args) :-
     '$format_codes'(F, Codes),
     (   '$proper_list'(Args) -> As = Args ; As = [Args] ),
@@ -1317,8 +1478,8 @@ svread(X1, X2, X3) :- svread(X1, X2, X3).
 write(X1) :- write(X1).
 '$write'(X1, X2, X3) :- '$write'(X1, X2, X3).
 '$read'(X1, X2) :- '$read'(X1, X2).
-peek_code(X1, X2) :- peek_code(X1, X2).
-peek_code(X1) :- peek_code(X1).
+'$peek_code'(X1, X2) :- '$peek_code'(X1, X2).
+'$peek_code'(X1) :- '$peek_code'(X1).
 sread(X1, X2) :- sread(X1, X2).
 swrite(X1, X2) :- swrite(X1, X2).
 older_than_on_load(X1) :- older_than_on_load(X1).

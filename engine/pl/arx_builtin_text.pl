@@ -15,6 +15,7 @@ read_term(S, T, Options) :- '$input_stream'(S, read_term/3, N), '$read_term'(N, 
     (   vread(T0, Names) -> see(I)
     ;   see(I), throw(error(syntax_error(read_term), PI))
     ),
+    (   T0 == end_of_file -> '$stream_note_end'(N) ; true ),
     '$read_results'(Options, T0, Names),
     T = T0.
 '$read_results'([], _, _).
@@ -54,16 +55,16 @@ read_term(S, T, Options) :- '$input_stream'(S, read_term/3, N), '$read_term'(N, 
 % Writing.
 
 writeq(T) :- '$output'(O), '$write'(O, T, 1).
-writeq(S, T) :- '$stream'(S, writeq/2, N), '$write_to'(N, T, 1, writeq/2).
+writeq(S, T) :- '$stream'(S, writeq/2, text_out, N), '$write_to'(N, T, 1, writeq/2).
 print(T) :- writeq(T).
 print(S, T) :- writeq(S, T).
 write_canonical(T) :- '$output'(O), '$write_canonical'(O, T, write_canonical/1).
-write_canonical(S, T) :- '$stream'(S, write_canonical/2, N), '$write_canonical'(N, T, write_canonical/2).
+write_canonical(S, T) :- '$stream'(S, write_canonical/2, text_out, N), '$write_canonical'(N, T, write_canonical/2).
 '$write_canonical'(N, T, PI) :- '$write_to'(N, '', 0, PI), '$write_plain'(T, N, 1, no, 0, 0).
 
 write_term(T, Options) :- '$output'(O), '$write_term'(O, T, Options, write_term/2).
 write_term(S, T, Options) :-
-    '$stream'(S, write_term/3, N), '$write_term'(N, T, Options, write_term/3).
+    '$stream'(S, write_term/3, text_out, N), '$write_term'(N, T, Options, write_term/3).
 
 % Quoting and the depth limit are the writer's own; without operators the term is written
 % here, in canonical form.

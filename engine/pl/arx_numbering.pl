@@ -440,8 +440,8 @@ inline_builtin(svread, 3, 289).
 inline_builtin(write, 1, 290).
 inline_builtin('$write', 3, 291).
 inline_builtin('$read', 2, 292).
-inline_builtin(peek_code, 2, 293).
-inline_builtin(peek_code, 1, 294).
+inline_builtin('$peek_code', 2, 293).
+inline_builtin('$peek_code', 1, 294).
 inline_builtin(sread, 2, 295).
 inline_builtin(swrite, 2, 296).
 inline_builtin(older_than_on_load, 1, 297).
@@ -579,8 +579,8 @@ inline_builtin_naming(svread, 3, builtin_svread_3).
 inline_builtin_naming(write, 1, builtin_write_1).
 inline_builtin_naming('$write', 3, builtin_dollar_write_3).
 inline_builtin_naming('$read', 2, builtin_dollar_read_2).
-inline_builtin_naming(peek_code, 2, builtin_peek_code_2).
-inline_builtin_naming(peek_code, 1, builtin_peek_code_1).
+inline_builtin_naming('$peek_code', 2, builtin_peek_code_2).
+inline_builtin_naming('$peek_code', 1, builtin_peek_code_1).
 inline_builtin_naming(sread, 2, builtin_sread_2).
 inline_builtin_naming(swrite, 2, builtin_swrite_2).
 inline_builtin_naming(older_than_on_load, 1, builtin_older_than_on_load_1).

@@ -145,7 +145,7 @@ toplevel :-
 '$tl_stop' :-
     '$write'(0, ' ', 0),
     ( '$flush'(0) -> true ; true ),
-    peek_code(C),
+    '$peek_code'(C),
     (   C =:= 59 -> '$tl_skip_line', '$tl_end_line', fail
     ;   C =:= 10 -> '$tl_skip_line', '$tl_end_line', '$tl_say'(yes)
     ;   '$write'(0, '\n', 0), '$tl_say'(yes)

@@ -54,12 +54,12 @@ host_read_source_term(S, T, Line, Names) :-
 % host_skip_layout(+Stream, +K0, -K): past blanks and comments (on the current input), K0 plus
 % the line ends met. A "/" not followed by "*" starts the term.
 host_skip_layout(S, K0, K) :-
-    peek_code(C),
+    '$peek_code'(C),
     (   C =:= -1 -> K = K0
     ;   C =:= 10 -> io_misc(3, S, _), K1 is K0 + 1, host_skip_layout(S, K1, K)
     ;   C =< 32 -> io_misc(3, S, _), host_skip_layout(S, K0, K)
     ;   C =:= 0'% -> host_skip_line(S), K1 is K0 + 1, host_skip_layout(S, K1, K)
-    ;   C =:= 0'/, io_misc(3, S, _), peek_code(0'*)
+    ;   C =:= 0'/, io_misc(3, S, _), '$peek_code'(0'*)
     ->  io_misc(3, S, _), host_skip_comment(S, K0, K1), host_skip_layout(S, K1, K)
     ;   K = K0
     ).
@@ -68,7 +68,7 @@ host_skip_line(S) :- host_skip_line(S).
 host_skip_comment(S, K0, K) :-
     io_misc(3, S, C),
     (   C =:= -1 -> K = K0
-    ;   C =:= 0'*, peek_code(0'/) -> io_misc(3, S, _), K = K0
+    ;   C =:= 0'*, '$peek_code'(0'/) -> io_misc(3, S, _), K = K0
     ;   C =:= 10 -> K1 is K0 + 1, host_skip_comment(S, K1, K)
     ;   host_skip_comment(S, K0, K)
     ).

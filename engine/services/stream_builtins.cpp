@@ -22,6 +22,7 @@
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
 #include "services/reader.h"
+#include "services/stream_properties.h"
 #include "services/stream_slots.h"
 #include "services/writer.h"
 
@@ -64,15 +65,9 @@ stream_slot* slot_at(machine* m, term_cell number) {
     return &m->slots[int_value(number)];
 }
 
-bool can_write(const stream_slot& slot) {
-    return (slot.kind == STREAM_OUTPUT_FILE || slot.kind == STREAM_CALLBACK) &&
-           slot.write_buffer != nullptr;
-}
+bool can_write(const stream_slot& slot) { return slot_can_write(slot); }
 
-bool can_read(const stream_slot& slot) {
-    return (slot.kind == STREAM_INPUT_FD || slot.kind == STREAM_CALLBACK) &&
-           slot.input_buffer != nullptr;
-}
+bool can_read(const stream_slot& slot) { return slot_can_read(slot); }
 
 // Opens a file for reading, refusing directories; the descriptor or -1 with errno set.
 int open_for_reading(const std::string& path) {
@@ -112,6 +107,7 @@ int open_input_slot(machine* m, term_cell name, const std::string& path, FILE* m
     allocatefilebuffer(slot, fd);
     slot.kind = STREAM_INPUT_FD;
     slot.name = atom_number_of(name);
+    stream_opened(number, "read");
     return number;
 }
 
@@ -131,6 +127,7 @@ int open_output_slot(machine* m, term_cell name, const std::string& path, const 
     alloc_write_buffer(slot);
     slot.kind = STREAM_OUTPUT_FILE;
     slot.name = atom_number_of(name);
+    stream_opened(number, mode[0] == 'a' ? "append" : "write");
     return number;
 }
 
@@ -155,6 +152,7 @@ void close_slot(machine* m, int number) {
     if (slot.kind == STREAM_CALLBACK) {
         // The callback leaves the slot as its stream needs: free, or plain again.
         if (slot.close_callback) slot.close_callback(&slot);
+        if (slot.kind == STREAM_FREE) stream_closed(number);
         if (slot.kind != STREAM_CALLBACK) return;
     } else if (slot.kind == STREAM_OUTPUT_FILE) {
         free_write_buffer(slot);
@@ -163,6 +161,7 @@ void close_slot(machine* m, int number) {
         free_input_buffer(slot);
         ::close(slot.fd);
     }
+    stream_closed(number);
     clear_slot(slot);
 }
 
@@ -202,14 +201,7 @@ int read_from_text(machine* m, term_cell text, read_args args, const char* messa
     return read_into(m, slot, args, damage);
 }
 
-// The next byte of a slot without consuming it, -1 at the end of its input.
-int peek_code(stream_slot& slot, machine* m) {
-    load_cursor(slot, m);
-    const int c = cursor_peek();
-    const bool at_end = c == 0 && cursor_at_end_of_input();
-    store_cursor();
-    return at_end ? -1 : c;
-}
+int peek_code(stream_slot& slot, machine* m) { return peek_slot_code(slot, m); }
 
 int64_t modification_time(const char* path) {
     struct stat info {};

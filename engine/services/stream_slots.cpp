@@ -16,6 +16,7 @@
 
 #include "logicore/symbols.h"
 #include "services/line_editor.h"
+#include "services/stream_properties.h"
 #include "services/tokenizer.h"
 
 input_cursor cursor;
@@ -200,6 +201,24 @@ int peek_slot_char(stream_slot& slot) {
     return c;
 }
 
+int peek_slot_code(stream_slot& slot, machine* owner) {
+    load_cursor(slot, owner);
+    const int c = cursor_peek();
+    const bool at_end = c == 0 && cursor_at_end_of_input();
+    store_cursor();
+    return at_end ? -1 : c;
+}
+
+bool slot_can_read(const stream_slot& slot) {
+    return (slot.kind == STREAM_INPUT_FD || slot.kind == STREAM_CALLBACK) &&
+           slot.input_buffer != nullptr;
+}
+
+bool slot_can_write(const stream_slot& slot) {
+    return (slot.kind == STREAM_OUTPUT_FILE || slot.kind == STREAM_CALLBACK) &&
+           slot.write_buffer != nullptr;
+}
+
 int get_slot_char(stream_slot& slot) {
     load_cursor(slot);
     int c = cursor_get();
@@ -365,11 +384,15 @@ void init_standard_streams(machine* m) {
     in.name = atom_lookup(0, "stdin");
     m->current_input = 2;
     m->current_output = 0;
+    reset_stream_properties();
 }
 
 int alloc_stream_slot(machine* m) {
-    for (int number = 3; number < STREAM_SLOTS; ++number)
-        if (m->slots[number].kind == STREAM_FREE) return number;
+    for (int number = 3; number < STREAM_SLOTS; ++number) {
+        if (m->slots[number].kind != STREAM_FREE) continue;
+        stream_closed(number);  // whoever freed it last, the new stream starts with no properties
+        return number;
+    }
     std::fputs("Too many files open\n", stderr);
     return 0;
 }

@@ -59,6 +59,13 @@ const char* buffered_text_end(const char* write_buffer);
 // Fills `dest` with at most `max` bytes from the loaded cursor's source.
 int refill_input(char* dest, int max);
 int peek_slot_char(stream_slot& slot);
+// The next byte of a slot without consuming it, -1 at the end of its input; output waiting
+// for `owner` is flushed before an interactive prompt.
+int peek_slot_code(stream_slot& slot, machine* owner);
+// Whether a slot can be read (an input file or a callback stream with an input buffer), or
+// written (an output file or a callback stream with a write buffer).
+bool slot_can_read(const stream_slot& slot);
+bool slot_can_write(const stream_slot& slot);
 int get_slot_char(stream_slot& slot);
 int insert_input_text(stream_slot& slot, const char* text);
 // Sets up the standard slots: 0 standard output, 1 standard error, 2 standard input.

@@ -15,6 +15,7 @@
 #include "services/operators.h"
 #include "services/records.h"
 #include "services/term_utils.h"
+#include "services/stream_properties.h"
 #include "services/stream_slots.h"
 #include "services/system_builtins.h"
 #include "startup/engine_home.h"
@@ -115,6 +116,7 @@ extern "C" int MAIN_FUNCTION(int argc, char **argv) {
     const char *boot = settings.boot_file.c_str();
     if (load_library_code(boot, nullptr, atom_lookup(0, boot)) == 0) std::exit(0);
     define_acyclic_term_predicate(nullptr);
+    define_stream_predicates(nullptr);
     const uint32_t entry = pred_entry_lookup(0, 0, settings.goal.c_str());
     if (entry == 0) {
         std::fprintf(stderr, "no goal %s/0 in file %s\n", settings.goal.c_str(), boot);

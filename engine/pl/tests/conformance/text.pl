@@ -40,7 +40,9 @@ text_case(write_term(f, [quoted(maybe)]), error(domain_error(write_option, quote
 text_case(write_term(f, _), error(instantiation_error)).
 text_case(write_term(f, foo), error(type_error(list, foo))).
 text_case(write_term(f, [_]), error(instantiation_error)).
-text_case(writeq(nostream, a), error(domain_error(stream_or_alias, nostream))).
+% An atom is an alias in form; one that names no open stream does not exist.
+text_case(writeq(nostream, a), error(existence_error(stream, nostream))).
+text_case(writeq(f(x), a), error(domain_error(stream_or_alias, f(x)))).
 text_case(write(_, a), error(instantiation_error)).
 
 text_case(format(atom(A), "~w-~q-~a", [f('X'), 'Y', z]), [A = 'f(X)-\'Y\'-z']).
