@@ -644,9 +644,3 @@ int b_cf_size(machine *m)
     }
     return size == value ? 1 : 0;
 }
-
-namespace {
-[[maybe_unused]] const bool cf_bound = register_builtin_function(OP_builtin_cf_load_1, b_cf_load) &&
-                                       register_builtin_function(OP_builtin_cf_load_incr_1, b_cf_load_incr) &&
-                                       register_builtin_function(OP_builtin_cf_size_2, b_cf_size);
-}  // namespace

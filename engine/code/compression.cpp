@@ -40,6 +40,8 @@ int write_atomic_compressed(machine *m, term_cell term)
     return 1;
 }
 
+} // namespace
+
 int b_dollar_compression_2(machine *m)
 {
     term_cell operation = deref(builtin_argument(m, 1));
@@ -75,8 +77,3 @@ int b_dollar_compression_2(machine *m)
         return 1;
     }
 }
-
-[[maybe_unused]] const bool registered =
-    register_builtin_function(OP_builtin_dollar_compression_2, b_dollar_compression_2);
-
-} // namespace

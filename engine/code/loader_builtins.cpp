@@ -69,19 +69,13 @@ int find_loaded_file(int32_t atom)
     return -1;
 }
 
+} // namespace
+
 int older_than_on_load_builtin(machine *m)
 {
     term_cell file = deref(builtin_argument(m, 1));
     return b_older_than_on_load_1(static_cast<int32_t>(file) >> 4);
 }
-
-[[maybe_unused]] const bool registered = register_builtin_function(OP_builtin_load_in_core_1, b_load_in_core_1) &&
-                        register_builtin_function(OP_builtin_add_dynamic_predicate_1,
-                                                  b_add_dynamic_predicate_1) &&
-                        register_builtin_function(OP_builtin_older_than_on_load_1,
-                                                  older_than_on_load_builtin);
-
-} // namespace
 
 int b_load_in_core_1(machine *m)
 {

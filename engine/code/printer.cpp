@@ -339,7 +339,3 @@ int b_print_code_1(machine *m) {
     print_code_for_pred(builtin_argument(m, 1), m);
     return 1;
 }
-
-namespace {
-[[maybe_unused]] const bool print_code_bound = register_builtin_function(OP_builtin_print_code_1, b_print_code_1);
-}  // namespace

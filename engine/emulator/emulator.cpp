@@ -339,6 +339,18 @@ uint32_t adpack_finish_alternative()
     return entry + 16;
 }
 
+#ifndef NDEBUG
+// A handler steps over exactly its own instruction: its row's length.
+void check_instruction_step(int op, uint32_t bytes)
+{
+    if (op >= 0 && bytes != opcode_table[op].words * 4u) {
+        std::fprintf(stderr, "instruction %s steps %u bytes; its row gives %u\n", opcode_table[op].name,
+                     bytes, opcode_table[op].words * 4u);
+        std::abort();
+    }
+}
+#endif
+
 // A run that is about to end: the caller's record gets the working copy's state.
 struct run_guard {
     machine *caller;
@@ -392,12 +404,21 @@ extern "C" int execute_machine(machine *m, int init)
 #define DISPATCH() goto *(base + static_cast<int32_t>(*P))
 #define NEXT(bytes)                                                          \
     do {                                                                     \
+        CHECK_STEP(bytes);                                                   \
         P = reinterpret_cast<uint32_t *>(reinterpret_cast<char *>(P) + (bytes)); \
         DISPATCH();                                                          \
     } while (0)
 // The empty asm names the opcode so that no two handlers compile to one merged block: the label
-// index maps each handler back to its own opcode.
+// index maps each handler back to its own opcode. Debug builds also note the handler entered, so
+// that NEXT can check its step against the length on the handler's row.
+#ifdef NDEBUG
 #define INSTR(name) L_##name : asm volatile("" : : "i"(OP_##name));
+#define CHECK_STEP(bytes) ((void)0)
+#else
+#define INSTR(name) L_##name : asm volatile("" : : "i"(OP_##name)); handler_op = OP_##name;
+#define CHECK_STEP(bytes) check_instruction_step(handler_op, (bytes))
+    int handler_op = -1;
+#endif
 #define FAIL() goto fail
 #define JUMP(address)                        \
     do {                                     \

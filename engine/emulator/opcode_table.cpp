@@ -4,7 +4,7 @@
 #include <cstring>
 
 const opcode_info opcode_table[OPCODE_COUNT] = {
-#define OPCODE(num, name, words, addr, layout, print, arity, result, active) \
+#define OPCODE(num, name, words, addr, layout, print, arity, result, active, ...) \
     {#name, words, addr, layout, print, arity, builtin_result::result, active != 0},
 #include "opcode_list.inc"
 #undef OPCODE

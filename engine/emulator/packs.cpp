@@ -329,8 +329,6 @@ void unexclude_all(machine &w)
     }
 }
 
-[[maybe_unused]] const bool exclude_registered = register_builtin_function(OP_builtin_exclude_1, b_exclude_1);
-
 // --- info_pack/1 ---
 
 void info_pack(term_cell x)

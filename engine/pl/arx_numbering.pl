@@ -1,5 +1,6 @@
 % The compiler's tables: every instruction of the abstract machine by name and number, and
 % the built-in predicates that compile to a single instruction.
+% Generated from engine/emulator/opcode_list.inc by tools/opcode_tables: do not edit.
 
 % opcode(InstructionName, Opcode): opcodes 0 to 361 are machine instructions, 362 to 364 exist
 % only in compiled-code files (label, switch cases), 365 never occurs in a body.
@@ -501,13 +502,12 @@ inline_builtin(info_pack, 1, 351).
 inline_builtin(alarm, 1, 352).
 inline_builtin('$system_datime', 6, 353).
 inline_builtin(atomlen, 2, 354).
-% 355, open_compressed/4, is called, not inlined: the compression extension defines it over
-% the instruction, with the modes named.
 inline_builtin(load_ew_file, 5, 356).
 inline_builtin('$$use_example', 3, 357).
 inline_builtin(example_sets, 3, 358).
 inline_builtin('$sockets', 5, 359).
 inline_builtin(arg_spec, 3, 360).
+% 355, open_compressed/4, is called, not inlined: a definition calls the instruction.
 
 % inline_builtin_naming(Name, Arity, InstructionName): the instruction's name for each built-in
 % predicate ("$" is spelled "dollar").
@@ -681,6 +681,6 @@ unlimited_heap_inline_builtin(svread, 3).
 unlimited_heap_inline_builtin('$read', 2).
 unlimited_heap_inline_builtin(sread, 2).
 unlimited_heap_inline_builtin(swrite, 2).
+unlimited_heap_inline_builtin(current_key_i, 3).
 unlimited_heap_inline_builtin('$argv', 1).
 unlimited_heap_inline_builtin(filev, 1).
-unlimited_heap_inline_builtin(current_key_i, 3).

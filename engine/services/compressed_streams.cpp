@@ -226,28 +226,6 @@ bool open_writing(stream_slot& slot, bool named, const std::string& path, bool a
     return true;
 }
 
-// The process-wide encoder of $compression/2.
-lzw_encoder global_encoder;
-bool global_encoder_active = false;
-
-bool encode_atomic(term_cell t) {
-    char text[64];
-    const char* bytes = text;
-    if (is_int(t)) {
-        std::snprintf(text, sizeof text, "%d", int_value(t));
-    } else if (is_atom(t)) {
-        bytes = atom_cell_name(t);
-    } else if (is_ref(t) && is_float_header(*cell_ptr(t))) {
-        std::snprintf(text, sizeof text, "%1.15g", float_at(cell_ptr(t)));
-    } else {
-        complain("unexpected type in write_atomic_compressed\n");
-        return false;
-    }
-    for (const char* p = bytes; *p; ++p)
-        lzw_encode_byte(global_encoder, static_cast<uint8_t>(*p));
-    return true;
-}
-
 // A file open in any slot, compressed ones included: a second compressed writer or reader on
 // the same file would corrupt it or read it half written.
 bool name_in_use(machine* m, int32_t file_atom) {
@@ -300,29 +278,4 @@ int b_open_compressed_4(machine* m) {
     if (!named) return 1;
     slot.name = atom_lookup(0, path.c_str());
     return unify_terms(stream, make_int(number), m);
-}
-
-int write_atomic_compressed(machine* m) {
-    const term_cell op = arg(m, 1);
-    if (!is_int(op)) return 0;
-    switch (int_value(op)) {
-        case 0: {
-            stream_slot& out = m->slots[m->current_output];
-            if (out.file == nullptr) return 0;
-            flush_slot(out);
-            global_encoder = lzw_encoder{};
-            global_encoder.file = out.file;
-            lzw_encoder_start(global_encoder);
-            global_encoder_active = true;
-            return 1;
-        }
-        case 1: return global_encoder_active && encode_atomic(arg(m, 2));
-        case 2:
-            if (!global_encoder_active) return 0;
-            lzw_encoder_finish(global_encoder);
-            global_encoder = lzw_encoder{};
-            global_encoder_active = false;
-            return 1;
-        default: return 1;
-    }
 }

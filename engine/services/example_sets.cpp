@@ -705,11 +705,6 @@ int64_t budget_bytes(int32_t budget) {
     return std::min<int64_t>(static_cast<int64_t>(budget) * 1024, NO_LIMIT);
 }
 
-[[maybe_unused]] const bool registered =
-    register_builtin_function(OP_builtin_load_ew_file_5, b_load_ew_file_5) &&
-    register_builtin_function(OP_builtin_dollar_dollar_use_example_3, b_dollar_dollar_use_example_3) &&
-    register_builtin_function(OP_builtin_example_sets_3, b_example_sets_3);
-
 }  // namespace
 
 void example_sets_init() {

@@ -196,10 +196,3 @@ int b_dollar_dollar_findall_get_solutions_3(machine *m) {
 }
 
 // --- binding to the built-in instructions -----------------------------------------------------
-namespace {
-
-const bool registered =
-    register_builtin_function(OP_builtin_dollar_dollar_findall_add_2, b_dollar_dollar_findall_add_2) &&
-    register_builtin_function(OP_builtin_dollar_dollar_findall_get_solutions_3, b_dollar_dollar_findall_get_solutions_3);
-
-}  // namespace

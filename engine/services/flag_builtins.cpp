@@ -157,9 +157,3 @@ int b_debug_2(machine *m) {
 }
 
 // --- binding to the built-in instructions -----------------------------------------------------
-namespace {
-
-const bool registered = register_builtin_function(OP_builtin_dollar_prolog_flag_3, b_dollar_prolog_flag_3) &&
-                        register_builtin_function(OP_builtin_debug_2, b_debug_2);
-
-}  // namespace

@@ -253,19 +253,7 @@ int b_module_2(machine *m) {
     return bind_or_unify(m, builtin_arg(m, 2), module_atom(atom_module(atom)));
 }
 
-// --- binding to the built-in instructions -----------------------------------------------------
-namespace {
+// --- entry points of built-in instructions (the opcode list binds them) -------------------------
 
 int random_builtin(machine *m) { return b_random_3(m, 0); }
 int c_random_builtin(machine *m) { return b_random_3(m, 1); }
-
-const bool registered = register_builtin_function(OP_builtin_add_module_3, b_add_module_3) &&
-                        register_builtin_function(OP_builtin_module_2, b_module_2) &&
-                        register_builtin_function(OP_builtin_name_2, b_name_2) &&
-                        register_builtin_function(OP_builtin_atom_concat_ggf_3, b_atom_concat_ggf_3) &&
-                        register_builtin_function(OP_builtin_op_3, b_op_3) &&
-                        register_builtin_function(OP_builtin_c_random_3, c_random_builtin) &&
-                        register_builtin_function(OP_builtin_random_3, random_builtin) &&
-                        register_builtin_function(OP_builtin_srandom_1, b_srandom_1);
-
-}  // namespace

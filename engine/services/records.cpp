@@ -528,20 +528,6 @@ int b_dollar_copy_2(machine *m, int trail_flag) {
     return 1;
 }
 
-// --- binding to the built-in instructions -----------------------------------------------------
-namespace {
+// --- entry points of built-in instructions (the opcode list binds them) -------------------------
 
 int copy_builtin(machine *m) { return b_dollar_copy_2(m, 1); }
-
-const bool registered = register_builtin_function(OP_builtin_d_brecord_3, b_d_brecord_3) &&
-                        register_builtin_function(OP_builtin_d_brecord_2, b_d_brecord_2) &&
-                        register_builtin_function(OP_builtin_d_brerecord_add_to_list_3, b_d_brerecord_add_to_list_3) &&
-                        register_builtin_function(OP_builtin_current_key_i_3, b_current_key_i_3) &&
-                        register_builtin_function(OP_builtin_erase_2, b_erase_2) &&
-                        register_builtin_function(OP_builtin_dollar_copy_2, copy_builtin) &&
-                        register_builtin_function(OP_builtin_nb_getval_2, b_nb_getval_2) &&
-                        register_builtin_function(OP_builtin_nb_setval_2, b_nb_setval_2) &&
-                        register_builtin_function(OP_builtin_nb_getval_3, b_nb_getval_3) &&
-                        register_builtin_function(OP_builtin_nb_setval_3, b_nb_setval_3);
-
-}  // namespace

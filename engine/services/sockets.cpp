@@ -204,9 +204,6 @@ int accept_socket(machine *m) {
     return bind_output(m, arg(m, 3), make_int(number));
 }
 
-[[maybe_unused]] const bool registered =
-    register_builtin_function(OP_builtin_dollar_sockets_5, b_dollar_sockets_5);
-
 }  // namespace
 
 int b_dollar_sockets_5(machine *m) {

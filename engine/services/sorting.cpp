@@ -174,15 +174,7 @@ int b_dollar_varlist_2(machine *m) {
     return bind_or_unify(m, builtin_arg(m, 2), list);
 }
 
-// --- binding to the built-in instructions -----------------------------------------------------
-namespace {
+// --- entry points of built-in instructions (the opcode list binds them) -------------------------
 
 int sort_builtin(machine *m) { return b_dollar_sort_2(m, 0); }
 int sortd_builtin(machine *m) { return b_dollar_sort_2(m, 1); }
-
-const bool registered = register_builtin_function(OP_builtin_dollar_varlist_2, b_dollar_varlist_2) &&
-                        register_builtin_function(OP_builtin_dollar_sort_2, sort_builtin) &&
-                        register_builtin_function(OP_builtin_dollar_sortd_2, sortd_builtin) &&
-                        register_builtin_function(OP_builtin_dollar_keysort_2, b_dollar_keysort_2);
-
-}  // namespace

@@ -379,25 +379,7 @@ int b_dollar_dollar_unwind_stack_0(machine *m) {
     return 0;
 }
 
-// --- binding to the built-in instructions -----------------------------------------------------
-namespace {
+// --- entry points of built-in instructions (the opcode list binds them) -------------------------
 
 int gennum_builtin(machine *m) { return b_gennum_1(m, 1); }
 int setnum_builtin(machine *m) { return b_gennum_1(m, 0); }
-
-const bool registered =
-    register_builtin_function(OP_builtin_make_absolute_file_name_2, b_make_absolute_file_name_2) &&
-    register_builtin_function(OP_builtin_dollar_current_predicate_module_4, b_dollar_current_predicate_module_4) &&
-    register_builtin_function(OP_builtin_internal_statistic_4, b_internal_statistic_4) &&
-    register_builtin_function(OP_builtin_gennum_1, gennum_builtin) &&
-    register_builtin_function(OP_builtin_setnum_1, setnum_builtin) &&
-    register_builtin_function(OP_builtin_statistics_26, b_statistics_26) &&
-    register_builtin_function(OP_builtin_set_prompt_1, b_set_prompt_1) &&
-    register_builtin_function(OP_builtin_timelastmodified_2, b_timelastmodified_2) &&
-    register_builtin_function(OP_builtin_getenv_2, b_getenv_2) &&
-    register_builtin_function(OP_builtin_dollar_argv_1, b_dollar_argv_1) &&
-    register_builtin_function(OP_builtin_filev_1, b_filev_1) &&
-    register_builtin_function(OP_builtin_shell_2, b_shell_2) &&
-    register_builtin_function(OP_builtin_dollar_system_datime_6, b_dollar_system_datime_6);
-
-}  // namespace

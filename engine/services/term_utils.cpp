@@ -219,14 +219,6 @@ void define_acyclic_term_predicate(machine *m) {
     define_foreign_pred(atom_lookup(0, "acyclic_term"), 1, acyclic_term_foreign, m);
 }
 
-// --- binding to the built-in instructions -----------------------------------------------------
-namespace {
+// --- entry points of built-in instructions (the opcode list binds them) -------------------------
 
 int ground_builtin(machine *m) { return is_ground_term(builtin_arg(m, 1)); }
-
-const bool registered = register_builtin_function(OP_builtin_variant_2, b_variant_2) &&
-                        register_builtin_function(OP_builtin_ground_1, ground_builtin) &&
-                        register_builtin_function(OP_builtin_dollar_numbervars_3, b_dollar_numbervars_3) &&
-                        register_builtin_function(OP_builtin_unnumbervars_3, b_unnumbervars_3);
-
-}  // namespace

@@ -99,12 +99,9 @@ int bind_symbol(machine *m, term_cell spec, term_cell symbol, term_cell handle) 
     return 1;
 }
 
-const bool registered = register_builtin_function(OP_builtin_dollar_c_interface_4, b_dollar_c_interface_4);
-
 }  // namespace
 
 int b_dollar_c_interface_4(machine *m) {
-    (void)registered;
     const term_cell op = builtin_deref(m, 1);
     if (!is_int(op)) return 0;
     switch (int_value(op)) {

@@ -10,10 +10,11 @@ namespace {
 
 class compression : public engine_test {
 protected:
-    int call(int operation, term_cell term)
+    int call(int operation, term_cell term) { return call_with(make_int(operation), term); }
+    int call_with(term_cell operation, term_cell term)
     {
         m->saved_P = write_code({opcode_handler(OP_builtin_dollar_compression_2), 1u | (2u << 8)});
-        m->A[1] = make_int(operation);
+        m->A[1] = operation;
         m->A[2] = term;
         return builtin_function_of(OP_builtin_dollar_compression_2)(m);
     }
@@ -43,6 +44,30 @@ TEST_F(compression, atomic_terms_come_back_from_the_decoder)
     std::string text;
     ASSERT_TRUE(lzw_decompress(packed, text));
     EXPECT_EQ(text, "\nabc-422.5");
+}
+
+// Nothing is written before the encoder starts, and an operation that is not a number fails
+// without touching the encoder.
+TEST_F(compression, refuses_a_term_before_the_start_and_an_operation_that_is_no_number)
+{
+    FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    m->slots[m->current_output].file = file;
+    EXPECT_EQ(call(1, atom("early")), 0);
+    EXPECT_EQ(call_with(atom("start"), atom("x")), 0);
+    EXPECT_EQ(call(0, nil_atom), 1);
+    EXPECT_EQ(call_with(atom("stop"), atom("x")), 0);
+    EXPECT_EQ(call(1, atom("foo")), 1);
+    EXPECT_EQ(call(2, nil_atom), 1);
+    std::rewind(file);
+    std::string packed;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        packed.push_back(static_cast<char>(c));
+    std::fclose(file);
+    m->slots[m->current_output].file = nullptr;
+    std::string text;
+    ASSERT_TRUE(lzw_decompress(packed, text));
+    EXPECT_EQ(text, "\nfoo");
 }
 
 // Text written to the stream before the encoder starts is still in the stream's buffer: it must

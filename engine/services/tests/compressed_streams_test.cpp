@@ -117,27 +117,4 @@ TEST_F(compressed_streams_test, LayerOnAnOpenStream) {
     EXPECT_EQ(unpack(stored.substr(6, stored.size() - 10)), "\npacked");
 }
 
-TEST_F(compressed_streams_test, ProcessWideEncoder) {
-    const term_cell stream = var();
-    ASSERT_TRUE(call(b_dollar_open_3, {file("w.txt"), make_int(2), stream}));
-    m->current_output = int_value(deref(stream));
-    EXPECT_TRUE(call(b_write_1, {atom("head")}));
-    EXPECT_FALSE(call(write_atomic_compressed, {make_int(1), atom("early")}));
-    EXPECT_TRUE(call(write_atomic_compressed, {make_int(0), atom("x")}));
-    EXPECT_TRUE(call(write_atomic_compressed, {make_int(1), atom("foo")}));
-    EXPECT_TRUE(call(write_atomic_compressed, {make_int(1), make_int(-42)}));
-    EXPECT_TRUE(call(write_atomic_compressed, {make_int(1), read_text("2.5.")}));
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(call(write_atomic_compressed, {make_int(1), read_text("f(x).")}));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "unexpected type in write_atomic_compressed\n");
-    EXPECT_TRUE(call(write_atomic_compressed, {make_int(2), atom("x")}));
-    EXPECT_TRUE(call(write_atomic_compressed, {make_int(9), atom("x")}));
-    EXPECT_FALSE(call(write_atomic_compressed, {atom("start"), atom("x")}));
-    EXPECT_TRUE(call(b_told_0, {}));
-    const std::string stored = contents("w.txt");
-    ASSERT_EQ(stored.substr(0, 4), "head");
-    EXPECT_EQ(unpack(stored.substr(4)), "\nfoo-422.5");
-}
-
 }  // namespace
