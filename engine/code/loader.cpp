@@ -17,30 +17,24 @@
 #include "code/pack_tables.h"
 #include "emulator/emulator.h"
 #include "emulator/opcode_table.h"
-
-int overwrite_option = OVERWRITE_ASK;
-int debug_code_setting = 0;
-int protect_setting = 0;
-bool (*loaded_predicate_filter)(int32_t functor) = nullptr;
-
-__attribute__((weak)) void maybe_gc_codezone(machine *) {}
-
-bool broken_code_recoverable = false;
+#include "platform/process.h"
+#include "code/codegc.h"
+#include "code/code_state.h"
 
 void unreadable_code_body()
 {
-    if (broken_code_recoverable)
+    if (code_state.broken_code_recoverable)
         throw broken_code_file{};
     std::printf("error in reading .[e,d]w file");
-    std::exit(1);
+    engine_exit(1);
 }
 
 void invalid_code_opcode(long opcode)
 {
-    if (broken_code_recoverable)
+    if (code_state.broken_code_recoverable)
         throw broken_code_file{};
     std::printf("invalid .w file opcode %ld\n", opcode);
-    std::exit(1);
+    engine_exit(1);
 }
 
 namespace {
@@ -283,7 +277,7 @@ int read_opcode(code_stream &stream)
             invalid_code_opcode(op);
     }
     if (op > OP_exceptional_stuff - 1) {
-        if (broken_code_recoverable)
+        if (code_state.broken_code_recoverable)
             throw broken_code_file{};
         fatal_exit("bad opcode while loading %ld\n", static_cast<long>(op));
     }
@@ -622,7 +616,7 @@ void enter_loaded_flock_index(int op)
     uint32_t *owner = built_instruction(build.flock_offset);
     uint32_t *index = word_to_addr<uint32_t>(owner[3]);
     index[FLOCK_OWNER] = addr_to_word(owner);
-    current_flock_index = static_cast<int32_t>(owner[3]);
+    emulator_state.current_flock_index = static_cast<int32_t>(owner[3]);
 }
 
 void load_flock_start(code_stream &stream)
@@ -997,7 +991,7 @@ void start_predicate(int32_t functor)
     build.flock_offset = -1;
     build.adpack_offset = -1;
     build.adpack_last_group = -1;
-    if (debug_code_setting) {
+    if (code_state.debug_code_setting) {
         assembled ins;
         ins.words[0] = OP_debug_entry;
         ins.words[1] = static_cast<uint32_t>(functor);
@@ -1009,7 +1003,7 @@ void start_predicate(int32_t functor)
 
 int debugging_variant(int op)
 {
-    if (!debug_code_setting)
+    if (!code_state.debug_code_setting)
         return op;
     if (op == OP_call)
         return OP_debugging_call;
@@ -1187,8 +1181,8 @@ enum class overwrite_decision { replace, keep, refuse };
 overwrite_decision decide_overwrite(int32_t f, bool &question_armed)
 {
     bool is_protected = (functab[f].flags & FUNCTOR_PROTECTED) != 0;
-    if (is_protected && question_armed && overwrite_option != OVERWRITE_ALWAYS) {
-        if (overwrite_option == OVERWRITE_REFUSE)
+    if (is_protected && question_armed && code_state.overwrite_option != OVERWRITE_ALWAYS) {
+        if (code_state.overwrite_option == OVERWRITE_REFUSE)
             return overwrite_decision::refuse;
         int answer = ask_overwrite(f);
         if (answer == 'Y')
@@ -1244,7 +1238,7 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
     bool question_armed = true;
     for (int64_t i = 0; i < predicates; ++i) {
         int32_t f = read_predicate_head(stream);
-        if (loaded_predicate_filter != nullptr && !loaded_predicate_filter(f))
+        if (code_state.loaded_predicate_filter != nullptr && !code_state.loaded_predicate_filter(f))
             return 0;
         overwrite_decision decision = overwrite_decision::replace;
         if (entries[f] != 0) {
@@ -1258,7 +1252,7 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
         uint32_t entry = load_pred_code(m, f, stream);
         build.block_start = nullptr;  // finished: no longer the block being built
         staged.push_back({f, entry, decision});
-        if (protect_setting && !is_query_functor(f))
+        if (code_state.protect_setting && !is_query_functor(f))
             functab[f].flags |= FUNCTOR_PROTECTED;
     }
     if (stream.mode != 0)
@@ -1270,7 +1264,7 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
 } // namespace
 
 // The predicates of a section are entered together once all of them have been read, so that a
-// file that turns out broken (when broken_code_recoverable is set) leaves the program as it was.
+// file that turns out broken (when code_state.broken_code_recoverable is set) leaves the program as it was.
 int load_code_body(code_stream &stream, machine *m)
 {
     std::vector<staged_predicate> staged;

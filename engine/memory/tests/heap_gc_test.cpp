@@ -11,7 +11,7 @@ namespace {
 
 class HeapCollection : public testing::Test {
 protected:
-    void TearDown() override { quiet_flag = 1; }
+    void TearDown() override { reset_core_state(); }
 };
 
 void fill_garbage(gc_machine &g, int cells) {
