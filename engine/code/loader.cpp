@@ -49,8 +49,13 @@ constexpr uint32_t SINGLE_YVAR_BIT = 0x80000000u;
 constexpr int64_t UNDEFINED_LABEL = -1;
 constexpr int HISTORY_DEPTH = 4;
 
-int32_t module_map[1024];
-int64_t section_symbol_count = 0;
+// The state of the section body being loaded: its module numbers (local to global) and the
+// size of its symbol table.
+struct section_build {
+    int32_t module_map[1024];
+    int64_t section_symbol_count = 0;
+};
+section_build section;
 
 struct history_entry {
     int op;
@@ -149,7 +154,7 @@ term_cell need_term(code_stream &stream)
 
 uint32_t need_symbol(code_stream &stream)
 {
-    int64_t index = need_integer(stream, 0, section_symbol_count - 1);
+    int64_t index = need_integer(stream, 0, section.section_symbol_count - 1);
     uint32_t symbol = tempsymbtab[index];
     if (symbol == UNDEFINED_SYMBOL)
         invalid_code_opcode(build.last_opcode);
@@ -1100,7 +1105,7 @@ int64_t body_integer(code_stream &stream, int64_t low, int64_t high)
 
 void read_module_table(code_stream &stream)
 {
-    for (int32_t &module : module_map)
+    for (int32_t &module : section.module_map)
         module = -1;
     int64_t count = body_integer(stream, 0, INT32_MAX);
     for (int64_t i = 0; i < count; ++i) {
@@ -1112,7 +1117,7 @@ void read_module_table(code_stream &stream)
         std::string name;
         if (read_name(stream, name) != READ_OK)
             unreadable_code_body();
-        module_map[index] = module_index(atom_lookup(0, name.c_str()));
+        section.module_map[index] = module_index(atom_lookup(0, name.c_str()));
     }
 }
 
@@ -1127,13 +1132,13 @@ void read_symbol_table(code_stream &stream)
                        static_cast<long>(count));
         tempsymbtab_capacity = static_cast<int32_t>(count);
     }
-    section_symbol_count = count;
+    section.section_symbol_count = count;
     for (int64_t i = 0; i < count; ++i)
         tempsymbtab[i] = UNDEFINED_SYMBOL;
     for (int64_t i = 0; i < count; ++i) {
         int64_t slot = stream.mode == 0 ? body_integer(stream, 0, count - 1) : i;
         int64_t local_module = body_integer(stream, 0, 1023);
-        int32_t module = module_map[local_module];
+        int32_t module = section.module_map[local_module];
         int64_t arity = body_integer(stream, 0, MAX_ARITY);
         std::string name;
         if (module < 0 || read_name(stream, name) != READ_OK)
@@ -1149,7 +1154,7 @@ int32_t read_predicate_head(code_stream &stream)
     std::string name;
     if (stream.mode == 0 && read_word(stream, name, 111) != READ_OK)
         unreadable_code_body();
-    int64_t index = body_integer(stream, 0, section_symbol_count - 1);
+    int64_t index = body_integer(stream, 0, section.section_symbol_count - 1);
     body_integer(stream, INT64_MIN, INT64_MAX);
     uint32_t symbol = tempsymbtab[index];
     if (symbol == UNDEFINED_SYMBOL)
