@@ -38,7 +38,8 @@ KNOWN_MUTUAL = {
 OS_CALLS = """
     getenv secure_getenv setenv unsetenv putenv clearenv
     getcwd chdir fchdir
-    getpid getppid fork vfork execv execve execvp execl execlp system popen pclose kill
+    getpid getppid getuid geteuid getlogin fork vfork execv execve execvp execl execlp system
+    popen pclose waitpid pipe kill sysconf getrusage sleep usleep nanosleep realpath readlink
     exit _exit _Exit quick_exit
     clock clock_gettime gettimeofday time localtime localtime_r gmtime gmtime_r
     signal sigaction sigprocmask raise alarm
