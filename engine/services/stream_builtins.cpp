@@ -663,7 +663,6 @@ int b_io_misc_3(machine* m) {
 
 // --- code ----------------------------------------------------------------------------------------
 
-
 int b_load_file_2(machine* m) {
     const term_cell path = arg(m, 1), kind = arg(m, 2);
     if (!is_atom(path)) return 0;
