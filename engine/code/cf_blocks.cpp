@@ -230,7 +230,7 @@ bool read_item(int op, const cf_shape &shape, const std::vector<term_cell> &ops,
 bool resume_point_usable(const machine *m)
 {
     const uint32_t *r = m->compile_resume_point;
-    if (r == nullptr || current_flock_index == 0)
+    if (r == nullptr || emulator_state.current_flock_index == 0)
         return false;
     const auto *cell = reinterpret_cast<const term_cell *>(r);
     if (cell < m->heap_start || cell >= m->H)
@@ -339,8 +339,8 @@ void resolve_table(uint32_t *table, const std::vector<uint32_t> &labels)
 // Writes the checked program at H; returns the code start.
 uint32_t *write_program(machine *m, const cf_program &prog)
 {
-    const uint32_t tables_before = current_flock_index ? flock_index_at(current_flock_index)[FLOCK_COUNT] : 0;
-    const int32_t index_before = current_flock_index;
+    const uint32_t tables_before = emulator_state.current_flock_index ? flock_index_at(emulator_state.current_flock_index)[FLOCK_COUNT] : 0;
+    const int32_t index_before = emulator_state.current_flock_index;
     term_cell *block = m->H;
     block[0] = used_functors_tagged;
     uint32_t *code = block + 2;
@@ -405,7 +405,7 @@ uint32_t *write_program(machine *m, const cf_program &prog)
     if (prog.incremental)
         resume[0] = opcode_handler(OP_flock_try);
     if (flock_starts.empty() && index_before != 0) {
-        uint32_t *index = flock_index_at(current_flock_index);  // the same index, moved when it grew
+        uint32_t *index = flock_index_at(emulator_state.current_flock_index);  // the same index, moved when it grew
         for (uint32_t i = tables_before + 1; i <= index[FLOCK_COUNT]; ++i) {
             resolve_table(flock_static_table(index, static_cast<int32_t>(i)), labels);
             publish_flock_table(index, static_cast<int32_t>(i));
@@ -469,9 +469,9 @@ int count_block(const uint32_t *code, const machine *m, std::vector<const term_c
         if (op == OP_jump || op == OP_retrymeorelse || op == OP_trymeorelse)
             count += count_target(p[1], code, end, m, seen);
         if (op == OP_flock_start)
-            current_flock_index = static_cast<int32_t>(p[3]);
-        if (op == OP_flock_try && current_flock_index != 0) {
-            const uint32_t *index = flock_index_at(current_flock_index);
+            emulator_state.current_flock_index = static_cast<int32_t>(p[3]);
+        if (op == OP_flock_try && emulator_state.current_flock_index != 0) {
+            const uint32_t *index = flock_index_at(emulator_state.current_flock_index);
             const auto table = static_cast<int32_t>(p[1]);
             if (table >= 1 && static_cast<uint32_t>(table) <= index[FLOCK_COUNT]) {
                 const uint32_t *t = flock_static_table(index, table);
@@ -580,10 +580,10 @@ int32_t cf_size_of(int32_t functor, const machine *m)
     const term_cell *block = cf_block_start(word_to_addr<uint32_t>(entry));
     if (block == nullptr)
         return 0;
-    const int32_t saved = current_flock_index;
+    const int32_t saved = emulator_state.current_flock_index;
     std::vector<const term_cell *> seen;
     const int count = count_block(reinterpret_cast<const uint32_t *>(block + 2), m, seen);
-    current_flock_index = saved;
+    emulator_state.current_flock_index = saved;
     return count;
 }
 

@@ -1,5 +1,6 @@
 // Token readers over files, in-memory images and instruction-term lists.
 #include "code/code_stream.h"
+#include "platform/process.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -67,7 +68,7 @@ int read_token(code_stream &stream, std::string &token, size_t max_length)
 [[noreturn]] void end_inside_integer()
 {
     std::fprintf(stderr, "Exiting because ... end of file while reading int\n");
-    std::exit(1);
+    engine_exit(1);
 }
 
 } // namespace

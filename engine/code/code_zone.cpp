@@ -15,7 +15,6 @@ char *codezone_top = nullptr;
 int32_t released_code_bytes = 0;
 char *lowest_released_block = nullptr;
 int segments_increasing = 1;
-int codegc_flag = 1;
 
 code_pointer *exptrs = nullptr;
 size_t exptrs_capacity = 0;

@@ -30,7 +30,6 @@ extern char *codezone_top;              // next free byte of the current segment
 extern int32_t released_code_bytes;     // bytes of blocks released since the last collection
 extern char *lowest_released_block;     // lowest released header, or null
 extern int segments_increasing;
-extern int codegc_flag;                 // 0 with --nocodegc
 
 // Creates the zone with one segment of the given usable size (the normal size by default).
 // Calling it again starts a new, empty zone (earlier segments stay allocated).

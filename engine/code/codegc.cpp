@@ -13,6 +13,8 @@
 #include "code/pack_tables.h"
 #include "emulator/opcode_table.h"
 #include "logicore/utilities.h"
+#include "platform/process.h"
+#include "code/code_state.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ void relocate_code(char *dst, int64_t len, uint32_t delta) {
         const int op = label_to_opcode(words[0]);
         if (op >= MACHINE_OPCODE_COUNT) {
             std::fprintf(stderr, "from opc = %d - unknown\n", op);
-            std::exit(0);
+            engine_exit(0);
         }
         const uint32_t address_words = opcode_table[op].address_words;
         for (int w = 1; w < 32; ++w)
@@ -169,7 +171,7 @@ int64_t gc_codezone(machine *, const codegc_request &r) {
         const int op = label_to_opcode(header[0]);
         if (op != OP_predicatehead) {
             std::fprintf(stderr, "unexpected opcode %d during gabage collection of codezone \n", op);
-            std::exit(1);
+            engine_exit(1);
         }
         if (static_cast<uint8_t>(c.src[BLOCK_KIND_BYTE]) != BLOCK_PREDICATE) {
             if (c.source->newer == nullptr) fatal_exit("unexpected NULL value in gc");
@@ -210,7 +212,7 @@ void maybe_gc_codezone(machine *m) {
     if (m == nullptr) return;
     int64_t free_bytes = current_segment->last - codezone_top;
     for (const codezone_segment *s = current_segment->newer; s != nullptr; s = s->newer) free_bytes += s->last - s->start;
-    if (released_code_bytes > 0 && released_code_bytes > free_bytes && codegc_flag) {
+    if (released_code_bytes > 0 && released_code_bytes > free_bytes && code_state.codegc_flag) {
         run_gc_codezone(m);
         released_code_bytes = 0;
     }

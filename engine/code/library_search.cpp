@@ -4,12 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "code/code_stream.h"
 #include "code/loader.h"
 #include "code/loader_builtins.h"
 #include "platform/file_times.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int load_library_code(const char *name, machine *m, int32_t file_atom) {
         }
         load_code_file(path.c_str(), m, file_atom);
     }
-    record_loaded_file(file_atom, static_cast<int64_t>(std::time(nullptr)));
+    record_loaded_file(file_atom, wall_clock_seconds());
     if (image == nullptr) return 1;
     return load_image(*image, m);
 }

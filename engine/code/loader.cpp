@@ -17,30 +17,24 @@
 #include "code/pack_tables.h"
 #include "emulator/emulator.h"
 #include "emulator/opcode_table.h"
-
-int overwrite_option = OVERWRITE_ASK;
-int debug_code_setting = 0;
-int protect_setting = 0;
-bool (*loaded_predicate_filter)(int32_t functor) = nullptr;
-
-__attribute__((weak)) void maybe_gc_codezone(machine *) {}
-
-bool broken_code_recoverable = false;
+#include "platform/process.h"
+#include "code/codegc.h"
+#include "code/code_state.h"
 
 void unreadable_code_body()
 {
-    if (broken_code_recoverable)
+    if (code_state.broken_code_recoverable)
         throw broken_code_file{};
     std::printf("error in reading .[e,d]w file");
-    std::exit(1);
+    engine_exit(1);
 }
 
 void invalid_code_opcode(long opcode)
 {
-    if (broken_code_recoverable)
+    if (code_state.broken_code_recoverable)
         throw broken_code_file{};
     std::printf("invalid .w file opcode %ld\n", opcode);
-    std::exit(1);
+    engine_exit(1);
 }
 
 namespace {
@@ -55,8 +49,13 @@ constexpr uint32_t SINGLE_YVAR_BIT = 0x80000000u;
 constexpr int64_t UNDEFINED_LABEL = -1;
 constexpr int HISTORY_DEPTH = 4;
 
-int32_t module_map[1024];
-int64_t section_symbol_count = 0;
+// The state of the section body being loaded: its module numbers (local to global) and the
+// size of its symbol table.
+struct section_build {
+    int32_t module_map[1024];
+    int64_t section_symbol_count = 0;
+};
+section_build section;
 
 struct history_entry {
     int op;
@@ -155,7 +154,7 @@ term_cell need_term(code_stream &stream)
 
 uint32_t need_symbol(code_stream &stream)
 {
-    int64_t index = need_integer(stream, 0, section_symbol_count - 1);
+    int64_t index = need_integer(stream, 0, section.section_symbol_count - 1);
     uint32_t symbol = tempsymbtab[index];
     if (symbol == UNDEFINED_SYMBOL)
         invalid_code_opcode(build.last_opcode);
@@ -283,7 +282,7 @@ int read_opcode(code_stream &stream)
             invalid_code_opcode(op);
     }
     if (op > OP_exceptional_stuff - 1) {
-        if (broken_code_recoverable)
+        if (code_state.broken_code_recoverable)
             throw broken_code_file{};
         fatal_exit("bad opcode while loading %ld\n", static_cast<long>(op));
     }
@@ -622,7 +621,7 @@ void enter_loaded_flock_index(int op)
     uint32_t *owner = built_instruction(build.flock_offset);
     uint32_t *index = word_to_addr<uint32_t>(owner[3]);
     index[FLOCK_OWNER] = addr_to_word(owner);
-    current_flock_index = static_cast<int32_t>(owner[3]);
+    emulator_state.current_flock_index = static_cast<int32_t>(owner[3]);
 }
 
 void load_flock_start(code_stream &stream)
@@ -997,7 +996,7 @@ void start_predicate(int32_t functor)
     build.flock_offset = -1;
     build.adpack_offset = -1;
     build.adpack_last_group = -1;
-    if (debug_code_setting) {
+    if (code_state.debug_code_setting) {
         assembled ins;
         ins.words[0] = OP_debug_entry;
         ins.words[1] = static_cast<uint32_t>(functor);
@@ -1009,7 +1008,7 @@ void start_predicate(int32_t functor)
 
 int debugging_variant(int op)
 {
-    if (!debug_code_setting)
+    if (!code_state.debug_code_setting)
         return op;
     if (op == OP_call)
         return OP_debugging_call;
@@ -1106,7 +1105,7 @@ int64_t body_integer(code_stream &stream, int64_t low, int64_t high)
 
 void read_module_table(code_stream &stream)
 {
-    for (int32_t &module : module_map)
+    for (int32_t &module : section.module_map)
         module = -1;
     int64_t count = body_integer(stream, 0, INT32_MAX);
     for (int64_t i = 0; i < count; ++i) {
@@ -1118,7 +1117,7 @@ void read_module_table(code_stream &stream)
         std::string name;
         if (read_name(stream, name) != READ_OK)
             unreadable_code_body();
-        module_map[index] = module_index(atom_lookup(0, name.c_str()));
+        section.module_map[index] = module_index(atom_lookup(0, name.c_str()));
     }
 }
 
@@ -1133,13 +1132,13 @@ void read_symbol_table(code_stream &stream)
                        static_cast<long>(count));
         tempsymbtab_capacity = static_cast<int32_t>(count);
     }
-    section_symbol_count = count;
+    section.section_symbol_count = count;
     for (int64_t i = 0; i < count; ++i)
         tempsymbtab[i] = UNDEFINED_SYMBOL;
     for (int64_t i = 0; i < count; ++i) {
         int64_t slot = stream.mode == 0 ? body_integer(stream, 0, count - 1) : i;
         int64_t local_module = body_integer(stream, 0, 1023);
-        int32_t module = module_map[local_module];
+        int32_t module = section.module_map[local_module];
         int64_t arity = body_integer(stream, 0, MAX_ARITY);
         std::string name;
         if (module < 0 || read_name(stream, name) != READ_OK)
@@ -1155,7 +1154,7 @@ int32_t read_predicate_head(code_stream &stream)
     std::string name;
     if (stream.mode == 0 && read_word(stream, name, 111) != READ_OK)
         unreadable_code_body();
-    int64_t index = body_integer(stream, 0, section_symbol_count - 1);
+    int64_t index = body_integer(stream, 0, section.section_symbol_count - 1);
     body_integer(stream, INT64_MIN, INT64_MAX);
     uint32_t symbol = tempsymbtab[index];
     if (symbol == UNDEFINED_SYMBOL)
@@ -1187,8 +1186,8 @@ enum class overwrite_decision { replace, keep, refuse };
 overwrite_decision decide_overwrite(int32_t f, bool &question_armed)
 {
     bool is_protected = (functab[f].flags & FUNCTOR_PROTECTED) != 0;
-    if (is_protected && question_armed && overwrite_option != OVERWRITE_ALWAYS) {
-        if (overwrite_option == OVERWRITE_REFUSE)
+    if (is_protected && question_armed && code_state.overwrite_option != OVERWRITE_ALWAYS) {
+        if (code_state.overwrite_option == OVERWRITE_REFUSE)
             return overwrite_decision::refuse;
         int answer = ask_overwrite(f);
         if (answer == 'Y')
@@ -1244,7 +1243,7 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
     bool question_armed = true;
     for (int64_t i = 0; i < predicates; ++i) {
         int32_t f = read_predicate_head(stream);
-        if (loaded_predicate_filter != nullptr && !loaded_predicate_filter(f))
+        if (code_state.loaded_predicate_filter != nullptr && !code_state.loaded_predicate_filter(f))
             return 0;
         overwrite_decision decision = overwrite_decision::replace;
         if (entries[f] != 0) {
@@ -1258,7 +1257,7 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
         uint32_t entry = load_pred_code(m, f, stream);
         build.block_start = nullptr;  // finished: no longer the block being built
         staged.push_back({f, entry, decision});
-        if (protect_setting && !is_query_functor(f))
+        if (code_state.protect_setting && !is_query_functor(f))
             functab[f].flags |= FUNCTOR_PROTECTED;
     }
     if (stream.mode != 0)
@@ -1270,7 +1269,7 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
 } // namespace
 
 // The predicates of a section are entered together once all of them have been read, so that a
-// file that turns out broken (when broken_code_recoverable is set) leaves the program as it was.
+// file that turns out broken (when code_state.broken_code_recoverable is set) leaves the program as it was.
 int load_code_body(code_stream &stream, machine *m)
 {
     std::vector<staged_predicate> staged;

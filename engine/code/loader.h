@@ -8,21 +8,10 @@
 #include "code/code_stream.h"
 #include "logicore/logicore.h"
 
-// Loader settings: what -O / -Oe ask of protected predicates, whether code is loaded for the
-// debugger (debug/2), and whether loaded predicates become protected (pred_protection/1).
-enum : int { OVERWRITE_ASK = 0, OVERWRITE_ALWAYS = 1, OVERWRITE_REFUSE = 2 };
-extern int overwrite_option;
-extern int debug_code_setting;
-extern int protect_setting;
-
 // Loads every predicate of one section body. 1 when done, 2 when a protected predicate may not
 // be overwritten (-Oe), 0 when the predicate filter refuses one. A malformed body ends the
 // process with a message and status 1.
 int load_code_body(code_stream &stream, machine *m);
-
-// While set, load_code_body loads only the predicates (functor numbers) it accepts and stops at
-// any other with result 0 (example sets load code that may define their own predicates only).
-extern bool (*loaded_predicate_filter)(int32_t functor);
 
 // Builds one predicate from the stream's instructions up to end_clauses; returns its entry
 // address (just after the block header). entries is not touched.
@@ -31,16 +20,12 @@ uint32_t load_pred_code(machine *m, int32_t functor, code_stream &stream);
 // Replaces the table of a switchonbound instruction being loaded by code addresses.
 void resolve_switch_labels(uint32_t *instruction);
 
-// The collector of the code zone, run after a block was released; nothing until one is linked.
-void maybe_gc_codezone(machine *m);
-
 // The messages and exit of a malformed code file.
-// A compiled file that cannot be read to its end. While broken_code_recoverable is set (a
-// user's file loaded after start-up) the two reports below throw broken_code_file, and
+// A compiled file that cannot be read to its end. While code_state.broken_code_recoverable is set
+// (a user's file loaded after start-up) the two reports below throw broken_code_file, and
 // load_code_body returns LOAD_BROKEN_BODY with the program as it was; otherwise they end the
 // process, as a broken boot image must.
 struct broken_code_file {};
-extern bool broken_code_recoverable;
 constexpr int LOAD_BROKEN_BODY = 4;
 [[noreturn]] void unreadable_code_body();
 [[noreturn]] void invalid_code_opcode(long opcode);

@@ -11,6 +11,7 @@
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
 #include "platform/file_times.h"
+#include "code/codegc.h"
 
 namespace {
 

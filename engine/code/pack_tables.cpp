@@ -19,7 +19,7 @@ namespace {
 constexpr int64_t MAX_PACK_TABLES = 1 << 24;
 constexpr int64_t MAX_PACK_BYTES = int64_t{1} << 28;
 
-uint32_t *current_index() { return current_flock_index == 0 ? nullptr : flock_index_at(current_flock_index); }
+uint32_t *current_index() { return emulator_state.current_flock_index == 0 ? nullptr : flock_index_at(emulator_state.current_flock_index); }
 
 uint32_t *area(const uint32_t *index, int word) { return word_to_addr<uint32_t>(index[word]); }
 
@@ -73,7 +73,7 @@ uint32_t *grow_flock_index(uint32_t *index)
     moved[FLOCK_CAPACITY] = static_cast<uint32_t>(capacity);
     if (moved[FLOCK_OWNER] != 0)
         word_to_addr<uint32_t>(moved[FLOCK_OWNER])[3] = addr_to_word(moved);
-    current_flock_index = static_cast<int32_t>(addr_to_word(moved));
+    emulator_state.current_flock_index = static_cast<int32_t>(addr_to_word(moved));
     return moved;
 }
 
@@ -151,7 +151,7 @@ bool create_flock_index(int64_t tables, int64_t words, uint32_t *owner)
     index[FLOCK_COUNT] = 0;
     if (owner)
         owner[3] = addr_to_word(index);
-    current_flock_index = static_cast<int32_t>(addr_to_word(index));
+    emulator_state.current_flock_index = static_cast<int32_t>(addr_to_word(index));
     return true;
 }
 
@@ -194,8 +194,8 @@ void free_flock_index(uint32_t *index)
         return;
     arena_free(area(index, FLOCK_DYNAMIC));
     arena_free(area(index, FLOCK_STATIC));
-    if (current_flock_index == static_cast<int32_t>(addr_to_word(index)))
-        current_flock_index = 0;
+    if (emulator_state.current_flock_index == static_cast<int32_t>(addr_to_word(index)))
+        emulator_state.current_flock_index = 0;
     arena_free(index);
 }
 

@@ -182,14 +182,14 @@ bool print_cf_instruction(const uint32_t *p, const term_cell *block, std::vector
     std::printf("%s ", opcode_table[op].name);
     switch (op) {
     case OP_flock_start:
-        current_flock_index = static_cast<int32_t>(p[3]);
+        emulator_state.current_flock_index = static_cast<int32_t>(p[3]);
         std::printf("%ld %ld %ld ", static_cast<long>(static_cast<int32_t>(p[1])), static_cast<long>(static_cast<int32_t>(p[2])),
                     static_cast<long>(static_cast<int32_t>(p[3])));
         break;
     case OP_flock_try: {
         std::printf("%ld {", static_cast<long>(static_cast<int32_t>(p[1])));
-        if (current_flock_index != 0) {
-            const uint32_t *index = flock_index_at(current_flock_index);
+        if (emulator_state.current_flock_index != 0) {
+            const uint32_t *index = flock_index_at(emulator_state.current_flock_index);
             const auto table = static_cast<int32_t>(p[1]);
             if (table >= 1 && static_cast<uint32_t>(table) <= index[FLOCK_COUNT]) {
                 const uint32_t *t = flock_static_table(index, table);
@@ -249,7 +249,7 @@ bool print_cf_instruction(const uint32_t *p, const term_cell *block, std::vector
 }  // namespace
 
 void print_cf_code(uint32_t code, machine *m) {
-    const int32_t saved_index = current_flock_index;
+    const int32_t saved_index = emulator_state.current_flock_index;
     std::vector<const term_cell *> work;
     const term_cell *first = cf_block_start(word_to_addr<uint32_t>(code));
     if (first != nullptr) work.push_back(first);
@@ -263,7 +263,7 @@ void print_cf_code(uint32_t code, machine *m) {
             p += cf_instruction_bytes(find_opcode(p[0])) / 4;
         }
     }
-    current_flock_index = saved_index;
+    emulator_state.current_flock_index = saved_index;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "logicore/utilities.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void print_with_value(const char *format, long value) {
 
 [[noreturn]] void end() {
     std::fflush(stderr);
-    std::exit(1);
+    engine_exit(1);
 }
 
 }  // namespace

@@ -19,4 +19,11 @@ void note_interrupt() {
     if (m != nullptr) m->live_heap_limit = nullptr;
 }
 
+void reset_core_state() {
+    quiet_flag = 1;
+    sigint_flag = 0;
+    alarm_flag = 0;
+    current_machine = nullptr;
+}
+
 void install_sigint_handler() { platform_install_sigint(on_sigint); }

@@ -10,6 +10,7 @@
 #include "logicore/symbols.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 
 int quiet_flag = 1;
 
@@ -134,7 +135,7 @@ void expand_symbol_refs(machine *m) {
     if (slots == nullptr) {
         std::puts("allocating memory for used atoms failed");
         std::fflush(stdout);
-        std::exit(1);
+        engine_exit(1);
     }
     for (int32_t i = old_capacity; i < capacity - 1; ++i) slots[i] = static_cast<uint32_t>(i + 1);
     slots[capacity - 1] = static_cast<uint32_t>(-1);

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
 
 #include "code/code_zone.h"
 #include "code/codegc.h"
@@ -29,13 +28,14 @@
 #include "services/findall.h"
 #include "services/records.h"
 #include "services/system_builtins.h"
+#include "platform/process.h"
+#include "platform/hostinfo.h"
+#include "logicore/heap_gc.h"
+#include "code/code_state.h"
 
-int debug_skip_flag = 0;
-int debug_trace_flag = 0;
-int debug_leap_flag = 0;
-int debug_debug_flag = 0;
-int32_t innermost_flock_choicepoint = 0;
-int32_t current_flock_index = 0;
+emulator_room_state emulator_state;
+
+void reset_emulator_state() { emulator_state = emulator_room_state{}; }
 
 
 namespace {
@@ -54,15 +54,6 @@ bool register_builtin_function(int opcode, builtin_function function)
 builtin_function builtin_function_of(int opcode)
 {
     return builtin_functions[opcode - FIRST_BUILTIN_OPCODE];
-}
-
-__attribute__((weak)) void heap_overflow(machine *m, int, int cells)
-{
-    if (m->H + cells <= m->heap_limit) {
-        m->live_heap_limit = m->heap_limit;
-        return;
-    }
-    fatal_exit("heap overflow: no room for %ld more cells", cells);
 }
 
 term_cell build_goal_term(machine *m, int32_t functor)
@@ -279,10 +270,10 @@ void report_undefined(machine &w, int32_t f)
 
 bool debugger_selects(int32_t f)
 {
-    if (debug_skip_flag)
+    if (emulator_state.debug_skip_flag)
         return false;
-    return debug_trace_flag ||
-           ((debug_leap_flag || debug_debug_flag) && (functab[f].flags & FUNCTOR_SPIED));
+    return emulator_state.debug_trace_flag ||
+           ((emulator_state.debug_leap_flag || emulator_state.debug_debug_flag) && (functab[f].flags & FUNCTOR_SPIED));
 }
 
 // The debugging call forms behave as the plain ones when the callee already starts with
@@ -320,9 +311,9 @@ inline void push_pack_choicepoint(machine &w, int extra, uint32_t alternative)
 // Table i of the current flock index in its dynamic area, or null when there is none.
 uint32_t *flock_table_in_use(int32_t i)
 {
-    if (current_flock_index == 0)
+    if (emulator_state.current_flock_index == 0)
         return nullptr;
-    const uint32_t *index = flock_index_at(current_flock_index);
+    const uint32_t *index = flock_index_at(emulator_state.current_flock_index);
     if (i < 1 || static_cast<uint32_t>(i) > index[FLOCK_COUNT])
         return nullptr;
     return flock_dynamic_table(index, i);
@@ -375,9 +366,9 @@ extern "C" int execute_machine(machine *m, int init)
         instr_labels[op] = static_cast<uint32_t>(handler_offsets[op]);
     instr_labels[MACHINE_OPCODE_COUNT] = 0;
     instr_labels_table = instr_labels;
-    run_guard guard{m, current_machine, innermost_flock_choicepoint, current_flock_index};
-    innermost_flock_choicepoint = 0;
-    current_flock_index = 0;
+    run_guard guard{m, current_machine, emulator_state.innermost_flock_choicepoint, emulator_state.current_flock_index};
+    emulator_state.innermost_flock_choicepoint = 0;
+    emulator_state.current_flock_index = 0;
     if (init) {
         build_label_index();
         return 0;
@@ -478,8 +469,8 @@ L_exceptional_stuff:
 end_of_run:
     *guard.caller = w;
     current_machine = guard.saved_current;
-    innermost_flock_choicepoint = guard.saved_flock;
-    current_flock_index = guard.saved_flock_index;
+    emulator_state.innermost_flock_choicepoint = guard.saved_flock;
+    emulator_state.current_flock_index = guard.saved_flock_index;
     return exit_value;
 
 #undef HEAP_TEST

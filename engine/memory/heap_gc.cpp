@@ -37,7 +37,7 @@
 #include "emulator/emulator.h"
 #include "emulator/opcode_table.h"
 #include "memory/heap_marking.h"
-#include "services/records.h"
+#include "memory/heap_roots.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ private:
     void mark(term_cell t) { live_ += gc_mark_root(t, map_, m_); }
     void mark_roots();
     void mark_native_roots();
-    void mark_records();
+    void mark_registered_roots();
     void mark_cf_roots();
     void mark_cf_at(uint32_t address);
     void mark_cf_at_current(uint32_t address);
@@ -249,18 +249,16 @@ private:
 
 void heap_collection::mark_roots() {
     for (int k = 1; k <= a_; ++k) mark(m_->A[k]);
-    mark_records();
+    mark_registered_roots();
     mark_cf_roots();
     for (int32_t i = 0; i < m_->woken_count; ++i) mark(m_->woken[i]);
     mark_native_roots();
     mark_stacks();
 }
 
-void heap_collection::mark_records() {
-    if (m_->record_table == nullptr) return;
-    record_iterator it;
-    record_iter_init(&it);
-    while (term_cell *t = record_iter_next(&it, m_)) mark(*t);
+void heap_collection::mark_registered_roots() {
+    visit_registered_heap_roots(
+        m_, [](term_cell *word, void *c) { static_cast<heap_collection *>(c)->mark(*word); }, this);
 }
 
 // Slots on the free list hold indexes, not terms.
@@ -345,11 +343,11 @@ void heap_collection::mark_cf_roots() {
             cf_tab.pop_back();
             continue;
         }
-        current_flock_index = flock_index_at_start_;
+        emulator_state.current_flock_index = flock_index_at_start_;
         mark_cf_at(e.code);
         ++i;
     }
-    current_flock_index = flock_index_at_start_;
+    emulator_state.current_flock_index = flock_index_at_start_;
     if (m_->compile_resume_point != nullptr) mark_cf_at(addr_to_word(m_->compile_resume_point));
     mark_cf_at(addr_to_word(m_->CP));
     mark_cf_at(addr_to_word(m_->saved_P));
@@ -358,20 +356,20 @@ void heap_collection::mark_cf_roots() {
 // The block that holds a code address, when that lies on the heap.
 void heap_collection::mark_cf_at(uint32_t address) {
     if (address == 0 || !in_old_heap(address)) return;
-    const int32_t saved = current_flock_index;
-    current_flock_index = flock_index_at_start_;
+    const int32_t saved = emulator_state.current_flock_index;
+    emulator_state.current_flock_index = flock_index_at_start_;
     term_cell *block = cf_block_start(word_to_addr<uint32_t>(address));
     if (block != nullptr) mark_cf_block(block);
-    current_flock_index = saved;
+    emulator_state.current_flock_index = saved;
 }
 
 // As mark_cf_at, keeping the current flock index: a branch belongs to its pack.
 void heap_collection::mark_cf_at_current(uint32_t address) {
     if (address == 0 || !in_old_heap(address)) return;
-    const int32_t saved = current_flock_index;
+    const int32_t saved = emulator_state.current_flock_index;
     term_cell *block = cf_block_start(word_to_addr<uint32_t>(address));
     if (block != nullptr) mark_cf_block(block);
-    current_flock_index = saved;
+    emulator_state.current_flock_index = saved;
 }
 
 void heap_collection::mark_cf_block(term_cell *block) {
@@ -382,7 +380,7 @@ void heap_collection::mark_cf_block(term_cell *block) {
     }
     byte(block) |= GC_CF_START;
     cf_blocks_.push_back(block);
-    cf_block_index_.push_back(current_flock_index);
+    cf_block_index_.push_back(emulator_state.current_flock_index);
     live_ += block[1] / 4 + 4;
     const auto *code = reinterpret_cast<uint32_t *>(block + 2);
     const uint32_t *end = code + block[1] / 4;
@@ -398,7 +396,7 @@ void heap_collection::mark_cf_block(term_cell *block) {
             case cf_operand::code_address:
                 if (p[w] != 0 && (p[w] < low || p[w] >= high)) mark_cf_at_current(p[w]);
                 break;
-            case cf_operand::flock_index: current_flock_index = static_cast<int32_t>(p[w]); break;
+            case cf_operand::flock_index: emulator_state.current_flock_index = static_cast<int32_t>(p[w]); break;
             case cf_operand::flock_table: mark_flock_branches(static_cast<int32_t>(p[w]), block); break;
             case cf_operand::none: break;
             }
@@ -409,8 +407,8 @@ void heap_collection::mark_cf_block(term_cell *block) {
 
 // The blocks that the entries of a flock table of the current index lead to.
 void heap_collection::mark_flock_branches(int32_t table, const term_cell *block) {
-    if (current_flock_index == 0) return;
-    const uint32_t *index = flock_index_at(current_flock_index);
+    if (emulator_state.current_flock_index == 0) return;
+    const uint32_t *index = flock_index_at(emulator_state.current_flock_index);
     if (table < 1 || static_cast<uint32_t>(table) > index[FLOCK_COUNT]) return;
     const uint32_t *t = flock_static_table(index, table);
     const uint32_t low = addr_to_word(block + 2), high = low + block[1];
@@ -608,11 +606,8 @@ void heap_collection::copy_choicepoints() {
 
 void heap_collection::copy_roots() {
     move_young_variables();
-    if (m_->record_table != nullptr) {
-        record_iterator it;
-        record_iter_init(&it);
-        while (term_cell *t = record_iter_next(&it, m_)) evacuate(t);
-    }
+    visit_registered_heap_roots(
+        m_, [](term_cell *word, void *c) { static_cast<heap_collection *>(c)->evacuate(word); }, this);
     copy_cf_blocks();
     for (int32_t i = 0; i < m_->woken_count; ++i) evacuate(&m_->woken[i]);
     for (uint32_t *t = m_->TR; t > m_->trail_start;) {
@@ -687,7 +682,7 @@ void heap_collection::update_cf_tables() {
 // Rewrites a copied block: its term operands move with their terms, its code addresses with
 // their blocks, and its flock index and tables with its code.
 void heap_collection::scan_cf_block(term_cell *block, int32_t index) {
-    current_flock_index = index;
+    emulator_state.current_flock_index = index;
     auto *code = reinterpret_cast<uint32_t *>(block + 2);
     const uint32_t *end = code + block[1] / 4;
     for (uint32_t *p = code; p < end;) {
@@ -707,12 +702,12 @@ void heap_collection::scan_cf_block(term_cell *block, int32_t index) {
                 if (p[w] != 0) p[w] = forwarded_code(p[w]);
                 break;
             case cf_operand::flock_index:
-                current_flock_index = static_cast<int32_t>(p[w]);
-                flock_index_at(current_flock_index)[FLOCK_OWNER] = addr_to_word(p) - d_;
+                emulator_state.current_flock_index = static_cast<int32_t>(p[w]);
+                flock_index_at(emulator_state.current_flock_index)[FLOCK_OWNER] = addr_to_word(p) - d_;
                 break;
             case cf_operand::flock_table: {
-                if (current_flock_index == 0) break;
-                uint32_t *idx = flock_index_at(current_flock_index);
+                if (emulator_state.current_flock_index == 0) break;
+                uint32_t *idx = flock_index_at(emulator_state.current_flock_index);
                 const auto table = static_cast<int32_t>(p[w]);
                 if (table < 1 || static_cast<uint32_t>(table) > idx[FLOCK_COUNT]) break;
                 uint32_t *st = flock_static_table(idx, table);
@@ -805,7 +800,7 @@ bool heap_collection::run(on_no_memory policy) {
     const int32_t adpack_finish = func_lookup(0, 0, "$$adpack_finish");
     adpack_finish_ = entries[adpack_finish];
 
-    flock_index_at_start_ = current_flock_index;
+    flock_index_at_start_ = emulator_state.current_flock_index;
     const int32_t mark_started = clock_ms();
     mark_roots();
     if (!quiet_flag) std::fprintf(stderr, "marking took %ld\n", static_cast<long>(clock_ms() - mark_started));
@@ -816,7 +811,7 @@ bool heap_collection::run(on_no_memory policy) {
     copy_roots();
     scan();
     finish();
-    current_flock_index = flock_index_at_start_;
+    emulator_state.current_flock_index = flock_index_at_start_;
 #ifndef NDEBUG
     const std::string fault = heap_verify(m_, a_);
     if (!fault.empty()) {

@@ -7,7 +7,7 @@
 #include "code/code_zone.h"
 #include "emulator/opcode_table.h"
 #include "logicore/symbols.h"
-#include "services/records.h"
+#include "memory/heap_roots.h"
 
 namespace {
 
@@ -131,11 +131,13 @@ void heap_checker::check_roots(int live_registers) {
     for (int k = 1; k <= live_registers; ++k) check_term_word("A" + std::to_string(k), m_->A[k]);
     for (int32_t i = 0; i < m_->woken_count; ++i) check_term_word("woken goal word", m_->woken[i]);
     for (int32_t i = 0; i < m_->term_ref_count; ++i) check_term_word("term reference", m_->term_refs[i]);
-    if (m_->record_table == nullptr) return;
-    record_iterator it;
-    record_iter_init(&it);
-    auto *m = const_cast<machine *>(m_);  // the iterator only reads the table
-    while (const term_cell *t = record_iter_next(&it, m)) check_term_word("record", *t);
+    auto *m = const_cast<machine *>(m_);  // the walkers only read their words here
+    visit_registered_heap_roots_named(
+        m,
+        [](const char *name, term_cell *word, void *c) {
+            static_cast<heap_checker *>(c)->check_term_word(name, *word);
+        },
+        this);
 }
 
 std::string heap_checker::run(int live_registers) {

@@ -3,6 +3,7 @@
 // arena (so a stray write into the arena cannot damage the bookkeeping); freed neighbours merge,
 // and large freed ranges give their pages back to the system.
 #include "logicore/arena.h"
+#include "platform/process.h"
 
 #include <sys/mman.h>
 
@@ -54,7 +55,7 @@ arena_state &state() {
 [[noreturn]] void arena_fatal(const char *what) {
     std::fprintf(stderr, "Exiting because ... %s\n", what);
     std::fflush(stderr);
-    std::exit(1);
+    engine_exit(1);
 }
 
 size_t round_up(size_t n, size_t step) { return (n + step - 1) / step * step; }

@@ -7,3 +7,5 @@ int32_t cpu_clock_ms() {
     const auto ms = static_cast<uint64_t>(static_cast<long double>(c) * 1000 / CLOCKS_PER_SEC);
     return static_cast<int32_t>(static_cast<uint32_t>(ms));
 }
+
+int64_t wall_clock_seconds() { return static_cast<int64_t>(std::time(nullptr)); }

@@ -10,3 +10,5 @@ long platform_getenv(const char *name, char *buffer, size_t capacity) {
     if (buffer != nullptr && length < capacity) std::memcpy(buffer, value, length + 1);
     return static_cast<long>(length);
 }
+
+const char *platform_getenv_text(const char *name) { return std::getenv(name); }

@@ -47,3 +47,5 @@ std::string platform_executable_path() {
     if (length <= 0) return {};
     return std::string(path, static_cast<size_t>(length));
 }
+
+int platform_process_id() { return static_cast<int>(getpid()); }

@@ -16,5 +16,7 @@ std::string platform_current_directory();
 void platform_set_console_title(const std::string &title);
 // Sets an environment variable of the process, replacing an earlier value.
 void platform_setenv(const char *name, const std::string &value);
+// The process identifier.
+int platform_process_id();
 // The path of the running program's file; empty when it cannot be read.
 std::string platform_executable_path();

@@ -27,6 +27,7 @@
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
+#include "code/code_state.h"
 
 struct example_part_files {
     std::map<int32_t, FILE *> files;
@@ -136,13 +137,13 @@ public:
     explicit zone_scope(example_set &s)
         : set(s), segment(current_segment), top(codezone_top), released(released_code_bytes),
           lowest(lowest_released_block), increasing(segments_increasing),
-          filter(loaded_predicate_filter), outer_set(loading_set) {
+          filter(code_state.loaded_predicate_filter), outer_set(loading_set) {
         current_segment = s.zone_segment;
         codezone_top = s.zone_top;
         released_code_bytes = 0;
         lowest_released_block = nullptr;
         segments_increasing = 0;
-        loaded_predicate_filter = is_loading_set_predicate;
+        code_state.loaded_predicate_filter = is_loading_set_predicate;
         loading_set = &s;
     }
     ~zone_scope() {
@@ -153,7 +154,7 @@ public:
         released_code_bytes = released;
         lowest_released_block = lowest;
         segments_increasing = increasing;
-        loaded_predicate_filter = filter;
+        code_state.loaded_predicate_filter = filter;
         loading_set = outer_set;
     }
     zone_scope(const zone_scope &) = delete;

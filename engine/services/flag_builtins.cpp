@@ -12,6 +12,8 @@
 #include "services/builtin_args.h"
 #include "services/line_editor.h"
 #include "services/writer.h"
+#include "code/code_state.h"
+#include "services/services_state.h"
 
 namespace {
 
@@ -57,19 +59,19 @@ int set_flag(machine *m, int32_t flag, term_cell value) {
         return 1;
     case FLAG_LINE_EDITOR:
         if (!value_of_name(YES_NO, value, &v)) return 0;
-        line_editor_enabled = v != 0;
+        services_state.line_editor_enabled = v != 0;
         return 1;
     case FLAG_OVERWRITE:
         if (!value_of_name(OVERWRITE_MODES, value, &v)) return 0;
-        overwrite_option = v;
+        code_state.overwrite_option = v;
         return 1;
     case FLAG_CODE_GC:
         if (!value_of_name(YES_NO, value, &v)) return 0;
-        codegc_flag = v;
+        code_state.codegc_flag = v;
         return 1;
     case FLAG_DEPTH:
         if (!is_int(value)) return 0;
-        write_depth_limit = int_value(value);
+        services_state.write_depth_limit = int_value(value);
         return 1;
     default: return 0;
     }
@@ -83,16 +85,16 @@ int bind_name(machine *m, term_cell var, const char *name) {
 int get_flag(machine *m, int32_t flag, term_cell value) {
     if (flag == FLAG_OVERWRITE && is_atom(value)) {
         int v;
-        return value_of_name(OVERWRITE_MODES, value, &v) && v == overwrite_option ? 1 : 0;
+        return value_of_name(OVERWRITE_MODES, value, &v) && v == code_state.overwrite_option ? 1 : 0;
     }
     if (!is_unbound(value)) return 0;
     switch (flag) {
     case FLAG_UNDEFINED: return bind_name(m, value, name_of_value(UNDEFINED_MODES, m->undefined_predicate_mode));
     case FLAG_QUIET: return bind_name(m, value, quiet_flag ? "yes" : "no");
-    case FLAG_LINE_EDITOR: return bind_name(m, value, line_editor_enabled ? "yes" : "no");
-    case FLAG_OVERWRITE: return bind_name(m, value, name_of_value(OVERWRITE_MODES, overwrite_option));
-    case FLAG_CODE_GC: return bind_name(m, value, codegc_flag ? "yes" : "no");
-    case FLAG_DEPTH: bind_variable(m, value, make_int(write_depth_limit)); return 1;
+    case FLAG_LINE_EDITOR: return bind_name(m, value, services_state.line_editor_enabled ? "yes" : "no");
+    case FLAG_OVERWRITE: return bind_name(m, value, name_of_value(OVERWRITE_MODES, code_state.overwrite_option));
+    case FLAG_CODE_GC: return bind_name(m, value, code_state.codegc_flag ? "yes" : "no");
+    case FLAG_DEPTH: bind_variable(m, value, make_int(services_state.write_depth_limit)); return 1;
     default: return 0;
     }
 }
@@ -135,22 +137,22 @@ int b_debug_2(machine *m) {
     const term_cell op = builtin_deref(m, 1);
     if (!is_int(op)) return 0;
     switch (int_value(op)) {
-    case 0: debug_debug_flag = 0; break;
-    case 1: debug_debug_flag = 1; debug_trace_flag = 0; break;
-    case 2: debug_trace_flag = 0; break;
-    case 3: debug_trace_flag = 1; debug_debug_flag = 0; break;
-    case 4: debug_code_setting = 0; break;
-    case 5: debug_code_setting = 1; break;
+    case 0: emulator_state.debug_debug_flag = 0; break;
+    case 1: emulator_state.debug_debug_flag = 1; emulator_state.debug_trace_flag = 0; break;
+    case 2: emulator_state.debug_trace_flag = 0; break;
+    case 3: emulator_state.debug_trace_flag = 1; emulator_state.debug_debug_flag = 0; break;
+    case 4: code_state.debug_code_setting = 0; break;
+    case 5: code_state.debug_code_setting = 1; break;
     case 6:
     case 7:
     case 16: return spy_operation(int_value(op), builtin_deref(m, 2));
-    case 8: debug_leap_flag = 0; break;
-    case 9: debug_leap_flag = 1; debug_trace_flag = 0; break;
-    case 10: debug_skip_flag = 0; break;
-    case 11: debug_skip_flag = 1; debug_trace_flag = 0; break;
-    case 13: debug_trace_flag = 0; break;
-    case 14: return debug_code_setting != 0;
-    case 15: return debug_leap_flag != 0;
+    case 8: emulator_state.debug_leap_flag = 0; break;
+    case 9: emulator_state.debug_leap_flag = 1; emulator_state.debug_trace_flag = 0; break;
+    case 10: emulator_state.debug_skip_flag = 0; break;
+    case 11: emulator_state.debug_skip_flag = 1; emulator_state.debug_trace_flag = 0; break;
+    case 13: emulator_state.debug_trace_flag = 0; break;
+    case 14: return code_state.debug_code_setting != 0;
+    case 15: return emulator_state.debug_leap_flag != 0;
     default: break;
     }
     return 1;

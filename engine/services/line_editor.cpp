@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "platform/dirsearch.h"
+#include "platform/process.h"
 
 line_editor* active_line_editor = nullptr;
-bool line_editor_enabled = true;
 
 // --- history ring ------------------------------------------------------------------------------
 
@@ -316,7 +316,7 @@ void handle_key(line_editor& e, const key_event& k) {
         case key::failed:
             e.term->leave_raw_mode();
             std::printf("Error: %s\n", std::strerror(errno));
-            std::exit(1);
+            engine_exit(1);
         case key::character: put_char(e, static_cast<char>(k.code)); break;
         default: break;
     }

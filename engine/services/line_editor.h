@@ -41,9 +41,8 @@ struct line_editor {
     std::string plain_input;  // bytes read ahead when the input is no terminal
 };
 
-// The editor that standard-input refills use, and whether it is switched on.
+// The editor that standard-input refills use (services_state says whether it is switched on).
 extern line_editor* active_line_editor;
-extern bool line_editor_enabled;
 
 // Readies the editor; loads the history from `path` when one is given.
 void editor_create(line_editor& editor, const char* path);

@@ -15,6 +15,8 @@
 #include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 #include "services/term_copy.h"
+#include "logicore/heap_gc.h"
+#include "memory/heap_roots.h"
 
 namespace {
 
@@ -334,6 +336,20 @@ term_cell *record_iter_next(record_iterator *it, machine *m) {
     it->pending = t[i].next;
     return &t[i].term;
 }
+
+namespace {
+
+// The stored terms are roots of the heap collector.
+void walk_records(machine *m, heap_root_visit visit, void *context) {
+    if (m->record_table == nullptr) return;
+    record_iterator it;
+    record_iter_init(&it);
+    while (term_cell *t = record_iter_next(&it, m)) visit(t, context);
+}
+
+const bool records_are_heap_roots = register_heap_root_source("record", walk_records);
+
+}  // namespace
 
 // --- built-ins --------------------------------------------------------------------------------
 int b_d_brecord_3(machine *m) {

@@ -12,6 +12,7 @@
 #include "services/builtin_args.h"
 #include "services/term_walk.h"
 #include "services/writer.h"
+#include "logicore/heap_gc.h"
 
 namespace {
 

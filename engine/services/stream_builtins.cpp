@@ -25,6 +25,9 @@
 #include "services/stream_properties.h"
 #include "services/stream_slots.h"
 #include "services/writer.h"
+#include "platform/hostinfo.h"
+#include "code/code_state.h"
+#include "services/services_state.h"
 
 namespace {
 
@@ -562,13 +565,12 @@ int b_absolute_file_name_2(machine* m) {
     }
     std::string name = expanded(a);
     if (!(name.size() > 0 && name[0] == '/') && !(name.size() > 1 && name[1] == ':')) {
-        char* directory = getcwd(nullptr, 0);
-        if (directory == nullptr) {
+        const std::string directory = platform_current_directory();
+        if (directory.empty()) {
             say(m, stdout, "Error in getcwd \n");
             return 0;
         }
-        name = std::string(directory) + "/" + name;
-        std::free(directory);
+        name = directory + "/" + name;
     }
     return bind(m, arg(m, 2), make_atom_term(name.c_str(), m));
 }
@@ -657,8 +659,6 @@ int b_io_misc_3(machine* m) {
 
 // --- code ----------------------------------------------------------------------------------------
 
-int last_user_load_result = 0;
-
 int b_load_file_2(machine* m) {
     const term_cell path = arg(m, 1), kind = arg(m, 2);
     if (!is_atom(path)) return 0;
@@ -668,10 +668,10 @@ int b_load_file_2(machine* m) {
         say(m, stderr, "loading library %s failed!\n", name);
         return 2;
     }
-    broken_code_recoverable = true;  // a user's file: a broken one is an error, not an exit
+    code_state.broken_code_recoverable = true;  // a user's file: a broken one is an error, not an exit
     const int result = load_code_file(name, m, atom_number_of(path));
-    broken_code_recoverable = false;
-    last_user_load_result = result;
+    code_state.broken_code_recoverable = false;
+    services_state.last_user_load_result = result;
     if (result == LOAD_NOT_READ) say(m, stderr, "could not find  %s for reading \n", name);
     if (result == LOAD_BROKEN_BODY) say(m, stderr, "compiled file %s is broken: nothing of it was loaded\n", name);
     return result;

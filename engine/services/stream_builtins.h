@@ -43,8 +43,7 @@ int b_io_misc_3(machine* m);
 // other result raises the built-in's error.
 int b_load_file_2(machine* m);
 // The result of the last load of a user's compiled file (4: the file is broken, nothing of it
-// was loaded), read through internal_statistic(8, R, _, _).
-extern int last_user_load_result;
+// was loaded) is services_state.last_user_load_result, read through internal_statistic(8, R, _, _).
 // $pred_manage(Pred, Op): 1 drops a predicate's code and counts it as released, 2 only forgets
 // it. 0 (failure) raises the built-in's error.
 int b_dollar_pred_manage_2(machine* m);

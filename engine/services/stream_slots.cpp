@@ -18,10 +18,11 @@
 #include "services/line_editor.h"
 #include "services/stream_properties.h"
 #include "services/tokenizer.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "services/services_state.h"
 
 input_cursor cursor;
-std::string prompt_text;
-bool prompting_enabled = true;
 
 namespace {
 
@@ -85,8 +86,8 @@ int read_descriptor(int fd, char* dest, int max) {
 int refill_from_editor(char* dest, int max) {
     static pending_line pending;
     if (!pending.waiting) {
-        const char* line = editor_read_line(*active_line_editor, prompt_text.c_str());
-        prompt_text.clear();
+        const char* line = editor_read_line(*active_line_editor, services_state.prompt_text.c_str());
+        services_state.prompt_text.clear();
         if (line == nullptr) return 0;
         pending.text = line;
         pending.waiting = true;
@@ -96,10 +97,10 @@ int refill_from_editor(char* dest, int max) {
 
 int refill_interactive(char* dest, int max) {
     if (cursor.owner != nullptr) flush_all_output(cursor.owner);
-    if (line_editor_enabled && active_line_editor != nullptr) return refill_from_editor(dest, max);
-    std::fputs(prompt_text.c_str(), stderr);
+    if (services_state.line_editor_enabled && active_line_editor != nullptr) return refill_from_editor(dest, max);
+    std::fputs(services_state.prompt_text.c_str(), stderr);
     std::fflush(nullptr);
-    prompt_text.clear();
+    services_state.prompt_text.clear();
     return read_descriptor(0, dest, max);
 }
 
@@ -118,9 +119,9 @@ int take_pending_line(pending_line& line, char* dest, int max) {
     return max - 2;
 }
 
-bool standard_input_is_terminal() { return isatty(0) != 0; }
+bool standard_input_is_terminal() { return terminal::is_terminal(0); }
 
-void set_prompt(const char* text) { prompt_text = prompting_enabled ? text : ""; }
+void set_prompt(const char* text) { services_state.prompt_text = services_state.prompting_enabled ? text : ""; }
 
 // --- the loaded cursor -----------------------------------------------------------------------
 
@@ -247,7 +248,7 @@ int insert_input_text(stream_slot& slot, const char* text) {
     char* buffer = static_cast<char*>(std::realloc(slot.input_buffer, size + input_headroom));
     if (buffer == nullptr) {
         std::fputs("Exiting because ... problem while expanding inputbuffer in svread\n", stderr);
-        std::exit(1);
+        engine_exit(1);
     }
     char* data_end = buffer + size + input_headroom;
     std::memmove(data_end - unread, buffer + read_offset, unread);
@@ -266,7 +267,7 @@ void allocatefilebuffer(stream_slot& slot, int fd) {
     slot.input_buffer = static_cast<char*>(std::malloc(input_area_size + input_headroom));
     if (slot.input_buffer == nullptr) {
         std::fputs("Exiting because ... out of memory in allocatefilebuffer\n", stderr);
-        std::exit(1);
+        engine_exit(1);
     }
     slot.input_size = input_area_size;
     slot.read_pos = slot.read_end = slot.input_buffer + input_headroom;
@@ -284,7 +285,7 @@ void alloc_write_buffer(stream_slot& slot) {
     void* block = std::calloc(1, sizeof(write_buffer_header) + write_buffer_size);
     if (block == nullptr) {
         std::fputs("Allocation of write-buffer failed\n", stderr);
-        std::exit(1);
+        engine_exit(1);
     }
     auto* header = static_cast<write_buffer_header*>(block);
     slot.write_buffer = reinterpret_cast<char*>(header + 1);

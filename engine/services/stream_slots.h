@@ -24,8 +24,6 @@ struct input_cursor {
 };
 
 extern input_cursor cursor;
-extern std::string prompt_text;
-extern bool prompting_enabled;
 
 void load_cursor(stream_slot& slot, machine* owner = nullptr);
 void store_cursor();

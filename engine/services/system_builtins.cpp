@@ -12,6 +12,7 @@
 #include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 #include "services/stream_slots.h"
+#include "services/services_state.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ int b_internal_statistic_4(machine *m) {
     case 5: put_use(trail_use); break;
     case 6: put_use(choicepoint_use); break;
     case 7: put(2, code_bytes()); break;
-    case 8: put(2, last_user_load_result); break;
+    case 8: put(2, services_state.last_user_load_result); break;
     default: break;
     }
     return 1;

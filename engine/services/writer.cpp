@@ -18,8 +18,8 @@
 #include "services/operators.h"
 #include "services/reader.h"
 #include "services/stream_slots.h"
+#include "services/services_state.h"
 
-int write_depth_limit = -1;
 
 namespace {
 
@@ -509,7 +509,7 @@ void term_writer::write_structure(const term_cell* header, int flags, int max, i
 }
 
 void term_writer::write(term_cell term, int flags, int max, int mode, int depth) {
-    depth_limit_ = write_depth_limit;
+    depth_limit_ = services_state.write_depth_limit;
     cyclic_ = !is_acyclic_term(term);
     if (cyclic_ && (depth_limit_ < 0 || depth_limit_ > cyclic_depth_limit)) depth_limit_ = cyclic_depth_limit;
     tasks_.clear();

@@ -13,9 +13,6 @@ constexpr int into_atom = 0x08;     // write into a fresh buffer and return the 
 constexpr int left_operand = 0x100;  // internal: the term is the left operand of a yfx operator
 }  // namespace write_flag
 
-// Depth beyond which terms are written as " ... "; -1 means no limit.
-extern int write_depth_limit;
-
 // Writes `term` at the slot's write position (flushing the buffer when the new text holds a
 // newline), or with write_flag::into_atom returns the atom of the text. Returns 1, or the atom.
 term_cell write_term_to_stream(stream_slot& slot, term_cell term, int flags, machine* m);

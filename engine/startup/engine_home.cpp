@@ -8,6 +8,7 @@
 #include "logicore/startup.h"
 #include "platform/host_services.h"
 #include "platform/hostinfo.h"
+#include "platform/environment.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::string with_separator(const std::string &directory) {
 
 std::vector<std::string> path_elements() {
     std::vector<std::string> elements;
-    const char *path = std::getenv("PATH");
+    const char *path = platform_getenv_text("PATH");
     if (path == nullptr) return elements;
     std::string text = path;
     size_t start = 0;

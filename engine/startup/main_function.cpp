@@ -21,6 +21,9 @@
 #include "startup/engine_home.h"
 #include "startup/foreign_binding.h"
 #include "startup/options.h"
+#include "platform/process.h"
+#include "platform/environment.h"
+#include "services/services_state.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ void create_tables() {
 }
 
 void find_home(const char *argv0) {
-    const char *override_directory = std::getenv("ARX_HOME");
+    const char *override_directory = platform_getenv_text("ARX_HOME");
     set_engine_home_directory(find_engine_home(argv0, override_directory, "arx_boot.w"));
 }
 
@@ -60,7 +63,7 @@ void write_banner() {
 // --savehistory and a known HOME.
 void history_file(int mode) {
     std::string name;
-    const char *home = std::getenv("HOME");
+    const char *home = platform_getenv_text("HOME");
     if (settings.save_history && home != nullptr) name = std::string(home) + "/.arx_history";
     const char *path = name.empty() ? nullptr : name.c_str();
     if (mode == 1) {
@@ -77,8 +80,8 @@ void history_file(int mode) {
 
 void read_command_line(int argc, char **argv) {
     switch (read_options(argc, argv, settings)) {
-    case option_outcome::usage_exit: std::exit(0);
-    case option_outcome::missing_value: std::exit(OPTION_VALUE_ERROR_STATUS);
+    case option_outcome::usage_exit: engine_exit(0);
+    case option_outcome::missing_value: engine_exit(OPTION_VALUE_ERROR_STATUS);
     case option_outcome::run: break;
     }
     set_command_line_lists(settings.user_arguments, settings.file_arguments);
@@ -111,20 +114,20 @@ extern "C" int MAIN_FUNCTION(int argc, char **argv) {
     if (settings.banner) write_banner();
     if (quiet_flag == 0)
         for (int i = 0; i < argc; ++i) std::fprintf(stderr, "Argument %d = '%s'\n", i, argv[i]);
-    if (line_editor_enabled) history_file(1);
+    if (services_state.line_editor_enabled) history_file(1);
 
     const char *boot = settings.boot_file.c_str();
-    if (load_library_code(boot, nullptr, atom_lookup(0, boot)) == 0) std::exit(0);
+    if (load_library_code(boot, nullptr, atom_lookup(0, boot)) == 0) engine_exit(0);
     define_acyclic_term_predicate(nullptr);
     define_stream_predicates(nullptr);
     const uint32_t entry = pred_entry_lookup(0, 0, settings.goal.c_str());
     if (entry == 0) {
         std::fprintf(stderr, "no goal %s/0 in file %s\n", settings.goal.c_str(), boot);
-        if (line_editor_enabled) history_file(0);
+        if (services_state.line_editor_enabled) history_file(0);
         return 0;
     }
     const int result = run_start_goal(build_machine(entry));
     free_libraries();
-    if (line_editor_enabled) history_file(0);
+    if (services_state.line_editor_enabled) history_file(0);
     return result;
 }

@@ -10,6 +10,8 @@
 #include "services/line_editor.h"
 #include "services/stream_slots.h"
 #include "services/writer.h"
+#include "code/code_state.h"
+#include "services/services_state.h"
 
 namespace {
 
@@ -104,8 +106,8 @@ option_outcome read_long_option(int argc, char **argv, int &index, startup_setti
                            "about using --batch, which also suppresses the ?- \n");
     if (name[0] == 'b' && name[1] == 'a' && name[2] == 't') {
         settings.banner = 0;
-        prompting_enabled = false;
-        line_editor_enabled = false;
+        services_state.prompting_enabled = false;
+        services_state.line_editor_enabled = false;
         return option_outcome::run;
     }
     if (name[0] == 's') {
@@ -117,10 +119,10 @@ option_outcome read_long_option(int argc, char **argv, int &index, startup_setti
     }
     if (name[0] == 'n' && name[1] == 'o') {
         switch (name[2]) {
-        case 'r': line_editor_enabled = false; return option_outcome::run;
+        case 'r': services_state.line_editor_enabled = false; return option_outcome::run;
         case 'b': settings.banner = 0; return option_outcome::run;
-        case 'c': codegc_flag = 0; return option_outcome::run;
-        case 'p': prompting_enabled = false; return option_outcome::run;
+        case 'c': code_state.codegc_flag = 0; return option_outcome::run;
+        case 'p': services_state.prompting_enabled = false; return option_outcome::run;
         case 'i': quiet_flag = 0; return option_outcome::run;
         default: break;
         }
@@ -146,11 +148,8 @@ void write_usage() {
 void reset_engine_settings(startup_settings &settings) {
     settings = startup_settings{};
     quiet_flag = 1;
-    prompting_enabled = true;
-    line_editor_enabled = true;
-    codegc_flag = 1;
-    overwrite_option = OVERWRITE_ASK;
-    write_depth_limit = -1;
+    reset_services_state();
+    reset_code_state();
 }
 
 std::string read_quoted_argument(int argc, char **argv, int &index, int offset) {
@@ -207,7 +206,7 @@ option_outcome read_options(int argc, char **argv, startup_settings &settings) {
             outcome = take_value(argc, argv, i, MAX_GOAL_LENGTH, "a goal name", settings.goal);
             break;
         case 'O':
-            overwrite_option = arg[2] == 'e' ? OVERWRITE_REFUSE : OVERWRITE_ALWAYS;
+            code_state.overwrite_option = arg[2] == 'e' ? OVERWRITE_REFUSE : OVERWRITE_ALWAYS;
             break;
         case 'a':
             if (arg[2] != '\0') {

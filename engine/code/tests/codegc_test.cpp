@@ -6,6 +6,7 @@
 #include "code/codegc.h"
 #include "code/code_zone.h"
 #include "emulator/tests/engine_harness.h"
+#include "code/code_state.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
     }
     void TearDown() override
     {
-        codegc_flag = 1;
+        reset_code_state();
         released_code_bytes = 0;
         engine_test::TearDown();
     }
@@ -102,13 +103,13 @@ TEST_F(code_collection, automatic_collection_needs_the_flag_and_more_released_th
     int64_t used = 0;
     codezone_usage(&used);
     released_code_bytes = 1 << 21;  // more than the zone has free
-    codegc_flag = 0;
+    code_state.codegc_flag = 0;
     maybe_gc_codezone(m);
     int64_t after = 0;
     codezone_usage(&after);
     EXPECT_EQ(after, used);
     EXPECT_EQ(released_code_bytes, 1 << 21);
-    codegc_flag = 1;
+    code_state.codegc_flag = 1;
     maybe_gc_codezone(m);
     codezone_usage(&after);
     EXPECT_EQ(after, used - block_bytes(4));

@@ -7,12 +7,21 @@
 
 #include "code/loader.h"
 #include "emulator/tests/engine_harness.h"
+#include "code/code_state.h"
 
 namespace {
 
 using ops = std::vector<int>;
 
-class loader : public engine_test {};
+// The loader's settings are process-wide: each test leaves them as they are at start-up.
+class loader : public engine_test {
+protected:
+    void TearDown() override
+    {
+        reset_code_state();
+        engine_test::TearDown();
+    }
+};
 
 const uint32_t *entry_code(const char *name, int arity)
 {
@@ -148,11 +157,11 @@ TEST_F(fusion, active_variable_lists_are_placed_before_end_clauses)
 
 TEST_F(loader, debug_code_starts_with_debug_entry_and_calls_the_debugging_forms)
 {
-    debug_code_setting = 1;
+    code_state.debug_code_setting = 1;
     std::string text = "1 0 4 user 2 0 0 6 traced 0 0 6 callee 1 0 0 "
                        "45 2 72 1 193 1 0 0 77 1 361 \n";
     ASSERT_EQ(load_body(text, 1), 1);
-    debug_code_setting = 0;
+    reset_code_state();
     EXPECT_EQ(loaded_opcodes(user_functor("traced", 0)),
               (ops{OP_debug_entry, OP_allocate, OP_debugging_call, OP_debugging_deallex,
                    OP_end_clauses}));
@@ -161,26 +170,25 @@ TEST_F(loader, debug_code_starts_with_debug_entry_and_calls_the_debugging_forms)
 TEST_F(loader, protected_predicates_are_refused_or_replaced_as_the_option_says)
 {
     std::string text = "1 0 4 user 1 0 0 7 guarded 1 0 0 159 361 \n";
-    protect_setting = 1;
+    code_state.protect_setting = 1;
     ASSERT_EQ(load_body(text, 1), 1);
-    protect_setting = 0;
+    code_state.protect_setting = 0;
     uint32_t first = entries[user_functor("guarded", 0)];
-    overwrite_option = OVERWRITE_REFUSE;
+    code_state.overwrite_option = OVERWRITE_REFUSE;
     EXPECT_EQ(load_body(text, 1), 2);
     EXPECT_EQ(entries[user_functor("guarded", 0)], first);
-    overwrite_option = OVERWRITE_ALWAYS;
+    code_state.overwrite_option = OVERWRITE_ALWAYS;
     EXPECT_EQ(load_body(text, 1), 1);
     EXPECT_NE(entries[user_functor("guarded", 0)], first);
-    overwrite_option = OVERWRITE_ASK;
 }
 
 // The question about a protected predicate is answered on standard input.
 TEST_F(loader, protected_predicate_keeps_its_code_unless_the_answer_is_yes)
 {
     std::string text = "1 0 4 user 1 0 0 7 asked_p 1 0 0 159 361 \n";
-    protect_setting = 1;
+    code_state.protect_setting = 1;
     ASSERT_EQ(load_body(text, 1), 1);
-    protect_setting = 0;
+    code_state.protect_setting = 0;
     uint32_t first = entries[user_functor("asked_p", 0)];
     struct {
         const char *answer;

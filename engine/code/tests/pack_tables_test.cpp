@@ -31,7 +31,7 @@ protected:
 TEST_F(pack_tables, an_unsized_index_has_twenty_slots_and_doubles_at_the_twenty_first_table)
 {
     ASSERT_TRUE(create_flock_index(0, 0, owner));
-    EXPECT_EQ(current_flock_index, static_cast<int32_t>(owner[3]));
+    EXPECT_EQ(emulator_state.current_flock_index, static_cast<int32_t>(owner[3]));
     EXPECT_EQ(index()[FLOCK_CAPACITY], 20u);
     EXPECT_EQ(index()[FLOCK_SIZE], 4000u);
     EXPECT_EQ(arena_block_size(index()), 108u);
@@ -40,7 +40,7 @@ TEST_F(pack_tables, an_unsized_index_has_twenty_slots_and_doubles_at_the_twenty_
     EXPECT_EQ(index()[FLOCK_CAPACITY], 20u);
     ASSERT_EQ(new_flock_table(), 21);
     EXPECT_EQ(index()[FLOCK_CAPACITY], 40u);
-    EXPECT_EQ(current_flock_index, static_cast<int32_t>(owner[3]));
+    EXPECT_EQ(emulator_state.current_flock_index, static_cast<int32_t>(owner[3]));
     EXPECT_EQ(index()[FLOCK_OWNER], addr_to_word(owner));
     EXPECT_EQ(flock_static_table(index(), 21)[0], opcode_handler(OP_flock_retry));
 }

@@ -11,7 +11,7 @@ namespace {
 class Symbols : public testing::Test {
 protected:
     void SetUp() override { init_symbol_tables(); }
-    void TearDown() override { quiet_flag = 1; }
+    void TearDown() override { reset_core_state(); }
 };
 
 TEST_F(Symbols, InterningIsStablePerModuleAndArity) {

@@ -114,8 +114,7 @@ TEST(Interrupts, SigintRaisesTheFlagAndStopsTheRunningMachine) {
     std::raise(SIGINT);
     EXPECT_EQ(sigint_flag, 1);
     EXPECT_EQ(t.m->live_heap_limit, nullptr);
-    current_machine = nullptr;
-    sigint_flag = 0;
+    reset_core_state();
 }
 
 TEST(FatalExitDeathTest, EachFormWritesItsMessageAndExitsWithOne) {

@@ -472,10 +472,10 @@ TEST_F(instructions, trace_mode_enters_the_debugger_with_the_goal)
     m->CP = word_to_addr<uint32_t>(exit_with(0));
     EXPECT_EQ(run_code({op(OP_debug_entry), callee}), 0);
     EXPECT_EQ(recorded_goal, 0u);
-    debug_trace_flag = 1;
+    emulator_state.debug_trace_flag = 1;
     m->CP = word_to_addr<uint32_t>(exit_with(0));
     EXPECT_EQ(run_code({op(OP_debug_entry), callee}), 0);
-    debug_trace_flag = 0;
+    reset_emulator_state();
     EXPECT_EQ(recorded_goal, atom("callee"));
 }
 

@@ -55,6 +55,9 @@ extern int quiet_flag;
 extern volatile int sigint_flag;
 extern volatile int alarm_flag;
 extern machine *volatile current_machine;
+// Puts these process-wide words back as they are at start-up: quiet, no interrupt pending, no
+// running machine.
+void reset_core_state();
 // Installs the SIGINT handler (it stays installed); execute_machine calls it on every entry.
 void install_sigint_handler();
 // What the handler does, callable directly.

@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        quiet_flag = 1;
+        reset_core_state();
         engine_test::TearDown();
     }
 };

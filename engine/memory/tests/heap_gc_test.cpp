@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "memory/heap_roots.h"
 #include "memory/tests/heap_gc_fixture.h"
 
 namespace {
 
 class HeapCollection : public testing::Test {
 protected:
-    void TearDown() override { quiet_flag = 1; }
+    void TearDown() override { reset_core_state(); }
 };
 
 void fill_garbage(gc_machine &g, int cells) {
@@ -156,6 +157,44 @@ TEST_F(HeapCollection, EnlargesByDoublingUntilTheNeedFits) {
         EXPECT_EQ(g.render(m->A[1]), "[2.5|[x|[]]]");
         EXPECT_EQ(heap_verify(m, 1), "");
     }
+}
+
+// Terms kept outside the machine, as a module holding terms registers them.
+term_cell held_outside[2];
+int held_count = 0;
+void walk_held_outside(machine *, heap_root_visit visit, void *context) {
+    for (int i = 0; i < held_count; ++i) visit(&held_outside[i], context);
+}
+const bool held_outside_registered = register_heap_root_source("held outside", walk_held_outside);
+
+TEST_F(HeapCollection, RegisteredRootSourcesAreKeptMovedAndChecked) {
+    gc_machine g;
+    machine *m = g.m;
+    fill_garbage(g, 600);
+    const term_cell *start = m->H;
+    held_outside[0] = g.b.structure("kept", {g.b.var(), make_int(7)});
+    int64_t kept_cells = m->H - start;
+    fill_garbage(g, 600);
+    start = m->H;
+    held_outside[1] = g.b.list({make_int(1), make_int(2)});
+    kept_cells += m->H - start;
+    held_count = 2;
+    heap_overflow(m, 0, 0);
+    EXPECT_EQ(m->heap_collections, 1);
+    EXPECT_EQ(m->H - m->heap_start, kept_cells);  // everything else was garbage
+    EXPECT_EQ(g.render(held_outside[0]), "kept(_G0,7)");
+    EXPECT_EQ(g.render(held_outside[1]), "[1|[2|[]]]");
+    EXPECT_EQ(heap_verify(m, 0), "");
+
+    // A word of a source that points above H is reported under the source's name.
+    held_outside[1] = make_ref(m->H + 8);
+    EXPECT_EQ(heap_verify(m, 0).rfind("held outside holds a word that is no term", 0), 0u) << heap_verify(m, 0);
+
+    // Words the source no longer gives are not roots.
+    held_count = 0;
+    fill_garbage(g, 600);
+    heap_overflow(m, 0, 0);
+    EXPECT_EQ(m->H, m->heap_start);
 }
 
 TEST_F(HeapCollection, EnsureFreeKeepsTermReferencesAndSymbolSlots) {

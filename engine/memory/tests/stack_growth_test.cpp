@@ -8,7 +8,7 @@ namespace {
 
 class StackGrowth : public testing::Test {
 protected:
-    void TearDown() override { quiet_flag = 1; }
+    void TearDown() override { reset_core_state(); }
 };
 
 TEST_F(StackGrowth, TrailGrowsToTwiceItsSizePlusFourAndMovesSavedTrailTops) {

@@ -10,6 +10,7 @@
 #include "emulator/tests/engine_harness.h"
 #include "logicore/example_sets.h"
 #include "services/example_sets.h"
+#include "code/code_state.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ TEST_F(ExampleSets, ExampleDefiningAnotherPredicateIsRefused) {
     // The engine's own zone and loader are as they were.
     EXPECT_EQ(current_segment, segment);
     EXPECT_EQ(codezone_top, top);
-    EXPECT_EQ(loaded_predicate_filter, nullptr);
+    EXPECT_EQ(code_state.loaded_predicate_filter, nullptr);
     EXPECT_EQ(entries[user_functor("q", 2)], 0u);
     EXPECT_EQ(entries[user_functor("p", 1)], 0u);
 }

@@ -5,6 +5,8 @@
 #include "services/flag_builtins.h"
 #include "services/line_editor.h"
 #include "services/writer.h"
+#include "code/code_state.h"
+#include "services/services_state.h"
 
 namespace {
 
@@ -23,25 +25,14 @@ public:
         return b_debug_2(m);
     }
 
-    // The settings are process-wide: each test leaves them as it found them.
-    void SetUp() override {
-        BuiltinMachine::SetUp();
-        saved = {quiet_flag, line_editor_enabled, overwrite_option, codegc_flag, write_depth_limit};
-    }
+    // The settings are process-wide: each test leaves them as they are at start-up.
     void TearDown() override {
-        quiet_flag = saved.quiet;
-        line_editor_enabled = saved.editor;
-        overwrite_option = saved.overwrite;
-        codegc_flag = saved.codegc;
-        write_depth_limit = saved.depth;
-        debug_debug_flag = debug_trace_flag = debug_leap_flag = debug_skip_flag = debug_code_setting = 0;
         BuiltinMachine::TearDown();
+        reset_core_state();
+        reset_services_state();
+        reset_code_state();
+        reset_emulator_state();
     }
-    struct {
-        int quiet;
-        bool editor;
-        int overwrite, codegc, depth;
-    } saved{};
 };
 
 TEST_F(FlagBuiltins, EachFlagIsSetAndReadBack) {
@@ -59,10 +50,10 @@ TEST_F(FlagBuiltins, EachFlagIsSetAndReadBack) {
         EXPECT_EQ(get(c.which), c.read);
     }
     ASSERT_EQ(flag(0, 5, integer(7)), 1);
-    EXPECT_EQ(write_depth_limit, 7);
+    EXPECT_EQ(services_state.write_depth_limit, 7);
     EXPECT_EQ(get(5), "7");
     ASSERT_EQ(flag(0, 2, atom("no")), 1);
-    EXPECT_FALSE(line_editor_enabled);
+    EXPECT_FALSE(services_state.line_editor_enabled);
 }
 
 TEST_F(FlagBuiltins, OverwriteModeComparesAnAtom) {
@@ -89,10 +80,10 @@ TEST_F(FlagBuiltins, WrongModesFlagsAndValuesFail) {
 
 TEST_F(FlagBuiltins, DebugSetsTheDebuggerFlagsAndSpyBits) {
     ASSERT_EQ(debug(3, var()), 1);
-    EXPECT_EQ(debug_trace_flag, 1);
+    EXPECT_EQ(emulator_state.debug_trace_flag, 1);
     ASSERT_EQ(debug(1, var()), 1);
-    EXPECT_EQ(debug_debug_flag, 1);
-    EXPECT_EQ(debug_trace_flag, 0);
+    EXPECT_EQ(emulator_state.debug_debug_flag, 1);
+    EXPECT_EQ(emulator_state.debug_trace_flag, 0);
     EXPECT_EQ(debug(14, var()), 0);
     ASSERT_EQ(debug(5, var()), 1);
     EXPECT_EQ(debug(14, var()), 1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text_fixture.h"
+#include "services/services_state.h"
 
 namespace {
 
@@ -321,9 +322,9 @@ TEST_F(reader_writer_test, WriterForms) {
     cell_ptr(goal)[1] = make_ref(self);
     const std::string name = "AttVar" + std::to_string(self - m->heap_start);
     EXPECT_EQ(written(make_ref(self)), name + "{g(" + name + ")}");
-    write_depth_limit = 1;
+    services_state.write_depth_limit = 1;
     EXPECT_EQ(written(read_text("f(g(h)).")), "f(g( ... ))");
-    write_depth_limit = -1;
+    reset_services_state();
     store_float(m->H, 1.0 / 0.0);
     EXPECT_EQ(written(make_ref(m->H)), "inf");
     store_float(m->H, -1.0 / 0.0);

@@ -4,6 +4,7 @@
 #include "builtin_machine.h"
 #include "services/stream_slots.h"
 #include "services/system_builtins.h"
+#include "services/services_state.h"
 
 namespace {
 
@@ -241,10 +242,10 @@ TEST_F(SystemBuiltins, UnwindStackCutsTheChoicepointsOfTheScope) {
 namespace {
 
 TEST_F(SystemBuiltins, SetPromptTakesAnAtom) {
-    const std::string before = prompt_text;
+    const std::string before = services_state.prompt_text;
     args({atom("ready> ")});
     ASSERT_EQ(b_set_prompt_1(m), 1);
-    EXPECT_EQ(prompt_text, "ready> ");
+    EXPECT_EQ(services_state.prompt_text, "ready> ");
     args({integer(1)});
     EXPECT_EQ(b_set_prompt_1(m), 0);
     set_prompt(before.c_str());

@@ -15,6 +15,7 @@
 #include "services/stream_slots.h"
 #include "services/tokenizer.h"
 #include "services/writer.h"
+#include "services/services_state.h"
 
 class text_test : public machine_fixture {
 protected:
@@ -26,7 +27,7 @@ protected:
         clear_operators();
         init_standard_operators();
         init_standard_streams(m);
-        write_depth_limit = -1;
+        reset_services_state();
     }
 
     void TearDown() override {

@@ -11,6 +11,8 @@
 #include "services/line_editor.h"
 #include "services/stream_slots.h"
 #include "startup/options.h"
+#include "code/code_state.h"
+#include "services/services_state.h"
 
 namespace {
 
@@ -60,17 +62,17 @@ TEST_F(options, flags_follow_their_options)
 {
     ASSERT_EQ(read({"--noise", "--nocodegc", "--noprompt", "-Oe", "--s", "-x", "-"}), option_outcome::run);
     EXPECT_EQ(quiet_flag, 0);
-    EXPECT_EQ(codegc_flag, 0);
-    EXPECT_FALSE(prompting_enabled);
-    EXPECT_EQ(overwrite_option, OVERWRITE_REFUSE);
+    EXPECT_EQ(code_state.codegc_flag, 0);
+    EXPECT_FALSE(services_state.prompting_enabled);
+    EXPECT_EQ(code_state.overwrite_option, OVERWRITE_REFUSE);
     EXPECT_EQ(settings.save_history, 1);
     EXPECT_EQ(settings.banner, 1);
 
     ASSERT_EQ(read({"--si", "--batch", "-O"}), option_outcome::run);
     EXPECT_EQ(quiet_flag, 1);
     EXPECT_EQ(settings.banner, 0);
-    EXPECT_FALSE(line_editor_enabled);
-    EXPECT_EQ(overwrite_option, OVERWRITE_ALWAYS);
+    EXPECT_FALSE(services_state.line_editor_enabled);
+    EXPECT_EQ(code_state.overwrite_option, OVERWRITE_ALWAYS);
 }
 
 TEST_F(options, boot_file_goal_and_home_directory_take_the_next_argument)

@@ -1,0 +1,20 @@
+// The services room's settings and what its built-ins keep between calls. Start-up options and
+// flag built-ins set them; tests put them back with the reset.
+#pragma once
+
+#include <string>
+
+struct services_room_state {
+    // Depth beyond which terms are written as " ... "; -1 means no limit.
+    int write_depth_limit = -1;
+    // Whether standard input is read through the line editor when it is a terminal.
+    bool line_editor_enabled = true;
+    // Whether the prompt is shown before reading from a terminal, and its text.
+    bool prompting_enabled = true;
+    std::string prompt_text;
+    // What the last load of a user's file gave (statistics/2 reports it).
+    int last_user_load_result = 0;
+};
+extern services_room_state services_state;
+// Puts the settings back as they are at start-up.
+void reset_services_state();
