@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "code/code_zone.h"
+#include "core/name_cache.h"
 #include "code/codegc.h"
 #include "code/loader.h"
 #include "code/loader_builtins.h"
