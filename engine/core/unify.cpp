@@ -34,7 +34,7 @@ kind kind_of(term_cell t) {
 
 void bind_variable(term_cell *cell, term_cell value, machine *m, bool always_trail) {
     if (always_trail || cell < m->HB) {
-        trail_ensure_room(m);
+        if (m->TR > m->trail_limit) trail_ensure_room(m);  // the call only when near the limit
         trail_plain(m, cell);
     }
     *cell = value;
