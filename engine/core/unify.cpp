@@ -17,7 +17,7 @@ namespace {
 enum class kind { variable, attvar, atom, integer, floating, list, structure, invalid };
 
 // Kind of a term dereferenced in form (a).
-kind kind_of(term_cell t) {
+inline kind kind_of(term_cell t) {
     if (is_ref(t)) {
         const term_cell h = *cell_ptr(t);
         if (h == t) return kind::variable;
@@ -91,8 +91,8 @@ step unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_st
         if (kb != kind::list) return step::failed;
         const term_cell *x = list_pair(a), *y = list_pair(b);
         if (CycleSafe && !visited->first_visit(x, y)) return step::done;
-        pending.push({x[1], y[1]});
-        pending.push({x[0], y[0]});
+        if (x[1] != y[1]) pending.push({x[1], y[1]});  // the same word unifies as it is
+        if (x[0] != y[0]) pending.push({x[0], y[0]});
         return step::entered;
     }
     case kind::structure: {
@@ -100,7 +100,8 @@ step unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_st
         const term_cell *x = cell_ptr(a), *y = cell_ptr(b);
         if (x[0] != y[0]) return step::failed;
         if (CycleSafe && !visited->first_visit(x, y)) return step::done;
-        for (uint32_t i = structure_arity(x[0]); i >= 1; --i) pending.push({x[i], y[i]});
+        for (uint32_t i = structure_arity(x[0]); i >= 1; --i)
+            if (x[i] != y[i]) pending.push({x[i], y[i]});
         return step::entered;
     }
     }
