@@ -12,6 +12,24 @@
 // The number of steps after which a walker turns cycle-safe.
 uint64_t cycle_walk_bound();
 
+// Counts the compounds a plain walk enters and says when it has entered more than a term
+// without cycles could hold. The count is one decrement per compound; the bound is read only
+// every few thousand compounds, so short walks never look at it.
+class cycle_budget {
+public:
+    // True once the walk has entered too many compounds to be free of cycles (by less than a
+    // chunk more than the bound).
+    bool spent() { return --left_ == 0 && refill(); }
+
+private:
+    static constexpr uint32_t chunk = 4096;
+    // Out of line: adds the finished chunk to the count, grants another, and says whether the
+    // count has passed the bound.
+    bool refill();
+    uint32_t left_ = chunk;
+    uint64_t entered_ = 0;
+};
+
 // The compound cell of a dereferenced term: the header of a structure, the pair of a list, or
 // null for anything else.
 inline const term_cell *compound_cell(term_cell d) {

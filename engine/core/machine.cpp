@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/choicepoints.h"
 #include "logicore/stacks.h"
 #include "logicore/utilities.h"
 
@@ -111,30 +112,11 @@ void destroy_machine(machine *m) {
     delete m;
 }
 
-void push_choicepoint(machine *m, int n, uint32_t alternative) {
-    uint32_t *p = m->B + CHP_HEADER_WORDS;
-    for (int k = n; k >= 1; --k) *p++ = m->A[k];
-    p[CHP_ALTERNATIVE] = alternative;
-    set_frame_ptr(p, CHP_H, m->H);
-    set_frame_ptr(p, CHP_TR, m->TR);
-    set_frame_ptr(p, CHP_E, m->E);
-    set_frame_ptr(p, CHP_PREVIOUS_B, m->B);
-    set_frame_ptr(p, CHP_CP, m->CP);
-    set_frame_ptr(p, CHP_LOCAL_TOP, m->local_top);
-    m->B = p;
-    m->HB = m->H;
-}
+void push_choicepoint(machine *m, int n, uint32_t alternative) { push_choicepoint_inline(m, n, alternative); }
 
-void restore_heap_boundary(machine *m) {
-    if (m->heap_floor != nullptr && addr_to_word(m->heap_floor) > m->B[CHP_H])
-        set_frame_ptr(m->B, CHP_H, m->heap_floor);
-    m->HB = frame_ptr<term_cell>(m->B, CHP_H);
-}
+void restore_heap_boundary(machine *m) { restore_heap_boundary_inline(m); }
 
-void pop_choicepoint(machine *m) {
-    m->B = frame_ptr(m->B, CHP_PREVIOUS_B);
-    restore_heap_boundary(m);
-}
+void pop_choicepoint(machine *m) { pop_choicepoint_inline(m); }
 
 void raise_heap_floor(machine *m) {
     m->heap_floor = m->HB = m->H;
@@ -145,18 +127,7 @@ void trail_ensure_room(machine *m) {
     if (m->TR > m->trail_limit) deal_with_tr_overflow(m);
 }
 
-void untrail_to(machine *m, uint32_t *target) {
-    while (m->TR > target) {
-        const uint32_t top = m->TR[-1];
-        if (top & 1u) {
-            *word_to_addr<term_cell>(top - 1) = m->TR[-2];
-            m->TR -= 2;
-        } else {
-            make_unbound(word_to_addr<term_cell>(top));
-            m->TR -= 1;
-        }
-    }
-}
+void untrail_to(machine *m, uint32_t *target) { untrail_to_inline(m, target); }
 
 void cut_to_barrier(machine *m, term_cell barrier) {
     m->B = cut_barrier_target(m, barrier);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/name_cache.h"
 #include "core/symbol_hash.h"
 #include "logicore/symbols.h"
 #include "logicore/utilities.h"
@@ -298,6 +299,41 @@ int32_t func_lookup(int32_t module, int32_t arity, const char *name) {
     if (created && functors.hash.free_head == 0 && !symbol_hash_grow(functors.hash, functor_rehash))
         fatal_exit("expansion of functor hash table failed");
     return number;
+}
+
+namespace {
+
+// Direct-mapped caches of the two name mappings. Symbols are never removed, so an entry stays
+// true once made; a collision only replaces it.
+constexpr uint32_t NAME_CACHE_SIZE = 4096;
+struct functor_by_name {
+    int32_t atom = -1, arity = -1, functor = 0;
+};
+struct name_by_functor {
+    int32_t functor = -1, atom = 0;
+};
+functor_by_name functor_cache[NAME_CACHE_SIZE];
+name_by_functor name_cache[NAME_CACHE_SIZE];
+
+}  // namespace
+
+int32_t functor_of_atom(int32_t atom_number, int32_t arity) {
+    functor_by_name &slot =
+        functor_cache[(static_cast<uint32_t>(atom_number) * 0x9E3779B1u + static_cast<uint32_t>(arity) * 0x85EBCA6Bu) >> 20];
+    if (slot.atom != atom_number || slot.arity != arity) {
+        const atom_entry *a = atom_entry_of(atom_number);
+        slot = {atom_number, arity, func_lookup(a->module, arity, a->name)};
+    }
+    return slot.functor;
+}
+
+int32_t name_atom_of_functor(int32_t functor_number) {
+    name_by_functor &slot = name_cache[static_cast<uint32_t>(functor_number) & (NAME_CACHE_SIZE - 1)];
+    if (slot.functor != functor_number) {
+        const functor_entry &f = functab[functor_number];
+        slot = {functor_number, atom_lookup(f.module, f.name)};
+    }
+    return slot.atom;
 }
 
 uint32_t pred_entry_lookup(int32_t module, int32_t arity, const char *name) {

@@ -17,6 +17,12 @@ uint64_t cycle_walk_bound() {
     return static_cast<uint64_t>(m->heap_end - m->heap_start) + 1024;
 }
 
+bool cycle_budget::refill() {
+    entered_ += chunk;
+    left_ = chunk;
+    return entered_ > cycle_walk_bound();
+}
+
 namespace {
 
 // True when the walk from t ends within bound steps (so t has no cycle).
@@ -79,15 +85,14 @@ int is_acyclic_term(term_cell t) { return ends_within(t, cycle_walk_bound()) || 
 int is_ground_term(term_cell t) {
     work_stack<term_cell> pending;
     pending.push(t);
-    uint64_t steps = 0;
-    const uint64_t bound = cycle_walk_bound();
+    cycle_budget budget;
     std::unique_ptr<visited_cells> visited;
     while (!pending.empty()) {
         term_cell *where;
         const term_cell w = deref_value(pending.pop(), &where);
         if (is_ref(w)) return 0;  // unbound variable
         if (is_atom(w) || is_int(w) || is_float_header(w) || is_attvar_header(w)) continue;
-        if (!visited && ++steps > bound) visited = std::make_unique<visited_cells>();
+        if (!visited && budget.spent()) visited = std::make_unique<visited_cells>();
         if (visited && !visited->first_visit(is_list(w) ? list_pair(w) : where)) continue;
         if (is_list(w)) {
             pending.push(list_pair(w)[1]);
@@ -122,15 +127,14 @@ int32_t term_size(term_cell t) {
     work_stack<term_cell> pending;
     pending.push(t);
     // Past the bound (a cycle, or much sharing) a compound met again counts as one link.
-    uint64_t steps = 0;
-    const uint64_t bound = cycle_walk_bound();
+    cycle_budget budget;
     std::unique_ptr<visited_cells> visited;
     while (!pending.empty()) {
         term_cell *where;
         const term_cell w = deref_counting(pending.pop(), &where, &bytes);
-        if (!visited && ++steps > bound) visited = std::make_unique<visited_cells>();
-        if (visited && (is_list(w) || is_functor_header(w) || is_attvar_header(w)) &&
-            !visited->first_visit(is_list(w) ? list_pair(w) : where)) {
+        const bool compound = is_list(w) || is_functor_header(w) || is_attvar_header(w);
+        if (!visited && compound && budget.spent()) visited = std::make_unique<visited_cells>();
+        if (visited && compound && !visited->first_visit(is_list(w) ? list_pair(w) : where)) {
             bytes += 4;
             continue;
         }

@@ -4,7 +4,6 @@
 // the compound '.'/2 and precedes a structure of that name.
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 #include "core/cycle_guard.h"
 #include "core/work_stack.h"
@@ -72,10 +71,11 @@ struct term_pair {
 };
 
 // Compares the principal parts of one pair. When they are equal and compound, pushes the
-// argument pairs, last first, so that they are compared left to right. With a visited set
-// (cyclic terms possible), a pair of compounds met again adds nothing: its arguments are
+// argument pairs, last first, so that they are compared left to right, and sets entered. In the
+// cycle-safe form (visited set), a pair of compounds met again adds nothing: its arguments are
 // already pending or equal, so the first difference, if any, is found elsewhere.
-int compare_step(term_cell a, term_cell b, work_stack<term_pair> &pending, visited_cells *visited) {
+template <bool CycleSafe>
+int compare_step(term_cell a, term_cell b, work_stack<term_pair> &pending, visited_cells *visited, bool &entered) {
     const view x = view_of(a), y = view_of(b);
     if (x.r != y.r) return x.r < y.r ? -1 : 1;
     switch (x.r) {
@@ -94,15 +94,30 @@ int compare_step(term_cell a, term_cell b, work_stack<term_pair> &pending, visit
     }
     if (is_list(x.word) && is_list(y.word)) {
         const term_cell *p = list_pair(x.word), *q = list_pair(y.word);
-        if (p != q && (!visited || visited->first_visit(p, q))) {
+        if (p != q && (!CycleSafe || visited->first_visit(p, q))) {
             pending.push({p[1], q[1]});
             pending.push({p[0], q[0]});
+            entered = true;
         }
         return 0;
     }
     if (x.word != y.word) return compare_principals(principal_of(x.word), principal_of(y.word));
-    if (x.where != y.where && (!visited || visited->first_visit(x.where, y.where)))
+    if (x.where != y.where && (!CycleSafe || visited->first_visit(x.where, y.where))) {
         for (uint32_t i = structure_arity(x.word); i >= 1; --i) pending.push({x.where[i], y.where[i]});
+        entered = true;
+    }
+    return 0;
+}
+
+// Goes on with the pending pairs of a comparison that may have met a cycle.
+[[gnu::noinline]] int compare_cycle_safe(work_stack<term_pair> &pending) {
+    visited_cells visited;
+    bool entered = false;
+    while (!pending.empty()) {
+        const term_pair p = pending.pop();
+        const int c = compare_step<true>(p.a, p.b, pending, &visited, entered);
+        if (c != 0) return c;
+    }
     return 0;
 }
 
@@ -111,14 +126,13 @@ int compare_step(term_cell a, term_cell b, work_stack<term_pair> &pending, visit
 int compare_terms(term_cell a, term_cell b) {
     work_stack<term_pair> pending;
     pending.push({a, b});
-    uint64_t steps = 0;
-    const uint64_t bound = cycle_walk_bound();
-    std::unique_ptr<visited_cells> visited;
+    cycle_budget budget;
     while (!pending.empty()) {
         const term_pair p = pending.pop();
-        if (!visited && ++steps > bound) visited = std::make_unique<visited_cells>();
-        const int c = compare_step(p.a, p.b, pending, visited.get());
+        bool entered = false;
+        const int c = compare_step<false>(p.a, p.b, pending, nullptr, entered);
         if (c != 0) return c;
+        if (entered && budget.spent()) return compare_cycle_safe(pending);
     }
     return 0;
 }

@@ -3,7 +3,6 @@
 // pending pairs, so neither long lists nor deeply nested terms need native stack depth.
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "core/cycle_guard.h"
@@ -18,7 +17,7 @@ namespace {
 enum class kind { variable, attvar, atom, integer, floating, list, structure, invalid };
 
 // Kind of a term dereferenced in form (a).
-kind kind_of(term_cell t) {
+inline kind kind_of(term_cell t) {
     if (is_ref(t)) {
         const term_cell h = *cell_ptr(t);
         if (h == t) return kind::variable;
@@ -35,7 +34,7 @@ kind kind_of(term_cell t) {
 
 void bind_variable(term_cell *cell, term_cell value, machine *m, bool always_trail) {
     if (always_trail || cell < m->HB) {
-        trail_ensure_room(m);
+        if (m->TR > m->trail_limit) trail_ensure_room(m);  // the call only when near the limit
         trail_plain(m, cell);
     }
     *cell = value;
@@ -50,15 +49,18 @@ struct term_pair {
     term_cell a, b;
 };
 
+enum class step { failed, done, entered };
+
 // Unifies one pair; a list or structure pushes its remaining argument pairs, last first, so
-// that they are taken left to right, as a depth-first walk would. With a visited set (cyclic
-// terms possible), a pair of compounds met again is taken as unified: its arguments are
-// already pending or done, which gives the rational-tree answer.
-bool unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_stack<term_pair> &pending,
+// that they are taken left to right, as a depth-first walk would, and answers entered. In the
+// cycle-safe form (Visited set), a pair of compounds met again is taken as unified: its
+// arguments are already pending or done, which gives the rational-tree answer.
+template <bool CycleSafe>
+step unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_stack<term_pair> &pending,
                 visited_cells *visited) {
     a = deref(a);
     b = deref(b);
-    if (a == b) return true;
+    if (a == b) return step::done;
     kind ka = kind_of(a), kb = kind_of(b);
     // Put the variable-like side first: a plain variable, else an attributed one.
     if (kb == kind::variable || (kb == kind::attvar && ka != kind::variable)) {
@@ -75,46 +77,56 @@ bool unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_st
         } else {
             bind_variable(cell_ptr(a), b, m, always_trail);
         }
-        return true;
+        return step::done;
     case kind::attvar:
         bind_attvar(cell_ptr(a), b, m);
-        return true;
+        return step::done;
     case kind::atom:
     case kind::integer:
     case kind::invalid:
-        return false;  // equal immediate words were caught above
+        return step::failed;  // equal immediate words were caught above
     case kind::floating:
-        return kb == kind::floating && floats_unify(a, b);
+        return kb == kind::floating && floats_unify(a, b) ? step::done : step::failed;
     case kind::list: {
-        if (kb != kind::list) return false;
+        if (kb != kind::list) return step::failed;
         const term_cell *x = list_pair(a), *y = list_pair(b);
-        if (visited && !visited->first_visit(x, y)) return true;
-        pending.push({x[1], y[1]});
-        pending.push({x[0], y[0]});
-        return true;
+        if (CycleSafe && !visited->first_visit(x, y)) return step::done;
+        if (x[1] != y[1]) pending.push({x[1], y[1]});  // the same word unifies as it is
+        if (x[0] != y[0]) pending.push({x[0], y[0]});
+        return step::entered;
     }
     case kind::structure: {
-        if (kb != kind::structure) return false;
+        if (kb != kind::structure) return step::failed;
         const term_cell *x = cell_ptr(a), *y = cell_ptr(b);
-        if (x[0] != y[0]) return false;
-        if (visited && !visited->first_visit(x, y)) return true;
-        for (uint32_t i = structure_arity(x[0]); i >= 1; --i) pending.push({x[i], y[i]});
-        return true;
+        if (x[0] != y[0]) return step::failed;
+        if (CycleSafe && !visited->first_visit(x, y)) return step::done;
+        for (uint32_t i = structure_arity(x[0]); i >= 1; --i)
+            if (x[i] != y[i]) pending.push({x[i], y[i]});
+        return step::entered;
     }
     }
-    return false;
+    return step::failed;
+}
+
+// Goes on with the pending pairs of a walk that may have met a cycle.
+[[gnu::noinline]] int unify_cycle_safe(machine *m, bool always_trail, work_stack<term_pair> &pending) {
+    visited_cells visited;
+    while (!pending.empty()) {
+        const term_pair p = pending.pop();
+        if (unify_step<true>(p.a, p.b, m, always_trail, pending, &visited) == step::failed) return 0;
+    }
+    return 1;
 }
 
 int unify_general(term_cell a, term_cell b, machine *m, bool always_trail) {
     work_stack<term_pair> pending;
     pending.push({a, b});
-    uint64_t steps = 0;
-    const uint64_t bound = cycle_walk_bound();
-    std::unique_ptr<visited_cells> visited;
+    cycle_budget budget;
     while (!pending.empty()) {
         const term_pair p = pending.pop();
-        if (!visited && ++steps > bound) visited = std::make_unique<visited_cells>();
-        if (!unify_step(p.a, p.b, m, always_trail, pending, visited.get())) return 0;
+        const step s = unify_step<false>(p.a, p.b, m, always_trail, pending, nullptr);
+        if (s == step::failed) return 0;
+        if (s == step::entered && budget.spent()) return unify_cycle_safe(m, always_trail, pending);
     }
     return 1;
 }

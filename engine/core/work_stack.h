@@ -10,22 +10,29 @@ template <typename T, size_t INLINE = 64>
 class work_stack {
 public:
     bool empty() const { return size_ == 0; }
+    // The inline part is taken without a call; the spill is out of line.
     void push(const T &item) {
-        if (size_ < INLINE)
+        if (size_ < INLINE) [[likely]]
             inline_[size_] = item;
         else
-            spill_.push_back(item);
+            spill(item);
         ++size_;
     }
     T pop() {
         --size_;
-        if (size_ < INLINE) return inline_[size_];
+        if (size_ < INLINE) [[likely]]
+            return inline_[size_];
+        return unspill();
+    }
+
+private:
+    [[gnu::noinline]] void spill(const T &item) { spill_.push_back(item); }
+    [[gnu::noinline]] T unspill() {
         T item = spill_.back();
         spill_.pop_back();
         return item;
     }
 
-private:
     T inline_[INLINE];
     std::vector<T> spill_;
     size_t size_ = 0;

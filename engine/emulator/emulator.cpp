@@ -21,6 +21,8 @@
 #include "code/loader.h"
 #include "code/loader_builtins.h"
 #include "code/pack_tables.h"
+#include "core/choicepoints.h"
+#include "core/name_cache.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
 #include "emulator/packs.h"
@@ -166,7 +168,7 @@ bool get_float_constant(machine &w, term_cell t, double d)
 // Undoes the trail down to B's saved TR; bindings queued since are gone with it.
 inline void undo_to_choicepoint(machine &w)
 {
-    untrail_to(&w, frame_ptr(w.B, CHP_TR));
+    untrail_to_inline(&w, frame_ptr(w.B, CHP_TR));
     w.woken_count = 0;
 }
 
@@ -188,7 +190,7 @@ inline void push_choice(machine &w, int n, uint32_t alternative)
 {
     if (w.B > w.choicepoint_limit)
         expand_choicepoint_stack(&w);  // MAY_MOVE: the choicepoint stack
-    push_choicepoint(&w, n, alternative);
+    push_choicepoint_inline(&w, n, alternative);
 }
 
 // Pops an environment: the local top stays at a choicepoint's saved top when that is lower.

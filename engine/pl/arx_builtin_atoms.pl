@@ -12,7 +12,12 @@
 % Codes of an atom, and atoms of codes.
 
 % '$atom_to_codes'(Atom, Codes): the character codes (1 to 255) of an atom.
-'$atom_to_codes'(A, Cs) :- name(A, Cs0), '$unsigned_codes'(Cs0, Cs).
+% Most atoms hold no byte above 127, and their codes are taken as name/2 gives them.
+'$atom_to_codes'(A, Cs) :-
+    name(A, Cs0),
+    (   '$plain_codes'(Cs0) -> Cs = Cs0 ; '$unsigned_codes'(Cs0, Cs) ).
+'$plain_codes'([]).
+'$plain_codes'([C|Cs]) :- C >= 0, '$plain_codes'(Cs).
 '$unsigned_codes'([], []).
 '$unsigned_codes'([C|Cs], [U|Us]) :-
     ( C < 0 -> U is C + 256 ; U = C ),
@@ -75,8 +80,8 @@
 '$text_elements_partial'([E|Es], Kind, PI) :-
     ( var(E) -> true ; '$text_element'(Kind, E, PI, _) ),
     '$text_elements_partial'(Es, Kind, PI).
-'$text_element'(_, E, _, _) :- var(E), !, fail.
-'$text_element'(codes, E, PI, E) :- !, '$check_code'(E, PI).
+% Called on bound elements only (a list with an unbound element is partial).
+'$text_element'(codes, E, PI, E) :- '$check_code'(E, PI).
 '$text_element'(chars, E, PI, C) :- '$check_char'(E, PI), '$atom_to_codes'(E, [C]).
 
 '$check_code'(E, _) :- integer(E), E > 0, E < 256, !.
@@ -211,6 +216,8 @@ sub_atom(Atom, B, L, A, Sub) :-
 number_codes(N, L) :- '$number_text'(N, L, codes, number_codes/2).
 number_chars(N, L) :- '$number_text'(N, L, chars, number_chars/2).
 
+'$number_text'(N, L, Kind, _) :- var(L), number(N), !,
+    '$number_to_codes'(N, Cs), '$text_of_kind'(Kind, Cs, T), L = T.
 '$number_text'(N, L, Kind, PI) :-
     (   var(N) -> true
     ;   number(N) -> true
@@ -296,6 +303,7 @@ atom_number(A, _) :- throw(error(type_error(atom, A), atom_number/2)).
 '$radix_digits'([], _, V, V).
 '$radix_digits'([D|Cs], R, V0, V) :- '$digit'(R, D, K), '$grow'(V0, R, K, V1), '$radix_digits'(Cs, R, V1, V).
 '$grow'(big, _, _, big) :- !.
+'$grow'(V0, 10, K, V) :- V0 > -13421772, !, V is V0 * 10 - K.
 '$grow'(V0, R, K, V) :- Lim is (K - 134217727 - 1) // R, ( V0 >= Lim -> V is V0 * R - K ; V = big ).
 
 '$digit'(R, C, K) :- C >= 0'0, C =< 0'9, !, K is C - 0'0, K < R.

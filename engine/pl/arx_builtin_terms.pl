@@ -89,22 +89,41 @@ term_variables(T, Vs) :-
     \+ acyclic_term(T), !,
     '$varlist'(T, Vs0),
     Vs = Vs0.
+% The walk lists every occurrence in order; a stable sort by variable then brings the
+% occurrences of one variable together, first one first, and a sort of those first occurrences
+% by their position gives the order of appearance: no list is searched, so a term with many
+% variables costs about n log n.
 term_variables(T, Vs) :-
-    '$term_vars'(T, [], Rev),
-    '$rev_vars'(Rev, [], Vs0),
+    '$tv_occurrences'(T, 0, _, Occ, []),
+    '$keysort'(Occ, ByVar),
+    '$tv_firsts'(ByVar, Firsts),
+    '$keysort'(Firsts, InOrder),
+    '$tv_values'(InOrder, Vs0),
     Vs = Vs0.
-'$term_vars'(T, Seen, Acc) :- var(T), !,
-    ( '$var_memberchk'(T, Seen) -> Acc = Seen ; Acc = [T|Seen] ).
-'$term_vars'(T, Seen, Seen) :- atomic(T), !.
-'$term_vars'([H|T], Seen, Acc) :- !, '$term_vars'(H, Seen, S1), '$term_vars'(T, S1, Acc).
-'$term_vars'(T, Seen, Acc) :- functor(T, _, A), '$term_vars_args'(1, A, T, Seen, Acc).
-'$term_vars_args'(I, A, _, Seen, Seen) :- I > A, !.
-'$term_vars_args'(I, A, T, Seen, Acc) :-
-    arg(I, T, X), '$term_vars'(X, Seen, S1),
-    J is I + 1, '$term_vars_args'(J, A, T, S1, Acc).
-'$var_memberchk'(V, [X|Xs]) :- ( V == X -> true ; '$var_memberchk'(V, Xs) ).
-'$rev_vars'([], L, L).
-'$rev_vars'([X|Xs], L, R) :- '$rev_vars'(Xs, [X|L], R).
+% '$tv_occurrences'(T, I0, I, Occ, Rest): Occ lists V-K for every occurrence of a variable in
+% T, K counting the occurrences from I0 on.
+'$tv_occurrences'(T, I0, I, Occ, Rest) :- var(T), !, I is I0 + 1, Occ = [T-I0|Rest].
+'$tv_occurrences'([H|T], I0, I, Occ, Rest) :- !,
+    '$tv_occurrences'(H, I0, I1, Occ, Occ1),
+    '$tv_occurrences'(T, I1, I, Occ1, Rest).
+'$tv_occurrences'(T, I0, I, Occ, Rest) :- '$structure'(T), !,
+    '$functor'(T, _, A),
+    '$tv_args'(1, A, T, I0, I, Occ, Rest).
+'$tv_occurrences'(_, I, I, Occ, Occ).
+'$tv_args'(K, A, T, I0, I, Occ, Rest) :-
+    (   K > A -> I = I0, Occ = Rest
+    ;   '$arg'(K, T, X),
+        '$tv_occurrences'(X, I0, I1, Occ, Occ1),
+        K1 is K + 1,
+        '$tv_args'(K1, A, T, I1, I, Occ1, Rest)
+    ).
+% '$tv_firsts'(ByVar, Firsts): K-V for the first occurrence K of each variable V.
+'$tv_firsts'([], []).
+'$tv_firsts'([V-K|Ps], [K-V|Fs]) :- '$tv_skip'(Ps, V, Rest), '$tv_firsts'(Rest, Fs).
+'$tv_skip'([W-_|Ps], V, Rest) :- W == V, !, '$tv_skip'(Ps, V, Rest).
+'$tv_skip'(Ps, _, Ps).
+'$tv_values'([], []).
+'$tv_values'([_-V|Ps], [V|Vs]) :- '$tv_values'(Ps, Vs).
 
 % ---------------------------------------------------------------------------------------------
 % compare/3 in the standard order of terms.

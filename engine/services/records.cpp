@@ -439,8 +439,7 @@ int64_t copy_size(term_cell t, bool *shared) {
     int64_t size = 0;
     work_stack<term_cell> pending;
     pending.push(t);
-    uint64_t steps = 0;
-    const uint64_t bound = cycle_walk_bound();
+    cycle_budget budget;
     std::unique_ptr<visited_cells> visited;
     std::unique_ptr<visited_cells> attvars;
     bool sharing = false;
@@ -448,7 +447,7 @@ int64_t copy_size(term_cell t, bool *shared) {
     *shared = false;
     while (!pending.empty()) {
         const term_cell d = deref(pending.pop());
-        if (!visited && ++steps > bound) {  // start again, counting each compound once
+        if (!visited && budget.spent()) {  // start again, counting each compound once
             visited = std::make_unique<visited_cells>();
             *shared = true;
             size = 0;

@@ -31,8 +31,7 @@ int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&re
     int64_t count = 0;
     work_stack<term_copy_item> pending;
     pending.push({src, dest});
-    uint64_t steps = 0;
-    const uint64_t bound = cycle_walk_bound();
+    cycle_budget budget;
     std::unique_ptr<std::unordered_map<const term_cell *, term_cell>> copies;
     if (shared && *shared) copies = std::make_unique<std::unordered_map<const term_cell *, term_cell>>();
     // In the sharing form, a compound copied before gives its copy; otherwise the new copy is
@@ -53,7 +52,7 @@ int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&re
     while (!pending.empty()) {
         const term_copy_item item = pending.pop();
         const term_cell d = deref(item.source);
-        if (!copies && ++steps > bound) {
+        if (!copies && budget.spent()) {
             copies = std::make_unique<std::unordered_map<const term_cell *, term_cell>>();
             if (shared) *shared = true;
         }

@@ -19,8 +19,7 @@ void for_each_variable_of(term_cell t, IsVar &&is_var, Visit &&visit) {
     std::vector<term_cell> found;
     work_stack<term_cell> pending;
     pending.push(t);
-    uint64_t steps = 0;
-    const uint64_t bound = cycle_walk_bound();
+    cycle_budget budget;
     std::unique_ptr<visited_cells> visited;
     while (!pending.empty()) {
         const term_cell d = deref(pending.pop());
@@ -31,7 +30,7 @@ void for_each_variable_of(term_cell t, IsVar &&is_var, Visit &&visit) {
         }
         const term_cell *compound = compound_cell(d);
         if (compound == nullptr) continue;
-        if (!visited && ++steps > bound) {
+        if (!visited && budget.spent()) {
             visited = std::make_unique<visited_cells>();
             found.clear();
             pending = work_stack<term_cell>();

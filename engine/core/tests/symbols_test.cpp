@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/name_cache.h"
 #include "logicore/logicore.h"
 
 namespace {
@@ -29,6 +30,22 @@ TEST_F(Symbols, InterningIsStablePerModuleAndArity) {
     EXPECT_EQ(functab[f2].flags, 0);
     EXPECT_EQ(entries[f2], 0u);
     EXPECT_EQ(pred_entry_lookup(0, 2, "pair"), 0u);
+}
+
+// The cached name mappings agree with the lookups by name for more symbols than the caches
+// hold, so that a slot taken over by another symbol never answers for the old one.
+TEST_F(Symbols, NameMappingsAgreeWithLookupsPastTheCacheSize) {
+    std::vector<int32_t> names;
+    for (int i = 0; i < 10000; ++i) names.push_back(atom_lookup(i % 3, ("cached_" + std::to_string(i)).c_str()));
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            const atom_entry *a = atom_entry_of(names[i]);
+            const int32_t arity = static_cast<int32_t>(i % 4);
+            const int32_t f = functor_of_atom(names[i], arity);
+            ASSERT_EQ(f, func_lookup(a->module, arity, a->name)) << a->name << "/" << arity;
+            ASSERT_EQ(name_atom_of_functor(f), names[i]) << a->name;
+        }
+    }
 }
 
 TEST_F(Symbols, HashValues) {

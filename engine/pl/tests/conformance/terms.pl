@@ -110,6 +110,10 @@ terms_case((freeze(V, true), copy_term(f(V, V), f(A, B)), A == B, attvar(A)), tr
 terms_case(term_variables(f(X, g(Y, X), _Z), Vs), [Vs = [X, Y, _]]).
 terms_case(term_variables(a, Vs), [Vs = []]).
 terms_case((term_variables([B, A, B], Vs), Vs == [B, A]), true).
+% The order of first appearance, not the order in which the variables were made; a frozen
+% variable counts as a variable; a bound tail is walked.
+terms_case((length(L, 3), reverse(L, R), term_variables(f(R, L), Vs), Vs == R), true).
+terms_case((freeze(F, true), term_variables(g(Y, F, Y, 1.5, "ab"), Vs), Vs == [Y, F]), true).
 
 % Sorting.
 terms_case(sort([c, a, b, a], L), [L = [a, b, c]]).
