@@ -12,6 +12,12 @@
 
 % The soft cut is an operator of the language beside those of the engine's own table.
 :- op(1050, xfy, '*->').
+% Prefix minus and plus bind as the standard says (fy 200, so that - - a and - (1) ^ 2 read);
+% the infix forms are declared again, since a new prefix type replaces the name's other one.
+:- op(200, fy, -).
+:- op(200, fy, +).
+:- op(500, yfx, -).
+:- op(500, yfx, +).
 % Declarations of a source, as the standard writes them.
 :- op(1150, fx, multifile).
 :- op(1150, fx, discontiguous).

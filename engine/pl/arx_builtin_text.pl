@@ -280,6 +280,7 @@ op(P, T, Names) :-
     (   var(N) -> throw(error(instantiation_error, op/3))
     ;   \+ atom(N) -> throw(error(type_error(atom, N), op/3))
     ;   N == (',') -> throw(error(permission_error(modify, operator, N), op/3))
+    ;   N == '|', '$op_bar_allowed'(P, T) -> '$op_check_names'(Ns, P, T)
     ;   '$op_reserved'(N) -> throw(error(permission_error(create, operator, N), op/3))
     ;   P > 0, '$op_class'(T, Class), Class \== prefix, '$op_table'(Table),
         '$member'(op(_, T2, N), Table), '$op_class'(T2, C2),
@@ -288,6 +289,8 @@ op(P, T, Names) :-
     ;   '$op_check_names'(Ns, P, T)
     ).
 '$op_reserved'('|').
+% The bar may be an infix operator of a priority above the comma's (or none, priority 0).
+'$op_bar_allowed'(P, T) :- '$op_class'(T, infix), ( P =:= 0 ; P > 1000 ), !.
 '$op_reserved'('[]').
 '$op_reserved'('{}').
 

@@ -284,6 +284,28 @@ void push_name() {
     push_entry(token::name, priority, op.types, atom);
 }
 
+// True when the innermost bracket still open is a list's: a bar there separates the tail.
+bool inside_list() {
+    for (size_t i = stack.size(); i-- > 0;) {
+        const parse_entry& e = stack[i];
+        if (e.kind == token::open_list) return true;
+        if (is_open_paren(e) || e.kind == token::open_curly) return false;
+    }
+    return false;
+}
+
+// Outside a list a bar is the infix operator '|' once op/3 has made it one: (a|b) reads as
+// '|'(a, b). False when it is no operator (the bar then stays punctuation).
+bool push_bar_operator() {
+    operator_info op;
+    if (!lookup_operator("|", op) || op.infix < 1 || !(op.types & op_type::infix_mask))
+        return false;
+    reduce(op.infix);
+    push_entry(token::name, op.infix, op.types & op_type::infix_mask,
+               make_atom_term("|", target));
+    return true;
+}
+
 // A number directly after a prefix minus is negative.
 bool take_minus_sign() {
     if (stack.empty()) return false;
@@ -353,6 +375,7 @@ void push_token(int kind) {
         case token::open_list:
         case token::open_curly: push_entry(kind, 1300, entry_flag::delimiter, 0); break;
         case token::bar:
+            if (!inside_list() && push_bar_operator()) break;
             reduce(1000);
             push_entry(kind, 1000, entry_flag::delimiter, 0);
             break;
