@@ -363,6 +363,21 @@ retract(C) :-
     '$copy'(Clause, (H :- B)),
     arg(4, Cell, Died), Died =:= 0,
     '$dyn_kill'(P, Cell).
+% '$dyn_forget'(C): the first live clause that is a variant of C is taken away (nothing when
+% there is none).
+'$dyn_forget'(C) :-
+    '$dyn_clause'(C, retract/1, H, B),
+    nb_getval(H, '$dyn', P),
+    '$dyn_now'(Gen),
+    arg(1, P, First),
+    '$dyn_variant_cell'(First, Gen, (H :- B), Cell), !,
+    '$dyn_kill'(P, Cell).
+'$dyn_forget'(_).
+'$dyn_variant_cell'(Cell, Gen, C, Found) :-
+    '$dyn_next_visible'(Cell, Gen, 2, C1),
+    (   arg(4, C1, Died), Died =:= 0, arg(1, C1, Clause), variant(Clause, C) -> Found = C1
+    ;   arg(2, C1, Next), '$dyn_variant_cell'(Next, Gen, C, Found)
+    ).
 '$dyn_clause_pattern'(C, PI, _, _) :- var(C), !, throw(error(instantiation_error, PI)).
 '$dyn_clause_pattern'((H :- B), PI, H, B) :- !, '$dyn_pattern_head'(H, PI).
 '$dyn_clause_pattern'(H, PI, H, true) :- '$dyn_pattern_head'(H, PI).
@@ -831,7 +846,8 @@ consult(Files) :- '$consult_list'(Files).
     '$compiled_file'(Kind, Path, Code),
     '$pred_manage'('?-'(_), 1),
     '$load_compiled'(Code, File),
-    '$run_user_directives'(Path).
+    '$forget_file_clauses'(Path),
+    '$in_file'(Path, '$run_user_directives'(Path)).
 % '$load_compiled'(Code, File): a compiled file by name, or (when it could not be written
 % beside its source) the instruction terms of the source.
 '$load_compiled'(terms(List), _) :- !, load_in_core(List).
@@ -876,6 +892,22 @@ consult(Files) :- '$consult_list'(Files).
     '$append'(Base, ".w", WCodes),
     name(W, WCodes),
     (   needs_recompile(Src, W) -> toc_compile_source(Src, W, Code) ; Code = W ).
+% The clauses of a user's file for a dynamic or multifile predicate are added when it is loaded
+% and noted as the file's, so that loading the file again first takes away what it added
+% before (other files' clauses and those asserted by the program stay).
+:- dynamic '$file_clause_of'/2.
+'$file_clause'(C) :-
+    assertz(C),
+    (   nb_getval('$file_loading', P), P \== none -> assertz('$file_clause_of'(P, C)) ; true ).
+'$forget_file_clauses'(P) :-
+    (   retract('$file_clause_of'(P, C)), '$dyn_forget'(C), fail ; true ).
+% '$in_file'(Path, Goal): Goal runs as the loading of Path (a nested consult has its own).
+'$in_file'(P, G) :-
+    (   nb_getval('$file_loading', Old) -> true ; Old = none ),
+    nb_setval('$file_loading', P),
+    (   catch(G, E, true) -> true ; true ),
+    nb_setval('$file_loading', Old),
+    (   var(E) -> true ; throw(E) ).
 % A directive of a source carries its line; its messages name the file and the line.
 '$run_user_directives'(Path) :-
     '$defined'('?-'(_)),

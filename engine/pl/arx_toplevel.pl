@@ -23,9 +23,15 @@ toplevel :-
 
 '$tl_query'(Query, _) :- Query == end_of_file, !, halt.
 '$tl_query'(Query, Names) :-
-    catch('$tl_solve'(Query, Names), E, '$tl_report'(E)),
+    catch('$tl_run'(Query, Names), E, '$tl_report'(E)),
     !.
 '$tl_query'(_, _).
+
+% The query's calls of library predicates go to the user's own definitions, where a user's
+% file has made one.
+'$tl_run'(Query, Names) :-
+    toc_user_goal(Query, Goal),
+    '$tl_solve'(Goal, Names).
 
 % An answer that left no choicepoint behind ends at once; otherwise the user is asked for more.
 '$tl_solve'(Query, Names) :-
