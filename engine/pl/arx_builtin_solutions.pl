@@ -139,14 +139,27 @@ phrase(G, L, R) :-
     ;   dcg_body(G, S0, S, Goal), S0 = L, S = R, call(Goal)
     ).
 
-% setup_call_cleanup(Setup, Goal, Cleanup): Setup once, then Goal, then Cleanup once Goal has
-% succeeded, failed or raised an error (the error is raised again). Goal runs to its first
-% solution only: the engine cannot tell when a goal's later choices are cut away.
+% setup_call_cleanup(Setup, Goal, Cleanup): Setup once, then Goal with all its solutions; Cleanup
+% runs once, as soon as Goal has succeeded leaving no choicepoint, has failed (after its last
+% solution), or has raised an error (which is raised again). Errors of Cleanup are ignored. A
+% goal whose remaining choices are cut away by the caller is not cleaned up then: the engine
+% does not tell when a cut removes a choicepoint.
 setup_call_cleanup(S, G, C) :-
     once(S),
-    (   catch(G, E, true)
-    ->  ignore(catch(C, _, true)),
-        (   var(E) -> true ; throw(E) )
-    ;   ignore(catch(C, _, true)),
-        fail
+    Done = '$cleanup'(no),
+    '$scc_run'(G, C, Done, Det),
+    (   Det == true -> ! ; true ).
+% The clause's own choicepoint is the one below Goal's: when the current choicepoint is still
+% it after Goal, Goal left none.
+'$scc_run'(G, C, Done, Det) :-
+    '$current_cp'(B0),
+    catch(G, E, true),
+    '$current_cp'(B1),
+    (   nonvar(E) -> '$scc_cleanup'(Done, C), throw(E)
+    ;   B0 == B1 -> Det = true, '$scc_cleanup'(Done, C)
+    ;   Det = false
     ).
+'$scc_run'(_, C, Done, _) :- '$scc_cleanup'(Done, C), fail.
+% The cleanup runs at most once: the mark is set by assignment that backtracking keeps.
+'$scc_cleanup'(Done, C) :-
+    (   arg(1, Done, no) -> usetarg(1, Done, yes), ignore(catch(C, _, true)) ; true ).
