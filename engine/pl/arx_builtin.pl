@@ -605,10 +605,14 @@ peek_char(C) :- peek_code(K), '$code_char'(K, C).
 % the bad term); the term is unified only once it has been read.
 read(T) :- '$input'(I), '$read_or_error'(I, T, read/1).
 read(S, T) :- '$input_stream'(S, read/2, N), '$read_or_error'(N, T, read/2).
+% A read from the terminal that an interrupt cut short is made again once the interrupt has
+% been served (at the next call).
 '$read_or_error'(N, T, PI) :-
     (   '$read'(N, T0) -> T = T0
+    ;   '$input_interrupted' -> '$read_or_error'(N, T, PI)
     ;   throw(error(syntax_error(read), PI))
     ).
+'$input_interrupted' :- '$prolog_flag'(1, 6, F), F == yes.
 % ---------------------------------------------------------------------------------------------
 % Attributed variables and coroutines. deal_with_wakeup(Woken, Goal): Woken alternates the
 % attribute list of each attributed variable that was bound and the value it was bound to;

@@ -12,11 +12,10 @@ read_term(S, T, Options) :- '$input_stream'(S, read_term/3, N), '$read_term'(N, 
     '$options'(Options, '$read_option', read_option, PI),
     '$input'(I),
     see(N),
-    (   vread(T0, Names) -> see(I)
-    ;   see(I), throw(error(syntax_error(read_term), PI))
-    ),
-    '$read_results'(Options, T0, Names),
-    T = T0.
+    (   vread(T0, Names) -> see(I), '$read_results'(Options, T0, Names), T = T0
+    ;   see(I), '$input_interrupted' -> '$read_term'(N, T, Options, PI)
+    ;   throw(error(syntax_error(read_term), PI))
+    ).
 '$read_results'([], _, _).
 '$read_results'([O|Os], T, Names) :- '$read_result'(O, T, Names), '$read_results'(Os, T, Names).
 '$read_result'(variable_names(V), _, Names) :- V = Names.

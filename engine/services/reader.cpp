@@ -491,6 +491,7 @@ void start_read(stream_slot& slot, machine* m) {
     tokenizer.echo_on = true;
     tokenizer.consumed = 0;
     tokenizer.error_code = 0;
+    input_interrupted = false;
     release_var_table();
     stack.clear();
     target = m;
@@ -567,7 +568,10 @@ term_cell read_term_from_slot(stream_slot& slot, machine* m) {
     } while (kind != token::end && kind != token::end_of_clause && !tokenizer.error_code);
     reduce(1400);
     term_cell result = 0;
-    if (kind == token::end && stack.size() > 1 && !tokenizer.error_code) {
+    if (input_interrupted) {
+        // An interrupt cut the input short: the clause typed so far is dropped without a
+        // message, and the read fails; the interrupt is served next.
+    } else if (kind == token::end && stack.size() > 1 && !tokenizer.error_code) {
         set_read_error(read_error::unexpected_eof);
         report_error(slot, start_line, m);
     } else if (!tokenizer.error_code && stack.size() == 1 && stack.back().term != 0) {

@@ -58,6 +58,10 @@ void settle_written_text(stream_slot& slot);
 const char* buffered_text_end(const char* write_buffer);
 // Fills `dest` with at most `max` bytes from the loaded cursor's source.
 int refill_input(char* dest, int max);
+// True when the last read of an interactive standard input was cut short by an interrupt: the
+// read saw an end of input that is none (it is not kept in the buffer), and the interrupt is
+// served at the next heap test. Cleared when the next term read starts.
+extern bool input_interrupted;
 int peek_slot_char(stream_slot& slot);
 int get_slot_char(stream_slot& slot);
 int insert_input_text(stream_slot& slot, const char* text);
