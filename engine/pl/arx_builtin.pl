@@ -850,6 +850,7 @@ consult(Files) :- '$consult_list'(Files).
     '$compiled_file'(Kind, Path, Code),
     '$pred_manage'('?-'(_), 1),
     '$load_compiled'(Code, File),
+    (   Kind == pl, \+ '$consulted_source'(Path) -> assertz('$consulted_source'(Path)) ; true ),
     '$forget_file_clauses'(Path),
     '$in_file'(Path, '$run_user_directives'(Path)).
 % '$load_compiled'(Code, File): a compiled file by name, or (when it could not be written
@@ -896,6 +897,8 @@ consult(Files) :- '$consult_list'(Files).
     '$append'(Base, ".w", WCodes),
     name(W, WCodes),
     (   needs_recompile(Src, W) -> toc_compile_source(Src, W, Code) ; Code = W ).
+% The source files consulted so far, whose static predicates listing/0,1 show.
+:- dynamic '$consulted_source'/1.
 % The clauses of a user's file for a dynamic or multifile predicate are added when it is loaded
 % and noted as the file's, so that loading the file again first takes away what it added
 % before (other files' clauses and those asserted by the program stay).
