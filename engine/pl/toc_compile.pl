@@ -25,6 +25,7 @@
 :- dynamic toc_last/2.           % toc_last(Name, Arity): the predicate of the last clause read
 :- dynamic toc_discontiguous/2.  % toc_discontiguous(Name, Arity): declared (or warned) so
 :- dynamic toc_library_call/2.   % toc_library_call(Name, Arity): called through user_local
+:- dynamic toc_library_alias/2.  % toc_library_alias(Name, Arity): user_local leads to the library
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -468,8 +469,12 @@ file_preds(Items, Preds, Tail, Directives) :-
     compile_groups(Groups, Preds, Tail0),
     export_aliases(Tail0, Tail),
     findall(N/A, toc_library_call(N, A), Calls),
-    (   Calls == [] -> Directives = Directives0
-    ;   Directives = [('?-'(library_aliases(Calls)) :- true)|Directives0]
+    (   Calls == [] -> Directives1 = Directives0
+    ;   Directives1 = [('?-'(library_aliases(Calls)) :- true)|Directives0]
+    ),
+    findall(N/A, toc_local(N, A, user_local), Defined),
+    (   Defined == [] -> Directives = Directives1
+    ;   Directives = [('?-'(library_defined(Defined)) :- true)|Directives1]
     ).
 
 % export_aliases: in a module file each exported predicate, defined in user, is also reachable
@@ -595,9 +600,20 @@ library_aliases([N/A|Ss]) :-
     (   '$defined'(Skel) -> true
     ;   toc_core_terms([pred(sym(user_local, N, A),
                              [ins(execute, [sym(user, N, A)]), ins(end_clauses, [])])], L),
-        load_in_core(L)
+        load_in_core(L),
+        assertz(toc_library_alias(N, A))
     ),
     library_aliases(Ss).
+
+% library_defined(+Specs): run first by a user's file that defines library names: the alias of
+% each, if any, has been replaced by the file's definition.
+library_defined([]).
+library_defined([N/A|Ss]) :- retractall(toc_library_alias(N, A)), library_defined(Ss).
+
+% toc_alias_goal(+Goal, -LibraryGoal): Goal calls the alias of a library predicate (the
+% debugger shows the library's goal in its place).
+toc_alias_goal(G, G1) :-
+    add_module(G, user_local, G1), functor(G1, N, A), toc_library_alias(N, A), !.
 
 % toc_user_goal(+Goal, -Goal1): a goal given at the top level, its library calls sent where a
 % user's file sends them: to the user's own definition when one is loaded.
