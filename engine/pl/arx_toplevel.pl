@@ -28,9 +28,9 @@ toplevel :-
 '$tl_query'(_, _).
 
 % The query's calls of library predicates go to the user's own definitions, where a user's
-% file has made one.
+% file has made one (the compiler knows them; without it the query runs as it is).
 '$tl_run'(Query, Names) :-
-    toc_user_goal(Query, Goal),
+    (   '$defined'(toc_user_goal(_, _)) -> toc_user_goal(Query, Goal) ; Goal = Query ),
     '$tl_solve'(Goal, Names).
 
 % An answer that left no choicepoint behind ends at once; otherwise the user is asked for more.

@@ -1166,9 +1166,11 @@ image_instruction(=.., 2, '$univ').
 % localise_meta_args: goal arguments of the meta-predicates that name a predicate of this
 % file's own module are renamed to it, since the meta-call looks names up as they are.
 localise_meta_args(N, A, I, Xs, Ys) :- localise_meta_args_with(localise_goal, N, A, I, Xs, Ys).
+localise_arg(localise_goal, X, Y) :- localise_goal(X, Y).
+localise_arg(toc_user_goal, X, Y) :- toc_user_goal(X, Y).
 localise_meta_args_with(_, _, _, _, [], []).
 localise_meta_args_with(P, N, A, I, [X|Xs], [Y|Ys]) :-
-    (   meta_arg(N, A, I) -> call(P, X, Y) ; Y = X ),
+    (   meta_arg(N, A, I) -> localise_arg(P, X, Y) ; Y = X ),
     I1 is I + 1,
     localise_meta_args_with(P, N, A, I1, Xs, Ys).
 

@@ -407,9 +407,12 @@ bool editor_read_key(line_editor& editor, int* code) {
     if (!editor.term) editor_create(editor, nullptr);
     std::fflush(stdout);
     if (!editor.term->enter_raw_mode()) return false;
-    key_event k;
-    do k = editor.term->read_key();
-    while (k.kind == key::none);
+    // An interrupt that is already waiting is served at once, as one during the wait.
+    key_event k{key::interrupted};
+    while (!sigint_flag) {
+        k = editor.term->read_key();
+        if (k.kind != key::none) break;
+    }
     editor.term->leave_raw_mode();
     switch (k.kind) {
         case key::character: *code = k.code; break;

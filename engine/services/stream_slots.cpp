@@ -99,10 +99,10 @@ int read_descriptor(int fd, char* dest, int max) {
 // the handler's restart flag would resume): an interrupt makes it return 0 at once.
 int read_interruptible(char* dest, int max) {
     for (;;) {
+        if (sigint_flag) return interrupted_refill();
         pollfd p{0, POLLIN, 0};
         if (poll(&p, 1, -1) >= 0) return read_descriptor(0, dest, max);
         if (errno != EINTR) return -1;
-        if (sigint_flag) return interrupted_refill();
     }
 }
 
