@@ -28,6 +28,7 @@ void install_sigint_handler() { platform_install_sigint(on_sigint); }
 // --- watched choicepoints ---------------------------------------------------------------------
 
 volatile int cut_cleanup_flag = 0;
+int watched_choicepoint_count = 0;
 
 namespace {
 
@@ -48,6 +49,7 @@ void drop_watches_from(machine *m, ptrdiff_t limit) {
         watched.pop_back();
         any = true;
     }
+    watched_choicepoint_count = static_cast<int>(watched.size());
     if (any) {
         cut_cleanup_flag = 1;
         m->live_heap_limit = nullptr;
@@ -65,14 +67,16 @@ void watch_choicepoint(machine *m, const uint32_t *b, int32_t id) {
     const ptrdiff_t offset = b - m->choicepoint_start;
     drop_watches_from(m, offset);
     watched.push_back({offset, id});
+    watched_choicepoint_count = static_cast<int>(watched.size());
 }
 
 void unwatch_choicepoint(int32_t id) {
     for (size_t i = watched.size(); i-- > 0;)
         if (watched[i].id == id) {
             watched.erase(watched.begin() + static_cast<ptrdiff_t>(i));
-            return;
+            break;
         }
+    watched_choicepoint_count = static_cast<int>(watched.size());
 }
 
 bool take_removed_watch(int32_t *id) {

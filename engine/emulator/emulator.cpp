@@ -269,7 +269,8 @@ void cut_back(machine &w, term_cell barrier)
     uint32_t *target = cut_barrier_target(&w, barrier);
     if (target < w.choicepoint_start || target > w.B)
         return;
-    note_choicepoints_removed(&w, target);
+    if (watched_choicepoint_count != 0)
+        note_choicepoints_removed(&w, target);
     cut_to_barrier(&w, barrier);
 }
 

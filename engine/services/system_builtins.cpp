@@ -376,7 +376,7 @@ int b_dollar_dollar_unwind_stack_0(machine *m) {
     if (scope == nullptr || scope == m->local_end) return 0;
     uint32_t *b = m->B;
     while (b > m->choicepoint_start && frame_ptr(b, CHP_E) <= scope) b = frame_ptr(b, CHP_PREVIOUS_B);
-    note_choicepoints_removed(m, b);
+    if (watched_choicepoint_count != 0) note_choicepoints_removed(m, b);
     m->B = b;
     return 0;
 }

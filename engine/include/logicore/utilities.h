@@ -65,6 +65,8 @@ void note_interrupt();
 // the cleanup runs. The removal sets cut_cleanup_flag and clears the live heap limit, as an
 // interrupt does; the emulator then enters $deal_with_cut/1, which takes the numbers.
 extern volatile int cut_cleanup_flag;
+// How many choicepoints are watched: the cut path looks no further while there are none.
+extern int watched_choicepoint_count;
 // Called wherever choicepoints above new_b are dropped other than by backtracking.
 void note_choicepoints_removed(machine *m, const uint32_t *new_b);
 // Watches choicepoint b (the newest); watches at or above it are stale and count as removed.
