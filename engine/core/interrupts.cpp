@@ -1,6 +1,10 @@
 // The interrupt key: the handler only raises a flag and clears the live heap limit of the
 // running machine, so that the emulator acts on it at its next heap test.
 #include "logicore/utilities.h"
+
+#include <cstddef>
+#include <vector>
+
 #include "platform/signals.h"
 
 volatile int sigint_flag = 0;
@@ -27,3 +31,64 @@ void reset_core_state() {
 }
 
 void install_sigint_handler() { platform_install_sigint(on_sigint); }
+
+// --- watched choicepoints ---------------------------------------------------------------------
+
+volatile int cut_cleanup_flag = 0;
+int watched_choicepoint_count = 0;
+
+namespace {
+
+// Oldest first; a choicepoint is kept as its offset from the stack's start, which stack growth
+// does not change.
+struct watched_choicepoint {
+    ptrdiff_t offset;
+    int32_t id;
+};
+std::vector<watched_choicepoint> watched;
+std::vector<int32_t> removed_ids;  // removed, their cleanup not yet taken
+
+// Every watched choicepoint at or above `limit` is gone.
+void drop_watches_from(machine *m, ptrdiff_t limit) {
+    bool any = false;
+    while (!watched.empty() && watched.back().offset >= limit) {
+        removed_ids.push_back(watched.back().id);
+        watched.pop_back();
+        any = true;
+    }
+    watched_choicepoint_count = static_cast<int>(watched.size());
+    if (any) {
+        cut_cleanup_flag = 1;
+        m->live_heap_limit = nullptr;
+    }
+}
+
+}  // namespace
+
+void note_choicepoints_removed(machine *m, const uint32_t *new_b) {
+    if (watched.empty()) return;
+    drop_watches_from(m, new_b - m->choicepoint_start + 1);
+}
+
+void watch_choicepoint(machine *m, const uint32_t *b, int32_t id) {
+    const ptrdiff_t offset = b - m->choicepoint_start;
+    drop_watches_from(m, offset);
+    watched.push_back({offset, id});
+    watched_choicepoint_count = static_cast<int>(watched.size());
+}
+
+void unwatch_choicepoint(int32_t id) {
+    for (size_t i = watched.size(); i-- > 0;)
+        if (watched[i].id == id) {
+            watched.erase(watched.begin() + static_cast<ptrdiff_t>(i));
+            break;
+        }
+    watched_choicepoint_count = static_cast<int>(watched.size());
+}
+
+bool take_removed_watch(int32_t *id) {
+    if (removed_ids.empty()) return false;
+    *id = removed_ids.front();
+    removed_ids.erase(removed_ids.begin());
+    return true;
+}

@@ -211,7 +211,7 @@ inline bool heap_short(const machine &w, uintptr_t limit, int cells)
 // Keeps an event that is still waiting visible to the next heap test.
 inline void keep_pending_event(machine &w)
 {
-    if (sigint_flag || w.woken_count != 0)
+    if (sigint_flag || cut_cleanup_flag || w.woken_count != 0)
         w.live_heap_limit = nullptr;
 }
 
@@ -237,6 +237,12 @@ int32_t handle_trap(machine &w, int live, int32_t goal, uint32_t *handler_cp)
             w.CP = handler_cp;
             return used_atoms[47];
         }
+        if (cut_cleanup_flag) {
+            cut_cleanup_flag = 0;
+            w.A[1] = build_goal_term(&w, goal);
+            w.CP = handler_cp;
+            return func_lookup(0, 1, "$deal_with_cut");
+        }
         if (w.woken_count != 0) {
             if (heap_short(w, reinterpret_cast<uintptr_t>(w.live_heap_limit), 2 * w.woken_count))
                 heap_overflow(&w, live, 3 * w.woken_count);
@@ -256,6 +262,8 @@ void cut_back(machine &w, term_cell barrier)
     uint32_t *target = cut_barrier_target(&w, barrier);
     if (target < w.choicepoint_start || target > w.B)
         return;
+    if (watched_choicepoint_count != 0)
+        note_choicepoints_removed(&w, target);
     cut_to_barrier(&w, barrier);
 }
 

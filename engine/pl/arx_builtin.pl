@@ -12,6 +12,12 @@
 
 % The soft cut is an operator of the language beside those of the engine's own table.
 :- op(1050, xfy, '*->').
+% Prefix minus and plus bind as the standard says (fy 200, so that - - a and - (1) ^ 2 read);
+% the infix forms are declared again, since a new prefix type replaces the name's other one.
+:- op(200, fy, -).
+:- op(200, fy, +).
+:- op(500, yfx, -).
+:- op(500, yfx, +).
 % Declarations of a source, as the standard writes them.
 :- op(1150, fx, multifile).
 :- op(1150, fx, discontiguous).
@@ -359,6 +365,21 @@ retract(C) :-
     '$copy'(Clause, (H :- B)),
     arg(4, Cell, Died), Died =:= 0,
     '$dyn_kill'(P, Cell).
+% '$dyn_forget'(C): the first live clause that is a variant of C is taken away (nothing when
+% there is none).
+'$dyn_forget'(C) :-
+    '$dyn_clause'(C, retract/1, H, B),
+    nb_getval(H, '$dyn', P),
+    '$dyn_now'(Gen),
+    arg(1, P, First),
+    '$dyn_variant_cell'(First, Gen, (H :- B), Cell), !,
+    '$dyn_kill'(P, Cell).
+'$dyn_forget'(_).
+'$dyn_variant_cell'(Cell, Gen, C, Found) :-
+    '$dyn_next_visible'(Cell, Gen, 2, C1),
+    (   arg(4, C1, Died), Died =:= 0, arg(1, C1, Clause), variant(Clause, C) -> Found = C1
+    ;   arg(2, C1, Next), '$dyn_variant_cell'(Next, Gen, C, Found)
+    ).
 '$dyn_clause_pattern'(C, PI, _, _) :- var(C), !, throw(error(instantiation_error, PI)).
 '$dyn_clause_pattern'((H :- B), PI, H, B) :- !, '$dyn_pattern_head'(H, PI).
 '$dyn_clause_pattern'(H, PI, H, true) :- '$dyn_pattern_head'(H, PI).
@@ -747,10 +768,14 @@ peek_byte(S, B) :- '$get_unit'(S, 1, byte, B, peek_byte/2).
 % the stream past its end.
 read(T) :- '$input'(I), '$stream'(I, read/1, text_in, _), '$read_or_error'(I, T, read/1).
 read(S, T) :- '$input_stream'(S, read/2, N), '$read_or_error'(N, T, read/2).
+% A read from the terminal that an interrupt cut short is made again once the interrupt has
+% been served (at the next call).
 '$read_or_error'(N, T, PI) :-
     (   '$read'(N, T0) -> ( T0 == end_of_file -> '$stream_note_end'(N) ; true ), T = T0
+    ;   '$input_interrupted' -> '$read_or_error'(N, T, PI)
     ;   throw(error(syntax_error(read), PI))
     ).
+'$input_interrupted' :- '$prolog_flag'(1, 6, F), F == yes.
 % ---------------------------------------------------------------------------------------------
 % Attributed variables and coroutines. deal_with_wakeup(Woken, Goal): Woken alternates the
 % attribute list of each attributed variable that was bound and the value it was bound to;
@@ -988,7 +1013,9 @@ consult(Files) :- '$consult_list'(Files).
     '$compiled_file'(Kind, Path, Code),
     '$pred_manage'('?-'(_), 1),
     '$load_compiled'(Code, File),
-    '$run_user_directives'(Path).
+    (   Kind == pl, \+ '$consulted_source'(Path) -> assertz('$consulted_source'(Path)) ; true ),
+    '$forget_file_clauses'(Path),
+    '$in_file'(Path, '$run_user_directives'(Path)).
 % '$load_compiled'(Code, File): a compiled file by name, or (when it could not be written
 % beside its source) the instruction terms of the source.
 '$load_compiled'(terms(List), _) :- !, load_in_core(List).
@@ -1033,6 +1060,24 @@ consult(Files) :- '$consult_list'(Files).
     '$append'(Base, ".w", WCodes),
     name(W, WCodes),
     (   needs_recompile(Src, W) -> toc_compile_source(Src, W, Code) ; Code = W ).
+% The source files consulted so far, whose static predicates listing/0,1 show.
+:- dynamic '$consulted_source'/1.
+% The clauses of a user's file for a dynamic or multifile predicate are added when it is loaded
+% and noted as the file's, so that loading the file again first takes away what it added
+% before (other files' clauses and those asserted by the program stay).
+:- dynamic '$file_clause_of'/2.
+'$file_clause'(C) :-
+    assertz(C),
+    (   nb_getval('$file_loading', P), P \== none -> assertz('$file_clause_of'(P, C)) ; true ).
+'$forget_file_clauses'(P) :-
+    (   retract('$file_clause_of'(P, C)), '$dyn_forget'(C), fail ; true ).
+% '$in_file'(Path, Goal): Goal runs as the loading of Path (a nested consult has its own).
+'$in_file'(P, G) :-
+    (   nb_getval('$file_loading', Old) -> true ; Old = none ),
+    nb_setval('$file_loading', P),
+    (   catch(G, E, true) -> true ; true ),
+    nb_setval('$file_loading', Old),
+    (   var(E) -> true ; throw(E) ).
 % A directive of a source carries its line; its messages name the file and the line.
 '$run_user_directives'(Path) :-
     '$defined'('?-'(_)),

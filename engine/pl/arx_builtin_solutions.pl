@@ -140,14 +140,51 @@ phrase(G, L, R) :-
     ;   dcg_body(G, S0, S, Goal), S0 = L, S = R, call(Goal)
     ).
 
-% setup_call_cleanup(Setup, Goal, Cleanup): Setup once, then Goal, then Cleanup once Goal has
-% succeeded, failed or raised an error (the error is raised again). Goal runs to its first
-% solution only: the engine cannot tell when a goal's later choices are cut away.
+% setup_call_cleanup(Setup, Goal, Cleanup): Setup once, then Goal with all its solutions; Cleanup
+% runs once, as soon as Goal has succeeded leaving no choicepoint, has failed (after its last
+% solution), has raised an error (which is raised again), or has had its remaining choices cut
+% away. Errors of Cleanup are ignored. The cleanup waits under a number; the choicepoint below
+% Goal is watched by the engine, which reports a cut or an exception that removes it
+% ('$deal_with_cut'/1 then runs the cleanup with its bindings of Goal's last solution).
+:- dynamic '$scc_pending'/2.
 setup_call_cleanup(S, G, C) :-
     once(S),
-    (   catch(G, E, true)
-    ->  ignore(catch(C, _, true)),
-        (   var(E) -> true ; throw(E) )
-    ;   ignore(catch(C, _, true)),
-        fail
+    '$scc_new'(C, Id),
+    '$scc_run'(G, Id, C, Det),
+    (   Det == true -> ! ; true ).
+'$scc_new'(C, Id) :-
+    (   nb_getval('$scc_count', N) -> true ; N = 0 ),
+    Id is (N + 1) mod 100000000,
+    nb_setval('$scc_count', Id),
+    assertz('$scc_pending'(Id, C)).
+% The clause's own choicepoint is the one below Goal: when the current choicepoint is still
+% it after Goal, Goal left none.
+'$scc_run'(G, Id, C, Det) :-
+    '$current_cp'(B0),
+    '$watch_cp'(B0, Id),
+    catch(G, E, true),
+    '$current_cp'(B1),
+    (   nonvar(E) -> '$unwatch_cp'(Id), '$scc_cleanup'(Id, C), throw(E)
+    ;   B0 == B1 -> Det = true, '$unwatch_cp'(Id), '$scc_cleanup'(Id, C)
+    ;   Det = false, '$scc_keep'(Id, C)
+    ).
+'$scc_run'(_, Id, C, _) :- '$unwatch_cp'(Id), '$scc_cleanup'(Id, C), fail.
+% The cleanup runs at most once: whoever takes its entry runs it.
+'$scc_cleanup'(Id, C) :-
+    (   retract('$scc_pending'(Id, _)) -> ignore(catch(C, _, true)) ; true ).
+% After a solution that left choices, the waiting cleanup takes that solution's bindings.
+'$scc_keep'(Id, C) :-
+    (   retract('$scc_pending'(Id, _)) -> assertz('$scc_pending'(Id, C)) ; true ).
+% '$deal_with_cut'(G): entered by the engine at a call G once a cut or an exception has removed
+% watched choicepoints: their cleanups run, then G. A ball on its way to a catch/3 is kept.
+'$deal_with_cut'(G) :-
+    (   nb_getval('$ball', Ball) -> true ; Ball = none ),
+    '$scc_cut_cleanups',
+    nb_setval('$ball', Ball),
+    call(G).
+'$scc_cut_cleanups' :-
+    (   '$next_cut_cleanup'(Id)
+    ->  (   retract('$scc_pending'(Id, C)) -> ignore(catch(C, _, true)) ; true ),
+        '$scc_cut_cleanups'
+    ;   true
     ).

@@ -137,14 +137,16 @@ predicate_property(H, P) :-
     ).
 
 % ---------------------------------------------------------------------------------------------
-% listing/0 writes every dynamic predicate of module user but the images' own, listing/1 those
-% that Spec names
-% (Name, Name/Arity or a list of them), as clauses that read back: a dynamic declaration,
-% then the clauses, variables named A, B, ...
+% listing/0 writes every dynamic predicate of module user but the images' own, and the static
+% predicates of the consulted source files, read again from the files (compiled code keeps no
+% clauses); listing/1 those that Spec names (Name, Name/Arity or a list of them), as clauses
+% that read back: a dynamic declaration, then the clauses, variables named A, B, ...
 listing :-
     '$dynamic_heads'(Hs0),
     '$user_made'(Hs0, Hs),
-    '$listing_heads'(Hs).
+    '$source_preds'(Ss),
+    '$listing_entries'(Hs, Ss, Es),
+    '$listing_heads'(Es).
 
 '$user_made'([], []).
 '$user_made'([H|Hs], Out) :-
@@ -158,7 +160,63 @@ listing(Spec) :-
     '$listing_spec'(Spec, N, A),
     '$dynamic_heads'(Hs0),
     '$heads_named'(Hs0, N, A, Hs),
-    '$listing_heads'(Hs).
+    '$source_preds'(Ss0),
+    '$sources_named'(Ss0, N, A, Ss),
+    '$listing_entries'(Hs, Ss, Es),
+    '$listing_heads'(Es).
+
+% '$listing_entries'(Heads, Sources, Entries): the dynamic heads and the static predicates
+% src(Name/Arity, Clauses), in the order of name and arity.
+'$listing_entries'(Hs, Ss, Es) :-
+    '$listing_keyed'(Hs, K1),
+    '$append'(K1, Ss, K),
+    '$keysort'(K, Sorted),
+    '$pair_values'(Sorted, Es).
+'$listing_keyed'([], []).
+'$listing_keyed'([H|Hs], [N/A-H|Ks]) :- functor(H, N, A), '$listing_keyed'(Hs, Ks).
+
+% '$source_preds'(Ps): Name/Arity-src(Name/Arity, Clauses) for each static predicate of the
+% consulted source files, its clauses in file order.
+'$source_preds'(Ps) :-
+    findall(N/A-C, '$source_clause'(N, A, C), L0),
+    '$keysort'(L0, L),
+    '$source_groups'(L, Ps).
+'$source_groups'([], []).
+'$source_groups'([K-C|L], [K-src(K, [C|Cs])|Ps]) :-
+    '$same_key'(L, K, Cs, Rest),
+    '$source_groups'(Rest, Ps).
+'$same_key'([K1-C|L], K, [C|Cs], Rest) :- K1 == K, !, '$same_key'(L, K, Cs, Rest).
+'$same_key'(L, _, [], L).
+'$sources_named'([], _, _, []).
+'$sources_named'([N1/A1-S|Ss], N, A, Out) :-
+    (   N1 == N, ( var(A) ; A == A1 ) -> Out = [N1/A1-S|Out1] ; Out = Out1 ),
+    '$sources_named'(Ss, N, A, Out1).
+'$source_clause'(N, A, C) :-
+    '$consulted_source'(P),
+    '$file_clauses'(P, Cs),
+    '$member'(C, Cs),
+    C = (H :- _),
+    functor(H, N, A),
+    \+ ( functor(S, N, A), nb_getval(S, '$dyn', _) ).
+% '$file_clauses'(Path, Clauses): the clauses of a source file as read (grammar rules
+% translated); directives and terms that cannot be read are left out.
+'$file_clauses'(P, Cs) :-
+    catch(open(P, read, S), _, fail),
+    catch('$read_clauses'(S, Cs), _, Cs = []),
+    close(S).
+'$read_clauses'(S, Cs) :-
+    catch(read_term(S, T, []), _, T = '$unreadable'),
+    (   T == end_of_file -> Cs = []
+    ;   '$clause_of_term'(T, Cs, Cs1), '$read_clauses'(S, Cs1)
+    ).
+'$clause_of_term'(T, Cs, Cs) :- var(T), !.
+'$clause_of_term'((:- _), Cs, Cs) :- !.
+'$clause_of_term'((?- _), Cs, Cs) :- !.
+'$clause_of_term'('$unreadable', Cs, Cs) :- !.
+'$clause_of_term'((H --> B), Cs0, Cs) :- !,
+    (   catch(dcg_rule(H, B, H1, B1), _, fail) -> Cs0 = [(H1 :- B1)|Cs] ; Cs0 = Cs ).
+'$clause_of_term'((H :- B), [(H :- B)|Cs], Cs) :- !.
+'$clause_of_term'(H, [(H :- true)|Cs], Cs).
 
 '$listing_spec'(N/A, N, A) :- atom(N), ( var(A) ; integer(A) ), !.
 '$listing_spec'(N, N, _) :- atom(N), !.
@@ -188,6 +246,10 @@ listing(Spec) :-
 '$listing_heads'([]).
 '$listing_heads'([H|Hs]) :- '$listing_pred'(H), '$listing_heads'(Hs).
 
+'$listing_pred'(src(_, Cs)) :- !,
+    '$output'(O),
+    '$listing_clauses'(Cs, O),
+    '$write'(O, '\n', 0).
 '$listing_pred'(H) :-
     '$output'(O),
     functor(H, N, A),
@@ -197,6 +259,9 @@ listing(Spec) :-
     arg(1, P, First),
     '$listing_cells'(First, Gen, O),
     '$write'(O, '\n', 0).
+
+'$listing_clauses'([], _).
+'$listing_clauses'([C|Cs], O) :- \+ \+ '$portray_clause'(O, C), '$listing_clauses'(Cs, O).
 
 '$listing_cells'(Cell, Gen, O) :-
     (   '$dyn_next_visible'(Cell, Gen, C)

@@ -12,12 +12,14 @@ read_term(S, T, Options) :- '$input_stream'(S, read_term/3, N), '$read_term'(N, 
     '$options'(Options, '$read_option', read_option, PI),
     '$input'(I),
     see(N),
-    (   vread(T0, Names) -> see(I)
-    ;   see(I), throw(error(syntax_error(read_term), PI))
-    ),
-    (   T0 == end_of_file -> '$stream_note_end'(N) ; true ),
-    '$read_results'(Options, T0, Names),
-    T = T0.
+    (   vread(T0, Names)
+    ->  see(I),
+        (   T0 == end_of_file -> '$stream_note_end'(N) ; true ),
+        '$read_results'(Options, T0, Names),
+        T = T0
+    ;   see(I), '$input_interrupted' -> '$read_term'(N, T, Options, PI)
+    ;   throw(error(syntax_error(read_term), PI))
+    ).
 '$read_results'([], _, _).
 '$read_results'([O|Os], T, Names) :- '$read_result'(O, T, Names), '$read_results'(Os, T, Names).
 '$read_result'(variable_names(V), _, Names) :- V = Names.
@@ -281,6 +283,7 @@ op(P, T, Names) :-
     (   var(N) -> throw(error(instantiation_error, op/3))
     ;   \+ atom(N) -> throw(error(type_error(atom, N), op/3))
     ;   N == (',') -> throw(error(permission_error(modify, operator, N), op/3))
+    ;   N == '|', '$op_bar_allowed'(P, T) -> '$op_check_names'(Ns, P, T)
     ;   '$op_reserved'(N) -> throw(error(permission_error(create, operator, N), op/3))
     ;   P > 0, '$op_class'(T, Class), Class \== prefix, '$op_table'(Table),
         '$member'(op(_, T2, N), Table), '$op_class'(T2, C2),
@@ -289,6 +292,8 @@ op(P, T, Names) :-
     ;   '$op_check_names'(Ns, P, T)
     ).
 '$op_reserved'('|').
+% The bar may be an infix operator of a priority above the comma's (or none, priority 0).
+'$op_bar_allowed'(P, T) :- '$op_class'(T, infix), ( P =:= 0 ; P > 1000 ), !.
 '$op_reserved'('[]').
 '$op_reserved'('{}').
 

@@ -57,6 +57,9 @@ spying(S) :- debug(16, S).
 % its fail port. Otherwise a choicepoint below the run shows the fail port when the goal has
 % no (more) solutions.
 
+% A user's call of a library predicate goes through an alias (toc_alias_goal/2): the library's
+% goal is shown in its place.
+debug_call(G) :- toc_alias_goal(G, G1), !, debug_call(G1).
 debug_call(G) :-
     '$dbg_get'('$dbg_depth', 0, D0),
     D is D0 + 1,

@@ -23,9 +23,15 @@ toplevel :-
 
 '$tl_query'(Query, _) :- Query == end_of_file, !, halt.
 '$tl_query'(Query, Names) :-
-    catch('$tl_solve'(Query, Names), E, '$tl_report'(E)),
+    catch('$tl_run'(Query, Names), E, '$tl_report'(E)),
     !.
 '$tl_query'(_, _).
+
+% The query's calls of library predicates go to the user's own definitions, where a user's
+% file has made one (the compiler knows them; without it the query runs as it is).
+'$tl_run'(Query, Names) :-
+    (   '$defined'(toc_user_goal(_, _)) -> toc_user_goal(Query, Goal) ; Goal = Query ),
+    '$tl_solve'(Goal, Names).
 
 % An answer that left no choicepoint behind ends at once; otherwise the user is asked for more.
 '$tl_solve'(Query, Names) :-
@@ -139,12 +145,26 @@ toplevel :-
 '$tl_op_arity'(T, 2) :- ( T == xfx ; T == xfy ; T == yfx ), !.
 '$tl_op_arity'(T, 1) :- ( T == fx ; T == fy ; T == xf ; T == yf ), !.
 
-% After the bindings: a line starting with ";" asks for the next solution; an empty line or
-% the end of the input accepts this one; any other text is left for the next query. The line
-% editor echoes the end of the user's line; without it the top level ends the line itself.
+% After the bindings, on a terminal with the line editor, one key answers: ";", "n", space
+% or tab asks for the next solution, any other key accepts this one. Otherwise a line starting
+% with ";" asks for the next solution; an empty line or the end of the input accepts this one;
+% any other text is left for the next query. The line editor echoes the end of the user's
+% line; without it the top level ends the line itself.
 '$tl_stop' :-
     '$write'(0, ' ', 0),
     ( '$flush'(0) -> true ; true ),
+    (   '$single_key'(K) -> '$tl_key'(K)
+    ;   '$tl_stop_line'
+    ).
+'$tl_key'(K) :-
+    (   '$tl_more_key'(K) -> '$write'(0, ';\n', 0), fail
+    ;   '$write'(0, '\n', 0), '$tl_say'(yes)
+    ).
+'$tl_more_key'(0';).
+'$tl_more_key'(0'n).
+'$tl_more_key'(0' ).
+'$tl_more_key'(9).
+'$tl_stop_line' :-
     '$peek_code'(C),
     (   C =:= 59 -> '$tl_skip_line', '$tl_end_line', fail
     ;   C =:= 10 -> '$tl_skip_line', '$tl_end_line', '$tl_say'(yes)

@@ -24,6 +24,8 @@
 :- dynamic toc_seen/2.           % toc_seen(Name, Arity): a user's file has clauses for it
 :- dynamic toc_last/2.           % toc_last(Name, Arity): the predicate of the last clause read
 :- dynamic toc_discontiguous/2.  % toc_discontiguous(Name, Arity): declared (or warned) so
+:- dynamic toc_library_call/2.   % toc_library_call(Name, Arity): called through user_local
+:- dynamic toc_library_alias/2.  % toc_library_alias(Name, Arity): user_local leads to the library
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -359,7 +361,8 @@ reset_file_state :-
     retractall(toc_dynamic(_, _)),
     retractall(toc_seen(_, _)),
     retractall(toc_last(_, _)),
-    retractall(toc_discontiguous(_, _)).
+    retractall(toc_discontiguous(_, _)),
+    retractall(toc_library_call(_, _)).
 
 % item_of_term(+Term, -Items, ?Tail): classifies one source term.
 item_of_term(T, _, _) :- var(T), !, host_error(T, 'a variable is not a clause').
@@ -462,9 +465,17 @@ file_preds(Items, Preds, Tail, Directives) :-
     record_local_preds(Items, M),
     clause_groups(Items, [], Groups),
     directive_goals(Items, Goals),
-    directive_clauses(Goals, Directives),
+    directive_clauses(Goals, Directives0),
     compile_groups(Groups, Preds, Tail0),
-    export_aliases(Tail0, Tail).
+    export_aliases(Tail0, Tail),
+    findall(N/A, toc_library_call(N, A), Calls),
+    (   Calls == [] -> Directives1 = Directives0
+    ;   Directives1 = [('?-'(library_aliases(Calls)) :- true)|Directives0]
+    ),
+    findall(N/A, toc_local(N, A, user_local), Defined),
+    (   Defined == [] -> Directives = Directives1
+    ;   Directives = [('?-'(library_defined(Defined)) :- true)|Directives1]
+    ).
 
 % export_aliases: in a module file each exported predicate, defined in user, is also reachable
 % under the module's own name (Name__M_Module calls) through a one-instruction predicate.
@@ -566,8 +577,63 @@ call_sym(N, A, sym(M, N1, A)) :-
     host_symbol(N, M0, N1),
     (   M0 \== user -> M = M0
     ;   toc_local(N, A, M1) -> M = M1
+    ;   library_call(N, A) -> M = user_local
     ;   M = user
     ).
+
+% library_call(+Name, +Arity): a user's file calls a predicate of the system's library (not a
+% standard built-in). The call goes to the user's module, where the user's own definition, from
+% whichever file, takes the library's place; until there is one, an alias made at load time
+% (library_aliases/1) leads to the library's. The note makes the file's directives make it.
+library_call(N, A) :-
+    toc_lenient, host_symbol(N, user, _), \+ iso_builtin(N, A), \+ system_name(N),
+    functor(S, N, A), host_protected(S), !,
+    (   toc_library_call(N, A) -> true ; assertz(toc_library_call(N, A)) ).
+system_name(N) :- atom_codes(N, [0'$|_]).
+
+% library_aliases(+Specs): run first by a user's file when it is loaded: each Name/Arity it
+% calls through user_local gets there an alias to the library's predicate, unless a user's
+% file has defined it there already.
+library_aliases([]).
+library_aliases([N/A|Ss]) :-
+    host_symbol_term(user_local, N, A, Skel),
+    (   '$defined'(Skel) -> true
+    ;   toc_core_terms([pred(sym(user_local, N, A),
+                             [ins(execute, [sym(user, N, A)]), ins(end_clauses, [])])], L),
+        load_in_core(L),
+        assertz(toc_library_alias(N, A))
+    ),
+    library_aliases(Ss).
+
+% library_defined(+Specs): run first by a user's file that defines library names: the alias of
+% each, if any, has been replaced by the file's definition.
+library_defined([]).
+library_defined([N/A|Ss]) :- retractall(toc_library_alias(N, A)), library_defined(Ss).
+
+% toc_alias_goal(+Goal, -LibraryGoal): Goal calls the alias of a library predicate (the
+% debugger shows the library's goal in its place).
+toc_alias_goal(G, G1) :-
+    add_module(G, user_local, G1), functor(G1, N, A), toc_library_alias(N, A), !.
+
+% toc_user_goal(+Goal, -Goal1): a goal given at the top level, its library calls sent where a
+% user's file sends them: to the user's own definition when one is loaded.
+toc_user_goal(G, G) :- var(G), !.
+toc_user_goal((A, B), (A1, B1)) :- !, toc_user_goal(A, A1), toc_user_goal(B, B1).
+toc_user_goal((A ; B), (A1 ; B1)) :- !, toc_user_goal(A, A1), toc_user_goal(B, B1).
+toc_user_goal((A -> B), (A1 -> B1)) :- !, toc_user_goal(A, A1), toc_user_goal(B, B1).
+toc_user_goal('*->'(A, B), '*->'(A1, B1)) :- !, toc_user_goal(A, A1), toc_user_goal(B, B1).
+toc_user_goal(\+ A, \+ A1) :- !, toc_user_goal(A, A1).
+toc_user_goal(G, G1) :-
+    goal_term(G), \+ atom_is_list_cell(G), functor(G, N, A), host_symbol(N, user, _),
+    !,
+    G =.. [F|Args0],
+    localise_meta_args_with(toc_user_goal, N, A, 1, Args0, Args),
+    (   \+ iso_builtin(N, A), host_symbol_term(user_local, N, A, Skel), '$defined'(Skel)
+    ->  host_symbol_term(user_local, N, 0, F1)
+    ;   F1 = F
+    ),
+    G1 =.. [F1|Args].
+toc_user_goal(G, G).
 
 % The file's directives, and the clauses of its dynamic predicates, run at load time as the
 % facts of '?-'/1, in order.
@@ -580,9 +646,10 @@ directive_goals(Items, Goals) :-
 
 directive_goals([], T, T).
 directive_goals([directive(D)|Is], [D|Gs], T) :- !, directive_goals(Is, Gs, T).
-directive_goals([clause(H0, B)|Is], [assertz(C)|Gs], T) :-
+directive_goals([clause(H0, B)|Is], [G|Gs], T) :-
     head_of(H0, H), dynamic_head(H), !,
     (   B == true -> C = H0 ; C = (H0 :- B) ),
+    (   toc_lenient -> G = '$file_clause'(C) ; G = assertz(C) ),
     directive_goals(Is, Gs, T).
 directive_goals([_|Is], Gs, T) :- directive_goals(Is, Gs, T).
 
@@ -603,6 +670,11 @@ localise_directive('$init_main'(G), '$init_main'(G1)) :- !,
     localise_directive(call(G), G1).
 localise_directive('$source_at'(L, G), '$source_at'(L, G1)) :- !,
     localise_directive(G, G1).
+localise_directive(D, D) :- var(D), !.
+localise_directive((A, B), (A1, B1)) :- !, localise_directive(A, A1), localise_directive(B, B1).
+localise_directive((A ; B), (A1 ; B1)) :- !, localise_directive(A, A1), localise_directive(B, B1).
+localise_directive((A -> B), (A1 -> B1)) :- !, localise_directive(A, A1), localise_directive(B, B1).
+localise_directive(\+ A, \+ A1) :- !, localise_directive(A, A1).
 localise_directive(D, D2) :-
     localise_goal(D, D1),
     localise_meta_goal(D1, D2).
@@ -618,8 +690,10 @@ localise_meta_goal(G, G).
 % own module is renamed to that module's symbol, so that it is found when called as data.
 localise_goal(G, G) :- var(G), !.
 localise_goal(G, G1) :-
-    goal_term(G), \+ atom_is_list_cell(G), functor(G, N, A),
-    toc_local(N, A, M), M \== user, host_symbol(N, user, _), !,
+    goal_term(G), \+ atom_is_list_cell(G), functor(G, N, A), host_symbol(N, user, _),
+    (   toc_local(N, A, M), M \== user -> true
+    ;   \+ toc_local(N, A, _), library_call(N, A) -> M = user_local
+    ), !,
     G =.. [_|Args],
     host_symbol_term(M, N, 0, N1),
     G1 =.. [N1|Args].
@@ -1091,11 +1165,14 @@ image_instruction(=.., 2, '$univ').
 
 % localise_meta_args: goal arguments of the meta-predicates that name a predicate of this
 % file's own module are renamed to it, since the meta-call looks names up as they are.
-localise_meta_args(_, _, _, [], []).
-localise_meta_args(N, A, I, [X|Xs], [Y|Ys]) :-
-    (   meta_arg(N, A, I) -> localise_goal(X, Y) ; Y = X ),
+localise_meta_args(N, A, I, Xs, Ys) :- localise_meta_args_with(localise_goal, N, A, I, Xs, Ys).
+localise_arg(localise_goal, X, Y) :- localise_goal(X, Y).
+localise_arg(toc_user_goal, X, Y) :- toc_user_goal(X, Y).
+localise_meta_args_with(_, _, _, _, [], []).
+localise_meta_args_with(P, N, A, I, [X|Xs], [Y|Ys]) :-
+    (   meta_arg(N, A, I) -> localise_arg(P, X, Y) ; Y = X ),
     I1 is I + 1,
-    localise_meta_args(N, A, I1, Xs, Ys).
+    localise_meta_args_with(P, N, A, I1, Xs, Ys).
 
 meta_arg(call, A, 1) :- A >= 1.
 meta_arg(once, 1, 1).

@@ -38,14 +38,15 @@ void install_restorers() {
     if (installed) return;
     installed = true;
     std::atexit(restore_saved_mode);
-    struct sigaction current {};
-    sigaction(SIGINT, nullptr, &current);
-    // Only when the interrupt would end the process: restore the terminal first.
-    if (current.sa_handler == SIG_DFL) {
+    // Only for the signals that would end the process: restore the terminal first.
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction current {};
+        sigaction(signal_number, nullptr, &current);
+        if (current.sa_handler != SIG_DFL) continue;
         struct sigaction restore {};
         restore.sa_handler = restore_then_interrupt;
         sigemptyset(&restore.sa_mask);
-        sigaction(SIGINT, &restore, nullptr);
+        sigaction(signal_number, &restore, nullptr);
     }
 }
 

@@ -11,13 +11,14 @@
 #include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 #include "services/line_editor.h"
+#include "services/stream_slots.h"
 #include "services/writer.h"
 #include "code/code_state.h"
 #include "services/services_state.h"
 
 namespace {
 
-enum : int32_t { FLAG_UNDEFINED = 0, FLAG_QUIET = 1, FLAG_LINE_EDITOR = 2, FLAG_OVERWRITE = 3, FLAG_CODE_GC = 4, FLAG_DEPTH = 5 };
+enum : int32_t { FLAG_UNDEFINED = 0, FLAG_QUIET = 1, FLAG_LINE_EDITOR = 2, FLAG_OVERWRITE = 3, FLAG_CODE_GC = 4, FLAG_DEPTH = 5, FLAG_INPUT_INTERRUPTED = 6 };
 
 struct named_value {
     const char *name;
@@ -95,6 +96,7 @@ int get_flag(machine *m, int32_t flag, term_cell value) {
     case FLAG_OVERWRITE: return bind_name(m, value, name_of_value(OVERWRITE_MODES, code_state.overwrite_option));
     case FLAG_CODE_GC: return bind_name(m, value, code_state.codegc_flag ? "yes" : "no");
     case FLAG_DEPTH: bind_variable(m, value, make_int(services_state.write_depth_limit)); return 1;
+    case FLAG_INPUT_INTERRUPTED: return bind_name(m, value, services_state.input_interrupted ? "yes" : "no");
     default: return 0;
     }
 }

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "logicore/unify.h"
+#include "logicore/utilities.h"
 #include "platform/dirsearch.h"
+#include "services/services_state.h"
 #include "platform/process.h"
 
 line_editor* active_line_editor = nullptr;
@@ -309,9 +312,10 @@ void handle_key(line_editor& e, const key_event& k) {
         case key::end_of_input:
         case key::closed: e.status = 2; break;
         case key::interrupted:
-            // An interrupt abandons the line being typed.
+            // An interrupt abandons the line being typed; the reader is told, so that the
+            // interrupt is served at once rather than after the next line.
             e.line.clear();
-            e.status = 1;
+            e.status = 3;
             break;
         case key::failed:
             e.term->leave_raw_mode();
@@ -384,9 +388,49 @@ const char* editor_read_line(line_editor& editor, const char* prompt) {
     editor.term->enter_raw_mode();
     const char* last_line = std::strrchr(prompt, '\n');
     start_line(editor, static_cast<int>(std::strlen(last_line ? last_line + 1 : prompt)));
-    while (editor.status == 0) handle_key(editor, editor.term->read_key());
+    // An interrupt that came while the terminal was asked for the cursor ended that wait only.
+    while (editor.status == 0) {
+        if (sigint_flag) {
+            handle_key(editor, key_event{key::interrupted});
+            break;
+        }
+        handle_key(editor, editor.term->read_key());
+    }
     editor.term->leave_raw_mode();
     editor.term->write("\n");
+    if (editor.status == 3) return nullptr;
     remember_line(editor);
     return editor.status == 2 ? nullptr : editor.line.c_str();
+}
+
+bool editor_read_key(line_editor& editor, int* code) {
+    if (!terminal::is_terminal(editor.input_fd)) return false;
+    if (!editor.term) editor_create(editor, nullptr);
+    std::fflush(stdout);
+    if (!editor.term->enter_raw_mode()) return false;
+    // An interrupt that is already waiting is served at once, as one during the wait.
+    key_event k{key::interrupted};
+    while (!sigint_flag) {
+        k = editor.term->read_key();
+        if (k.kind != key::none) break;
+    }
+    editor.term->leave_raw_mode();
+    switch (k.kind) {
+        case key::character: *code = k.code; break;
+        case key::enter: *code = 10; break;
+        case key::tab: *code = 9; break;
+        case key::end_of_input:
+        case key::closed:
+        case key::failed:
+        case key::interrupted: *code = -1; break;
+        default: *code = 0; break;
+    }
+    return true;
+}
+
+int b_single_key_1(machine* m) {
+    if (!services_state.line_editor_enabled || active_line_editor == nullptr) return 0;
+    int code = 0;
+    if (!editor_read_key(*active_line_editor, &code)) return 0;
+    return unify_terms(m->A[1], make_int(code), m);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "logicore/machine.h"
 #include "platform/terminal.h"
 
 constexpr int history_ring_size = 2000;
@@ -29,7 +30,7 @@ struct line_editor {
     std::unique_ptr<terminal> term;
     history_ring history;
     int drawn_width = 0;
-    int status = 0;  // 0 editing, 1 line entered, 2 end of input
+    int status = 0;  // 0 editing, 1 line entered, 2 end of input, 3 interrupted
     int cursor = 0;
     int start_column = 0;
     int scroll_offset = 0;
@@ -48,5 +49,13 @@ extern line_editor* active_line_editor;
 void editor_create(line_editor& editor, const char* path);
 // Saves the history to `path` when one is given.
 void editor_destroy(line_editor& editor, const char* path);
-// Reads one line after showing `prompt`; null at the end of input.
+// Reads one line after showing `prompt`; null at the end of input, and null with `status` 3
+// when an interrupt arrived while the line was being typed (the line is dropped).
 const char* editor_read_line(line_editor& editor, const char* prompt);
+// One key typed on the terminal, read in raw mode that is left at once: its character code, 10
+// for Enter, -1 at the end of input or on an interrupt. False (nothing read) when the input is
+// no terminal.
+bool editor_read_key(line_editor& editor, int* code);
+// $single_key(Code): editor_read_key on the active editor; fails when it is off or the input
+// is no terminal. Defined as a predicate of the engine at start-up.
+int b_single_key_1(machine* m);

@@ -18,6 +18,7 @@
 #include "logicore/symbols.h"
 #include "services/builtin_args.h"
 #include "services/operators.h"
+#include "services/services_state.h"
 #include "services/stream_slots.h"
 #include "services/tokenizer.h"
 #include "services/writer.h"
@@ -338,6 +339,28 @@ void push_name() {
     push_entry(token::name, priority, op.types, atom);
 }
 
+// True when the innermost bracket still open is a list's: a bar there separates the tail.
+bool inside_list() {
+    for (size_t i = stack.size(); i-- > 0;) {
+        const parse_entry& e = stack[i];
+        if (e.kind == token::open_list) return true;
+        if (is_open_paren(e) || e.kind == token::open_curly) return false;
+    }
+    return false;
+}
+
+// Outside a list a bar is the infix operator '|' once op/3 has made it one: (a|b) reads as
+// '|'(a, b). False when it is no operator (the bar then stays punctuation).
+bool push_bar_operator() {
+    operator_info op;
+    if (!lookup_operator("|", op) || op.infix < 1 || !(op.types & op_type::infix_mask))
+        return false;
+    reduce(op.infix);
+    push_entry(token::name, op.infix, op.types & op_type::infix_mask,
+               make_atom_term("|", target));
+    return true;
+}
+
 // A number directly after a prefix minus is negative.
 bool take_minus_sign() {
     if (stack.empty()) return false;
@@ -407,6 +430,7 @@ void push_token(int kind) {
         case token::open_list:
         case token::open_curly: push_entry(kind, 1300, entry_flag::delimiter, 0); break;
         case token::bar:
+            if (!inside_list() && push_bar_operator()) break;
             reduce(1000);
             push_entry(kind, 1000, entry_flag::delimiter, 0);
             break;
@@ -522,6 +546,7 @@ void start_read(stream_slot& slot, machine* m) {
     tokenizer.echo_on = true;
     tokenizer.consumed = 0;
     tokenizer.error_code = 0;
+    services_state.input_interrupted = false;
     release_var_table();
     stack.clear();
     target = m;
@@ -608,7 +633,10 @@ term_cell read_term_from_slot(stream_slot& slot, machine* m, int arity) {
     make_room_for_token();
     reduce(1400);
     term_cell result = 0;
-    if (kind == token::end && stack.size() > 1 && !tokenizer.error_code) {
+    if (services_state.input_interrupted) {
+        // An interrupt cut the input short: the clause typed so far is dropped without a
+        // message, and the read fails; the interrupt is served next.
+    } else if (kind == token::end && stack.size() > 1 && !tokenizer.error_code) {
         set_read_error(read_error::unexpected_eof);
         report_error(slot, start_line, m);
     } else if (!tokenizer.error_code && stack.size() == 1 && stack.back().term != 0) {

@@ -12,6 +12,10 @@ struct services_room_state {
     // Whether the prompt is shown before reading from a terminal, and its text.
     bool prompting_enabled = true;
     std::string prompt_text;
+    // True when the last read of an interactive standard input was cut short by an interrupt: the
+    // read saw an end of input that is none (it is not kept in the buffer), and the interrupt is
+    // served at the next heap test. Cleared when the next term read starts.
+    bool input_interrupted = false;
     // What the last load of a user's file gave (statistics/2 reports it).
     int last_user_load_result = 0;
 };

@@ -6,6 +6,7 @@
 // even though the slot record itself may be a copy that no longer exists.
 #include "services/stream_slots.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 
 #include "logicore/symbols.h"
+#include "logicore/utilities.h"
 #include "services/line_editor.h"
 #include "services/stream_properties.h"
 #include "services/tokenizer.h"
@@ -25,6 +27,9 @@
 input_cursor cursor;
 
 namespace {
+
+// The end-of-input mark that an interrupted refill leaves is dropped when the cursor is stored.
+bool drop_end_mark = false;
 
 struct write_buffer_header {
     FILE* file;
@@ -76,6 +81,14 @@ void report_read_error() {
     std::fprintf(stderr, "This is the reason: %s\n", std::strerror(errno));
 }
 
+// An interactive read that an interrupt cut short: it ends like an end of input, whose mark
+// is dropped again once the cursor is stored.
+int interrupted_refill() {
+    services_state.input_interrupted = true;
+    drop_end_mark = true;
+    return 0;
+}
+
 int read_descriptor(int fd, char* dest, int max) {
     ssize_t count;
     do count = ::read(fd, dest, max);
@@ -83,11 +96,23 @@ int read_descriptor(int fd, char* dest, int max) {
     return static_cast<int>(count);
 }
 
+// Reads standard input, waiting in poll (which an interrupt always ends, unlike a read that
+// the handler's restart flag would resume): an interrupt makes it return 0 at once.
+int read_interruptible(char* dest, int max) {
+    for (;;) {
+        if (sigint_flag) return interrupted_refill();
+        pollfd p{0, POLLIN, 0};
+        if (poll(&p, 1, -1) >= 0) return read_descriptor(0, dest, max);
+        if (errno != EINTR) return -1;
+    }
+}
+
 int refill_from_editor(char* dest, int max) {
     static pending_line pending;
     if (!pending.waiting) {
         const char* line = editor_read_line(*active_line_editor, services_state.prompt_text.c_str());
         services_state.prompt_text.clear();
+        if (line == nullptr && active_line_editor->status == 3) return interrupted_refill();
         if (line == nullptr) return 0;
         pending.text = line;
         pending.waiting = true;
@@ -101,7 +126,7 @@ int refill_interactive(char* dest, int max) {
     std::fputs(services_state.prompt_text.c_str(), stderr);
     std::fflush(nullptr);
     services_state.prompt_text.clear();
-    return read_descriptor(0, dest, max);
+    return read_interruptible(dest, max);
 }
 
 }  // namespace
@@ -136,6 +161,11 @@ void load_cursor(stream_slot& slot, machine* owner) {
 }
 
 void store_cursor() {
+    if (drop_end_mark) {
+        char* data = cursor.buffer + input_headroom;
+        if (cursor.pos >= cursor.end || cursor_at_end_of_input()) cursor.pos = cursor.end = data;
+        drop_end_mark = false;
+    }
     stream_slot& slot = *cursor.slot;
     slot.read_pos = cursor.pos;
     slot.read_end = cursor.end;

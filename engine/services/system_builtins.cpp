@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "code/code_zone.h"
+#include "code/loader_builtins.h"
 #include "platform/host_services.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
@@ -376,8 +377,40 @@ int b_dollar_dollar_unwind_stack_0(machine *m) {
     if (scope == nullptr || scope == m->local_end) return 0;
     uint32_t *b = m->B;
     while (b > m->choicepoint_start && frame_ptr(b, CHP_E) <= scope) b = frame_ptr(b, CHP_PREVIOUS_B);
+    if (watched_choicepoint_count != 0) note_choicepoints_removed(m, b);
     m->B = b;
     return 0;
+}
+
+namespace {
+
+// $watch_cp(Barrier, Id): the choicepoint that Barrier ($current_cp/1) names is watched.
+int watch_cp_2(machine *m) {
+    const term_cell barrier = deref(m->A[1]), id = deref(m->A[2]);
+    if (!is_int(barrier) || !is_int(id)) return 0;
+    watch_choicepoint(m, cut_barrier_target(m, barrier), int_value(id));
+    return 1;
+}
+
+int unwatch_cp_1(machine *m) {
+    const term_cell id = deref(m->A[1]);
+    if (!is_int(id)) return 0;
+    unwatch_choicepoint(int_value(id));
+    return 1;
+}
+
+// $next_cut_cleanup(Id): the number of a watched choicepoint removed by a cut or an exception.
+int next_cut_cleanup_1(machine *m) {
+    int32_t id;
+    return take_removed_watch(&id) && unify_terms(m->A[1], make_int(id), m);
+}
+
+}  // namespace
+
+void define_cut_watch_predicates() {
+    define_foreign_pred(atom_lookup(0, "$watch_cp"), 2, watch_cp_2, nullptr);
+    define_foreign_pred(atom_lookup(0, "$unwatch_cp"), 1, unwatch_cp_1, nullptr);
+    define_foreign_pred(atom_lookup(0, "$next_cut_cleanup"), 1, next_cut_cleanup_1, nullptr);
 }
 
 // --- entry points of built-in instructions (the opcode list binds them) -------------------------

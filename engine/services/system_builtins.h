@@ -30,6 +30,9 @@ int b_info_cp_1(machine *m, uint32_t *choicepoint);
 int b_dollar_dollar_set_scope_marker_0(machine *m, uint32_t *next_instruction);
 // $$unwind_stack/0: cuts away the choicepoints created inside the scope; the caller then fails.
 int b_dollar_dollar_unwind_stack_0(machine *m);
+// The predicates $watch_cp(Barrier, Id), $unwatch_cp(Id) and $next_cut_cleanup(Id) over the
+// watched choicepoints of the engine's core (setup_call_cleanup/3 uses them).
+void define_cut_watch_predicates();
 
 // The command line's user arguments (after -a) and file arguments, kept for $argv/1 and
 // filev/1; start-up sets them.

@@ -62,3 +62,18 @@ void reset_core_state();
 void install_sigint_handler();
 // What the handler does, callable directly.
 void note_interrupt();
+
+// Watched choicepoints: a choicepoint given a number by the logic-program side (the one below
+// a goal of setup_call_cleanup/3) is reported once a cut or an exception removes it, so that
+// the cleanup runs. The removal sets cut_cleanup_flag and clears the live heap limit, as an
+// interrupt does; the emulator then enters $deal_with_cut/1, which takes the numbers.
+extern volatile int cut_cleanup_flag;
+// How many choicepoints are watched: the cut path looks no further while there are none.
+extern int watched_choicepoint_count;
+// Called wherever choicepoints above new_b are dropped other than by backtracking.
+void note_choicepoints_removed(machine *m, const uint32_t *new_b);
+// Watches choicepoint b (the newest); watches at or above it are stale and count as removed.
+void watch_choicepoint(machine *m, const uint32_t *b, int32_t id);
+void unwatch_choicepoint(int32_t id);
+// The number of a removed watched choicepoint, oldest removal first; false when none is left.
+bool take_removed_watch(int32_t *id);

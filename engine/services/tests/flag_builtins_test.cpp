@@ -4,6 +4,7 @@
 #include "emulator/emulator.h"
 #include "services/flag_builtins.h"
 #include "services/line_editor.h"
+#include "services/stream_slots.h"
 #include "services/writer.h"
 #include "code/code_state.h"
 #include "services/services_state.h"
@@ -69,13 +70,22 @@ TEST_F(FlagBuiltins, WrongModesFlagsAndValuesFail) {
     EXPECT_EQ(flag(0, 5, atom("deep")), 0);
     EXPECT_EQ(flag(1, 1, atom("yes")), 0);  // getting needs an unbound value
     EXPECT_EQ(flag(2, 1, var()), 0);
-    EXPECT_EQ(flag(1, 6, var()), 0);
+    EXPECT_EQ(flag(1, 7, var()), 0);
     args({atom("get"), integer(1), var()});
     EXPECT_EQ(b_dollar_prolog_flag_3(m), 0);
     m->undefined_predicate_mode = 2;  // no atom names it: Value stays unbound
     const term_cell v = var();
     EXPECT_EQ(flag(1, 0, v), 1);
     EXPECT_TRUE(is_unbound_at(cell_ptr(deref(v))));
+}
+
+// Whether the last terminal read was cut short by an interrupt: read only.
+TEST_F(FlagBuiltins, InputInterruptedIsReadOnly) {
+    services_state.input_interrupted = true;
+    EXPECT_EQ(get(6), "yes");
+    EXPECT_EQ(flag(0, 6, atom("no")), 0);
+    services_state.input_interrupted = false;
+    EXPECT_EQ(get(6), "no");
 }
 
 TEST_F(FlagBuiltins, DebugSetsTheDebuggerFlagsAndSpyBits) {

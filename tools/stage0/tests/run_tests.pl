@@ -230,7 +230,8 @@ image_library(toc_source_dir/1). image_library(toc_lenient/0). image_library(ret
 image_library(op/3). image_library(vread/2). image_library(print_message/2).
 image_library('$read'/2). image_library('$builtin_pred'/1).
 image_library(toc_term_at/2). image_library(toc_seen/2). image_library(toc_last/2).
-image_library(toc_discontiguous/2).
+image_library(toc_discontiguous/2). image_library(toc_library_call/2).
+image_library(toc_library_alias/2).
 
 compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
     pl_dir(PL),

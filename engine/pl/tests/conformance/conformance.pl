@@ -99,6 +99,13 @@ read_from(Text, Term, Options) :-
     (   nonvar(B) -> throw(B) ; true ).
 
 % The same through read/2, and through read/1 on the current input.
+% bar_op_read(Text, Term): Text read while the bar is the infix operator of priority 1100.
+bar_op_read(Text, Term) :-
+    op(1100, xfy, '|'),
+    catch(read_from(Text, T, []), B, true),
+    op(0, xfy, '|'),
+    (   nonvar(B) -> throw(B) ; Term = T ).
+
 read2_from(Text, Term) :-
     open('scratch.txt', write, S), write(S, Text), close(S),
     open('scratch.txt', read, R),

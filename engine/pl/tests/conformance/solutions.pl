@@ -35,3 +35,16 @@ solutions_case(phrase(sol_greeting, foo), error(type_error(list, foo))).
 solutions_case((setup_call_cleanup(S = 1, G = 2, C = 3)), [S = 1, G = 2, C = 3]).
 solutions_case(setup_call_cleanup(true, fail, nb_setval(scc, done)), fail).
 solutions_case((catch(setup_call_cleanup(true, throw(x), nb_setval(scc, thrown)), x, true), nb_getval(scc, V)), [V = thrown]).
+% Goal keeps its choicepoints: the cleanup runs once, after a deterministic exit, after the
+% last solution, or when a later solution raises an error.
+solutions_case(findall(X, setup_call_cleanup(true, member(X, [1, 2, 3]), true), L), [L = [1, 2, 3]]).
+solutions_case((setup_call_cleanup(nb_setval(scc, open), member(X, [1, 2]), nb_setval(scc, closed)), nb_getval(scc, V)), [X = 1, V = open]).
+solutions_case((setup_call_cleanup(nb_setval(scc, open), X = 1, nb_setval(scc, closed)), nb_getval(scc, V)), [X = 1, V = closed]).
+solutions_case((nb_setval(scc, 0), findall(X, setup_call_cleanup(true, member(X, [a, b]), (nb_getval(scc, N), N1 is N + 1, nb_setval(scc, N1))), L), nb_getval(scc, K)), [L = [a, b], K = 1]).
+solutions_case((catch((setup_call_cleanup(true, (member(X, [1, 2]), ( X == 2 -> throw(b) ; true )), nb_setval(scc, err)), fail), b, true), nb_getval(scc, V)), [V = err]).
+% Goal's remaining choices cut away (by once/1 here), or dropped by an exception raised after
+% Goal succeeded: the cleanup runs then, with the bindings of the last solution; nested goals
+% are cleaned up innermost first.
+solutions_case((once(setup_call_cleanup(nb_setval(scc, open), member(X, [1, 2]), nb_setval(scc, closed(X)))), nb_getval(scc, V)), [X = 1, V = closed(1)]).
+solutions_case((catch((setup_call_cleanup(nb_setval(scc, open), member(_, [1, 2]), nb_setval(scc, closed)), throw(later)), later, true), nb_getval(scc, V)), [V = closed]).
+solutions_case((nb_setval(scc, []), once((setup_call_cleanup(true, member(_, [1, 2]), (nb_getval(scc, L0), nb_setval(scc, [outer|L0]))), setup_call_cleanup(true, member(_, [a, b]), (nb_getval(scc, L1), nb_setval(scc, [inner|L1]))))), nb_getval(scc, V)), [V = [outer, inner]]).

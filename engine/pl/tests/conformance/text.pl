@@ -62,9 +62,26 @@ text_case(read_from('"ab".', T, []), [T = [0'a, 0'b]]).
 text_case(read_from('[a|b].', T, []), [T = [a|b]]).
 text_case(read_from('- 1.', T, []), [T = -1]).
 text_case(read_from('a- - 1.', T, []), [T = a - (-1)]).
-% The engine's operator table makes prefix - and + fx 500 (not fy 200), and an infix operator
-% of a name replaces its prefix type when redefined: so - - a, - + 1 and a- - -b are syntax
-% errors there, where the standard reads them.
+% Prefix - and + are fy 200, so a sign may follow a sign; a number right after the minus is
+% still a negative number, and a parenthesised operand after a space is the operand of -.
+text_case(read_from('- - a.', T, []), [T = -(-(a))]).
+text_case(read_from('- + 1.', T, []), [T = -(+(1))]).
+text_case(read_from('a- - -b.', T, []), [T = a - (-(-(b)))]).
+text_case(read_from('- - 1.', T, []), [T = -(-1)]).
+text_case((read_from('- (1) ^ 2.', T, []), T = -(X)), [X = 1 ^ 2]).
+text_case((read_from('-(1).', T, []), T = -(X)), [X = 1]).
+text_case(read_from('- a ^ b.', T, []), [T = -(a ^ b)]).
+% A bar made an infix operator joins two terms outside a list; inside one it still separates
+% the tail. Only a priority above 1000 (or 0) is allowed for it.
+text_case(bar_op_read('(a|b).', T), [T = '|'(a, b)]).
+text_case(bar_op_read('(a|b|c).', T), [T = '|'(a, '|'(b, c))]).
+text_case(bar_op_read('{a|b}.', T), [T = {'|'(a, b)}]).
+text_case(bar_op_read('[a|b].', T), [T = [a|b]]).
+text_case(bar_op_read('[(a|b)].', T), [T = ['|'(a, b)]]).
+text_case(bar_op_read('(a :- b|c).', T), [T = (a :- '|'(b, c))]).
+text_case(read_from('(a|b).', _, []), error(syntax_error(_))).
+text_case(op(700, xfx, '|'), error(permission_error(create, operator, '|'))).
+text_case(op(1100, fy, '|'), error(permission_error(create, operator, '|'))).
 text_case(read_from('f((a :- b)).', T, []), [T = f((a :- b))]).
 text_case(read_from('0x1F + 0''a.', T, []), [T = 31 + 97]).
 text_case(read_from('1.5e3.', T, []), [T = 1500.0]).
@@ -81,7 +98,7 @@ text_case(read_from('a.', _, foo), error(type_error(list, foo))).
 
 % op/3 and current_op/3.
 text_case(current_op(P, T, is), [P = 700, T = xfx]).
-text_case(current_op(P, T, -), all(P - T, [500 - yfx, 500 - fx])).
+text_case(current_op(P, T, -), all(P - T, [500 - yfx, 200 - fy])).
 text_case(current_op(1200, T, :-), all(T, [xfx, fx])).
 text_case((op(700, xfx, ===), read_from('a === b.', X, [])), [X = ===(a, b)]).
 text_case(current_op(P, T, ===), [P = 700, T = xfx]).

@@ -4,8 +4,11 @@
 //
 // The program's console line editor asks the terminal for the cursor position (ESC [ 6 n) each
 // time it starts reading a line: that is when the next session line is typed, after the query
-// is answered from the text shown so far. Once the session is used up, the input is closed
-// (Ctrl-D). The transcript goes to standard output, cleaned for comparison: terminal control
+// is answered from the text shown so far. A line "key:K" types the key K alone (Enter for
+// "key:"), typed ahead with the line before it, since a single key is read without a query;
+// a line "<ctrl-c>" types the interrupt character. Once the session is used up, each query is
+// answered with Ctrl-D (twice: once more for a single key read next). The transcript goes to
+// standard output, cleaned for comparison: terminal control
 // sequences and carriage returns removed, everything before the first top-level prompt
 // dropped, and variable names _123 renumbered _G1, _G2, ... in order of appearance within
 // each query. The exit status is the program's; 2 for a usage error, 3 when the program makes
@@ -67,15 +70,41 @@ bool write_all(int fd, const std::string& text)
     return true;
 }
 
+const std::string key_prefix = "key:";
+
+bool is_key_line(const std::string& line) { return line.compare(0, key_prefix.size(), key_prefix) == 0; }
+
+// What a session line types: the line and Enter; "key:K" the key K alone ("key:" Enter alone);
+// "<ctrl-c>" the interrupt character.
+std::string typed_text(const std::string& line)
+{
+    if (line == "<ctrl-c>")
+        return "\x03";
+    if (is_key_line(line)) {
+        const std::string key = line.substr(key_prefix.size());
+        return key.empty() ? "\r" : key;
+    }
+    return line + "\r";
+}
+
 // Answers every cursor query found in raw from `seen` on, typing the next session line after
-// each (or Ctrl-D when none is left).
+// each (or Ctrl-D when none is left), together with the key lines that follow it: single keys
+// are read without a cursor query, so they are typed ahead and wait in the input.
 void answer_queries(int fd, const std::string& raw, size_t& seen, std::vector<std::string>& lines,
                     size_t& next_line)
 {
     for (size_t at; (at = raw.find(cursor_query, seen)) != std::string::npos;) {
         seen = at + cursor_query.size();
         std::string reply = "\x1b[1;" + std::to_string(current_column(raw.substr(0, at)) + 1) + "R";
-        reply += next_line < lines.size() ? lines[next_line++] + "\r" : std::string("\x04");
+        if (next_line < lines.size()) {
+            reply += typed_text(lines[next_line++]);
+            while (next_line < lines.size() && is_key_line(lines[next_line]))
+                reply += typed_text(lines[next_line++]);
+        } else {
+            // Ctrl-D ends the line asked for, and one more waits for a single key the program
+            // may read before it asks again (a key read sends no query).
+            reply += "\x04\x04";
+        }
         write_all(fd, reply);
     }
 }
