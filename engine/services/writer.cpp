@@ -198,6 +198,34 @@ bool is_number(term_cell t) {
 }
 
 // The priority that decides whether an operator's argument needs a space before it.
+// Whether the text of an operand written below priority `max` starts with a number: a number,
+// or an unbracketed infix or postfix operator term whose left operand does (followed a bounded
+// number of levels; a deeper or cyclic chain counts as starting with one, which only costs a
+// canonical form).
+bool text_starts_with_number(term_cell t, int max) {
+    for (int level = 0; level < 64; ++level) {
+        t = deref(t);
+        if (is_number(t)) return true;
+        if (!is_ref(t) || !is_functor_header(*cell_ptr(t))) return false;
+        const term_cell* args = cell_ptr(t);
+        operator_info info;
+        if (!lookup_operator(functor_name(args[0]), info)) return false;
+        const uint32_t arity = structure_arity(args[0]);
+        int priority = 0, type = 0;
+        if (arity == 2) {
+            priority = info.infix;
+            type = infix_type(info.types);
+        } else if (arity == 1 && !(unary_type(info.types) & op_type::prefix_mask)) {
+            priority = info.postfix;
+            type = unary_type(info.types);
+        }
+        if (priority == 0 || priority >= max) return false;  // none, or bracketed
+        max = (type == op_type::yfx || type == op_type::yf) ? priority + 1 : priority;
+        t = args[1];
+    }
+    return true;
+}
+
 int operand_priority(term_cell arg) {
     arg = deref(arg);
     operator_info info;
@@ -428,9 +456,11 @@ bool term_writer::write_operator_form(const char* name, const term_cell* args, u
         return true;
     }
     const int type = unary_type(info.types);
-    // A sign applied to a number is written in canonical form: "-1" or "- 1" would read back
-    // as the number -1, not as the structure -(1).
-    if (is_sign(name) && is_number(args[0])) return false;
+    // A sign applied to a number, or to an operand whose text starts with one, is written in
+    // canonical form: "-1" or "- 1" would read back as the number -1, so "-1^2" as (-1)^2.
+    if (is_sign(name) && info.prefix != 0 &&
+        text_starts_with_number(args[0], (type & op_type::fy) ? info.prefix + 1 : info.prefix))
+        return false;
     if ((type & op_type::prefix_mask) && info.prefix != 0) {
         write_prefix(name, info.prefix, type, args[0], flags, max, depth);
         return true;

@@ -21,6 +21,11 @@ text_case(write_term(a, [variable_names([foo])]), error(domain_error(write_optio
 text_case(written(writeq(-(1)), T), [T = '-(1)']).
 text_case(written(writeq(- (-1)), T), [T = '-(-1)']).
 text_case(written(writeq(- a), T), [T = '-a']).
+% So is a sign whose operand's text starts with a number: -1^2 would read back as (-1)^2.
+text_case(written(writeq(-(1^2)), T), [T = '-(1^2)']).
+text_case(written(writeq(-(1.5^2^3)), T), [T = '-(1.5^2^3)']).
+text_case(written(writeq(- (1, 2)), T), [T = '- (1,2)']).
+text_case(written(writeq(-(a^2)), T), [T = '-a^2']).
 text_case(written(writeq(1 - -1), T), [T = '1- -1']).
 text_case(written(writeq(a - (b - c)), T), [T = 'a-(b-c)']).
 text_case(written(writeq((a - b) - c), T), [T = 'a-b-c']).
