@@ -502,6 +502,10 @@ dynamic(Specs) :- '$dynamic'(Specs).
 % '$input_stream'(S, PI, N): S is an open text stream that can be read.
 '$input_stream'(S, PI, N) :- '$stream'(S, PI, text_in, N).
 '$output'(O) :- io_misc(6, 0, O).
+% '$text_output'(O, PI): the current output O is a text stream.
+'$text_output'(O, PI) :-
+    '$output'(O), '$stream_permits'(O, text_out, R),
+    (   R == ok -> true ; '$stream_refusal'(R, text_out, O, PI) ).
 '$input'(I) :- io_misc(4, 0, I).
 
 % '$unset_variable'(File, V): File names the environment variable V ("$V/..." or "~/" for
@@ -690,7 +694,7 @@ set_stream_position(S, P) :-
 write(S, T) :- '$stream'(S, write/2, text_out, N), '$write_to'(N, T, 0, write/2).
 '$write_to'(N, T, Q, _) :- '$write'(N, T, Q), !.
 '$write_to'(N, _, _, PI) :- throw(error(permission_error(output, stream, N), PI)).
-nl :- '$output'(O), '$write'(O, '\n', 0).
+nl :- '$text_output'(O, nl/0), '$write'(O, '\n', 0).
 nl(S) :- '$stream'(S, nl/1, text_out, N), '$write'(N, '\n', 0).
 put_char(C) :- '$output'(O), '$put_unit'(O, char, C, put_char/1).
 put_char(S, C) :- '$put_unit'(S, char, C, put_char/2).
@@ -803,7 +807,7 @@ frozen(_, true).
 % stops) first, so a bad directive or a missing argument raises an error before anything is
 % written. Columns count from the start of the output of this call.
 format(F) :- format(F, []).
-format(F, Args) :- '$output'(O), '$format'(O, F, Args).
+format(F, Args) :- '$text_output'(O, format/2), '$format'(O, F, Args).
 format(S, F, Args) :- '$format_sink'(S, Kind, Result), !, '$format_to_text'(Kind, Result, F, Args).
 format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args).
 '$format'(O, F, Args) :-

@@ -5,7 +5,8 @@
 % Reading. The reader gives the variable names only on the current input, so that is switched
 % for the read. A read that fails has met a syntax error (the reader has reported it).
 
-read_term(T, Options) :- '$input'(I), '$read_term'(I, T, Options, read_term/2).
+read_term(T, Options) :-
+    '$input'(I), '$stream'(I, read_term/2, text_in, _), '$read_term'(I, T, Options, read_term/2).
 read_term(S, T, Options) :- '$input_stream'(S, read_term/3, N), '$read_term'(N, T, Options, read_term/3).
 
 '$read_term'(N, T, Options, PI) :-
@@ -56,15 +57,15 @@ read_term(S, T, Options) :- '$input_stream'(S, read_term/3, N), '$read_term'(N, 
 % ---------------------------------------------------------------------------------------------
 % Writing.
 
-writeq(T) :- '$output'(O), '$write'(O, T, 1).
+writeq(T) :- '$text_output'(O, writeq/1), '$write'(O, T, 1).
 writeq(S, T) :- '$stream'(S, writeq/2, text_out, N), '$write_to'(N, T, 1, writeq/2).
 print(T) :- writeq(T).
 print(S, T) :- writeq(S, T).
-write_canonical(T) :- '$output'(O), '$write_canonical'(O, T, write_canonical/1).
+write_canonical(T) :- '$text_output'(O, write_canonical/1), '$write_canonical'(O, T, write_canonical/1).
 write_canonical(S, T) :- '$stream'(S, write_canonical/2, text_out, N), '$write_canonical'(N, T, write_canonical/2).
 '$write_canonical'(N, T, PI) :- '$write_to'(N, '', 0, PI), '$write_plain'(T, N, 1, no, 0, 0).
 
-write_term(T, Options) :- '$output'(O), '$write_term'(O, T, Options, write_term/2).
+write_term(T, Options) :- '$text_output'(O, write_term/2), '$write_term'(O, T, Options, write_term/2).
 write_term(S, T, Options) :-
     '$stream'(S, write_term/3, text_out, N), '$write_term'(N, T, Options, write_term/3).
 

@@ -149,6 +149,20 @@ streams_case((open('al.bin', read, R, [type(binary)]), catch(read(R, _), E, true
              [E = error(permission_error(input, binary_stream, R), read/2)]).
 streams_case((open('al.bin', write, W, [type(binary)]), catch(write(W, a), E, true), close(W)),
              [E = error(permission_error(output, binary_stream, W), write/2)]).
+% The forms that use the current output or input check its type too.
+streams_case((open('al.bin', write, W, [type(binary)]), current_output(O), set_output(W),
+              findall(G-E, ( member(G, [nl, writeq(a), write_canonical(a), write_term(a, []),
+                                        format("a", [])]),
+                             catch(G, error(E, _), true) ), L),
+              set_output(O), close(W)),
+             [L = [nl-permission_error(output, binary_stream, W),
+                   writeq(a)-permission_error(output, binary_stream, W),
+                   write_canonical(a)-permission_error(output, binary_stream, W),
+                   write_term(a, [])-permission_error(output, binary_stream, W),
+                   format("a", [])-permission_error(output, binary_stream, W)]]).
+streams_case((open('al.bin', read, R, [type(binary)]), current_input(I), set_input(R),
+              catch(read_term(_, []), error(E, _), true), set_input(I), close(R)),
+             [E = permission_error(input, binary_stream, R)]).
 streams_case(get_byte(user_input, _), error(permission_error(input, text_stream, user_input))).
 streams_case(peek_byte(user_input, _), error(permission_error(input, text_stream, user_input))).
 streams_case(put_byte(user_output, 65), error(permission_error(output, text_stream, user_output))).
