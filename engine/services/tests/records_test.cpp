@@ -184,12 +184,12 @@ TEST_F(Records, CopyRenamesVariablesAndLeavesTheSourceAlone) {
     EXPECT_TRUE(same_variable(arg_of(copy, 1), arg_of(copy, 3)));
     EXPECT_FALSE(same_variable(arg_of(copy, 1), arg_of(copy, 2)));
     EXPECT_FALSE(same_variable(arg_of(copy, 1), x));
-    EXPECT_TRUE(is_unbound_at(cell_ptr(x)) && is_unbound_at(cell_ptr(y)));
+    EXPECT_TRUE(is_unbound(x) && is_unbound(y));
     EXPECT_EQ(m->TR, tr);  // copy is newer than HB: no trail entry
     m->A[1] = x;
     m->A[2] = var();
     ASSERT_EQ(b_dollar_copy_2(m, 1), 1);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(deref(m->A[2]))));
+    EXPECT_TRUE(is_unbound(deref(m->A[2])));
     EXPECT_FALSE(same_variable(m->A[2], x));
     m->A[1] = s("g", {attvar()});
     m->A[2] = var();

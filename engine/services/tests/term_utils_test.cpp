@@ -87,7 +87,7 @@ TEST_F(TermUtils, VariantComparesUpToRenamingAndBindsNothing) {
     for (const auto &c : cases) {
         args({c.t1, c.t2});
         EXPECT_EQ(b_variant_2(m), c.expected) << show(c.t1) << " " << show(c.t2);
-        for (term_cell v : {x, y, a, b}) EXPECT_TRUE(is_unbound_at(cell_ptr(v)));
+        for (term_cell v : {x, y, a, b}) EXPECT_TRUE(is_unbound(v));
     }
     term_cell *av = m->H;
     av[0] = TAG_ATTVAR;
