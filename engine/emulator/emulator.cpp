@@ -311,6 +311,24 @@ uint32_t adpack_finish_alternative()
     return entry + 16;
 }
 
+#ifdef ZEFO_GC_STRESS
+// The heap collection statistics that statistics/2 reports.
+struct collection_statistics {
+    int32_t collections, ms, freed, freed_high;
+    static collection_statistics of(const machine &w)
+    {
+        return {w.heap_collections, w.heap_collection_ms, w.bytes_freed, w.bytes_freed_high};
+    }
+    void restore(machine &w) const
+    {
+        w.heap_collections = collections;
+        w.heap_collection_ms = ms;
+        w.bytes_freed = freed;
+        w.bytes_freed_high = freed_high;
+    }
+};
+#endif
+
 // A run that is about to end: the caller's record gets the working copy's state.
 struct run_guard {
     machine *caller;
