@@ -1,11 +1,16 @@
 # Thin wrapper over CMake: `make run` builds and runs the main program, `make test` builds and
 # runs every test (a normal build, the check that the committed built-in images are what their
-# sources compile to, then the unit tests again under ASan and UBSan).
+# sources compile to, then the unit tests again under ASan and UBSan, then a few logic-program
+# tests on a build that collects the heap at every heap test).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-san
+STRESS_BUILD ?= build-stress
+# Logic-program tests the collect-at-every-heap-test build runs in CI: collections, woken goals,
+# code on the heap, and consulting a source whose .w cannot be written.
+STRESS_TESTS ?= pl_gc_|pl_wakeup_|pl_packs_cf$$|pl_boot_consult_read_only
 
-.PHONY: deps build run test test-plain test-san bootstrap-check clean
+.PHONY: deps build run test test-plain test-san test-gc-stress bootstrap-check clean
 
 deps:
 	@bash .ci/deps
@@ -29,7 +34,12 @@ test-san: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -L unit
 
-test: test-plain test-san
+test-gc-stress: deps
+	cmake -S . -B $(STRESS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEFO_GC_STRESS=ON
+	cmake --build $(STRESS_BUILD) -j $(JOBS) --target plurn pty_session
+	ctest --test-dir $(STRESS_BUILD) --output-on-failure -j $(JOBS) --timeout 300 -R '$(STRESS_TESTS)'
+
+test: test-plain test-san test-gc-stress
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(STRESS_BUILD)

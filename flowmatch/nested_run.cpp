@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int WELL_KNOWN_HALT = 42;  // the atom halt in used_atoms
 constexpr long GOAL_CELLS = 48;
 
 // Writes Name(args...) at the heap top (room checked by the caller); returns the reference.
@@ -81,7 +80,7 @@ nested_outcome read_outcome(long outcome, int exit_value) {
 nested_outcome run_nested_distance(term_cell predicate, long t1, long t2, long *answer) {
     machine *m = gapic_global_machine;
     const uint32_t call_entry = entries[func_lookup(0, 1, "call")];
-    const uint32_t halt_entry = entries[func_lookup(0, 0, atom_name(used_atoms[WELL_KNOWN_HALT]))];
+    const uint32_t halt_entry = entries[func_lookup(0, 0, atom_name(used_atoms[WK_halt]))];
     if (call_entry == 0 || halt_entry == 0) {
         std::cerr << "flowmatch: call/1 and halt/0 must be loaded to run a distance predicate"
                   << std::endl;

@@ -112,14 +112,12 @@ bool read_int(term_cell t, int64_t low, int64_t high, int64_t &value)
     return value >= low && value <= high;
 }
 
-bool is_structure_ref(term_cell t) { return is_ref(t) && is_functor_header(*cell_ptr(t)); }
-
 int32_t predicate_named(term_cell t)
 {
     t = deref(t);
     if (is_atom(t))
         return func_lookup(atom_entry_of(atom_number_of(t))->module, 0, atom_cell_name(t));
-    if (is_structure_ref(t))
+    if (is_structure(t))
         return header_functor(*cell_ptr(t));
     return -1;
 }
@@ -208,11 +206,11 @@ bool read_item(int op, const cf_shape &shape, const std::vector<term_cell> &ops,
             item.words[pos / 4] = d;
             break;
         case 'S':
-            if (!is_structure_ref(d)) return false;
+            if (!is_structure(d)) return false;
             item.words[pos / 4] = d;
             break;
         case 'U':
-            if (!is_structure_ref(d) || structure_arity(*cell_ptr(d)) != 2) return false;
+            if (!is_structure(d) || structure_arity(*cell_ptr(d)) != 2) return false;
             item.words[pos / 4] = d + 4;
             break;
         case 'P': {
@@ -251,7 +249,7 @@ bool read_program(term_cell list, const machine *m, cf_program &prog)
     for (; is_list(rest); rest = deref(list_pair(rest)[1])) {
         const term_cell e = deref(list_pair(rest)[0]);
         int64_t op = 0;
-        if (ended || !is_structure_ref(e) || structure_arity(*cell_ptr(e)) < 1 ||
+        if (ended || !is_structure(e) || structure_arity(*cell_ptr(e)) < 1 ||
             !read_int(cell_ptr(e)[1], 0, OPCODE_COUNT - 1, op)) {
             refuse(last_op);
             return false;
@@ -425,7 +423,7 @@ uint32_t *write_program(machine *m, const cf_program &prog)
 int32_t head_functor(term_cell head)
 {
     head = deref(head);
-    if (!is_structure_ref(head) || structure_arity(*cell_ptr(head)) < 2)
+    if (!is_structure(head) || structure_arity(*cell_ptr(head)) < 2)
         return -1;
     int64_t ignored;
     if (!read_int(cell_ptr(head)[2], INT32_MIN, INT32_MAX, ignored))
@@ -616,7 +614,7 @@ int b_cf_load_incr(machine *m)
     const int reg = argument_register(m, 1);
     const term_cell list = deref(m->A[reg]);
     if (!is_list(list) || deref(list_pair(list)[0]) == 0 ||
-        !is_structure_ref(deref(list_pair(list)[0])) ||
+        !is_structure(deref(list_pair(list)[0])) ||
         deref(cell_ptr(deref(list_pair(list)[0]))[1]) != make_int(OP_flock_try)) {
         std::fputs("cf_load_incr: inplace compilation only works with packs\n", stderr);
         return 0;

@@ -142,8 +142,6 @@ int64_t need_integer(code_stream &stream, int64_t low, int64_t high)
     return value;
 }
 
-bool is_compound_ref(term_cell c) { return is_ref(c) && is_functor_header(*cell_ptr(c)); }
-
 term_cell need_term(code_stream &stream)
 {
     term_cell value;
@@ -179,7 +177,7 @@ term_cell read_functor_operand(code_stream &stream)
 {
     if (stream.source == code_source::terms) {
         term_cell term = need_term(stream);
-        if (!is_compound_ref(term))
+        if (!is_structure(term))
             invalid_code_opcode(build.last_opcode);
         return *cell_ptr(term);
     }
@@ -208,7 +206,7 @@ int32_t read_predicate_operand(code_stream &stream)
         term_cell term = need_term(stream);
         if (is_atom(term))
             return atom_as_predicate(atom_number_of(term));
-        if (!is_compound_ref(term))
+        if (!is_structure(term))
             invalid_code_opcode(build.last_opcode);
         return header_functor(*cell_ptr(term));
     }

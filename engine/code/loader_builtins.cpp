@@ -26,8 +26,6 @@ struct loaded_file {
 loaded_file loaded_files[LOADED_FILE_LIMIT];
 int loaded_file_count = 0;
 
-bool is_compound_ref(term_cell c) { return is_ref(c) && is_functor_header(*cell_ptr(c)); }
-
 // The predicate a term names: name/0 for an atom, the functor of a compound term, else -1.
 int32_t predicate_of_term(term_cell term)
 {
@@ -36,7 +34,7 @@ int32_t predicate_of_term(term_cell term)
         int32_t atom = atom_number_of(term);
         return func_lookup(atom_entry_of(atom)->module, 0, atom_name(atom));
     }
-    if (is_compound_ref(term))
+    if (is_structure(term))
         return header_functor(*cell_ptr(term));
     return -1;
 }

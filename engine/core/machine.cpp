@@ -123,10 +123,6 @@ void raise_heap_floor(machine *m) {
     set_frame_ptr(m->B, CHP_H, m->H);
 }
 
-void trail_ensure_room(machine *m) {
-    if (m->TR > m->trail_limit) deal_with_tr_overflow(m);
-}
-
 void untrail_to(machine *m, uint32_t *target) { untrail_to_inline(m, target); }
 
 void cut_to_barrier(machine *m, term_cell barrier) {

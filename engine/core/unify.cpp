@@ -32,13 +32,7 @@ inline kind kind_of(term_cell t) {
     return kind::invalid;
 }
 
-void bind_variable(term_cell *cell, term_cell value, machine *m, bool always_trail) {
-    if (always_trail || cell < m->HB) {
-        if (m->TR > m->trail_limit) trail_ensure_room(m);  // the call only when near the limit
-        trail_plain(m, cell);
-    }
-    *cell = value;
-}
+trail_rule rule_of(bool always_trail) { return always_trail ? trail_rule::always : trail_rule::below_hb; }
 
 bool floats_unify(term_cell a, term_cell b) {
     const double x = float_at(cell_ptr(a)), y = float_at(cell_ptr(b));
@@ -71,11 +65,11 @@ step unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_st
     case kind::variable:
         if (kb == kind::variable) {  // the younger (higher) cell points to the older
             if (a > b) std::swap(a, b);
-            bind_variable(cell_ptr(b), a, m, always_trail);
+            bind_variable(m, cell_ptr(b), a, rule_of(always_trail));
         } else if (kb == kind::attvar) {
             bind_attvar(cell_ptr(b), a, m);
         } else {
-            bind_variable(cell_ptr(a), b, m, always_trail);
+            bind_variable(m, cell_ptr(a), b, rule_of(always_trail));
         }
         return step::done;
     case kind::attvar:

@@ -33,8 +33,6 @@ bool append_variable(std::string &out, const std::string &name) {
     return true;
 }
 
-bool is_nil(term_cell c) { return is_atom(c) && std::strcmp(atom_cell_name(c), "[]") == 0; }
-
 // Walks a list, turning each element into one byte with element_char (false: not allowed).
 // Room is checked at the head of every step, the end of the list included, so nothing is ever
 // stored beyond the buffer: a list of size or more characters is refused.

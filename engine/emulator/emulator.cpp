@@ -6,9 +6,9 @@
 // as INSTR(name) { ... NEXT(bytes); } in the instr_*.inc files included below, one file per
 // family of instructions.
 //
-// Points where memory may move (heap collection, stack growth, nested runs, functions that may
-// collect code) are marked MAY_MOVE in the handlers: after them nothing cached in a local is
-// used again without being read back from the working copy.
+// Every call that may move memory (heap collection, stack growth, nested runs, functions that
+// may collect code) goes through MAY_MOVE (see emulator/may_move.h): after it nothing cached in
+// a local is used again without being read back from the working copy.
 #include "emulator/emulator.h"
 
 #include <cstdio>
@@ -24,6 +24,7 @@
 #include "core/choicepoints.h"
 #include "core/name_cache.h"
 #include "emulator/builtins.h"
+#include "emulator/may_move.h"
 #include "emulator/opcode_table.h"
 #include "emulator/packs.h"
 #include "services/arith_eval.h"
@@ -75,36 +76,14 @@ namespace {
 
 // --- shared tails of the handlers --------------------------------------------------------------
 
-// Rule 1 of binding: trail a cell below HB (growing the trail first when it is full), then bind.
-inline void bind_variable(machine &w, term_cell *cell, term_cell value)
-{
-    if (cell < w.HB) {
-        if (w.TR > w.trail_limit)
-            deal_with_tr_overflow(&w);
-        trail_plain(&w, cell);
-    }
-    *cell = value;
-}
-
-// The term that stands for a dereferenced word: a header is named by a reference to its cell.
-inline term_cell term_of(term_cell value, term_cell *at)
-{
-    return is_header(value) ? make_ref(at) : value;
-}
-
-inline bool is_unbound(term_cell value, const term_cell *at)
-{
-    return at && value == make_ref(at);
-}
-
 // Binds an unbound or attributed variable (value, at from form (b)) to x; false otherwise.
 inline bool bind_any_variable(machine &w, term_cell value, term_cell *at, term_cell x)
 {
     if (is_unbound(value, at)) {
-        bind_variable(w, at, x);
+        bind_variable(&w, at, x);
         return true;
     }
-    if (value == TAG_ATTVAR) {
+    if (is_attvar_header(value)) {
         bind_attvar(at, x, &w);
         return true;
     }
@@ -120,11 +99,11 @@ bool unify_inline(machine &w, term_cell t, term_cell u)
     bool t_var = is_unbound(tv, t_at);
     bool u_var = is_unbound(uv, u_at);
     if (t_var && !u_var) {
-        bind_variable(w, t_at, term_of(uv, u_at));
+        bind_variable(&w, t_at, term_of(uv, u_at));
         return true;
     }
     if (u_var && !t_var) {
-        bind_variable(w, u_at, term_of(tv, t_at));
+        bind_variable(&w, u_at, term_of(tv, t_at));
         return true;
     }
     return unify_terms(t, u, &w) != 0;
@@ -160,7 +139,7 @@ bool get_float_constant(machine &w, term_cell t, double d)
     term_cell value = deref_value(t, &at);
     if (is_float_header(value))
         return float_at(at) == d;
-    if (is_unbound(value, at) || value == TAG_ATTVAR)
+    if (is_unbound(value, at) || is_attvar_header(value))
         return bind_any_variable(w, value, at, new_float(w, d));
     return false;
 }
@@ -184,13 +163,6 @@ inline void restore_registers(machine &w, int n)
 {
     for (int k = 1; k <= n; ++k)
         w.A[k] = w.B[-k];
-}
-
-inline void push_choice(machine &w, int n, uint32_t alternative)
-{
-    if (w.B > w.choicepoint_limit)
-        expand_choicepoint_stack(&w);  // MAY_MOVE: the choicepoint stack
-    push_choicepoint_inline(&w, n, alternative);
 }
 
 // Pops an environment: the local top stays at a choicepoint's saved top when that is lower.
@@ -220,9 +192,9 @@ inline bool heap_trapped(const machine &w)
     return reinterpret_cast<uintptr_t>(w.H) > reinterpret_cast<uintptr_t>(w.live_heap_limit);
 }
 
-// A heap test trapped: a real shortage is collected (MAY_MOVE) until the test passes; an event
-// restores the limit and gives the predicate to enter with the goal set up (the interrupt
-// first, then woken goals), or -1 to go on.
+// A heap test trapped: a real shortage is collected until the test passes; an event restores
+// the limit and gives the predicate to enter with the goal set up (the interrupt first, then
+// woken goals), or -1 to go on. It may collect the heap: handlers call it through MAY_MOVE.
 int32_t handle_trap(machine &w, int live, int32_t goal, uint32_t *handler_cp)
 {
     while (heap_trapped(w)) {
@@ -235,7 +207,7 @@ int32_t handle_trap(machine &w, int live, int32_t goal, uint32_t *handler_cp)
             sigint_flag = 0;
             w.A[1] = build_goal_term(&w, goal);
             w.CP = handler_cp;
-            return used_atoms[47];
+            return used_atoms[WK_deal_with_sigint_1];
         }
         if (cut_cleanup_flag) {
             cut_cleanup_flag = 0;
@@ -248,7 +220,7 @@ int32_t handle_trap(machine &w, int live, int32_t goal, uint32_t *handler_cp)
                 heap_overflow(&w, live, 3 * w.woken_count);
             build_wakeup_goal(goal, &w);
             w.CP = handler_cp;
-            return used_functors[1];
+            return used_functors[WK_deal_with_wakeup_2];
         }
     }
     return -1;
@@ -352,6 +324,24 @@ void check_instruction_step(int op, uint32_t bytes)
 }
 #endif
 
+#ifdef ZEFO_GC_STRESS
+// The heap collection statistics that statistics/2 reports.
+struct collection_statistics {
+    int32_t collections, ms, freed, freed_high;
+    static collection_statistics of(const machine &w)
+    {
+        return {w.heap_collections, w.heap_collection_ms, w.bytes_freed, w.bytes_freed_high};
+    }
+    void restore(machine &w) const
+    {
+        w.heap_collections = collections;
+        w.heap_collection_ms = ms;
+        w.bytes_freed = freed;
+        w.bytes_freed_high = freed_high;
+    }
+};
+#endif
+
 // A run that is about to end: the caller's record gets the working copy's state.
 struct run_guard {
     machine *caller;
@@ -402,6 +392,28 @@ extern "C" int execute_machine(machine *m, int init)
     term_cell conjunct = 0;              // the goal qmc_call_conjunct calls
     const uint32_t flock_retry_alternative = addr_to_word(flock_retry_code());
 
+// The call may collect the heap or the code zone, grow a stack or run the emulator again: P
+// is saved for the collectors and read back, the cached S is poisoned (debug builds), then the
+// statements given after the call read back what the handler holds.
+#define MAY_MOVE(call, ...)                 \
+    do {                                    \
+        may_move(w, P, [&] { call; });      \
+        poison_cached(S);                   \
+        __VA_ARGS__;                        \
+    } while (0)
+// Room for one more choicepoint, then the choicepoint saving A1..An.
+#define PUSH_CHOICE(n, alternative)                                 \
+    do {                                                            \
+        if (w.B > w.choicepoint_limit)                              \
+            MAY_MOVE(expand_choicepoint_stack(&w));                 \
+        push_choicepoint_inline(&w, (n), (alternative));            \
+    } while (0)
+// Room for a value entry or a binding on the trail.
+#define ENSURE_TRAIL_ROOM()                                         \
+    do {                                                            \
+        if (w.TR > w.trail_limit)                                   \
+            MAY_MOVE(deal_with_tr_overflow(&w));                    \
+    } while (0)
 #define DISPATCH() goto *(base + static_cast<int32_t>(*P))
 #define NEXT(bytes)                                                          \
     do {                                                                     \
@@ -485,6 +497,9 @@ end_of_run:
 
 #undef HEAP_TEST
 #undef HEAP_TEST_STRESS
+#undef MAY_MOVE
+#undef PUSH_CHOICE
+#undef ENSURE_TRAIL_ROOM
 #undef DISPATCH
 #undef NEXT
 #undef INSTR

@@ -32,8 +32,8 @@ term_cell adpack_disable_value(machine &w)
 {
     term_cell *scratch = w.H;
     make_unbound(scratch);
-    const term_cell key = checked_atom_cell(used_atoms[59]);
-    const term_cell default_key = static_cast<term_cell>(used_atoms[53]);
+    const term_cell key = checked_atom_cell(used_atoms[WK_adpack_disable]);
+    const term_cell default_key = static_cast<term_cell>(used_atoms[WK_default_key]);
     if (!record_lookup(key, default_key, make_ref(scratch), &w))
         return 0;
     return deref(*scratch);
@@ -260,7 +260,7 @@ int b_exclude_1(machine *m)
     for (uint32_t i = 1; i <= arity; ++i) {
         term_cell *at;
         const term_cell v = deref_value(args[i], &at);
-        if ((at && v == make_ref(at)) || v == TAG_ATTVAR)
+        if (is_unbound(v, at) || is_attvar_header(v))
             continue;
         if (count == 2) {
             std::fputs("Maximum exclude count exceeded\n", stderr);

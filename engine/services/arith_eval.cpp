@@ -178,20 +178,38 @@ arith_value arith_apply_unary(const arith_value &x, int32_t op) {
 namespace {
 
 struct evaluable {
-    int position;  // in used_atoms
+    well_known_slot position;  // in used_atoms
     int32_t op;
     bool commutative;
 };
 
 // In the order in which the functor is matched.
 constexpr evaluable EVALUABLE[] = {
-    {3, AOP_ADD, true},   {4, AOP_SUB, false},  {5, AOP_AND, true},     {6, AOP_OR, true},
-    {7, AOP_MUL, true},   {8, AOP_DIV, false},  {9, AOP_IDIV, false},   {10, AOP_MOD, false},
-    {11, AOP_SHL, false}, {12, AOP_SHR, false}, {13, AOP_MAX, false},   {14, AOP_MIN, false},
-    {15, AOP_POW, false}, {16, AOP_PLUS, false}, {17, AOP_NEG, false},  {18, AOP_NOT, false},
-    {19, AOP_LOG, false}, {20, AOP_ABS, false}, {21, AOP_EXP, false},   {22, AOP_ROUND, false},
-    {24, AOP_CEILING, false}, {23, AOP_SQRT, false}, {25, AOP_COS, false}, {26, AOP_SIN, false},
-    {27, AOP_TAN, false},
+    {WK_plus_2, AOP_ADD, true},
+    {WK_minus_2, AOP_SUB, false},
+    {WK_bit_and_2, AOP_AND, true},
+    {WK_bit_or_2, AOP_OR, true},
+    {WK_times_2, AOP_MUL, true},
+    {WK_divide_2, AOP_DIV, false},
+    {WK_int_divide_2, AOP_IDIV, false},
+    {WK_mod_2, AOP_MOD, false},
+    {WK_shift_left_2, AOP_SHL, false},
+    {WK_shift_right_2, AOP_SHR, false},
+    {WK_max_2, AOP_MAX, false},
+    {WK_min_2, AOP_MIN, false},
+    {WK_power_2, AOP_POW, false},
+    {WK_plus_1, AOP_PLUS, false},
+    {WK_minus_1, AOP_NEG, false},
+    {WK_bit_not_1, AOP_NOT, false},
+    {WK_log_1, AOP_LOG, false},
+    {WK_abs_1, AOP_ABS, false},
+    {WK_exp_1, AOP_EXP, false},
+    {WK_round_1, AOP_ROUND, false},
+    {WK_ceiling_1, AOP_CEILING, false},
+    {WK_sqrt_1, AOP_SQRT, false},
+    {WK_cos_1, AOP_COS, false},
+    {WK_sin_1, AOP_SIN, false},
+    {WK_tan_1, AOP_TAN, false},
 };
 
 struct pending_op {

@@ -5,19 +5,10 @@
 
 #include "logicore/heap_gc.h"
 
-void bind_variable(machine *m, term_cell var, term_cell value) {
-    term_cell *cell = cell_ptr(var);
-    if (cell < m->HB) {
-        trail_ensure_room(m);
-        trail_plain(m, cell);
-    }
-    *cell = value;
-}
-
 int bind_or_unify(machine *m, term_cell arg, term_cell value) {
     const term_cell d = deref(arg);
     if (is_unbound(d)) {
-        bind_variable(m, d, value);
+        bind_variable(m, cell_ptr(d), value);
         return 1;
     }
     return unify_terms(d, value, m);

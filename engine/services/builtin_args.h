@@ -17,21 +17,6 @@ inline term_cell &builtin_arg(machine *m, int k) {
 // Dereferenced (form a) argument k.
 inline term_cell builtin_deref(machine *m, int k) { return deref(builtin_arg(m, k)); }
 
-// Tests on a dereferenced cell (form a).
-inline bool is_unbound(term_cell d) { return is_ref(d) && *cell_ptr(d) == d; }
-inline term_cell header_word(term_cell d) { return is_ref(d) ? *cell_ptr(d) : 0; }
-inline bool is_structure(term_cell d) {
-    return is_ref(d) && !is_unbound(d) && is_functor_header(*cell_ptr(d));
-}
-inline bool is_float_term(term_cell d) {
-    return is_ref(d) && !is_unbound(d) && is_float_header(*cell_ptr(d));
-}
-inline bool is_attvar_term(term_cell d) {
-    return is_ref(d) && !is_unbound(d) && is_attvar_header(*cell_ptr(d));
-}
-
-// Binds an unbound variable (dereferenced) to value, trailing when it is older than HB.
-void bind_variable(machine *m, term_cell var, term_cell value);
 // An output argument: bound when unbound, else unified with value. Returns 1 or 0.
 int bind_or_unify(machine *m, term_cell arg, term_cell value);
 

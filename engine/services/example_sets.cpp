@@ -322,7 +322,7 @@ example_set *example_set_construct(machine *m, term_cell set_term, term_cell pre
     s.predicate_count = static_cast<int32_t>(functors.size());
     s.predicates = checked_alloc(static_cast<int32_t *>(std::malloc(std::max<size_t>(functors.size(), 1) * 4)));
     std::copy(functors.begin(), functors.end(), s.predicates);
-    if (is_unbound(set)) bind_variable(m, set, make_int(static_cast<int32_t>(index + 1)));
+    if (is_unbound(set)) bind_variable(m, cell_ptr(set), make_int(static_cast<int32_t>(index + 1)));
     return &s;
 }
 
@@ -514,8 +514,6 @@ example_set *checked_set(int64_t number, const char *too_large) {
 
 // --- examples given as instruction terms ---------------------------------------------------------
 
-bool is_compound(term_cell d) { return is_structure(d); }
-
 // A code list is a proper list of predicates, each a header term (the predicate: an atom or a
 // structure, one of the set's; an integer) followed by instruction terms (an opcode first)
 // up to end_clauses.
@@ -527,7 +525,7 @@ bool valid_code_list(machine *m, const example_set &s, term_cell list) {
     for (; is_list(rest); rest = deref(list_pair(rest)[1])) {
         if (++length > longest) return false;
         const term_cell element = deref(list_pair(rest)[0]);
-        if (!is_compound(element)) return false;
+        if (!is_structure(element)) return false;
         const term_cell *cells = cell_ptr(element);
         const uint32_t arity = structure_arity(cells[0]);
         if (arity < 1) return false;
@@ -538,7 +536,7 @@ bool valid_code_list(machine *m, const example_set &s, term_cell list) {
             if (is_atom(first)) {
                 const int32_t atom = atom_number_of(first);
                 functor = func_lookup(atom_entry_of(atom)->module, 0, atom_name(atom));
-            } else if (is_compound(first)) {
+            } else if (is_structure(first)) {
                 functor = header_functor(*cell_ptr(first));
             }
             if (std::find(s.predicates, s.predicates + s.predicate_count, functor) ==

@@ -183,14 +183,11 @@ int b_dollar_dollar_findall_get_solutions_3(machine *m) {
     const term_cell tail = deref(builtin_arg(m, 2));
     if (!is_unbound(list) || !is_unbound(tail)) return 0;
     term_cell *list_cell = cell_ptr(list);
-    if (list_cell < m->HB) {
-        trail_ensure_room(m);
-        trail_plain(m, list_cell);
-    }
+    trail_binding(m, list_cell);
     copy_from_findall(m, r->first_chunk[1], list_cell, m->H, m->heap_limit, r->shared);
     const term_cell last_tail = deref(*r->tail_slot);
     undo_copy_trail();
-    bind_variable(m, tail, last_tail);
+    bind_variable(m, cell_ptr(tail), last_tail);
     release(*r);
     return 1;
 }

@@ -79,7 +79,7 @@ int set_flag(machine *m, int32_t flag, term_cell value) {
 }
 
 int bind_name(machine *m, term_cell var, const char *name) {
-    if (name != nullptr) bind_variable(m, var, atom_cell(0, name));
+    if (name != nullptr) bind_variable(m, cell_ptr(var), atom_cell(0, name));
     return 1;
 }
 
@@ -95,7 +95,7 @@ int get_flag(machine *m, int32_t flag, term_cell value) {
     case FLAG_LINE_EDITOR: return bind_name(m, value, services_state.line_editor_enabled ? "yes" : "no");
     case FLAG_OVERWRITE: return bind_name(m, value, name_of_value(OVERWRITE_MODES, code_state.overwrite_option));
     case FLAG_CODE_GC: return bind_name(m, value, code_state.codegc_flag ? "yes" : "no");
-    case FLAG_DEPTH: bind_variable(m, value, make_int(services_state.write_depth_limit)); return 1;
+    case FLAG_DEPTH: bind_variable(m, cell_ptr(value), make_int(services_state.write_depth_limit)); return 1;
     case FLAG_INPUT_INTERRUPTED: return bind_name(m, value, services_state.input_interrupted ? "yes" : "no");
     default: return 0;
     }

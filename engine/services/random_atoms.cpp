@@ -71,7 +71,7 @@ int qualify(machine *m, term_cell qualified, term_cell module, term_cell plain) 
     const int32_t target = module_index(atom_number_of(module));
     if (is_atom(plain)) {
         if (atom_module(plain) != 0) return 0;
-        bind_variable(m, qualified, atom_cell(target, atom_cell_name(plain)));
+        bind_variable(m, cell_ptr(qualified), atom_cell(target, atom_cell_name(plain)));
         return 1;
     }
     if (is_structure(plain)) {
@@ -82,7 +82,7 @@ int qualify(machine *m, term_cell qualified, term_cell module, term_cell plain) 
         if (!heap_room(m, 3, 1 + static_cast<int64_t>(arity), "add_module/3")) return 0;
         const term_cell header = header_in_module(f, target);
         const term_cell result = rebuild_structure(m, header, cell_ptr(builtin_deref(m, 3)), arity);
-        bind_variable(m, builtin_deref(m, 1), result);
+        bind_variable(m, cell_ptr(builtin_deref(m, 1)), result);
         return 1;
     }
     std::fputs("Invalid last argument for add_module/3\n", stdout);
@@ -100,7 +100,7 @@ int unqualify_structure(machine *m, term_cell qualified) {
     if (is_unbound(plain)) {
         if (!heap_room(m, 3, 1 + static_cast<int64_t>(arity), "add_module/3")) return 0;
         const term_cell result = rebuild_structure(m, header, cell_ptr(builtin_deref(m, 1)), arity);
-        bind_variable(m, builtin_deref(m, 3), result);
+        bind_variable(m, cell_ptr(builtin_deref(m, 3)), result);
         return 1;
     }
     if (!is_structure(plain) || *cell_ptr(plain) != header) return 0;
@@ -141,7 +141,7 @@ int b_random_3(machine *m, int) {
         const uint32_t span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
         const int32_t drawn = static_cast<int32_t>((random_next() >> 1) % span + static_cast<uint32_t>(lo));
         if (is_unbound(r)) {
-            bind_variable(m, r, make_int(drawn));
+            bind_variable(m, cell_ptr(r), make_int(drawn));
             return 1;
         }
         return same_number(r, true, drawn, 0) ? 1 : 0;
@@ -151,7 +151,7 @@ int b_random_3(machine *m, int) {
     const long double unit = static_cast<long double>(random_next()) * 0x1p-32L;
     const double drawn = static_cast<double>(lo + (hi - lo) * unit);
     if (is_unbound(r)) {
-        bind_variable(m, r, push_float(m, drawn));
+        bind_variable(m, cell_ptr(r), push_float(m, drawn));
         return 1;
     }
     return same_number(r, false, 0, drawn) ? 1 : 0;
@@ -201,7 +201,7 @@ int b_name_2(machine *m) {
             text.push_back(static_cast<char>(int_value(c)));
         }
         if (list != nil_atom) return 0;
-        bind_variable(m, x, atom_cell(0, text.c_str()));
+        bind_variable(m, cell_ptr(x), atom_cell(0, text.c_str()));
         return 1;
     }
     std::string text;

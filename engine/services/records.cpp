@@ -26,7 +26,7 @@ constexpr int32_t START_BUCKETS_AT_LEAST = 10000;
 // All lists are one key. It is kept under a tag that no term uses, so that it never equals the
 // key of an atom; enumeration gives it back as a new list pair.
 constexpr uint32_t LIST_KEY_TAG = 0x9;
-term_cell list_key() { return (static_cast<uint32_t>(used_atoms[35]) << 4) | LIST_KEY_TAG; }
+term_cell list_key() { return (static_cast<uint32_t>(used_atoms[WK_dot_2]) << 4) | LIST_KEY_TAG; }
 bool is_list_key(term_cell k) { return (k & 15u) == LIST_KEY_TAG; }
 
 record_entry *table(machine *m) { return m->record_table; }
@@ -78,7 +78,7 @@ bool read_keys(term_cell a1, term_cell a2, term_cell *k1, term_cell *k2) {
     return true;
 }
 
-term_cell default_key() { return static_cast<term_cell>(used_atoms[53]); }
+term_cell default_key() { return static_cast<term_cell>(used_atoms[WK_default_key]); }
 
 // --- the table --------------------------------------------------------------------------------
 bool matches(const record_entry &e, term_cell k1, term_cell k2) { return e.key1 == k1 && e.key2 == k2; }
@@ -430,7 +430,7 @@ int b_current_key_i_3(machine *m) {
         key_filter f;
         if (!read_filter(a1, a2, &f) || !list_matching_keys(m, f, &result)) return 0;
     }
-    bind_variable(m, l, result);
+    bind_variable(m, cell_ptr(l), result);
     return 1;
 }
 
@@ -503,8 +503,7 @@ void copy_term_cells(machine *m, const term_cell *boundary, term_cell src, term_
     };
     auto renames = [m, boundary](term_cell *var) {
         if (var >= boundary) return false;
-        trail_ensure_room(m);
-        trail_plain(m, var);
+        trail_binding(m, var, trail_rule::always);
         return true;
     };
     copy_term_walk(src, dest, take_heap_cells, renames, &shared);
@@ -538,7 +537,7 @@ int b_dollar_copy_2(machine *m, int trail_flag) {
     }
     const term_cell a2 = deref(m->A[2]);
     if (!is_unbound(a2)) return unify_terms(a2, copy, m);
-    if (trail_flag) bind_variable(m, a2, copy);
+    if (trail_flag) bind_variable(m, cell_ptr(a2), copy);
     else *cell_ptr(a2) = copy;
     return 1;
 }

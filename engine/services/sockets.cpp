@@ -51,7 +51,7 @@ bool known_socket(term_cell t) { return is_int(t) && open_sockets.count(int_valu
 
 int bind_output(machine *m, term_cell var, term_cell value) {
     if (!is_unbound(var)) return 1;
-    bind_variable(m, var, value);
+    bind_variable(m, cell_ptr(var), value);
     return 1;
 }
 
@@ -116,7 +116,7 @@ int create_socket(machine *m) {
     const int fd = platform_socket_open(int_value(domain) == 0 ? socket_domain::local : socket_domain::internet);
     if (fd < 0) return 0;
     open_sockets[fd] = NO_STREAM;
-    bind_variable(m, result, make_int(fd));
+    bind_variable(m, cell_ptr(result), make_int(fd));
     return 1;
 }
 
@@ -149,7 +149,7 @@ int bind_socket(machine *m) {
     }
     const term_cell result = arg(m, 3);
     if (!is_unbound(result)) return 0;
-    bind_variable(m, result, make_int(bound_port));
+    bind_variable(m, cell_ptr(result), make_int(bound_port));
     return 1;
 }
 

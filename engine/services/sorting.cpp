@@ -82,11 +82,9 @@ term_cell sort_into_list(term_cell *first, int64_t n, order how) {
     return make_list(head);
 }
 
-bool is_nil(term_cell d) { return is_atom(d) && std::strcmp(atom_cell_name(d), "[]") == 0; }
-
 bool is_key_value_pair(term_cell element) {
     const term_cell d = deref(element);
-    return is_structure(d) && header_functor(*cell_ptr(d)) == used_atoms[4];
+    return is_structure(d) && header_functor(*cell_ptr(d)) == used_atoms[WK_minus_2];
 }
 
 // Writes a message followed by the term, unquoted with '$VAR'(N) as variable names.

@@ -38,8 +38,6 @@ term_cell arg(machine* m, int k) {
     return deref(m->A[operands[3 + k]]);
 }
 
-bool is_unbound_var(term_cell d) { return is_ref(d) && *cell_ptr(d) == d; }
-
 // A message on standard output or standard error, after the text buffered for both.
 void say(machine* m, FILE* stream, const char* format, ...) {
     flush_slot(m->slots[0]);
@@ -348,7 +346,7 @@ int b_told_0(machine* m) {
 
 int b_dollar_open_3(machine* m) {
     const term_cell file = arg(m, 1), mode = arg(m, 2), stream = arg(m, 3);
-    if (!is_atom(file) || !is_int(mode) || !is_unbound_var(stream)) return 0;
+    if (!is_atom(file) || !is_int(mode) || !is_unbound(stream)) return 0;
     const int open_mode = int_value(mode);
     int number;
     if (find_stream_by_name(m, atom_number_of(file), &number) &&
@@ -370,7 +368,7 @@ int b_dollar_open_3(machine* m) {
 int b_file_to_stream_3(machine* m) {
     const term_cell file = arg(m, 1), mode = arg(m, 2), stream = arg(m, 3);
     if (!is_int(mode) || (int_value(mode) != 0 && int_value(mode) != 1) ||
-        !is_unbound_var(stream)) {
+        !is_unbound(stream)) {
         say(m, stderr, "Bad argument for file_to_stream/3\n");
         return 0;
     }
@@ -530,7 +528,7 @@ int b_peek_code_1(machine* m) {
 
 int b_atom_chars_2(machine* m) {
     const term_cell a = arg(m, 1), chars = arg(m, 2);
-    if (is_unbound_var(a)) {
+    if (is_unbound(a)) {
         char text[255];
         if (char_list_to_string(chars, text, sizeof text) < 0) {
             say(m, stderr, "Error in atom_chars/2\n");

@@ -178,7 +178,7 @@ int b_statistics_26(machine *m) {
     const area_use trail = trail_use(m);  // counted after the bindings above were trailed
     const area_use cps = choicepoint_use(m);
     term_cell *freed = m->H;
-    freed[0] = make_functor_header(used_atoms[3], 2);
+    freed[0] = make_functor_header(used_atoms[WK_plus_2], 2);
     freed[1] = make_int(m->bytes_freed);
     freed[2] = make_int(m->bytes_freed_high);
     m->H += 3;
@@ -197,7 +197,7 @@ int b_internal_statistic_4(machine *m) {
     if (!is_int(op)) return 0;
     for (int k = 2; k <= 4; ++k)
         if (!is_unbound(builtin_deref(m, k))) return 0;
-    auto put = [m](int k, int32_t v) { bind_variable(m, builtin_deref(m, k), make_int(v)); };
+    auto put = [m](int k, int32_t v) { bind_variable(m, cell_ptr(builtin_deref(m, k)), make_int(v)); };
     auto put_use = [&](area_use (*use)(machine *)) {
         put(2, use(m).size);
         const area_use after = use(m);  // the trail in use counts the binding of A
@@ -233,7 +233,7 @@ int b_dollar_system_datime_6(machine *m) {
         if (!is_unbound(builtin_deref(m, k))) return 0;
     int32_t fields[6];
     platform_local_time(fields);
-    for (int k = 1; k <= 6; ++k) bind_variable(m, builtin_deref(m, k), make_int(fields[k - 1]));
+    for (int k = 1; k <= 6; ++k) bind_variable(m, cell_ptr(builtin_deref(m, k)), make_int(fields[k - 1]));
     return 1;
 }
 
@@ -250,7 +250,7 @@ int b_timelastmodified_2(machine *m) {
     }
     const term_cell time = builtin_deref(m, 2);
     if (is_unbound(time)) {
-        bind_variable(m, time, push_float(m, static_cast<double>(t)));
+        bind_variable(m, cell_ptr(time), push_float(m, static_cast<double>(t)));
         return 1;
     }
     return is_float_term(time) && float_at(cell_ptr(time)) == static_cast<double>(t) ? 1 : 0;
@@ -263,7 +263,7 @@ int b_make_absolute_file_name_2(machine *m) {
     if (text == nullptr) return 0;
     const term_cell result = atom_cell(0, text);
     std::free(text);
-    bind_variable(m, expanded, result);
+    bind_variable(m, cell_ptr(expanded), result);
     return 1;
 }
 
@@ -278,7 +278,7 @@ int b_getenv_2(machine *m) {
     const term_cell v = builtin_deref(m, 2);
     int result = 0;
     if (is_unbound(v)) {
-        bind_variable(m, v, atom_cell(0, value));
+        bind_variable(m, cell_ptr(v), atom_cell(0, value));
         result = 1;
     } else if (is_atom(v)) {
         result = std::strcmp(atom_cell_name(v), value) == 0;
@@ -303,7 +303,7 @@ int b_gennum_1(machine *m, int next) {
     const term_cell n = builtin_deref(m, 1);
     if (next) {
         if (!is_unbound(n)) return 0;
-        bind_variable(m, n, make_int(global_counter));
+        bind_variable(m, cell_ptr(n), make_int(global_counter));
         global_counter = static_cast<int32_t>(static_cast<uint32_t>(global_counter) + 1);
         return 1;
     }
@@ -333,7 +333,7 @@ int b_dollar_current_predicate_module_4(machine *m) {
         m->H += 6;
         list = make_list(cells);
     }
-    bind_variable(m, builtin_deref(m, 4), list);
+    bind_variable(m, cell_ptr(builtin_deref(m, 4)), list);
     return 1;
 }
 

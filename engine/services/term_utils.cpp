@@ -15,13 +15,7 @@
 
 namespace {
 
-term_cell var_functor_header() { return static_cast<term_cell>(used_atoms[51]); }
-
-void bind_trailed(machine *m, term_cell *cell, term_cell value) {
-    trail_ensure_room(m);
-    trail_plain(m, cell);
-    *cell = value;
-}
+term_cell var_functor_header() { return static_cast<term_cell>(used_atoms[WK_var_header]); }
 
 void mark_header(machine *m, term_cell *header, term_cell marker) {
     trail_ensure_room(m);
@@ -33,8 +27,8 @@ void mark_header(machine *m, term_cell *header, term_cell marker) {
 // right; returns how many.
 int64_t mark_vars_nil(machine *m, term_cell t) {
     int64_t count = 0;
-    for_each_variable_of(t, is_unbound, [m, &count](term_cell d) {
-        bind_trailed(m, cell_ptr(d), nil_atom);
+    for_each_variable_of(t, [](term_cell d) { return is_unbound(d); }, [m, &count](term_cell d) {
+        bind_variable(m, cell_ptr(d), nil_atom, trail_rule::always);
         ++count;
     });
     return count;
@@ -119,8 +113,8 @@ bool is_variant(variant_walk &w, term_cell first, term_cell second) {
         if (is_unbound(da)) {
             if (!is_unbound(db)) return false;
             const term_cell marker = (w.next_marker++ << 4) | MARKER_TAG;
-            bind_trailed(w.m, cell_ptr(da), marker);
-            if (db != da) bind_trailed(w.m, cell_ptr(db), marker);
+            bind_variable(w.m, cell_ptr(da), marker, trail_rule::always);
+            if (db != da) bind_variable(w.m, cell_ptr(db), marker, trail_rule::always);
             continue;
         }
         if (is_marker(da) || is_atom(da) || is_int(da)) {

@@ -46,7 +46,7 @@ int load_library(machine *m, const std::string &path) {
     pair[0] = make_int(static_cast<int32_t>(number / HANDLE_HALF));
     pair[1] = make_int(static_cast<int32_t>(number % HANDLE_HALF));
     m->H += 2;
-    bind_variable(m, builtin_deref(m, 3), make_list(pair));
+    bind_variable(m, cell_ptr(builtin_deref(m, 3)), make_list(pair));
     return 1;
 }
 

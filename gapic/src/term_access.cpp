@@ -12,16 +12,6 @@ namespace {
 
 machine *M() { return gapic_global_machine; }
 
-// Binds the unbound variable at p to value, trailing it when it lies below HB.
-void bind_variable(term_cell *p, term_cell value) {
-    machine *m = M();
-    if (p < m->HB) {
-        trail_ensure_room(m);
-        trail_plain(m, p);
-    }
-    *p = value;
-}
-
 bool floats_equal(double a, double b) { return a == b || (a != a && b != b); }
 
 }  // namespace
@@ -209,7 +199,7 @@ bool gapic_unify(term_cell a, term_cell b) {
 bool gapic_bind_cell(long t, term_cell value) {
     const term_cell c = gapic_value(t);
     if (gapic_is_var(c)) {
-        bind_variable(cell_ptr(c), value);
+        bind_variable(M(), cell_ptr(c), value);
         return true;
     }
     if (gapic_is_attvar(c)) return gapic_unify(c, value);
@@ -232,7 +222,7 @@ bool gapic_bind_float(long t, double value) {
     c = gapic_value(t);  // the variable may have moved
     const term_cell f = gapic_build_float(value);
     if (gapic_is_attvar(c)) return gapic_unify(c, f);
-    bind_variable(cell_ptr(c), f);
+    bind_variable(M(), cell_ptr(c), f);
     return true;
 }
 

@@ -108,8 +108,30 @@ TEST(Machine, UndoingTheTrailRestoresBothEntryKinds) {
     EXPECT_EQ(m->TR - mark, 3);
     untrail_to(m, mark);
     EXPECT_EQ(m->TR, mark);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(v)));
+    EXPECT_TRUE(is_unbound(v));
     EXPECT_EQ(*cell_ptr(att), term_cell{TAG_ATTVAR});  // the exact old header word
+}
+
+TEST(Machine, BindingTrailsByRule) {
+    test_machine t;
+    machine *m = t.m;
+    term_builder b(m);
+    const term_cell older = b.var();
+    m->HB = m->H;
+    const term_cell newer = b.var();
+    struct { term_cell var; trail_rule rule; long trailed; } cases[] = {
+        {older, trail_rule::below_hb, 1},
+        {newer, trail_rule::below_hb, 0},
+        {newer, trail_rule::always, 1},
+    };
+    for (const auto &c : cases) {
+        uint32_t *mark = m->TR;
+        bind_variable(m, cell_ptr(c.var), make_int(7), c.rule);
+        EXPECT_EQ(*cell_ptr(c.var), make_int(7));
+        EXPECT_EQ(m->TR - mark, c.trailed);
+        untrail_to(m, mark);
+        make_unbound(cell_ptr(c.var));
+    }
 }
 
 TEST(Machine, CutBarrierNamesAChoicepointByDistance) {

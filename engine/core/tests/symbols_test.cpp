@@ -48,6 +48,37 @@ TEST_F(Symbols, NameMappingsAgreeWithLookupsPastTheCacheSize) {
     }
 }
 
+// Native modules read the blocks by position: each name must read its own symbol, and the
+// positions plug-ins already use stay where they are.
+TEST_F(Symbols, WellKnownNamesReadTheirSymbols) {
+    intern_well_known_symbols();
+    EXPECT_STREQ(atom_name(used_atoms[WK_halt]), "halt");
+    EXPECT_EQ(WK_halt, 42);
+    EXPECT_EQ(used_atoms[WK_nil], atom_number_of(nil_atom));
+    EXPECT_EQ(used_atoms[WK_default_key], static_cast<int32_t>(atom_cell(0, "$default")));
+    EXPECT_EQ(used_functors_tagged, functor_header_cell(0, 1, "$$cf_code"));
+    struct { int32_t functor; const char *name; int32_t arity; } functors[] = {
+        {used_atoms[WK_comma_2], ",", 2},          {used_atoms[WK_dot_2], ".", 2},
+        {used_atoms[WK_minus_1], "-", 1},          {used_atoms[WK_bit_and_2], "/\\", 2},
+        {used_atoms[WK_deal_with_sigint_1], "deal_with_sigint", 1},
+        {used_functors[WK_deal_with_wakeup_2], "deal_with_wakeup", 2},
+        {used_functors[WK_true_0], "true", 0},     {used_atoms[WK_jit_compile_1], "jit_compile", 1},
+    };
+    for (const auto &f : functors) {
+        EXPECT_STREQ(functab[f.functor].name, f.name);
+        EXPECT_EQ(functab[f.functor].arity, f.arity);
+    }
+}
+
+// The empty list is nil_atom, or an atom named [] of another module; nothing else.
+TEST_F(Symbols, NilIsTheAtomNamedEmptyList) {
+    intern_well_known_symbols();
+    EXPECT_TRUE(is_nil(nil_atom));
+    EXPECT_TRUE(is_nil(atom_cell(3, "[]")));
+    for (term_cell c : {atom_cell(0, "[ ]"), atom_cell(0, "[]x"), atom_cell(0, "["), make_int(0)})
+        EXPECT_FALSE(is_nil(c));
+}
+
 TEST_F(Symbols, HashValues) {
     struct { const char *text; int32_t module, expected; } atoms[] = {
         {"abcd", 0, 16962}, {"ab", 0, 24930}, {"ab", 3, 24933},

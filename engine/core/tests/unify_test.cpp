@@ -55,12 +55,12 @@ TEST_F(Unify, InvalidTagsNeverUnify) {
 TEST_F(Unify, TwoVariablesBindTheYoungerToTheOlder) {
     const term_cell older = b.var(), younger = b.var();
     ASSERT_EQ(unify_terms(younger, older, m), 1);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(older)));
+    EXPECT_TRUE(is_unbound(older));
     EXPECT_EQ(*cell_ptr(younger), older);
     uint32_t *tr = m->TR;
     EXPECT_EQ(unify_terms(older, younger, m), 1);  // already the same variable: nothing bound
     EXPECT_EQ(m->TR, tr);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(older)));
+    EXPECT_TRUE(is_unbound(older));
 }
 
 TEST_F(Unify, StructuresBindTheirVariablesBothWays) {
@@ -87,8 +87,8 @@ TEST_F(Unify, OnlyBindingsBelowTheBoundaryAreTrailedUnlessAlwaysTrailing) {
     ASSERT_EQ(unify_terms_always_trail(newer_var, b.atom("y"), m), 1);
     EXPECT_EQ(m->TR, tr + 2);
     untrail_to(m, tr);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(old_var)));
-    EXPECT_TRUE(is_unbound_at(cell_ptr(newer_var)));
+    EXPECT_TRUE(is_unbound(old_var));
+    EXPECT_TRUE(is_unbound(newer_var));
 }
 
 TEST_F(Unify, BindingAnAttributedVariableQueuesAWakeUp) {
@@ -96,7 +96,7 @@ TEST_F(Unify, BindingAnAttributedVariableQueuesAWakeUp) {
     const term_cell att = b.attvar(b.list({b.atom("m"), b.integer(1)}));
     uint32_t *tr = m->TR;
     ASSERT_EQ(unify_terms(plain, att, m), 1);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(plain)));  // the plain variable stays unbound
+    EXPECT_TRUE(is_unbound(plain));  // the plain variable stays unbound
     EXPECT_EQ(*cell_ptr(att), plain);
     EXPECT_EQ(m->live_heap_limit, nullptr);
     ASSERT_EQ(m->woken_count, 2);

@@ -304,12 +304,12 @@ TEST_F(instruction_run, not_unify_test_leaves_no_binding)
     m->A[1] = structure("f", {a});
     m->A[2] = structure("f", {make_int(1)});
     EXPECT_EQ(exec({h(OP_test_term_not_unify), bytes4(1, 2), 0}), FAILED);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(a)));
+    EXPECT_TRUE(is_unbound(a));
     EXPECT_EQ(m->TR, m->trail_start);
 
     m->A[2] = structure("g", {make_int(1)});
     EXPECT_EQ(exec({h(OP_test_term_not_unify), bytes4(1, 2), 0}), SUCCEEDED);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(a)));
+    EXPECT_TRUE(is_unbound(a));
 }
 
 class arithmetic_program : public instruction_run {
@@ -441,7 +441,7 @@ TEST_F(instruction_run, large_functor_builds_wide_structures)
     ASSERT_EQ(exec({h(OP_builtin_large_functor_3), bytes4(1, 2, 3)}), SUCCEEDED);
     term_cell built = deref(t);
     EXPECT_EQ(structure_arity(*cell_ptr(built)), 300u);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(built) + 300));
+    EXPECT_TRUE(is_unbound(make_ref(cell_ptr(built) + 300)));
 
     m->A[1] = t = var();
     m->A[3] = make_int(0);

@@ -181,10 +181,31 @@ inline void trail_value(machine *m, const term_cell *cell) {
     m->TR[1] = addr_to_word(cell) + 1;
     m->TR += 2;
 }
+extern "C" void deal_with_tr_overflow(machine *m);  // grows the trail (logicore/stacks.h)
 // Grows the trail when TR is above its limit.
-void trail_ensure_room(machine *m);
+inline void trail_ensure_room(machine *m) {
+    if (m->TR > m->trail_limit) deal_with_tr_overflow(m);
+}
 // Undoes trail entries from TR down to target; TR becomes target.
 void untrail_to(machine *m, uint32_t *target);
+
+// --- binding ----------------------------------------------------------------------------------
+// Which bindings are trailed: those of cells below HB (what backtracking must undo), or every
+// one (for callers that undo their own bindings from the trail).
+enum class trail_rule : bool { below_hb, always };
+// Trails a variable cell about to be bound, growing the trail first when it is full.
+inline void trail_binding(machine *m, const term_cell *cell, trail_rule rule = trail_rule::below_hb) {
+    if (rule == trail_rule::always || cell < m->HB) {
+        trail_ensure_room(m);
+        trail_plain(m, cell);
+    }
+}
+// Binds the unbound variable at cell to value, trailing the cell by rule.
+inline void bind_variable(machine *m, term_cell *cell, term_cell value,
+                          trail_rule rule = trail_rule::below_hb) {
+    trail_binding(m, cell, rule);
+    *cell = value;
+}
 
 // --- cut barriers -----------------------------------------------------------------------------
 // A choicepoint named inside a term: the small integer -(distance in words from choicepoint

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "logicore/term.h"
+#include "logicore/well_known.h"
 
 // One atom: the module it belongs to and its name in the character pool. Entry 0 of every segment
 // is not an atom: its module field holds the segment's capacity.
@@ -52,6 +53,7 @@ int32_t func_lookup(int32_t module, int32_t arity, const char *name);
 
 }  // extern "C"
 
+
 // --- engine-side interface --------------------------------------------------------------------
 // Creates the character pool, the loader's temporary symbol table, the first atom segment, the
 // atom and functor hash tables, functab, entries and the loader's label arrays. Once, at start.
@@ -73,6 +75,14 @@ int32_t functor_hash(const char *text, int32_t length, int32_t arity, int32_t mo
 atom_entry *atom_entry_of(int32_t atom_number);
 inline const char *atom_name(int32_t atom_number) { return atom_entry_of(atom_number)->name; }
 inline const char *atom_cell_name(term_cell c) { return atom_name(atom_number_of(c)); }
+
+// The empty list: nil_atom, or an atom named [] of another module, which ends a list as well.
+inline bool is_nil(term_cell c) {
+    if (c == nil_atom) return true;
+    if (!is_atom(c)) return false;
+    const char *name = atom_cell_name(c);
+    return name[0] == '[' && name[1] == ']' && name[2] == '\0';
+}
 
 // Tagged cells of interned symbols. They end the process when the number cannot be put into a
 // cell (atom number 2^27 or more, functor number 2^20 or more).

@@ -73,7 +73,6 @@ inline term_cell make_list(const term_cell *pair) { return addr_to_word(pair) + 
 
 // An unbound variable is a cell that holds its own address.
 inline void make_unbound(term_cell *p) { *p = make_ref(p); }
-inline bool is_unbound_at(const term_cell *p) { return *p == make_ref(p); }
 
 // Floats: the header cell, then the double in the next two cells (only 4-byte aligned).
 inline double float_at(const term_cell *header) {
@@ -112,3 +111,18 @@ inline term_cell deref_value(term_cell c, term_cell **where) {
     *where = at;
     return c;
 }
+
+// --- tests on a dereferenced term ------------------------------------------------------------
+// Form (a) terms, as deref returns them: an unbound variable is a reference to itself, and
+// structures, floats and attributed variables are references to their header cell.
+inline bool is_unbound(term_cell d) { return is_ref(d) && *cell_ptr(d) == d; }
+inline bool is_structure(term_cell d) { return is_ref(d) && is_functor_header(*cell_ptr(d)); }
+inline bool is_float_term(term_cell d) { return is_ref(d) && is_float_header(*cell_ptr(d)); }
+inline bool is_attvar_term(term_cell d) { return is_ref(d) && is_attvar_header(*cell_ptr(d)); }
+// The header a form (a) term refers to, or 0 for an immediate word.
+inline term_cell header_word(term_cell d) { return is_ref(d) ? *cell_ptr(d) : 0; }
+
+// Form (b) pairs, as deref_value gives them (the word read and the cell that held it).
+inline bool is_unbound(term_cell value, const term_cell *at) { return at && value == make_ref(at); }
+// The term that stands for a form (b) pair: a header is named by a reference to its cell.
+inline term_cell term_of(term_cell value, term_cell *at) { return is_header(value) ? make_ref(at) : value; }

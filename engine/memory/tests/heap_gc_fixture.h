@@ -125,7 +125,7 @@ private:
             out += "|";
             render_into(out, list_pair(t)[1], depth + 1);
             out += "]";
-        } else if (is_unbound_at(cell_ptr(t))) {
+        } else if (is_unbound(t)) {
             out += name_of(cell_ptr(t), "_G");
         } else {
             render_object(out, cell_ptr(t), depth);

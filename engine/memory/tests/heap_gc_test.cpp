@@ -322,7 +322,7 @@ private:
         for (int i = 0; i < 4 && !vars_.empty(); ++i) {
             const term_cell v = deref(vars_[pick(static_cast<uint32_t>(vars_.size()))]);
             const term_cell value = deref(term(1));
-            if (is_ref(v) && is_unbound_at(cell_ptr(v)) && value != v) g_.bind(v, value);
+            if (is_ref(v) && is_unbound(v) && value != v) g_.bind(v, value);
         }
         if (!structures_.empty()) g_.update(structures_[pick(static_cast<uint32_t>(structures_.size()))] + 1, term(1));
         if (!attvars_.empty()) {

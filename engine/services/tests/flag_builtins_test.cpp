@@ -76,7 +76,7 @@ TEST_F(FlagBuiltins, WrongModesFlagsAndValuesFail) {
     m->undefined_predicate_mode = 2;  // no atom names it: Value stays unbound
     const term_cell v = var();
     EXPECT_EQ(flag(1, 0, v), 1);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(deref(v))));
+    EXPECT_TRUE(is_unbound(deref(v)));
 }
 
 // Whether the last terminal read was cut short by an interrupt: read only.

@@ -246,7 +246,7 @@ TEST_F(reader_writer_test, ALongClauseGrowsTheHeapAndKeepsWhatItHolds) {
     EXPECT_GT(m->heap_end - m->heap_start, heap_before);
     const term_cell* args = cell_ptr(deref(t)) + 1;
     EXPECT_EQ(deref(args[0]), deref(args[3]));
-    EXPECT_TRUE(is_unbound_at(cell_ptr(deref(args[0]))));
+    EXPECT_TRUE(is_unbound(deref(args[0])));
     int n = 0;
     for (term_cell l = deref(args[1]); is_list(l); l = deref(list_pair(l)[1]), ++n)
         ASSERT_EQ(deref(list_pair(l)[0]), make_int(n));

@@ -184,12 +184,12 @@ TEST_F(Records, CopyRenamesVariablesAndLeavesTheSourceAlone) {
     EXPECT_TRUE(same_variable(arg_of(copy, 1), arg_of(copy, 3)));
     EXPECT_FALSE(same_variable(arg_of(copy, 1), arg_of(copy, 2)));
     EXPECT_FALSE(same_variable(arg_of(copy, 1), x));
-    EXPECT_TRUE(is_unbound_at(cell_ptr(x)) && is_unbound_at(cell_ptr(y)));
+    EXPECT_TRUE(is_unbound(x) && is_unbound(y));
     EXPECT_EQ(m->TR, tr);  // copy is newer than HB: no trail entry
     m->A[1] = x;
     m->A[2] = var();
     ASSERT_EQ(b_dollar_copy_2(m, 1), 1);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(deref(m->A[2]))));
+    EXPECT_TRUE(is_unbound(deref(m->A[2])));
     EXPECT_FALSE(same_variable(m->A[2], x));
 }
 
@@ -212,7 +212,7 @@ TEST_F(Records, CopyGivesAnAttributedVariableOneCopyWithItsAttributes) {
     EXPECT_EQ(c1, deref(arg_of(copy, 2)));
     EXPECT_NE(c1, deref(a));
     const term_cell c3 = deref(arg_of(copy, 3));
-    EXPECT_TRUE(is_unbound_at(cell_ptr(c3)));
+    EXPECT_TRUE(is_unbound(c3));
     EXPECT_FALSE(same_variable(c3, y));
     const term_cell copied_attributes = deref(cell_ptr(c1)[1]);
     EXPECT_EQ(show(copied_attributes), "[m,v(<attvar>,_)]");
@@ -221,7 +221,7 @@ TEST_F(Records, CopyGivesAnAttributedVariableOneCopyWithItsAttributes) {
     EXPECT_TRUE(same_variable(arg_of(v, 2), c3));
     // The source is as it was.
     EXPECT_TRUE(is_attvar_header(*cell_ptr(a)) && cell_ptr(a)[1] == attributes);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(y)));
+    EXPECT_TRUE(is_unbound(y));
 }
 
 TEST_F(Records, CopySizeCountsTheCellsOfTheCopy) {

@@ -60,14 +60,14 @@ TEST_F(SystemBuiltins, InternalStatisticByOperation) {
     ASSERT_EQ(call(integer(1), a), 1);
     ASSERT_EQ(call(integer(1), b), 1);
     EXPECT_EQ(value(b[1]), value(b[0]) - value(a[0]));
-    EXPECT_TRUE(is_unbound_at(cell_ptr(deref(b[2]))));
+    EXPECT_TRUE(is_unbound(deref(b[2])));
     std::vector<term_cell> h = vars(3);
     ASSERT_EQ(call(integer(3), h), 1);
     EXPECT_EQ(value(h[0]), m->heap_end - m->heap_start);
     EXPECT_EQ(value(h[1]), m->H - m->heap_start);
     std::vector<term_cell> unknown = vars(3);
     ASSERT_EQ(call(integer(42), unknown), 1);
-    EXPECT_TRUE(is_unbound_at(cell_ptr(deref(unknown[0]))));
+    EXPECT_TRUE(is_unbound(deref(unknown[0])));
     EXPECT_EQ(call(atom("x"), vars(3)), 0);
     EXPECT_EQ(call(integer(3), {integer(1), var(), var()}), 0);
 }

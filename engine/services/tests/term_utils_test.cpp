@@ -87,7 +87,7 @@ TEST_F(TermUtils, VariantComparesUpToRenamingAndBindsNothing) {
     for (const auto &c : cases) {
         args({c.t1, c.t2});
         EXPECT_EQ(b_variant_2(m), c.expected) << show(c.t1) << " " << show(c.t2);
-        for (term_cell v : {x, y, a, b}) EXPECT_TRUE(is_unbound_at(cell_ptr(v)));
+        for (term_cell v : {x, y, a, b}) EXPECT_TRUE(is_unbound(v));
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(TermUtils, VariantPairsAttributedVariablesWithVariantAttributes) {
         args({c.t1, c.t2});
         EXPECT_EQ(b_variant_2(m), c.expected) << show(c.t1) << " " << show(c.t2);
         for (term_cell v : {p, q, r, self1, self2}) EXPECT_TRUE(is_attvar_header(*cell_ptr(v)));
-        EXPECT_TRUE(is_unbound_at(cell_ptr(x)));
+        EXPECT_TRUE(is_unbound(x));
         EXPECT_EQ(m->TR, trail);
     }
 }

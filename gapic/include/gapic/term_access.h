@@ -32,10 +32,11 @@ inline long gapic_arg(int n) { return gapic_push_ref(deref(gapic_global_machine-
 
 // ---- Kinds of a dereferenced value -------------------------------------------------------------
 
-inline bool gapic_is_var(term_cell c) { return is_ref(c) && *cell_ptr(c) == c; }
-inline bool gapic_is_struct(term_cell c) { return is_ref(c) && is_functor_header(*cell_ptr(c)); }
-inline bool gapic_is_float(term_cell c) { return is_ref(c) && is_float_header(*cell_ptr(c)); }
-inline bool gapic_is_attvar(term_cell c) { return is_ref(c) && is_attvar_header(*cell_ptr(c)); }
+// The bridge's names for the engine's tests on a dereferenced term (logicore/term.h).
+inline bool gapic_is_var(term_cell c) { return is_unbound(c); }
+inline bool gapic_is_struct(term_cell c) { return is_structure(c); }
+inline bool gapic_is_float(term_cell c) { return is_float_term(c); }
+inline bool gapic_is_attvar(term_cell c) { return is_attvar_term(c); }
 
 // ---- Symbol slots ------------------------------------------------------------------------------
 
