@@ -18,13 +18,29 @@ protected:
         m->A[2] = term;
         return builtin_function_of(OP_builtin_dollar_compression_2)(m);
     }
+    // The current output becomes a temporary file; closing it gives back what was written.
+    FILE *open_output()
+    {
+        FILE *file = std::tmpfile();
+        m->slots[m->current_output].file = file;
+        return file;
+    }
+    std::string close_output(FILE *file)
+    {
+        std::rewind(file);
+        std::string packed;
+        for (int c; (c = std::fgetc(file)) != EOF;)
+            packed.push_back(static_cast<char>(c));
+        std::fclose(file);
+        m->slots[m->current_output].file = nullptr;
+        return packed;
+    }
 };
 
 TEST_F(compression, atomic_terms_come_back_from_the_decoder)
 {
-    FILE *file = std::tmpfile();
+    FILE *file = open_output();
     ASSERT_NE(file, nullptr);
-    m->slots[m->current_output].file = file;
     EXPECT_EQ(call(0, nil_atom), 1);
     EXPECT_EQ(call(1, atom("abc")), 1);
     EXPECT_EQ(call(1, make_int(-42)), 1);
@@ -35,14 +51,8 @@ TEST_F(compression, atomic_terms_come_back_from_the_decoder)
     EXPECT_EQ(call(7, nil_atom), 1);  // other operations do nothing
     EXPECT_EQ(call(2, nil_atom), 1);
     EXPECT_EQ(call(1, atom("late")), 0);  // nothing to write into once finished
-    std::rewind(file);
-    std::string packed;
-    for (int c; (c = std::fgetc(file)) != EOF;)
-        packed.push_back(static_cast<char>(c));
-    std::fclose(file);
-    m->slots[m->current_output].file = nullptr;
     std::string text;
-    ASSERT_TRUE(lzw_decompress(packed, text));
+    ASSERT_TRUE(lzw_decompress(close_output(file), text));
     EXPECT_EQ(text, "\nabc-422.5");
 }
 
@@ -50,23 +60,16 @@ TEST_F(compression, atomic_terms_come_back_from_the_decoder)
 // without touching the encoder.
 TEST_F(compression, refuses_a_term_before_the_start_and_an_operation_that_is_no_number)
 {
-    FILE *file = std::tmpfile();
+    FILE *file = open_output();
     ASSERT_NE(file, nullptr);
-    m->slots[m->current_output].file = file;
     EXPECT_EQ(call(1, atom("early")), 0);
     EXPECT_EQ(call_with(atom("start"), atom("x")), 0);
     EXPECT_EQ(call(0, nil_atom), 1);
     EXPECT_EQ(call_with(atom("stop"), atom("x")), 0);
     EXPECT_EQ(call(1, atom("foo")), 1);
     EXPECT_EQ(call(2, nil_atom), 1);
-    std::rewind(file);
-    std::string packed;
-    for (int c; (c = std::fgetc(file)) != EOF;)
-        packed.push_back(static_cast<char>(c));
-    std::fclose(file);
-    m->slots[m->current_output].file = nullptr;
     std::string text;
-    ASSERT_TRUE(lzw_decompress(packed, text));
+    ASSERT_TRUE(lzw_decompress(close_output(file), text));
     EXPECT_EQ(text, "\nfoo");
 }
 

@@ -3,11 +3,7 @@
 % error, halting, leaving choicepoints, binding the caller's variables), each twice in a row,
 % with the caller's choicepoint, environment and term references as they were before each run.
 
-load(Var, Lib, Preds) :-
-    getenv(Var, Dir), atom_concat(Dir, '/', D), atom_concat(D, Lib, Path),
-    '$c_interface'(0, Path, H, _), bind_all(Preds, H).
-bind_all([], _).
-bind_all([N/A|Ps], H) :- '$c_interface'(1, N/A, N, H), bind_all(Ps, H).
+:- include('plugin_loading.pl').
 
 :- load('ZEFO_LIB', 'libbridgelib.so',
         [gapic_module_init_gapic_bridgelib/0, new_c_object/2, register_c_object/3,

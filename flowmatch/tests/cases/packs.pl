@@ -3,11 +3,7 @@
 % tables afterwards; exclude/1 on a foreign predicate stops at its stub and spares the code
 % loaded after it.
 
-load(Var, Lib, Preds) :-
-    getenv(Var, Dir), atom_concat(Dir, '/', D), atom_concat(D, Lib, Path),
-    '$c_interface'(0, Path, H, _), bind_all(Preds, H).
-bind_all([], _).
-bind_all([N/A|Ps], H) :- '$c_interface'(1, N/A, N, H), bind_all(Ps, H).
+:- include('plugin_loading.pl').
 
 :- load('ZEFO_LIB', 'libbridgelib.so',
         [gapic_module_init_gapic_bridgelib/0, register_c_object/3]),
