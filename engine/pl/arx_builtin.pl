@@ -691,6 +691,7 @@ set_stream_position(S, P) :-
     (   '$stream_seek'(N, X) -> true ; throw(error(domain_error(stream_position, P), PI)) ).
 
 % Writing. Text goes through the write buffers (put/1 would bypass them and reorder output).
+write(T) :- '$text_output'(_, write/1), '$write_current'(T).
 write(S, T) :- '$stream'(S, write/2, text_out, N), '$write_to'(N, T, 0, write/2).
 '$write_to'(N, T, Q, _) :- '$write'(N, T, Q), !.
 '$write_to'(N, _, _, PI) :- throw(error(permission_error(output, stream, N), PI)).
@@ -1524,7 +1525,7 @@ set_prompt(X1) :- set_prompt(X1).
 '$read'(X1) :- '$read'(X1).
 vread(X1, X2) :- vread(X1, X2).
 svread(X1, X2, X3) :- svread(X1, X2, X3).
-write(X1) :- write(X1).
+'$write_current'(X1) :- '$write_current'(X1).
 '$write'(X1, X2, X3) :- '$write'(X1, X2, X3).
 '$read'(X1, X2) :- '$read'(X1, X2).
 '$peek_code'(X1, X2) :- '$peek_code'(X1, X2).

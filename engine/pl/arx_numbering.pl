@@ -438,7 +438,7 @@ inline_builtin(set_prompt, 1, 286).
 inline_builtin('$read', 1, 287).
 inline_builtin(vread, 2, 288).
 inline_builtin(svread, 3, 289).
-inline_builtin(write, 1, 290).
+inline_builtin('$write_current', 1, 290).
 inline_builtin('$write', 3, 291).
 inline_builtin('$read', 2, 292).
 inline_builtin('$peek_code', 2, 293).
@@ -576,7 +576,7 @@ inline_builtin_naming(set_prompt, 1, builtin_set_prompt_1).
 inline_builtin_naming('$read', 1, builtin_read_1).
 inline_builtin_naming(vread, 2, builtin_vread_2).
 inline_builtin_naming(svread, 3, builtin_svread_3).
-inline_builtin_naming(write, 1, builtin_write_1).
+inline_builtin_naming('$write_current', 1, builtin_write_1).
 inline_builtin_naming('$write', 3, builtin_dollar_write_3).
 inline_builtin_naming('$read', 2, builtin_dollar_read_2).
 inline_builtin_naming('$peek_code', 2, builtin_peek_code_2).

@@ -1162,6 +1162,7 @@ classify_goal(G, _, call(Sym, Args)) :-
 image_instruction(functor, 3, '$functor').
 image_instruction(arg, 3, '$arg').
 image_instruction(=.., 2, '$univ').
+image_instruction(write, 1, '$write_current').
 
 % localise_meta_args: goal arguments of the meta-predicates that name a predicate of this
 % file's own module are renamed to it, since the meta-call looks names up as they are.

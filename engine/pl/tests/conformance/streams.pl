@@ -151,11 +151,12 @@ streams_case((open('al.bin', write, W, [type(binary)]), catch(write(W, a), E, tr
              [E = error(permission_error(output, binary_stream, W), write/2)]).
 % The forms that use the current output or input check its type too.
 streams_case((open('al.bin', write, W, [type(binary)]), current_output(O), set_output(W),
-              findall(G-E, ( member(G, [nl, writeq(a), write_canonical(a), write_term(a, []),
+              findall(G-E, ( member(G, [nl, write(a), writeq(a), write_canonical(a), write_term(a, []),
                                         format("a", [])]),
                              catch(G, error(E, _), true) ), L),
               set_output(O), close(W)),
              [L = [nl-permission_error(output, binary_stream, W),
+                   write(a)-permission_error(output, binary_stream, W),
                    writeq(a)-permission_error(output, binary_stream, W),
                    write_canonical(a)-permission_error(output, binary_stream, W),
                    write_term(a, [])-permission_error(output, binary_stream, W),
