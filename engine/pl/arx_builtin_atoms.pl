@@ -108,12 +108,19 @@ atom_chars(A, L) :- '$atom_text'(A, L, chars, atom_chars/2).
     '$atom_to_codes'(A, Cs),
     '$text_of_kind'(Kind, Cs, T),
     L = T.
+% A short proper list of plain codes needs no checks beyond its own walk.
+'$atom_text'(A, L, codes, _) :- var(A), '$plain_code_list'(L, 200), !, name(A, L).
 '$atom_text'(A, L, Kind, PI) :- var(A), !,
     (   '$text_list'(Kind, L, PI, Cs) -> '$codes_to_atom'(Cs, A)
     ;   throw(error(instantiation_error, PI))
     ).
 '$atom_text'(A, _, _, PI) :- throw(error(type_error(atom, A), PI)).
 '$text_of_kind'(codes, Cs, Cs).
+% '$plain_code_list'(L, N): L is a proper list of at most N codes from 1 to 255.
+'$plain_code_list'(L, _) :- L == [], !.
+'$plain_code_list'(L, N) :-
+    nonvar(L), L = [C|Cs], integer(C), C > 0, C < 256, N > 0,
+    N1 is N - 1, '$plain_code_list'(Cs, N1).
 '$text_of_kind'(chars, Cs, Chs) :- '$codes_to_chars'(Cs, Chs).
 
 char_code(Ch, C) :- atom(Ch), !,
@@ -241,6 +248,7 @@ atom_number(A, N) :- var(A), !,
 atom_number(A, _) :- throw(error(type_error(atom, A), atom_number/2)).
 
 % The writer's text of a number: floats keep a decimal point.
+'$number_to_codes'(N, Cs) :- integer(N), !, name(N, Cs).
 '$number_to_codes'(N, Cs) :- swrite(A, N), '$atom_to_codes'(A, Cs).
 
 % '$parse_number'(Codes, N): Codes are the text of one number, after optional layout, with
