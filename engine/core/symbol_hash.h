@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct symbol_hash_entry {
-    int32_t key;    // modules only: the module's atom number
+    int32_t key;    // atoms and functors: their placement hash; modules: the module's atom number
     int32_t value;  // atom, functor or module number
     int32_t next;
 };

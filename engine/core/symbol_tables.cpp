@@ -124,15 +124,9 @@ uint32_t functor_placement(const char *text, int32_t length, int32_t arity, int3
     return placement_hash(text, length, static_cast<uint32_t>(module) * 0x9E3779B9u + static_cast<uint32_t>(arity));
 }
 
-uint32_t atom_rehash(const symbol_hash_entry &e) {
-    const atom_entry *a = atom_entry_of(e.value);
-    return atom_placement(a->name, static_cast<int32_t>(std::strlen(a->name)), a->module);
-}
-
-uint32_t functor_rehash(const symbol_hash_entry &e) {
-    const functor_entry &f = functab[e.value];
-    return functor_placement(f.name, static_cast<int32_t>(std::strlen(f.name)), f.arity, f.module);
-}
+// Atom and functor entries keep their placement hash as their key: a chain is searched by the
+// key before any name is compared, and growth splits chains without hashing names again.
+uint32_t placement_rehash(const symbol_hash_entry &e) { return static_cast<uint32_t>(e.key); }
 
 uint32_t module_rehash(const symbol_hash_entry &e) { return static_cast<uint32_t>(e.key); }
 
@@ -273,14 +267,16 @@ int32_t atom_lookup(int32_t module, const char *name) {
     ensure_tables();
     const auto length = static_cast<int32_t>(std::strlen(name));
     bool created = false;
+    const auto placement = static_cast<int32_t>(atom_placement(name, length, module));
     const int32_t number = symbol_hash_find_or_add(
-        atoms.hash, atom_placement(name, length, module), 0,
+        atoms.hash, static_cast<uint32_t>(placement), placement,
         [&](const symbol_hash_entry &e) {
+            if (e.key != placement) return false;
             const atom_entry *a = atom_entry_of(e.value);
             return std::strcmp(name, a->name) == 0 && a->module == module;
         },
         [&] { return create_atom(module, name, length); }, &created);
-    if (created && atoms.hash.free_head == 0 && !symbol_hash_grow(atoms.hash, atom_rehash))
+    if (created && atoms.hash.free_head == 0 && !symbol_hash_grow(atoms.hash, placement_rehash))
         fatal_exit("expansion of atom hash table failed");
     return number;
 }
@@ -289,14 +285,16 @@ int32_t func_lookup(int32_t module, int32_t arity, const char *name) {
     ensure_tables();
     const auto length = static_cast<int32_t>(std::strlen(name));
     bool created = false;
+    const auto placement = static_cast<int32_t>(functor_placement(name, length, arity, module));
     const int32_t number = symbol_hash_find_or_add(
-        functors.hash, functor_placement(name, length, arity, module), 0,
+        functors.hash, static_cast<uint32_t>(placement), placement,
         [&](const symbol_hash_entry &e) {
+            if (e.key != placement) return false;
             const functor_entry &f = functab[e.value];
             return f.arity == arity && std::strcmp(name, f.name) == 0 && f.module == module;
         },
         [&] { return create_functor(module, arity, name, length); }, &created);
-    if (created && functors.hash.free_head == 0 && !symbol_hash_grow(functors.hash, functor_rehash))
+    if (created && functors.hash.free_head == 0 && !symbol_hash_grow(functors.hash, placement_rehash))
         fatal_exit("expansion of functor hash table failed");
     return number;
 }
