@@ -35,6 +35,15 @@ bool valid_index(const SimlearnTheory &t, const char *who, int arg, int i) {
     return t.validIndex(i) || refuse(who, arg, "index out of range", i);
 }
 
+// The theory of argument 1 and a kernel entry (i, j) of it from arguments 2 and 3, both valid
+// indexes; nullptr (after a message where one is due) otherwise.
+SimlearnTheory *kernel_entry(const char *who, int *i, int *j) {
+    if (!gapic_get_int(gapic_arg(2), i) || !gapic_get_int(gapic_arg(3), j)) return nullptr;
+    SimlearnTheory *t = theory_of(gapic_arg(1), who);
+    if (t == nullptr || !valid_index(*t, who, 2, *i) || !valid_index(*t, who, 3, *j)) return nullptr;
+    return t;
+}
+
 // The newest position, in use and not yet finalised: the only one finalise and retract take.
 bool open_newest(const SimlearnTheory &t, const char *who, int arg, int i) {
     if (i != t.newest()) return refuse(who, arg, "not the newest element", i);
@@ -80,14 +89,11 @@ int simlearn_theory_add_element(machine *m) {
 int simlearn_theory_store_kernel_value(machine *m) {
     static const char who[] = "simlearn_theory_store_kernel_value/4";
     return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        int i, j;
         double v;
-        if (!gapic_get_int(gapic_arg(2), &i) || !gapic_get_int(gapic_arg(3), &j) ||
-            !gapic_get_float(gapic_arg(4), &v))
-            return false;
-        SimlearnTheory *t = theory_of(h, who);
-        if (t == nullptr || !valid_index(*t, who, 2, i) || !valid_index(*t, who, 3, j)) return false;
+        if (!gapic_get_float(gapic_arg(4), &v)) return false;
+        int i, j;
+        SimlearnTheory *t = kernel_entry(who, &i, &j);
+        if (t == nullptr) return false;
         t->kernelAt(i, j) = v;
         return true;
     });
@@ -96,13 +102,9 @@ int simlearn_theory_store_kernel_value(machine *m) {
 int simlearn_theory_get_kernel_value(machine *m) {
     static const char who[] = "simlearn_theory_get_kernel_value/4";
     return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(4);
         int i, j;
-        if (!gapic_get_int(gapic_arg(2), &i) || !gapic_get_int(gapic_arg(3), &j)) return false;
-        SimlearnTheory *t = theory_of(h, who);
-        if (t == nullptr || !valid_index(*t, who, 2, i) || !valid_index(*t, who, 3, j)) return false;
-        return bind_real(out, t->kernelAt(i, j));
+        SimlearnTheory *t = kernel_entry(who, &i, &j);
+        return t != nullptr && bind_real(gapic_arg(4), t->kernelAt(i, j));
     });
 }
 
