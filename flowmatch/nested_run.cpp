@@ -68,8 +68,8 @@ term_cell build_goal(machine *m, term_cell predicate, long t1, long t2, long ans
 nested_outcome read_outcome(long outcome, int exit_value) {
     const term_cell r = gapic_value(outcome);
     if (r == atom_cell(0, "failed")) return nested_outcome::failed;
-    if (gapic_is_struct(r) && *cell_ptr(r) == functor_header_cell(0, 1, "done"))
-        return gapic_is_var(deref(cell_ptr(r)[1])) ? nested_outcome::answered : nested_outcome::refused;
+    if (is_structure(r) && *cell_ptr(r) == functor_header_cell(0, 1, "done"))
+        return is_unbound(deref(cell_ptr(r)[1])) ? nested_outcome::answered : nested_outcome::refused;
     std::cerr << "flowmatch: the distance predicate ended the run (exit value " << exit_value << ")"
               << std::endl;
     return nested_outcome::refused;

@@ -14,7 +14,7 @@ bool read_number(long t, double *out) {
         *out = int_value(c);
         return true;
     }
-    if (gapic_is_float(c)) {
+    if (is_float_term(c)) {
         *out = float_at(cell_ptr(c));
         return true;
     }
@@ -49,7 +49,7 @@ bool FloatPrologFlowmatch::computeDistance(long t1, long t2, double *d) {
 
 ExactPredicateFlowmatch::ExactPredicateFlowmatch(long term) {
     const term_cell c = gapic_value(term);
-    if (!gapic_is_struct(c) || structure_arity(*cell_ptr(c)) != 3)
+    if (!is_structure(c) || structure_arity(*cell_ptr(c)) != 3)
         throw GapicObjectCreationError("Term has invalid type!");
     skeleton.set(*cell_ptr(c));
 }
@@ -65,7 +65,7 @@ bool ExactPredicateFlowmatch::computeDistance(long t1, long t2, double *d) {
         return true;
     case nested_outcome::answered: {
         const term_cell x = gapic_value(answer);
-        if (gapic_is_float(x)) {
+        if (is_float_term(x)) {
             *d = float_at(cell_ptr(x));
             return true;
         }

@@ -89,7 +89,7 @@ TEST_F(FlowmatchTest, ApproximationIsTheExactDistanceWhateverTheBound) {
         ASSERT_EQ(call(prolog_flowmatch_approx_distance, {i, integer(3), integer(10), bound, r}), 1);
         const term_cell *e = cell_ptr(deref(r));
         ASSERT_EQ(e[0], functor_header_cell(0, 1, "exact"));
-        ASSERT_TRUE(gapic_is_float(deref(e[1])));
+        ASSERT_TRUE(is_float_term(deref(e[1])));
         EXPECT_EQ(float_at(cell_ptr(deref(e[1]))), 7.0);
     }
     EXPECT_EQ(call(prolog_flowmatch_approx_distance,
@@ -153,7 +153,7 @@ TEST_F(FlowmatchTest, PredicateDistanceKeepsOnlyTheFunctorOfAnArityThreeSkeleton
         EXPECT_EQ(result, 0) << text(bad);
         EXPECT_EQ(out.err, "Term has invalid type!\n") << text(bad);
         EXPECT_EQ(the_gapic_heap.LiveCount(), before);
-        EXPECT_TRUE(gapic_is_var(deref(h)));
+        EXPECT_TRUE(is_unbound(deref(h)));
     }
     // Without the engine's call/1 and halt/0 (no images here) nothing can be run.
     const auto out = capture([&] { EXPECT_TRUE(std::isnan(distance(deref(p), integer(1), integer(2)))); });

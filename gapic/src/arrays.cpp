@@ -22,7 +22,7 @@ gapic_read_result gapic_int_element::read(term_cell c, value_type *out) {
 void gapic_int_element::print(std::ostream &os, const value_type &v) { os << v; }
 
 gapic_read_result gapic_float_element::read(term_cell c, value_type *out) {
-    if (!gapic_is_float(c)) return gapic_read_result::wrong_kind;
+    if (!is_float_term(c)) return gapic_read_result::wrong_kind;
     *out = float_at(cell_ptr(c));
     return gapic_read_result::ok;
 }
@@ -41,7 +41,7 @@ void gapic_atom_element::print(std::ostream &os, const value_type &v) { os << v.
 // The structural messages are written here; a wrong kind is left to the caller.
 template <class Element>
 gapic_read_result gapic_weighted_element<Element>::read(term_cell c, value_type *out) {
-    if (!gapic_is_struct(c)) {
+    if (!is_structure(c)) {
         gapic_report_invalid_type();
         return gapic_read_result::bad_shape;
     }
@@ -75,7 +75,7 @@ namespace {
 void print_offending_term(std::ostream &os, term_cell c) {
     if (is_atom(c)) {
         os << '(' << atom_cell_name(c) << "/0)";
-    } else if (gapic_is_struct(c)) {
+    } else if (is_structure(c)) {
         const term_cell h = *cell_ptr(c);
         os << '(' << functab[header_functor(h)].name << '/' << structure_arity(h) << ')';
     } else {

@@ -53,7 +53,7 @@ struct TreeKind {
 bool assoc_empty(term_cell t) { return t == sym(atom_assoc); }
 
 bool avl_empty(term_cell t) {
-    if (!gapic_is_struct(t)) return false;
+    if (!is_structure(t)) return false;
     const term_cell *s = cell_ptr(t);
     return s[0] == sym(functor_avl_5) && deref(s[1]) == sym(atom_nokey) && deref(s[2]) == sym(atom_notree) &&
            deref(s[3]) == make_int(0) && deref(s[4]) == sym(atom_noleft) && deref(s[5]) == sym(atom_noright);
@@ -68,7 +68,7 @@ const TreeKind AvlKind{&functor_avl_5, "CAvl :: get_avl_B :: arg 3 of avl is not
 Shape read_node(const TreeKind &kind, term_cell t, Node *n) {
     t = deref(t);
     if (kind.is_empty(t)) return Shape::empty;
-    if (!gapic_is_struct(t) || *cell_ptr(t) != sym(*kind.functor)) return Shape::invalid;
+    if (!is_structure(t) || *cell_ptr(t) != sym(*kind.functor)) return Shape::invalid;
     const term_cell *s = cell_ptr(t);
     const term_cell b = deref(s[3]);
     if (!is_int(b)) {
@@ -504,7 +504,7 @@ int CAssoc::get_assoc(long key, long tree, long value) {
     const term_cell k = gapic_value(key);
     for (int depth = 0; depth <= GAPIC_TREE_MAX_DEPTH; ++depth) {
         if (t == sym(atom_assoc)) return 0;
-        if (!gapic_is_struct(t) || *cell_ptr(t) != sym(functor_assoc_5)) break;
+        if (!is_structure(t) || *cell_ptr(t) != sym(functor_assoc_5)) break;
         const term_cell *s = cell_ptr(t);
         const int c = compare_terms(k, deref(s[1]));
         if (c == 0) return gapic_unify(deref(s[2]), gapic_ref(value)) ? 1 : 0;

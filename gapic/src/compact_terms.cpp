@@ -39,7 +39,7 @@ bool read_le32(FILE *f, int32_t *v) {
 // was made during this read), through trailed unification otherwise.
 bool bind_fresh(long var, term_cell value) {
     const term_cell c = gapic_value(var);
-    if (gapic_is_var(c) && cell_ptr(c) >= gapic_global_machine->HB) {
+    if (is_unbound(c) && cell_ptr(c) >= gapic_global_machine->HB) {
         *cell_ptr(c) = value;
         return true;
     }
@@ -275,7 +275,7 @@ bool GapicGroundBinWriter::float64(double d) {
 bool GapicGroundBinWriter::check(term_cell t, int depth) {
     if (depth > GAPIC_COMPACT_MAX_NESTING) return fail("GapicGroundBinWriter::write: term nested too deeply");
     const term_cell c = deref(t);
-    if (gapic_is_var(c) || gapic_is_attvar(c))
+    if (is_unbound(c) || is_attvar_term(c))
         return fail("GapicGroundBinWriter::write: can not write terms containing variables");
     if (is_list(c)) {
         long n = 0;
@@ -286,14 +286,14 @@ bool GapicGroundBinWriter::check(term_cell t, int depth) {
         }
         return check(rest, depth + 1);
     }
-    if (gapic_is_struct(c)) {
+    if (is_structure(c)) {
         const term_cell *s = cell_ptr(c);
         const uint32_t arity = structure_arity(s[0]);
         for (uint32_t i = 1; i <= arity; ++i)
             if (!check(s[i], depth + 1)) return false;
         return true;
     }
-    if (is_atom(c) || is_int(c) || gapic_is_float(c)) return true;
+    if (is_atom(c) || is_int(c) || is_float_term(c)) return true;
     return fail("GapicBinWriter::write: invalid term type");
 }
 
@@ -301,9 +301,9 @@ bool GapicGroundBinWriter::emit(term_cell t, int depth) {
     const term_cell c = deref(t);
     if (is_atom(c)) return tag(TagAtom) && int32(table->tryAddSymbol(c));
     if (is_int(c)) return tag(TagInt) && int32(int_value(c));
-    if (gapic_is_float(c)) return tag(TagFloat) && float64(float_at(cell_ptr(c)));
+    if (is_float_term(c)) return tag(TagFloat) && float64(float_at(cell_ptr(c)));
     if (is_list(c)) return emitList(c, depth);
-    if (gapic_is_struct(c)) return emitStruct(c, depth);
+    if (is_structure(c)) return emitStruct(c, depth);
     return fail("GapicBinWriter::write: invalid term type");
 }
 
@@ -345,7 +345,7 @@ bool GapicGroundBinWriter::writeInt(long term) {
 }
 
 bool GapicGroundBinWriter::writeFloat(long term) {
-    return gapic_is_float(gapic_value(term)) ? write(term)
+    return is_float_term(gapic_value(term)) ? write(term)
                                             : fail("GapicBinWriter::write: invalid term type");
 }
 
@@ -354,7 +354,7 @@ bool GapicGroundBinWriter::writeList(long term) {
 }
 
 bool GapicGroundBinWriter::writeFunctor(long term) {
-    return gapic_is_struct(gapic_value(term)) ? write(term)
+    return is_structure(gapic_value(term)) ? write(term)
                                              : fail("GapicBinWriter::write: invalid term type");
 }
 

@@ -39,7 +39,7 @@ void IntToPrologID(int id, long t, long a) { build_handle(id, t, a); }
 int PrologIDToInt(long t, int *out) {
     if (_gapic_functor_gapicgc_1 == nullptr) return 0;
     const term_cell c = gapic_value(t);
-    if (!gapic_is_struct(c)) return 0;
+    if (!is_structure(c)) return 0;
     const term_cell *s = cell_ptr(c);
     if (s[0] != gapic_symbol_cell(_gapic_functor_gapicgc_1)) return 0;
     const term_cell arg = deref(s[1]);
@@ -54,7 +54,7 @@ long GetTermArgForConstruct(const char *who, long t, const GAPIC_functor &f, int
                                 "GetTermArgForConstruct: incorrect top functor";
     const long r = gapic_push_ref();
     const term_cell c = gapic_value(t);
-    if (!is_atom(c) && !gapic_is_struct(c)) {
+    if (!is_atom(c) && !is_structure(c)) {
         std::cerr << "Term is not an atom nor a structure\n";
         throw GapicObjectCreationError(failure.c_str());
     }

@@ -56,7 +56,7 @@ bool GapicListConsC::addHeadToList() {
 
 bool GapicListConsC::finishList() {
     const term_cell tail = gapic_value(open_tail);
-    if (gapic_is_var(tail)) return gapic_bind_cell(open_tail, nil_atom);
+    if (is_unbound(tail)) return gapic_bind_cell(open_tail, nil_atom);
     return true;
 }
 

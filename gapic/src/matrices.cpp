@@ -36,7 +36,7 @@ template <class Element, const char *Kind, const char *ArrayName>
 gapic_matrix_of<Element, Kind, ArrayName>::gapic_matrix_of(long term, bool exact_functor) {
     const std::string kind = Kind;
     const term_cell c = gapic_value(term);
-    if (!gapic_is_struct(c)) {
+    if (!is_structure(c)) {
         std::cerr << kind << "::init : arg 1 (src) is not a functor\n";
         creation_error(kind + "::init : arg 1 (src) is not a functor");
     }
@@ -116,7 +116,7 @@ template <class Element, const char *Kind, const char *ArrayName>
 void gapic_matrix_of<Element, Kind, ArrayName>::reportOffending(term_cell c, bool with_shape) const {
     if (is_atom(c)) {
         std::cout << '(' << atom_cell_name(c) << "/0)";
-    } else if (gapic_is_struct(c)) {
+    } else if (is_structure(c)) {
         const term_cell h = *cell_ptr(c);
         std::cout << '(' << functab[header_functor(h)].name << '/' << structure_arity(h) << ')';
     } else if (is_list(c)) {

@@ -241,7 +241,7 @@ int gapic_test_parray_create(machine *m) {
     return gapic_foreign_call(m, "gapic_test_parray_create/1", [] {
         const long out = gapic_arg(1);
         const long root = test_parray.create();
-        return gapic_is_struct(gapic_ref(root)) && gapic_unify_refs(root, out);
+        return is_structure(gapic_ref(root)) && gapic_unify_refs(root, out);
     });
 }
 

@@ -33,7 +33,7 @@ void report_illegal_store() { std::cerr << "Illegal argument for setarg/3\n"; }
 // Argument `arg` (from 1) of a node, or null after the descent message when the node is no
 // structure or too short.
 term_cell *node_argument(term_cell node, unsigned arg) {
-    if (!gapic_is_struct(node)) {
+    if (!is_structure(node)) {
         gapic_report_invalid_type();
         return nullptr;
     }
@@ -49,7 +49,7 @@ term_cell *node_argument(term_cell node, unsigned arg) {
 
 bool destructive_store(term_cell node, unsigned arg, term_cell value) {
     term_cell *target = nullptr;
-    if (gapic_is_struct(node)) {
+    if (is_structure(node)) {
         term_cell *s = cell_ptr(node);
         if (arg >= 1 && arg <= structure_arity(s[0])) target = s + arg;
     } else if (is_list(node) && (arg == 1 || arg == 2)) {
@@ -102,7 +102,7 @@ bool CPrologArray::descendToLeaf(unsigned index, long array, long scratch) const
         }
         node = deref(*arg);
     }
-    if (!gapic_is_struct(node)) {
+    if (!is_structure(node)) {
         gapic_report_invalid_type();
         return false;
     }
@@ -142,7 +142,7 @@ unsigned CPrologArray::add(long value, long scratch, long array) {
             break;
         }
         // A node that does not exist yet (or was undone by backtracking) is made now.
-        if (gapic_is_var(child)) {
+        if (is_unbound(child)) {
             const term_cell fresh = gapic_build_struct(nodeHeader());
             if (!gapic_unify(child, fresh)) return AddFailed;
             child = fresh;
@@ -230,7 +230,7 @@ long CPrologVector::navigate(long term, unsigned index, unsigned *low) {
         if (arg == nullptr) return -1;
         node = deref(*arg);
     }
-    if (!gapic_is_struct(node)) {
+    if (!is_structure(node)) {
         gapic_report_invalid_type();
         return -1;
     }
@@ -305,7 +305,7 @@ bool CPrologVector::growTo(long term, unsigned n) {
             const term_cell *arg = node_argument(node, d + 1);
             if (arg == nullptr) return false;
             term_cell child = deref(*arg);
-            if (gapic_is_var(child) || child == marker) {
+            if (is_unbound(child) || child == marker) {
                 if (!buildNode(&child) || !destructive_store(node, d + 1, child)) return false;
             }
             node = child;

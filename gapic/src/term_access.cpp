@@ -100,7 +100,7 @@ bool gapic_get_int(long t, int *out) {
 
 bool gapic_get_float(long t, double *out) {
     term_cell c;
-    if (!gapic_value_of_kind(t, gapic_is_float, &c)) return false;
+    if (!gapic_value_of_kind(t, is_float_term, &c)) return false;
     *out = float_at(cell_ptr(c));
     return true;
 }
@@ -115,7 +115,7 @@ bool gapic_get_atom(long t, term_cell *out) {
 bool gapic_get_arg(long t, int n, long *out) {
     *out = gapic_push_ref();
     term_cell c;
-    if (!gapic_value_of_kind(t, gapic_is_struct, &c)) return false;
+    if (!gapic_value_of_kind(t, is_structure, &c)) return false;
     const term_cell *s = cell_ptr(c);
     if (n < 1 || static_cast<uint32_t>(n) > structure_arity(*s)) {
         std::cerr << "Not that many arguments in functor\n";
@@ -198,11 +198,11 @@ bool gapic_unify(term_cell a, term_cell b) {
 
 bool gapic_bind_cell(long t, term_cell value) {
     const term_cell c = gapic_value(t);
-    if (gapic_is_var(c)) {
+    if (is_unbound(c)) {
         bind_variable(M(), cell_ptr(c), value);
         return true;
     }
-    if (gapic_is_attvar(c)) return gapic_unify(c, value);
+    if (is_attvar_term(c)) return gapic_unify(c, value);
     return c == value;
 }
 
@@ -216,12 +216,12 @@ bool gapic_bind_int(long t, long value) {
 
 bool gapic_bind_float(long t, double value) {
     term_cell c = gapic_value(t);
-    if (gapic_is_float(c)) return floats_equal(float_at(cell_ptr(c)), value);
-    if (!gapic_is_var(c) && !gapic_is_attvar(c)) return false;
+    if (is_float_term(c)) return floats_equal(float_at(cell_ptr(c)), value);
+    if (!is_unbound(c) && !is_attvar_term(c)) return false;
     if (!gapic_heap_room(3)) return false;
     c = gapic_value(t);  // the variable may have moved
     const term_cell f = gapic_build_float(value);
-    if (gapic_is_attvar(c)) return gapic_unify(c, f);
+    if (is_attvar_term(c)) return gapic_unify(c, f);
     bind_variable(M(), cell_ptr(c), f);
     return true;
 }
@@ -359,18 +359,18 @@ void print_value(std::ostream &os, term_cell t) {
     int closing = 0;
     for (;;) {
         const term_cell c = deref(t);
-        if (gapic_is_var(c) || gapic_is_attvar(c)) {
+        if (is_unbound(c) || is_attvar_term(c)) {
             os << "[var]";
         } else if (is_int(c)) {
             os << int_value(c);
-        } else if (gapic_is_float(c)) {
+        } else if (is_float_term(c)) {
             os << float_at(cell_ptr(c));
         } else if (is_atom(c)) {
             os << atom_cell_name(c);
         } else if (is_list(c)) {
             os << '[';
             print_list_body(os, c);
-        } else if (gapic_is_struct(c)) {
+        } else if (is_structure(c)) {
             const term_cell *s = cell_ptr(c);
             const uint32_t arity = structure_arity(*s);
             os << functab[header_functor(*s)].name << '(';

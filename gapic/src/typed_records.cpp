@@ -56,7 +56,7 @@ unsigned char *at(void *data, long offset) { return static_cast<unsigned char *>
 // The main symbol of an atom or structure (0 for anything else).
 term_cell main_symbol(term_cell c) {
     if (is_atom(c)) return c;
-    if (gapic_is_struct(c)) return *cell_ptr(c);
+    if (is_structure(c)) return *cell_ptr(c);
     return 0;
 }
 
@@ -169,7 +169,7 @@ void GapicDbTypeDefFloat::printValue(std::ostream &os, void *data) {
 
 int GapicDbTypeDefFloat::termToValue(long term, void *data) {
     const term_cell c = gapic_value(term);
-    if (!gapic_is_float(c)) return 0;
+    if (!is_float_term(c)) return 0;
     const double v = float_at(cell_ptr(c));
     std::memcpy(data, &v, sizeof v);
     return 1;
@@ -230,7 +230,7 @@ void GapicDbTypeDefStruct::addFields(term_cell list) {
     int64_t total = 0;
     for (; is_list(list); list = deref(list_pair(list)[1])) {
         const term_cell element = deref(list_pair(list)[0]);
-        if (!gapic_is_struct(element) || *cell_ptr(element) != gapic_symbol_cell(_gapic_functor_conj_2))
+        if (!is_structure(element) || *cell_ptr(element) != gapic_symbol_cell(_gapic_functor_conj_2))
             creation_error("GapicDbTypeDefStruct::Init: arg 1: list has element should have functor ','/2");
         GAPIC_atom field_name;
         field_name.mustReadFrom(argument(element, 1));
@@ -291,7 +291,7 @@ int GapicDbTypeDefStruct::termToValue(long term, void *data) {
     std::cerr << "Struct::TermToVal:memsize=" << size << "\n";
     std::cerr << "Struct::TermToVal:data=" << data << "\n";
     const term_cell c = gapic_value(term);
-    if (!is_atom(c) && !gapic_is_struct(c)) {
+    if (!is_atom(c) && !is_structure(c)) {
         std::cerr << "Term is not an atom nor a structure\n";
         return 0;
     }
@@ -449,11 +449,11 @@ int GapicDbTypeDefVector::termToValue(long term, void *data) {
 
 GapicDbType::GapicDbType(long term) {
     const term_cell c = gapic_value(term);
-    if (!is_atom(c) && !gapic_is_struct(c)) std::cerr << "Term is not an atom nor a structure\n";
-    if (!gapic_is_struct(c) || *cell_ptr(c) != gapic_symbol_cell(_gapic_functor_conj_2))
+    if (!is_atom(c) && !is_structure(c)) std::cerr << "Term is not an atom nor a structure\n";
+    if (!is_structure(c) || *cell_ptr(c) != gapic_symbol_cell(_gapic_functor_conj_2))
         creation_error("GapicDbType::GapicDbType: arg 1 should have main functor ','/2");
     const term_cell type_name = deref(cell_ptr(c)[1]);
-    if (gapic_is_var(type_name))
+    if (is_unbound(type_name))
         name = "<unnamed>";
     else if (is_atom(type_name))
         name = atom_cell_name(type_name);
@@ -511,7 +511,7 @@ GapicDbTypeCollectable::~GapicDbTypeCollectable() { GapicDbTypeCollectable::do_f
 
 GapicDbObject::GapicDbObject(long term) {
     const term_cell c = gapic_value(term);
-    if (!gapic_is_struct(c) || *cell_ptr(c) != sym(kw_object_2))
+    if (!is_structure(c) || *cell_ptr(c) != sym(kw_object_2))
         creation_error("GapicDbObject::GapicDbObject: arg 1: should have object/2 functor");
     GapicDbType *t = gapic_db_type_of(argument(c, 1));
     if (t == nullptr) creation_error("GapicDbObject::GapicDbObject: arg 1,1: should be a gapicdbtype");

@@ -37,7 +37,7 @@ protected:
     }
     int height(term_cell t) {
         t = deref(t);
-        if (!gapic_is_struct(t)) return 0;
+        if (!is_structure(t)) return 0;
         const term_cell *n = cell_ptr(t);
         if (deref(n[1]) == atom("nokey") && deref(n[2]) == atom("notree")) return 0;
         return 1 + std::max(height(n[4]), height(n[5]));
@@ -95,7 +95,7 @@ TEST_F(BalancedTreesTest, LookupBindsTheValueOrFailsLeavingTheArgument) {
     EXPECT_EQ(text(gapic_ref(out)), "v3");
     const term_cell pattern = s("f", {var()});
     EXPECT_EQ(CAssoc::get_assoc(ref(v(3)), t, ref(pattern)), 0);
-    EXPECT_TRUE(gapic_is_var(deref(cell_ptr(pattern)[1])));
+    EXPECT_TRUE(is_unbound(deref(cell_ptr(pattern)[1])));
     EXPECT_EQ(CAssoc::get_assoc(ref(v(4)), t, ref(var())), 0);
 }
 

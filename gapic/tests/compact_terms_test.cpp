@@ -139,9 +139,9 @@ TEST_F(CompactTermsTest, RepeatedVariableIndexesShareOneVariable) {
     bool failed = true;
     const term_cell t = read_back(table, hex("04 00000000 02000000 01 00000000 01 00000000"), &failed);
     ASSERT_FALSE(failed);
-    ASSERT_TRUE(gapic_is_struct(t));
+    ASSERT_TRUE(is_structure(t));
     const term_cell a = deref(cell_ptr(t)[1]);
-    EXPECT_TRUE(gapic_is_var(a));
+    EXPECT_TRUE(is_unbound(a));
     EXPECT_EQ(a, deref(cell_ptr(t)[2]));
 }
 

@@ -76,10 +76,10 @@ TEST_F(PrologArrayTest, RemovePutChecksTheIndexAndLeavesNil) {
 }
 
 TEST_F(PrologArrayTest, MissingNodesAreReportedAndGiveAFreshVariable) {
-    auto c = capture([&] { EXPECT_TRUE(gapic_is_var(deref(get(70000)))); });
+    auto c = capture([&] { EXPECT_TRUE(is_unbound(deref(get(70000)))); });
     EXPECT_EQ(c.err, "Term has invalid type!\nTerm has invalid type!\nTerm has invalid type!\n");
     add(atom("a"));
-    c = capture([&] { EXPECT_TRUE(gapic_is_var(deref(get(1)))); });
+    c = capture([&] { EXPECT_TRUE(is_unbound(deref(get(1)))); });
     EXPECT_EQ(c.err, "");
 }
 
@@ -105,7 +105,7 @@ TEST_F(PrologArrayTest, BacktrackingKeepsDestructivelyStoredTermsButUndoesFreshE
     // Cells built after the choicepoint stay, because the store raised the heap floor.
     s("overwrite", {integer(0), integer(0), integer(0), integer(0), integer(0), integer(0)});
     EXPECT_EQ(text(get(0)), "stored([1,2])");
-    EXPECT_TRUE(gapic_is_var(deref(get(1))));
+    EXPECT_TRUE(is_unbound(deref(get(1))));
     EXPECT_EQ(array.size, 2u);
 }
 

@@ -112,7 +112,7 @@ TEST_F(TermAccessTest, DirectBindingBindsComparesAndTrailsOnlyBelowHB) {
     EXPECT_TRUE(gapic_bind_float(ref(f), 1.25));
     EXPECT_EQ(text(f), "1.25");
     backtrack();
-    EXPECT_TRUE(gapic_is_var(deref(old_var)));
+    EXPECT_TRUE(is_unbound(deref(old_var)));
 }
 
 TEST_F(TermAccessTest, AnAttributedOutputIsBoundThroughTheEngineSoItsGoalWakes) {
@@ -132,8 +132,8 @@ TEST_F(TermAccessTest, FailedUnificationUndoesItsBindingsAndKeepsTheWokenCount) 
     const term_cell y = var();
     m->woken_count = 4;
     EXPECT_FALSE(gapic_unify(s("f", {x, y, atom("a")}), s("f", {integer(1), integer(2), atom("b")})));
-    EXPECT_TRUE(gapic_is_var(deref(x)));
-    EXPECT_TRUE(gapic_is_var(deref(y)));
+    EXPECT_TRUE(is_unbound(deref(x)));
+    EXPECT_TRUE(is_unbound(deref(y)));
     EXPECT_EQ(m->TR, m->trail_start);
     EXPECT_EQ(m->woken_count, 4);
     m->woken_count = 0;

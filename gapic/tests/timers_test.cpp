@@ -75,7 +75,7 @@ TEST_F(TimersTest, TimerBeyondTheTableReadsZero) {
     const term_cell net = var(), count = var();
     ASSERT_EQ(call(ctimers_get_timer_info, {timers, integer(9), net, count}), 1);
     EXPECT_EQ(text(net), "0");
-    EXPECT_TRUE(gapic_is_float(deref(net)));
+    EXPECT_TRUE(is_float_term(deref(net)));
     EXPECT_EQ(deref(count), integer(0));
     EXPECT_EQ(table().name(9), "unknown");
 }

@@ -226,8 +226,8 @@ HierstoreImpl::HierstoreImpl() {
 HierstoreImpl::HierstoreImpl(long init) : HierstoreImpl() {
     long var = -1;
     const term_cell t = gapic_value(init);
-    if (!gapic_is_struct(t) || std::strcmp(gapic_symbol_name(*cell_ptr(t)), "store") != 0 ||
-        gapic_symbol_arity(*cell_ptr(t)) != 1 || !gapic_get_arg(init, 1, &var) || !gapic_is_var(gapic_value(var)))
+    if (!is_structure(t) || std::strcmp(gapic_symbol_name(*cell_ptr(t)), "store") != 0 ||
+        gapic_symbol_arity(*cell_ptr(t)) != 1 || !gapic_get_arg(init, 1, &var) || !is_unbound(gapic_value(var)))
         throw GapicObjectCreationError("Hierstore: the initialisation term must be store(S) with S unbound");
     const long root = terms.create();
     if (!gapic_unify_refs(var, root)) throw GapicObjectCreationError("Hierstore: the store could not be bound");

@@ -58,7 +58,7 @@ bool bind_real(long t, SimlearnTheory::real v) { return gapic_bind_float(t, stat
 // model, so that a call that fails on its result leaves the model as it was.
 bool accepts_int(long t, int v) {
     const term_cell c = gapic_value(t);
-    return gapic_is_var(c) || gapic_is_attvar(c) || c == make_int(v);
+    return is_unbound(c) || is_attvar_term(c) || c == make_int(v);
 }
 
 }  // namespace

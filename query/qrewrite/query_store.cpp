@@ -26,7 +26,7 @@ std::vector<long> list_element_refs(long list) {
 // '$CTVAR'(N) with N a non-negative integer: a variable numbered before. Any other N makes an
 // ordinary compound term (a negative one would name no variable).
 bool QueryStore::known_variable(term_cell c, int *n) const {
-    if (!gapic_is_struct(c) || *cell_ptr(c) != variable_header_) return false;
+    if (!is_structure(c) || *cell_ptr(c) != variable_header_) return false;
     const term_cell arg = deref(cell_ptr(c)[1]);
     if (!is_int(arg) || int_value(arg) < 0) return false;
     *n = int_value(arg);
@@ -40,9 +40,9 @@ long QueryStore::unbound_occurrences(term_cell term) {
     while (!pending.empty()) {
         const term_cell c = deref(pending.back());
         pending.pop_back();
-        if (gapic_is_var(c)) {
+        if (is_unbound(c)) {
             ++count;
-        } else if (gapic_is_struct(c)) {
+        } else if (is_structure(c)) {
             const term_cell *s = cell_ptr(c);
             for (uint32_t i = structure_arity(*s); i >= 1; --i) pending.push_back(make_ref(s + i));
         }
@@ -57,7 +57,7 @@ void QueryStore::number(term_cell term, std::vector<int> &vars) {
         const term_cell c = deref(pending.back());
         pending.pop_back();
         int n = 0;
-        if (gapic_is_var(c)) {
+        if (is_unbound(c)) {
             n = variable_count_++;
             const term_cell numbered = gapic_build_struct(variable_header_);
             cell_ptr(numbered)[1] = make_int(n);
@@ -67,7 +67,7 @@ void QueryStore::number(term_cell term, std::vector<int> &vars) {
         } else if (known_variable(c, &n)) {
             vars.push_back(n);
             variable_span_ = std::max(variable_span_, n + 1);
-        } else if (gapic_is_struct(c)) {
+        } else if (is_structure(c)) {
             const term_cell *s = cell_ptr(c);
             for (uint32_t i = structure_arity(*s); i >= 1; --i) pending.push_back(make_ref(s + i));
         }
@@ -78,7 +78,7 @@ void QueryStore::add_literal(term_cell literal) {
     LiteralRecord record;
     record.index = literal_count();
     const term_cell c = deref(literal);
-    if (gapic_is_struct(c)) {
+    if (is_structure(c)) {
         const term_cell *s = cell_ptr(c);
         record.arity = static_cast<int>(structure_arity(*s));
         int n = 0;

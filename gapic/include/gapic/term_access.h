@@ -30,14 +30,6 @@ inline term_cell gapic_value(long t) { return deref(gapic_ref(t)); }
 // Copies argument register n (A1 is the first argument), dereferenced, into a new reference.
 inline long gapic_arg(int n) { return gapic_push_ref(deref(gapic_global_machine->A[n])); }
 
-// ---- Kinds of a dereferenced value -------------------------------------------------------------
-
-// The bridge's names for the engine's tests on a dereferenced term (logicore/term.h).
-inline bool gapic_is_var(term_cell c) { return is_unbound(c); }
-inline bool gapic_is_struct(term_cell c) { return is_structure(c); }
-inline bool gapic_is_float(term_cell c) { return is_float_term(c); }
-inline bool gapic_is_attvar(term_cell c) { return is_attvar_term(c); }
-
 // ---- Symbol slots ------------------------------------------------------------------------------
 
 // Takes a free slot (growing the table through the engine when none is free), sets it to [] and

@@ -47,7 +47,7 @@ protected:
         m->term_ref_count = saved;
         if (!ok) return NAN;
         const term_cell v = deref(out);
-        return gapic_is_float(v) ? float_at(cell_ptr(v)) : NAN;
+        return is_float_term(v) ? float_at(cell_ptr(v)) : NAN;
     }
     int dim() {
         const term_cell d = var();

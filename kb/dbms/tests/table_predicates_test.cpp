@@ -110,7 +110,7 @@ TEST_F(TablePredicates, VectorColumnsAreReadAsFreshVariables) {
     ASSERT_TRUE(is_list(list));
     EXPECT_EQ(deref(list_pair(list)[0]), integer(0));
     const term_cell second = deref(list_pair(deref(list_pair(list)[1]))[0]);
-    EXPECT_TRUE(gapic_is_var(second));
+    EXPECT_TRUE(is_unbound(second));
 }
 
 TEST_F(TablePredicates, SchemaNamesPerMode) {

@@ -19,13 +19,13 @@ bool same_key(term_cell a, term_cell b) { return compare_terms(key_of(a), key_of
 uint32_t key_value(term_cell t) {
     if (is_atom(t)) return qbundle_string_hash(atom_cell_name(t));
     if (is_int(t)) return static_cast<uint32_t>(int_value(t));
-    if (gapic_is_float(t)) {
+    if (is_float_term(t)) {
         uint64_t bits = 0;
         const double d = float_at(cell_ptr(t));
         std::memcpy(&bits, &d, sizeof bits);
         return static_cast<uint32_t>(bits);
     }
-    if (gapic_is_struct(t)) {
+    if (is_structure(t)) {
         // By content: the functor's name and arity (the collector moves stored terms).
         const term_cell h = *cell_ptr(t);
         return qbundle_string_hash(functab[header_functor(h)].name) + 256u * structure_arity(h);
@@ -36,7 +36,7 @@ uint32_t key_value(term_cell t) {
 
 // Whether t is goal(_, _, _); a message for anything else.
 bool is_goal_literal(term_cell t) {
-    if (!is_atom(t) && !gapic_is_struct(t)) {
+    if (!is_atom(t) && !is_structure(t)) {
         std::cerr << "Term is not an atom nor a structure" << std::endl;
         return false;
     }
@@ -59,7 +59,7 @@ term_cell first_of(term_cell list) { return is_list(list) ? list_pair(list)[0] :
 uint32_t qbundle_key_hash(term_cell key) {
     key = deref(key);
     uint32_t h = key_value(key);
-    if (gapic_is_struct(key)) {
+    if (is_structure(key)) {
         const term_cell *s = cell_ptr(key);
         for (uint32_t i = structure_arity(s[0]); i >= 1; --i) h += i * key_value(deref(s[i]));
     }

@@ -237,14 +237,14 @@ QBUNDLE_PREDICATE(cpack_impl_set_broom_prefix_node, 3) {
     int n = 0;
     if (!p || !a.node(p, 2, &n)) return false;
     const int old = p->setBroomPrefixNode(n);
-    if (gapic_is_var(a.value(3))) return a.bindInt(3, old);
+    if (is_unbound(a.value(3))) return a.bindInt(3, old);
     return true;
 }
 
 QBUNDLE_PREDICATE(cpack_impl_set_broom_prefix, 2) {
     CPackImpl *p = a.pack(1);
     if (!p) return false;
-    if (gapic_is_var(a.value(2))) return a.bindInt(2, p->setBroomPrefixAuto());
+    if (is_unbound(a.value(2))) return a.bindInt(2, p->setBroomPrefixAuto());
     int v = 0;
     if (!a.integer(2, &v)) return false;  // the prefix keeps its value
     p->broomPrefix = v;
@@ -272,7 +272,7 @@ QBUNDLE_PREDICATE(cpack_impl_coverage_lists, 2) {
     if (!p) return false;
     const term_cell v = a.value(2);
     if (is_int(v)) p->coverageLists = int_value(v);
-    if (gapic_is_var(v)) return a.bindInt(2, p->coverageLists);
+    if (is_unbound(v)) return a.bindInt(2, p->coverageLists);
     return true;
 }
 
@@ -300,7 +300,7 @@ QBUNDLE_PREDICATE(cadpack_impl_merge, 4) {
     CADPackImpl *p = a.adpack(1);
     if (!p) return false;
     const term_cell leaf = a.value(4);
-    if (!gapic_is_var(leaf) && !is_int(leaf)) {
+    if (!is_unbound(leaf) && !is_int(leaf)) {
         gapic_report_invalid_type();
         return false;
     }
@@ -406,7 +406,7 @@ QBUNDLE_PREDICATE(cpack_meta_impl_after_children, 1) {
 
 QBUNDLE_PREDICATE(compute_term_hash, 2) {
     const term_cell h = a.value(2);
-    if (!gapic_is_var(h) && !is_int(h)) {
+    if (!is_unbound(h) && !is_int(h)) {
         gapic_report_invalid_type();
         return false;
     }

@@ -41,9 +41,9 @@ void collect(term_cell t, std::vector<int32_t> &out) {
             out.push_back(static_cast<int32_t>(qbundle_string_hash(atom_cell_name(c)) & 0x0FFFFFFFu));
         } else if (is_int(c)) {
             out.push_back(int_value(c));
-        } else if (gapic_is_float(c)) {
+        } else if (is_float_term(c)) {
             out.push_back(static_cast<int32_t>(low_word_of_double(float_at(cell_ptr(c)))));
-        } else if (gapic_is_struct(c)) {
+        } else if (is_structure(c)) {
             const term_cell *s = cell_ptr(c);
             const uint32_t arity = structure_arity(s[0]);
             const uint32_t f = qbundle_string_hash(functab[header_functor(s[0])].name) + 256u * arity;
@@ -75,7 +75,7 @@ DollarRenamer::~DollarRenamer() {
 }
 
 long DollarRenamer::cellsFor(term_cell t) {
-    return gapic_is_struct(t) ? static_cast<long>(structure_arity(*cell_ptr(t))) + 1 : 0;
+    return is_structure(t) ? static_cast<long>(structure_arity(*cell_ptr(t))) + 1 : 0;
 }
 
 term_cell DollarRenamer::rename(term_cell t) {
@@ -85,7 +85,7 @@ term_cell DollarRenamer::rename(term_cell t) {
         gapic_global_machine->symbol_slots[*atomSlot_] = a;
         return a;
     }
-    if (!gapic_is_struct(t)) return t;
+    if (!is_structure(t)) return t;
     const term_cell *s = cell_ptr(t);
     const uint32_t arity = structure_arity(s[0]);
     buffer_ = prefix_ + functab[header_functor(s[0])].name;

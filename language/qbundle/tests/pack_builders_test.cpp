@@ -34,7 +34,7 @@ protected:
     term_cell r() { return s("r", {X}); }
     // Head pack_call(S, W) or pack_call(A) of a clause; its arguments become the variables.
     void clause_parts(term_cell clause, term_cell *head, term_cell *body) {
-        ASSERT_TRUE(gapic_is_struct(clause));
+        ASSERT_TRUE(is_structure(clause));
         ASSERT_EQ(std::string(gapic_symbol_name(*cell_ptr(clause))), ":-");
         *head = deref(cell_ptr(clause)[1]);
         *body = deref(cell_ptr(clause)[2]);
@@ -61,7 +61,7 @@ TEST_F(PackBuildersTest, UpdateStatsClause) {
     term_cell head = 0, body = 0;
     clause_parts(build(0x02), &head, &body);
     const term_cell S = arg(head, 1), W = arg(head, 2);
-    EXPECT_TRUE(gapic_is_var(S) && gapic_is_var(W) && S != W);
+    EXPECT_TRUE(is_unbound(S) && is_unbound(W) && S != W);
     auto upd = [&](int q) { return s("es_update_pack", {S, W, integer(q)}); };
     EXPECT_TRUE(same(body, conj(p(), disj(conj(q(), upd(0)), conj(r(), upd(1))))));
 }

@@ -23,7 +23,7 @@ protected:
     }
     double weight(int node, int attr = 0) {
         const term_cell v = out(hierstore_get_double_attribute, {P, integer(0), integer(node), integer(attr)});
-        return gapic_is_float(v) ? float_at(cell_ptr(v)) : -1.0;
+        return is_float_term(v) ? float_at(cell_ptr(v)) : -1.0;
     }
     // A statistic cursor counting into a weight statistic on attribute 0 of this pack.
     term_cell stat_cursor() {

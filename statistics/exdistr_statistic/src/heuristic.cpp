@@ -43,7 +43,7 @@ bool ExsplitHeuristic::announce_regrvalues(int, int, double, double, double, Exd
 }
 bool ExsplitHeuristic::announce_example_ids(long, ExdistrStatistic *) { return true; }
 
-void ExsplitHeuristic::global_accept(long term, int *out) { *out = gapic_is_float(gapic_value(term)) ? 1 : 0; }
+void ExsplitHeuristic::global_accept(long term, int *out) { *out = is_float_term(gapic_value(term)) ? 1 : 0; }
 
 bool ExsplitHeuristic::has_kind(const char *kind) const { return is_kind(kind, ExsplitHeuristicType.name); }
 

@@ -88,12 +88,12 @@ bool MICompound::describe(ExdistrStatistic *stat, long result) {
         terms.push_back(gapic_push_ref());
         if (!builder->build_info(stat, terms.back())) return false;
         const term_cell t = gapic_value(terms.back());
-        if (!gapic_is_struct(t) || structure_arity(*cell_ptr(t)) < 3) {
+        if (!is_structure(t) || structure_arity(*cell_ptr(t)) < 3) {
             complain(who, "a builder's info term has fewer than three arguments");
             return false;
         }
         const term_cell third = deref(cell_ptr(t)[3]);
-        if (gapic_is_float(third)) sum += float_at(cell_ptr(third));
+        if (is_float_term(third)) sum += float_at(cell_ptr(third));
     }
     const long n = static_cast<long>(terms.size());
     if (!gapic_heap_room(4 * n + 11)) return false;

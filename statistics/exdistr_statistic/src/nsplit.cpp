@@ -85,7 +85,7 @@ bool NSplit::add_example(int example, long values) {
         const term_cell c = gapic_value(v);
         if (is_int(c))
             e.values.push_back(int_value(c));
-        else if (gapic_is_float(c))
+        else if (is_float_term(c))
             e.values.push_back(float_at(cell_ptr(c)));
     }
     if (e.values.empty()) return true;  // an example without values is not counted

@@ -40,8 +40,8 @@ long argument(long t, int n) {
 
 bool is_f(long t, int arity) {
     const term_cell c = gapic_value(t);
-    if (!is_atom(c) && !gapic_is_struct(c)) std::cerr << "Term is not an atom nor a structure\n";
-    return gapic_is_struct(c) && *cell_ptr(c) == nodemetrics::functor_cell("f", arity);
+    if (!is_atom(c) && !is_structure(c)) std::cerr << "Term is not an atom nor a structure\n";
+    return is_structure(c) && *cell_ptr(c) == nodemetrics::functor_cell("f", arity);
 }
 
 int count_of(long init_term) {

@@ -256,7 +256,7 @@ bool RealError::update(long a, long b) {
             const term_cell c = gapic_value(e);
             if (is_int(c))
                 out->push_back(int_value(c));
-            else if (gapic_is_float(c))
+            else if (is_float_term(c))
                 out->push_back(float_at(cell_ptr(c)));
             else
                 return false;

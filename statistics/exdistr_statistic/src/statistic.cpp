@@ -103,7 +103,7 @@ bool WCountES::to_term(int, int group, long result) {
         complain("weightcount_es", "no group " + std::to_string(group));
         return false;
     }
-    if (gapic_is_var(gapic_value(result))) return gapic_bind_float(result, weight(group));
+    if (is_unbound(gapic_value(result))) return gapic_bind_float(result, weight(group));
     return true;
 }
 

@@ -67,7 +67,7 @@ bool StoredAttribute::has_kind(const char *kind) const {
 
 StoredNominalAttribute::StoredNominalAttribute(long init_term) : table(std::make_shared<TargetValueTable>()) {
     const char *who = "stored_nominal_attribute";
-    if (!gapic_is_struct(gapic_value(init_term))) return;
+    if (!is_structure(gapic_value(init_term))) return;
     long values = 0;
     nodemetrics::arg_of(init_term, 1, &values);
     const std::vector<long> elements = nodemetrics::list_elements(values);

@@ -17,14 +17,14 @@ bool int_of(long t, int *out) {
 
 bool float_of(long t, double *out) {
     const term_cell c = gapic_value(t);
-    if (!gapic_is_float(c)) return false;
+    if (!is_float_term(c)) return false;
     *out = float_at(cell_ptr(c));
     return true;
 }
 
 bool arg_of(long t, int n, long *out) {
     const term_cell c = gapic_value(t);
-    if (!gapic_is_struct(c)) return false;
+    if (!is_structure(c)) return false;
     const term_cell *s = cell_ptr(c);
     if (n < 1 || static_cast<uint32_t>(n) > structure_arity(s[0])) return false;
     *out = gapic_push_ref(deref(s[n]));

@@ -34,7 +34,7 @@ protected:
         EXPECT_EQ(call(exsplit_heuristic_get_value, {h, out}), 1);
         const term_cell v = deref(out);
         if (v == atom("none")) return NAN;
-        return gapic_is_float(v) ? float_at(cell_ptr(v)) : -999.0;
+        return is_float_term(v) ? float_at(cell_ptr(v)) : -999.0;
     }
     std::string printed(term_cell h) {
         return capture([&] { EXPECT_EQ(call(print_c_object, {h}), 1); }).out;

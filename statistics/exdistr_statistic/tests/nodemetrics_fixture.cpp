@@ -63,8 +63,8 @@ double NodemetricsTest::float_out(int (*pred)(machine *), std::initializer_list<
     EXPECT_EQ(pred(m), 1);
     m->term_ref_count = saved;
     const term_cell v = deref(out);
-    EXPECT_TRUE(gapic_is_float(v));
-    return gapic_is_float(v) ? float_at(cell_ptr(v)) : -999.0;
+    EXPECT_TRUE(is_float_term(v));
+    return is_float_term(v) ? float_at(cell_ptr(v)) : -999.0;
 }
 
 }  // namespace nodemetrics_test

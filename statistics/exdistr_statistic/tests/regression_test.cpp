@@ -112,7 +112,7 @@ protected:
         const term_cell out = var();
         EXPECT_EQ(call(exsplit_heuristic_get_value, {h, out}), 1);
         const term_cell v = deref(out);
-        return gapic_is_float(v) ? float_at(cell_ptr(v)) : NAN;
+        return is_float_term(v) ? float_at(cell_ptr(v)) : NAN;
     }
 };
 

@@ -149,7 +149,7 @@ void read_columns(term_cell columns, int p, Matrix &X) {
         if (values.size() != static_cast<size_t>(n)) refuse(shape);
         for (int k = 1; k <= n; ++k) {
             const term_cell v = values[static_cast<size_t>(k - 1)];
-            if (!gapic_is_float(v)) {
+            if (!is_float_term(v)) {
                 gapic_report_invalid_type();
                 refuse(shape);
             }

@@ -65,7 +65,7 @@ int lsqsolve_resvar(machine *m) {
             return false;
         }
         const term_cell v = gapic_value(out);
-        if (!gapic_is_var(v) && !gapic_is_attvar(v) && !gapic_is_float(v)) {
+        if (!is_unbound(v) && !is_attvar_term(v) && !is_float_term(v)) {
             gapic_report_invalid_type();
             return false;
         }

@@ -66,8 +66,8 @@ protected:
         Rows values;
         for (term_cell c = deref(out); is_list(c); c = deref(list_pair(c)[1])) {
             const term_cell v = deref(list_pair(c)[0]);
-            EXPECT_TRUE(gapic_is_float(v));
-            values.push_back(gapic_is_float(v) ? float_at(cell_ptr(v)) : NAN);
+            EXPECT_TRUE(is_float_term(v));
+            values.push_back(is_float_term(v) ? float_at(cell_ptr(v)) : NAN);
         }
         return values;
     }
@@ -76,7 +76,7 @@ protected:
         const term_cell out = var();
         EXPECT_EQ(call(lsqsolve_resvar, {model, out}), 1);
         const term_cell v = deref(out);
-        return gapic_is_float(v) ? float_at(cell_ptr(v)) : NAN;
+        return is_float_term(v) ? float_at(cell_ptr(v)) : NAN;
     }
 
     static void expect_near(const Rows &got, const Rows &want, double tolerance) {
@@ -151,9 +151,9 @@ TEST_F(LsqSolveTest, AFailedUnificationUndoesItsBindings) {
     const term_cell mdl = model(real_target({1, 2, 3}), 3, 1, {{1, 2, 3}});
     const term_cell first = var();
     EXPECT_EQ(call(lsqsolve_coeffs, {mdl, list({first, flt(5.0)})}), 0);
-    EXPECT_TRUE(gapic_is_var(deref(first)));
+    EXPECT_TRUE(is_unbound(deref(first)));
     EXPECT_EQ(call(lsqsolve_coeffs, {mdl, list({first})}), 0);
-    EXPECT_TRUE(gapic_is_var(deref(first)));
+    EXPECT_TRUE(is_unbound(deref(first)));
 }
 
 // ---- The target and the heap -------------------------------------------------------------------
