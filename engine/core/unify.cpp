@@ -32,7 +32,7 @@ inline kind kind_of(term_cell t) {
     return kind::invalid;
 }
 
-trail_rule rule_of(bool always_trail) { return always_trail ? trail_rule::always : trail_rule::below_hb; }
+constexpr trail_rule rule_of(bool always_trail) { return always_trail ? trail_rule::always : trail_rule::below_hb; }
 
 bool floats_unify(term_cell a, term_cell b) {
     const double x = float_at(cell_ptr(a)), y = float_at(cell_ptr(b));
@@ -50,8 +50,8 @@ enum class step { failed, done, entered };
 // Unifies one pair; a list or structure gives the run of its argument pairs in *entered and
 // answers entered. In the cycle-safe form (Visited set), a pair of compounds met again is taken
 // as unified: its arguments are already pending or done, which gives the rational-tree answer.
-template <bool CycleSafe>
-step unify_step(term_cell a, term_cell b, machine *m, bool always_trail, arg_run *entered,
+template <bool CycleSafe, bool AlwaysTrail>
+step unify_step(term_cell a, term_cell b, machine *m, arg_run *entered,
                 visited_cells *visited) {
     a = deref(a);
     b = deref(b);
@@ -66,11 +66,11 @@ step unify_step(term_cell a, term_cell b, machine *m, bool always_trail, arg_run
     case kind::variable:
         if (kb == kind::variable) {  // the younger (higher) cell points to the older
             if (a > b) std::swap(a, b);
-            bind_variable(m, cell_ptr(b), a, rule_of(always_trail));
+            bind_variable(m, cell_ptr(b), a, rule_of(AlwaysTrail));
         } else if (kb == kind::attvar) {
             bind_attvar(cell_ptr(b), a, m);
         } else {
-            bind_variable(m, cell_ptr(a), b, rule_of(always_trail));
+            bind_variable(m, cell_ptr(a), b, rule_of(AlwaysTrail));
         }
         return step::done;
     case kind::attvar:
@@ -103,13 +103,13 @@ step unify_step(term_cell a, term_cell b, machine *m, bool always_trail, arg_run
 
 // One pair, the common cases inline: immediate words, plain variables, structures and lists;
 // attributed variables, floats and invalid words go to unify_step.
-template <bool CycleSafe>
-[[gnu::always_inline]] inline step unify_pair(term_cell a, term_cell b, machine *m, bool always_trail,
-                                              arg_run *entered, visited_cells *visited) {
+template <bool CycleSafe, bool AlwaysTrail>
+[[gnu::always_inline]] inline step unify_pair(term_cell a, term_cell b, machine *m, arg_run *entered,
+                                              visited_cells *visited) {
     a = deref(a);
     b = deref(b);
     if (a == b) return step::done;
-    const trail_rule rule = rule_of(always_trail);
+    const trail_rule rule = rule_of(AlwaysTrail);
     if (!is_ref(a) && !is_ref(b)) {
         if (!is_list(a) || !is_list(b)) return step::failed;
         const term_cell *x = list_pair(a), *y = list_pair(b);
@@ -147,27 +147,29 @@ template <bool CycleSafe>
             return step::done;
         }
     }
-    return unify_step<CycleSafe>(a, b, m, always_trail, entered, visited);
+    // A run of its own for the call, so that the caller's runs can stay in registers.
+    arg_run inner;
+    const step s = unify_step<CycleSafe, AlwaysTrail>(a, b, m, &inner, visited);
+    if (s == step::entered) *entered = inner;
+    return s;
 }
 
 // The walk: the pairs of the current run are taken left to right; entering a compound saves
 // what is left of the current run and makes the compound's arguments current, so the order is
 // that of a depth-first walk and a run costs one stack entry, not one per argument. A pair of
 // identical words unifies as it is.
-template <bool CycleSafe>
-int unify_runs(arg_run current, machine *m, bool always_trail, work_stack<arg_run> &pending,
-               visited_cells *visited);
+template <bool CycleSafe, bool AlwaysTrail>
+int unify_runs(arg_run current, machine *m, work_stack<arg_run> &pending, visited_cells *visited);
 
 // Goes on with the walk of a term that may have met a cycle.
-[[gnu::noinline]] int unify_cycle_safe(arg_run current, machine *m, bool always_trail,
-                                       work_stack<arg_run> &pending) {
+template <bool AlwaysTrail>
+[[gnu::noinline]] int unify_cycle_safe(arg_run current, machine *m, work_stack<arg_run> &pending) {
     visited_cells visited;
-    return unify_runs<true>(current, m, always_trail, pending, &visited);
+    return unify_runs<true, AlwaysTrail>(current, m, pending, &visited);
 }
 
-template <bool CycleSafe>
-int unify_runs(arg_run current, machine *m, bool always_trail, work_stack<arg_run> &pending,
-               visited_cells *visited) {
+template <bool CycleSafe, bool AlwaysTrail>
+int unify_runs(arg_run current, machine *m, work_stack<arg_run> &pending, visited_cells *visited) {
     cycle_budget budget;
     for (;;) {
         while (current.count == 0) {
@@ -178,21 +180,22 @@ int unify_runs(arg_run current, machine *m, bool always_trail, work_stack<arg_ru
         --current.count;
         if (a == b) continue;
         arg_run entered;
-        const step s = unify_pair<CycleSafe>(a, b, m, always_trail, &entered, visited);
+        const step s = unify_pair<CycleSafe, AlwaysTrail>(a, b, m, &entered, visited);
         if (s == step::failed) return 0;
         if (s == step::done) continue;
         if (current.count != 0) pending.push(current);
         current = entered;
-        if (!CycleSafe && budget.spent()) return unify_cycle_safe(current, m, always_trail, pending);
+        if (!CycleSafe && budget.spent()) return unify_cycle_safe<AlwaysTrail>(current, m, pending);
     }
 }
 
-int unify_general(term_cell a, term_cell b, machine *m, bool always_trail) {
+template <bool AlwaysTrail>
+int unify_general(term_cell a, term_cell b, machine *m) {
     arg_run entered;
-    const step s = unify_pair<false>(a, b, m, always_trail, &entered, nullptr);
+    const step s = unify_pair<false, AlwaysTrail>(a, b, m, &entered, nullptr);
     if (s != step::entered) return s == step::done;
     work_stack<arg_run> pending;
-    return unify_runs<false>(entered, m, always_trail, pending, nullptr);
+    return unify_runs<false, AlwaysTrail>(entered, m, pending, nullptr);
 }
 
 void queue_wakeup(machine *m, uint32_t attribute_ref, term_cell value) {
@@ -209,9 +212,9 @@ void queue_wakeup(machine *m, uint32_t attribute_ref, term_cell value) {
 
 }  // namespace
 
-int unify_terms(term_cell a, term_cell b, machine *m) { return unify_general(a, b, m, false); }
+int unify_terms(term_cell a, term_cell b, machine *m) { return unify_general<false>(a, b, m); }
 
-int unify_terms_always_trail(term_cell a, term_cell b, machine *m) { return unify_general(a, b, m, true); }
+int unify_terms_always_trail(term_cell a, term_cell b, machine *m) { return unify_general<true>(a, b, m); }
 
 void bind_attvar(term_cell *attvar, term_cell value, machine *m) {
     m->live_heap_limit = nullptr;
