@@ -1,6 +1,6 @@
 // Unification with trailing, binding of attributed variables and the woken-goals queue.
 // Both unifications walk their terms depth first, left to right, with an explicit stack of
-// pending pairs, so neither long lists nor deeply nested terms need native stack depth.
+// pending argument runs, so neither long lists nor deeply nested terms need native stack depth.
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -32,25 +32,26 @@ inline kind kind_of(term_cell t) {
     return kind::invalid;
 }
 
-trail_rule rule_of(bool always_trail) { return always_trail ? trail_rule::always : trail_rule::below_hb; }
+constexpr trail_rule rule_of(bool always_trail) { return always_trail ? trail_rule::always : trail_rule::below_hb; }
 
 bool floats_unify(term_cell a, term_cell b) {
     const double x = float_at(cell_ptr(a)), y = float_at(cell_ptr(b));
     return (std::isnan(x) && std::isnan(y)) || x == y;
 }
 
-struct term_pair {
-    term_cell a, b;
+// A run of argument pairs still to unify: count cells from x against as many from y.
+struct arg_run {
+    const term_cell *x, *y;
+    uint32_t count;
 };
 
 enum class step { failed, done, entered };
 
-// Unifies one pair; a list or structure pushes its remaining argument pairs, last first, so
-// that they are taken left to right, as a depth-first walk would, and answers entered. In the
-// cycle-safe form (Visited set), a pair of compounds met again is taken as unified: its
-// arguments are already pending or done, which gives the rational-tree answer.
-template <bool CycleSafe>
-step unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_stack<term_pair> &pending,
+// Unifies one pair; a list or structure gives the run of its argument pairs in *entered and
+// answers entered. In the cycle-safe form (Visited set), a pair of compounds met again is taken
+// as unified: its arguments are already pending or done, which gives the rational-tree answer.
+template <bool CycleSafe, bool AlwaysTrail>
+step unify_step(term_cell a, term_cell b, machine *m, arg_run *entered,
                 visited_cells *visited) {
     a = deref(a);
     b = deref(b);
@@ -65,11 +66,11 @@ step unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_st
     case kind::variable:
         if (kb == kind::variable) {  // the younger (higher) cell points to the older
             if (a > b) std::swap(a, b);
-            bind_variable(m, cell_ptr(b), a, rule_of(always_trail));
+            bind_variable(m, cell_ptr(b), a, rule_of(AlwaysTrail));
         } else if (kb == kind::attvar) {
             bind_attvar(cell_ptr(b), a, m);
         } else {
-            bind_variable(m, cell_ptr(a), b, rule_of(always_trail));
+            bind_variable(m, cell_ptr(a), b, rule_of(AlwaysTrail));
         }
         return step::done;
     case kind::attvar:
@@ -85,8 +86,7 @@ step unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_st
         if (kb != kind::list) return step::failed;
         const term_cell *x = list_pair(a), *y = list_pair(b);
         if (CycleSafe && !visited->first_visit(x, y)) return step::done;
-        if (x[1] != y[1]) pending.push({x[1], y[1]});  // the same word unifies as it is
-        if (x[0] != y[0]) pending.push({x[0], y[0]});
+        *entered = {x, y, 2};
         return step::entered;
     }
     case kind::structure: {
@@ -94,35 +94,108 @@ step unify_step(term_cell a, term_cell b, machine *m, bool always_trail, work_st
         const term_cell *x = cell_ptr(a), *y = cell_ptr(b);
         if (x[0] != y[0]) return step::failed;
         if (CycleSafe && !visited->first_visit(x, y)) return step::done;
-        for (uint32_t i = structure_arity(x[0]); i >= 1; --i)
-            if (x[i] != y[i]) pending.push({x[i], y[i]});
+        *entered = {x + 1, y + 1, structure_arity(x[0])};
         return step::entered;
     }
     }
     return step::failed;
 }
 
-// Goes on with the pending pairs of a walk that may have met a cycle.
-[[gnu::noinline]] int unify_cycle_safe(machine *m, bool always_trail, work_stack<term_pair> &pending) {
-    visited_cells visited;
-    while (!pending.empty()) {
-        const term_pair p = pending.pop();
-        if (unify_step<true>(p.a, p.b, m, always_trail, pending, &visited) == step::failed) return 0;
+// One pair, the common cases inline: immediate words, plain variables, structures and lists;
+// attributed variables, floats and invalid words go to unify_step.
+template <bool CycleSafe, bool AlwaysTrail>
+[[gnu::always_inline]] inline step unify_pair(term_cell a, term_cell b, machine *m, arg_run *entered,
+                                              visited_cells *visited) {
+    a = deref(a);
+    b = deref(b);
+    if (a == b) return step::done;
+    const trail_rule rule = rule_of(AlwaysTrail);
+    if (!is_ref(a) && !is_ref(b)) {
+        if (!is_list(a) || !is_list(b)) return step::failed;
+        const term_cell *x = list_pair(a), *y = list_pair(b);
+        if (CycleSafe && !visited->first_visit(x, y)) return step::done;
+        *entered = {x, y, 2};
+        return step::entered;
     }
-    return 1;
+    if (is_ref(a) && is_ref(b)) {
+        term_cell *x = cell_ptr(a), *y = cell_ptr(b);
+        const term_cell hx = *x, hy = *y;
+        const bool x_var = hx == a, y_var = hy == b;
+        if (x_var && y_var) {  // the younger (higher) cell points to the older
+            if (x < y) bind_variable(m, y, a, rule);
+            else bind_variable(m, x, b, rule);
+            return step::done;
+        }
+        if (x_var && is_functor_header(hy)) {
+            bind_variable(m, x, b, rule);
+            return step::done;
+        }
+        if (y_var && is_functor_header(hx)) {
+            bind_variable(m, y, a, rule);
+            return step::done;
+        }
+        if (is_functor_header(hx) && is_functor_header(hy)) {
+            if (hx != hy) return step::failed;
+            if (CycleSafe && !visited->first_visit(x, y)) return step::done;
+            *entered = {x + 1, y + 1, structure_arity(hx)};
+            return step::entered;
+        }
+    } else {
+        term_cell *var = cell_ptr(is_ref(a) ? a : b);
+        if (*var == make_ref(var)) {
+            bind_variable(m, var, is_ref(a) ? b : a, rule);
+            return step::done;
+        }
+    }
+    // A run of its own for the call, so that the caller's runs can stay in registers.
+    arg_run inner;
+    const step s = unify_step<CycleSafe, AlwaysTrail>(a, b, m, &inner, visited);
+    if (s == step::entered) *entered = inner;
+    return s;
 }
 
-int unify_general(term_cell a, term_cell b, machine *m, bool always_trail) {
-    work_stack<term_pair> pending;
-    pending.push({a, b});
+// The walk: the pairs of the current run are taken left to right; entering a compound saves
+// what is left of the current run and makes the compound's arguments current, so the order is
+// that of a depth-first walk and a run costs one stack entry, not one per argument. A pair of
+// identical words unifies as it is.
+template <bool CycleSafe, bool AlwaysTrail>
+int unify_runs(arg_run current, machine *m, work_stack<arg_run> &pending, visited_cells *visited);
+
+// Goes on with the walk of a term that may have met a cycle.
+template <bool AlwaysTrail>
+[[gnu::noinline]] int unify_cycle_safe(arg_run current, machine *m, work_stack<arg_run> &pending) {
+    visited_cells visited;
+    return unify_runs<true, AlwaysTrail>(current, m, pending, &visited);
+}
+
+template <bool CycleSafe, bool AlwaysTrail>
+int unify_runs(arg_run current, machine *m, work_stack<arg_run> &pending, visited_cells *visited) {
     cycle_budget budget;
-    while (!pending.empty()) {
-        const term_pair p = pending.pop();
-        const step s = unify_step<false>(p.a, p.b, m, always_trail, pending, nullptr);
+    for (;;) {
+        while (current.count == 0) {
+            if (pending.empty()) return 1;
+            current = pending.pop();
+        }
+        const term_cell a = *current.x++, b = *current.y++;
+        --current.count;
+        if (a == b) continue;
+        arg_run entered;
+        const step s = unify_pair<CycleSafe, AlwaysTrail>(a, b, m, &entered, visited);
         if (s == step::failed) return 0;
-        if (s == step::entered && budget.spent()) return unify_cycle_safe(m, always_trail, pending);
+        if (s == step::done) continue;
+        if (current.count != 0) pending.push(current);
+        current = entered;
+        if (!CycleSafe && budget.spent()) return unify_cycle_safe<AlwaysTrail>(current, m, pending);
     }
-    return 1;
+}
+
+template <bool AlwaysTrail>
+int unify_general(term_cell a, term_cell b, machine *m) {
+    arg_run entered;
+    const step s = unify_pair<false, AlwaysTrail>(a, b, m, &entered, nullptr);
+    if (s != step::entered) return s == step::done;
+    work_stack<arg_run> pending;
+    return unify_runs<false, AlwaysTrail>(entered, m, pending, nullptr);
 }
 
 void queue_wakeup(machine *m, uint32_t attribute_ref, term_cell value) {
@@ -139,9 +212,9 @@ void queue_wakeup(machine *m, uint32_t attribute_ref, term_cell value) {
 
 }  // namespace
 
-int unify_terms(term_cell a, term_cell b, machine *m) { return unify_general(a, b, m, false); }
+int unify_terms(term_cell a, term_cell b, machine *m) { return unify_general<false>(a, b, m); }
 
-int unify_terms_always_trail(term_cell a, term_cell b, machine *m) { return unify_general(a, b, m, true); }
+int unify_terms_always_trail(term_cell a, term_cell b, machine *m) { return unify_general<true>(a, b, m); }
 
 void bind_attvar(term_cell *attvar, term_cell value, machine *m) {
     m->live_heap_limit = nullptr;

@@ -91,7 +91,7 @@ inline bool bind_any_variable(machine &w, term_cell value, term_cell *at, term_c
 }
 
 // In-line unification: binds directly when exactly one side is an unbound variable.
-bool unify_inline(machine &w, term_cell t, term_cell u)
+[[gnu::always_inline]] inline bool unify_inline(machine &w, term_cell t, term_cell u)
 {
     term_cell *t_at, *u_at;
     term_cell tv = deref_value(t, &t_at);

@@ -124,6 +124,49 @@ TEST_F(Unify, WakeUpGoalListsTheBindingsAndTheGoal) {
     EXPECT_EQ(m->A[2], b.atom("true"));
 }
 
+TEST_F(Unify, BindingsAreMadeLeftToRightDepthFirst) {
+    // The wake-up queue records the bindings of attributed variables in the order they were made.
+    const term_cell a = b.attvar(nil_atom), c = b.attvar(nil_atom), d = b.attvar(nil_atom);
+    struct { term_cell x, y; } cases[] = {
+        {b.structure("f", {b.structure("g", {a, c}), d}),
+         b.structure("f", {b.structure("g", {b.integer(1), b.integer(2)}), b.integer(3)})},
+        {b.list({a, b.structure("g", {c})}, d), b.list({b.integer(1), b.structure("g", {b.integer(2)})}, b.integer(3))},
+    };
+    for (const auto &k : cases) {
+        uint32_t *tr = m->TR;
+        ASSERT_EQ(unify_terms(k.x, k.y, m), 1);
+        ASSERT_EQ(m->woken_count, 6);
+        EXPECT_EQ(m->woken[0], addr_to_word(cell_ptr(a) + 1));
+        EXPECT_EQ(m->woken[2], addr_to_word(cell_ptr(c) + 1));
+        EXPECT_EQ(m->woken[4], addr_to_word(cell_ptr(d) + 1));
+        untrail_to(m, tr);
+        m->woken_count = 0;
+    }
+}
+
+TEST(UnifyLong, LeftNestedTermsResumeEveryPendingArgument) {
+    // f(f(...f(end, X1)..., X(n-1)), Xn): each level leaves its second argument pending while the
+    // first is walked, far more levels than the walker keeps without allocating.
+    constexpr int depth = 50000;
+    test_machine t(machine_sizes{16 * depth + 4000, 4096, 4096, 1024});  // 7 cells a level, twice
+    machine *m = t.m;
+    term_builder b(m);
+    for (bool same_end : {true, false}) {
+        term_cell vars = b.atom("end"), ints = b.atom(same_end ? "end" : "other");
+        std::vector<term_cell> slots;
+        for (int i = 0; i < depth; ++i) {
+            slots.push_back(b.var());
+            vars = b.structure("f", {vars, slots.back()});
+            ints = b.structure("f", {ints, b.integer(i)});
+        }
+        ASSERT_EQ(unify_terms(vars, ints, m), same_end ? 1 : 0);
+        if (same_end)
+            for (int i = 0; i < depth; i += depth / 10) EXPECT_EQ(deref(slots[i]), b.integer(i)) << i;
+        else
+            EXPECT_TRUE(is_unbound(deref(slots.back())));  // the mismatch is met before any binding
+    }
+}
+
 TEST(UnifyLong, LongListsNeedNoStackAndTrailGrowsOnTheWay) {
     constexpr int length = 200000;
     test_machine t(machine_sizes{5 * length + 4000, 4096, 4096, 1024});  // 5 cells per element

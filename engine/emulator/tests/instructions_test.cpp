@@ -138,6 +138,11 @@ TEST_F(instruction_run, two_register_operations_compute_through_fast_path_and_ev
         {OP_bit_and, make_int(6), make_int(3), I(2)},
         {OP_bit_or, make_int(6), make_int(3), I(7)},
         {OP_idivision, make_int(-134217728), make_int(-1), I(-134217728)},
+        {OP_idivision, make_int(7), make_int(-2), I(-3)},
+        {OP_multiply, make_int(-3), make_int(5), I(-15)},
+        {OP_multiply, make_int(134217727), make_int(2), I(-2)},
+        {OP_maximum, make_int(-5), make_int(-2), I(-2)},
+        {OP_logshiftl, make_int(-1), make_int(4), I(-16)},
     };
     for (auto &c : cases) {
         m->A[1] = c.left;
@@ -220,6 +225,16 @@ TEST_F(instruction_run, binary_errors_report_raw_operands_operator_and_caller)
         EXPECT_EQ(m->A[1], e.source);
         EXPECT_EQ(m->A[2], e.right);
         EXPECT_EQ(m->A[3], atom(e.op));
+    }
+
+    // Two integer registers with a zero divisor.
+    for (int op : {OP_idivision, OP_c_modulo}) {
+        m->A[1] = make_int(7);
+        m->A[2] = make_int(0);
+        ASSERT_EQ(exec({h(op), bytes4(3, 1, 2)}), ARITH5) << opcode_table[op].name;
+        EXPECT_EQ(m->A[1], make_int(7));
+        EXPECT_EQ(m->A[2], make_int(0));
+        EXPECT_EQ(m->A[3], atom(op == OP_idivision ? "//" : "mod"));
     }
 
     // A float constant is reported as a new float; the constant comes first for float_sub.
