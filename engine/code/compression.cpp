@@ -7,7 +7,6 @@
 
 #include "code/lzw.h"
 #include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
 #include "services/stream_slots.h"
 
 namespace {
