@@ -9,7 +9,7 @@
 
 #include "code/code_zone.h"
 #include "emulator/emulator.h"
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 #include "logicore/utilities.h"
 
 namespace {

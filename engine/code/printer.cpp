@@ -14,7 +14,7 @@
 #include "code/pack_tables.h"
 #include "emulator/emulator.h"
 #include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 #include "logicore/symbols.h"
 #include "services/writer.h"
 

@@ -25,7 +25,7 @@
 #include "core/name_cache.h"
 #include "emulator/builtins.h"
 #include "emulator/may_move.h"
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 #include "emulator/packs.h"
 #include "services/arith_eval.h"
 #include "services/findall.h"
@@ -359,7 +359,7 @@ extern "C" int execute_machine(machine *m, int init)
 #define OPCODE(num, name, ...) \
     static_cast<int32_t>(static_cast<char *>(&&L_##name) - static_cast<char *>(&&L_base)),
     const int32_t handler_offsets[] = {
-#include "emulator/opcode_list.inc"
+#include "core/opcode_list.inc"
     };
 #undef OPCODE
     for (int op = 0; op < MACHINE_OPCODE_COUNT; ++op)

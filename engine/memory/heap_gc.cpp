@@ -35,7 +35,7 @@
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
 #include "emulator/emulator.h"
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 #include "memory/heap_marking.h"
 #include "memory/heap_roots.h"
 

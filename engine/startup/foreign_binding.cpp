@@ -10,7 +10,7 @@
 #include "code/library_search.h"
 #include "code/loader_builtins.h"
 #include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 #include "platform/dynload.h"
 #include "services/builtin_args.h"
 

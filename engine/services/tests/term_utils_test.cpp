@@ -2,7 +2,7 @@
 
 #include "builtin_machine.h"
 #include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 #include "services/term_utils.h"
 
 namespace {
