@@ -12,7 +12,7 @@
 
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "emulator/emulator.h"
 #include "core/opcode_table.h"
 #include "logicore/heap_gc.h"

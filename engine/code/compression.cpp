@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "code/lzw.h"
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "services/stream_slots.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
 #include "emulator/emulator.h"
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "core/opcode_table.h"
 #include "logicore/symbols.h"
 #include "services/writer.h"

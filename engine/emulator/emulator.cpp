@@ -23,7 +23,7 @@
 #include "code/pack_tables.h"
 #include "core/choicepoints.h"
 #include "core/name_cache.h"
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "emulator/may_move.h"
 #include "core/opcode_table.h"
 #include "emulator/packs.h"
@@ -43,21 +43,9 @@ void reset_emulator_state() { emulator_state = emulator_room_state{}; }
 
 namespace {
 
-builtin_function builtin_functions[LAST_BUILTIN_OPCODE - FIRST_BUILTIN_OPCODE + 1];
 uint32_t instr_labels[MACHINE_OPCODE_COUNT + 1];
 
 } // namespace
-
-bool register_builtin_function(int opcode, builtin_function function)
-{
-    builtin_functions[opcode - FIRST_BUILTIN_OPCODE] = function;
-    return true;
-}
-
-builtin_function builtin_function_of(int opcode)
-{
-    return builtin_functions[opcode - FIRST_BUILTIN_OPCODE];
-}
 
 term_cell build_goal_term(machine *m, int32_t functor)
 {

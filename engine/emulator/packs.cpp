@@ -6,7 +6,7 @@
 
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "core/opcode_table.h"
 #include "logicore/utilities.h"
 #include "services/records.h"

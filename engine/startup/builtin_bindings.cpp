@@ -1,6 +1,6 @@
 // Binds every function-backed built-in instruction to the function its row in the opcode list
 // names. The functions live in the rooms below; startup stands on all of them.
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "core/opcode_table.h"
 
 #define FN(function) int function(machine *);

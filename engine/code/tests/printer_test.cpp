@@ -6,7 +6,7 @@
 
 #include "code/code_zone.h"
 #include "code/printer.h"
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "core/opcode_table.h"
 #include "emulator/tests/engine_harness.h"
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "code/loader_builtins.h"
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "emulator/emulator.h"
 #include "emulator/tests/engine_harness.h"
 

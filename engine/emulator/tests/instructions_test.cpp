@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "logicore/heap_gc.h"
 #include "emulator/emulator.h"
 #include "emulator/tests/engine_harness.h"

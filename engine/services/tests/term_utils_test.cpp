@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "builtin_machine.h"
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "core/opcode_table.h"
 #include "services/term_utils.h"
 
