@@ -13,7 +13,7 @@
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
 #include "core/builtins.h"
-#include "emulator/emulator.h"
+#include "core/emulator_state.h"
 #include "core/opcode_table.h"
 #include "logicore/heap_gc.h"
 

@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "code/code_zone.h"
-#include "emulator/emulator.h"
+#include "core/emulator_state.h"
 #include "core/opcode_table.h"
 #include "logicore/utilities.h"
 

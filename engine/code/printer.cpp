@@ -12,7 +12,7 @@
 #include "code/cf_blocks.h"
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
-#include "emulator/emulator.h"
+#include "core/emulator_state.h"
 #include "core/builtins.h"
 #include "core/opcode_table.h"
 #include "logicore/symbols.h"

@@ -9,7 +9,7 @@
 // Every call that may move memory (heap collection, stack growth, nested runs, functions that
 // may collect code) goes through MAY_MOVE (see emulator/may_move.h): after it nothing cached in
 // a local is used again without being read back from the working copy.
-#include "emulator/emulator.h"
+#include "core/emulator_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,17 +36,11 @@
 #include "logicore/heap_gc.h"
 #include "code/code_state.h"
 
-emulator_room_state emulator_state;
-
-void reset_emulator_state() { emulator_state = emulator_room_state{}; }
-
-
 namespace {
 
 uint32_t instr_labels[MACHINE_OPCODE_COUNT + 1];
 
-} // namespace
-
+// The goal term of functor f built from A1 .. A(arity) at H (no heap test).
 term_cell build_goal_term(machine *m, int32_t functor)
 {
     const functor_entry &f = functab[functor];
@@ -59,8 +53,6 @@ term_cell build_goal_term(machine *m, int32_t functor)
     m->H += f.arity + 1;
     return make_ref(header);
 }
-
-namespace {
 
 // --- shared tails of the handlers --------------------------------------------------------------
 

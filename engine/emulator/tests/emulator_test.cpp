@@ -5,7 +5,7 @@
 
 #include "code/loader_builtins.h"
 #include "core/builtins.h"
-#include "emulator/emulator.h"
+#include "core/emulator_state.h"
 #include "emulator/tests/engine_harness.h"
 
 namespace {
