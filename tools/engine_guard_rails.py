@@ -4,8 +4,8 @@ beside this script):
 
   - no room includes a room on a higher floor (platform, then core, then memory, emulator, code
     and services, then startup; the public headers in include/ include none of the rooms);
-  - no two rooms include each other (pairs that already did when this check came are listed
-    below, and a pair leaves the list once it is untangled);
+  - no two rooms include each other (rooms on one floor depend on each other in one direction
+    only);
   - no file outside platform/ calls the operating system for a service that platform/ stands in
     for (environment, current directory, process, clocks, signals, terminal, dynamic loading,
     sockets, directory search, memory mapping, host names, the shell, leaving the process).
@@ -27,13 +27,6 @@ FLOORS = {
 }
 # The public contract: every room may include it, it includes no room.
 CONTRACT = "logicore"
-
-# Rooms that included each other before this check existed; none may be added.
-KNOWN_MUTUAL = {
-    frozenset(("code", "emulator")),
-    frozenset(("code", "services")),
-    frozenset(("emulator", "services")),
-}
 
 OS_CALLS = """
     getenv secure_getenv setenv unsetenv putenv clearenv
@@ -126,7 +119,7 @@ def check(engine):
             line = code.count("\n", 0, match.start()) + 1
             faults.append(f"{where}:{line}: {match.group(1)} called outside platform/")
     for (a, b), site in sorted(edges.items()):
-        if a < b and (b, a) in edges and frozenset((a, b)) not in KNOWN_MUTUAL:
+        if a < b and (b, a) in edges:
             faults.append(f"{site}: {a} and {b} include each other (also {edges[(b, a)]})")
     return faults
 

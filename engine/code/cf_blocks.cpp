@@ -12,9 +12,9 @@
 
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
-#include "emulator/builtins.h"
-#include "emulator/emulator.h"
-#include "emulator/opcode_table.h"
+#include "core/builtins.h"
+#include "core/emulator_state.h"
+#include "core/opcode_table.h"
 #include "logicore/heap_gc.h"
 
 std::vector<cf_entry> cf_tab;

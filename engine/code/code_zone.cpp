@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 
 codezone_segment *current_segment = nullptr;
 char *codezone_top = nullptr;

@@ -11,7 +11,7 @@
 
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 #include "logicore/utilities.h"
 #include "platform/process.h"
 #include "code/code_state.h"

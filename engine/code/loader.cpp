@@ -15,8 +15,8 @@
 
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
-#include "emulator/emulator.h"
-#include "emulator/opcode_table.h"
+#include "core/emulator_state.h"
+#include "core/opcode_table.h"
 #include "platform/process.h"
 #include "code/codegc.h"
 #include "code/code_state.h"

@@ -8,8 +8,8 @@
 #include "code/code_stream.h"
 #include "code/code_zone.h"
 #include "code/loader.h"
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/builtins.h"
+#include "core/opcode_table.h"
 #include "platform/file_times.h"
 #include "code/codegc.h"
 

@@ -8,8 +8,8 @@
 #include <initializer_list>
 
 #include "code/code_zone.h"
-#include "emulator/emulator.h"
-#include "emulator/opcode_table.h"
+#include "core/emulator_state.h"
+#include "core/opcode_table.h"
 #include "logicore/utilities.h"
 
 namespace {

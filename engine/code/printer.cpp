@@ -1,6 +1,7 @@
 // The code printer. The opcode table's printer layout says, for each operand, its kind and the
 // byte where it lies; one small routine per kind prints it. Terms are written with the term
-// writer into the same standard output as the rest of the line, so the listing keeps its order.
+// writer (registered by the services room) into the same standard output as the rest of the
+// line, so the listing keeps its order.
 #include "code/printer.h"
 
 #include <cstdio>
@@ -12,15 +13,23 @@
 #include "code/cf_blocks.h"
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
-#include "emulator/emulator.h"
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/emulator_state.h"
+#include "core/builtins.h"
+#include "core/opcode_table.h"
 #include "logicore/symbols.h"
-#include "services/writer.h"
 
 namespace {
 
 constexpr int64_t LISTING_BYTES_LIMIT = 10240000;
+
+printer_term_writer term_writer = nullptr;
+
+// The text of a term, variables named; empty while no writer is registered.
+std::string term_text(term_cell t, const machine *m) {
+    std::string text;
+    if (term_writer != nullptr) term_writer(text, t, m);
+    return text;
+}
 
 struct listing {
     const char *start;  // first listed byte: labels print as distances from it
@@ -96,9 +105,7 @@ void print_term(const listing &l, char kind, uint32_t w) {
     term_cell t = w;
     if (kind == 'u') t = w - 4;
     if (kind == 't') t = deref(w);
-    std::string text;
-    write_term_to_string(text, t, write_flag::var_names, l.m);
-    std::printf("%s) ", text.c_str());
+    std::printf("%s) ", term_text(t, l.m).c_str());
 }
 
 void print_operand(const listing &l, int op, const char *ins, char kind, int at) {
@@ -165,9 +172,7 @@ void queue_block(std::vector<const term_cell *> &work, uint32_t address, const t
 }
 
 void print_written(term_cell t, machine *m) {
-    std::string text;
-    write_term_to_string(text, t, write_flag::var_names, m);
-    std::printf("%s", text.c_str());
+    std::printf("%s", term_text(t, m).c_str());
 }
 
 // One instruction of a block; false when the listing of the block must stop.
@@ -294,6 +299,11 @@ void list_code(const uint32_t *start, int64_t length, machine *m) {
 }
 
 }  // namespace
+
+bool register_printer_term_writer(printer_term_writer writer) {
+    term_writer = writer;
+    return true;
+}
 
 void print_code(const uint32_t *start, int64_t length, machine *m) {
     list_code(start, length, m);

@@ -3,8 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "logicore/machine.h"
+
+// How the printer shows a term operand: appends to out the text of term with its variables
+// named. The term writer registers one from a static initialiser (returning true so that the
+// call can initialise a constant); until then term operands print as their word alone.
+using printer_term_writer = void (*)(std::string &out, term_cell term, const machine *m);
+bool register_printer_term_writer(printer_term_writer writer);
 
 // Lists the code from start for at most length bytes (never past the end of the segment that
 // holds start), stopping after the name of end_clauses. Output goes to standard output. A start

@@ -9,7 +9,7 @@
 // Every call that may move memory (heap collection, stack growth, nested runs, functions that
 // may collect code) goes through MAY_MOVE (see emulator/may_move.h): after it nothing cached in
 // a local is used again without being read back from the working copy.
-#include "emulator/emulator.h"
+#include "core/emulator_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +23,9 @@
 #include "code/pack_tables.h"
 #include "core/choicepoints.h"
 #include "core/name_cache.h"
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "emulator/may_move.h"
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 #include "emulator/packs.h"
 #include "services/arith_eval.h"
 #include "services/findall.h"
@@ -36,29 +36,11 @@
 #include "logicore/heap_gc.h"
 #include "code/code_state.h"
 
-emulator_room_state emulator_state;
-
-void reset_emulator_state() { emulator_state = emulator_room_state{}; }
-
-
 namespace {
 
-builtin_function builtin_functions[LAST_BUILTIN_OPCODE - FIRST_BUILTIN_OPCODE + 1];
 uint32_t instr_labels[MACHINE_OPCODE_COUNT + 1];
 
-} // namespace
-
-bool register_builtin_function(int opcode, builtin_function function)
-{
-    builtin_functions[opcode - FIRST_BUILTIN_OPCODE] = function;
-    return true;
-}
-
-builtin_function builtin_function_of(int opcode)
-{
-    return builtin_functions[opcode - FIRST_BUILTIN_OPCODE];
-}
-
+// The goal term of functor f built from A1 .. A(arity) at H (no heap test).
 term_cell build_goal_term(machine *m, int32_t functor)
 {
     const functor_entry &f = functab[functor];
@@ -71,8 +53,6 @@ term_cell build_goal_term(machine *m, int32_t functor)
     m->H += f.arity + 1;
     return make_ref(header);
 }
-
-namespace {
 
 // --- shared tails of the handlers --------------------------------------------------------------
 
@@ -359,7 +339,7 @@ extern "C" int execute_machine(machine *m, int init)
 #define OPCODE(num, name, ...) \
     static_cast<int32_t>(static_cast<char *>(&&L_##name) - static_cast<char *>(&&L_base)),
     const int32_t handler_offsets[] = {
-#include "emulator/opcode_list.inc"
+#include "core/opcode_list.inc"
     };
 #undef OPCODE
     for (int op = 0; op < MACHINE_OPCODE_COUNT; ++op)

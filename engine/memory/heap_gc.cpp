@@ -34,8 +34,8 @@
 #include "code/cf_blocks.h"
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
-#include "emulator/emulator.h"
-#include "emulator/opcode_table.h"
+#include "core/emulator_state.h"
+#include "core/opcode_table.h"
 #include "memory/heap_marking.h"
 #include "memory/heap_roots.h"
 

@@ -5,7 +5,7 @@
 
 #include "logicore/heap_gc.h"
 #include "code/code_zone.h"
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 #include "logicore/symbols.h"
 #include "memory/heap_roots.h"
 

@@ -1,6 +1,6 @@
 % The compiler's tables: every instruction of the abstract machine by name and number, and
 % the built-in predicates that compile to a single instruction.
-% Generated from engine/emulator/opcode_list.inc by tools/opcode_tables: do not edit.
+% Generated from engine/core/opcode_list.inc by tools/opcode_tables: do not edit.
 
 % opcode(InstructionName, Opcode): opcodes 0 to 361 are machine instructions, 362 to 364 exist
 % only in compiled-code files (label, switch cases), 365 never occurs in a body.

@@ -2293,7 +2293,7 @@ core_value(_, V, V).
 % a atom, f functor, p predicate, d float, k constant, t term (term mode only); yvars is the
 % active_yvar list, arglabel the switch entry; select(N), excl(N) and counted are the
 % special groups of the pack and indexing instructions.
-% Generated from engine/emulator/opcode_list.inc by tools/opcode_tables: do not edit below.
+% Generated from engine/core/opcode_list.inc by tools/opcode_tables: do not edit below.
 instr_shape(0, [y,r]).
 instr_shape(1, [y,r]).
 instr_shape(2, [y,r]).

@@ -24,8 +24,7 @@
 #include "code/code_zone.h"
 #include "code/codegc.h"
 #include "code/loader.h"
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 #include "services/builtin_args.h"
 #include "code/code_state.h"
 

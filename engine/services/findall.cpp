@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 #include "services/term_copy.h"
 

@@ -6,9 +6,7 @@
 
 #include "code/code_zone.h"
 #include "code/loader.h"
-#include "emulator/emulator.h"
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/emulator_state.h"
 #include "services/builtin_args.h"
 #include "services/line_editor.h"
 #include "services/stream_slots.h"

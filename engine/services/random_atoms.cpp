@@ -6,8 +6,6 @@
 #include <string>
 #include <cstring>
 
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 #include "services/operators.h"
 

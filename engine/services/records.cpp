@@ -11,8 +11,6 @@
 
 #include "core/cycle_guard.h"
 #include "core/work_stack.h"
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 #include "services/term_copy.h"
 #include "logicore/heap_gc.h"

@@ -14,8 +14,6 @@
 #include <map>
 #include <string>
 
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
 #include "platform/sockets.h"
 #include "services/builtin_args.h"
 #include "services/stream_slots.h"

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 #include "services/term_walk.h"
 #include "services/writer.h"

@@ -9,8 +9,6 @@
 #include "code/code_zone.h"
 #include "code/loader_builtins.h"
 #include "platform/host_services.h"
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 #include "services/stream_slots.h"
 #include "services/services_state.h"

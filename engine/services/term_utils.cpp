@@ -8,8 +8,6 @@
 
 #include "code/loader_builtins.h"
 #include "core/work_stack.h"
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
 #include "services/builtin_args.h"
 #include "services/term_walk.h"
 

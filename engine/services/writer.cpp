@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "code/printer.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
@@ -630,6 +631,13 @@ void write_fatal_term(machine* m, term_cell term) {
     write_term_to_stream(slot, term, write_flag::var_names, m);
     flush_slot(slot);
 }
+
+// The code printer shows term operands as written with their variables named.
+void write_printer_term(std::string& out, term_cell term, const machine* m) {
+    write_term_to_string(out, term, write_flag::var_names, m);
+}
+
+const bool printer_writer_registered = register_printer_term_writer(write_printer_term);
 
 }  // namespace
 

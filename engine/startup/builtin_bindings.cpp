@@ -1,12 +1,12 @@
 // Binds every function-backed built-in instruction to the function its row in the opcode list
 // names. The functions live in the rooms below; startup stands on all of them.
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/builtins.h"
+#include "core/opcode_table.h"
 
 #define FN(function) int function(machine *);
 #define NO_FN
 #define OPCODE(num, name, words, addr, layout, print, arity, result, active, shape, pred, fn, ...) fn
-#include "emulator/opcode_list.inc"
+#include "core/opcode_list.inc"
 #undef OPCODE
 #undef NO_FN
 #undef FN
@@ -17,7 +17,7 @@ namespace {
 #define NO_FN nullptr
 #define OPCODE(num, name, words, addr, layout, print, arity, result, active, shape, pred, fn, ...) fn,
 const builtin_function function_of_row[OPCODE_COUNT] = {
-#include "emulator/opcode_list.inc"
+#include "core/opcode_list.inc"
 };
 #undef OPCODE
 #undef NO_FN

@@ -9,8 +9,8 @@
 
 #include "code/library_search.h"
 #include "code/loader_builtins.h"
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/builtins.h"
+#include "core/opcode_table.h"
 #include "platform/dynload.h"
 #include "services/builtin_args.h"
 

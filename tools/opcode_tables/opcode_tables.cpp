@@ -37,7 +37,7 @@ struct row {
 #define OPCODE(num, name, words, addr, layout, print, arity, result, active, shape, pred, ...) \
     {num, #name, words, layout, arity, shape, pred},
 const row rows[] = {
-#include "emulator/opcode_list.inc"
+#include "core/opcode_list.inc"
 };
 #undef OPCODE
 #undef PRED
@@ -75,7 +75,7 @@ const specialized specialized_goals[] = {
 };
 
 const char *const shape_marker =
-    "% Generated from engine/emulator/opcode_list.inc by tools/opcode_tables: do not edit below.\n";
+    "% Generated from engine/core/opcode_list.inc by tools/opcode_tables: do not edit below.\n";
 
 [[noreturn]] void list_error(const row &r, const char *what)
 {
@@ -138,7 +138,7 @@ std::string numbering_text()
     std::ostringstream out;
     out << "% The compiler's tables: every instruction of the abstract machine by name and number, and\n"
            "% the built-in predicates that compile to a single instruction.\n"
-           "% Generated from engine/emulator/opcode_list.inc by tools/opcode_tables: do not edit.\n"
+           "% Generated from engine/core/opcode_list.inc by tools/opcode_tables: do not edit.\n"
            "\n"
            "% opcode(InstructionName, Opcode): opcodes 0 to "
         << machine - 1 << " are machine instructions, " << machine << " to " << total - 2

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "code/pack_tables.h"
-#include "emulator/emulator.h"
+#include "core/emulator_state.h"
 #include "emulator/packs.h"
 #include "emulator/tests/engine_harness.h"
 

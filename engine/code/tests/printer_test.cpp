@@ -6,8 +6,8 @@
 
 #include "code/code_zone.h"
 #include "code/printer.h"
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/builtins.h"
+#include "core/opcode_table.h"
 #include "emulator/tests/engine_harness.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "code/loader_builtins.h"
-#include "emulator/builtins.h"
-#include "emulator/emulator.h"
+#include "core/builtins.h"
+#include "core/emulator_state.h"
 #include "emulator/tests/engine_harness.h"
 
 namespace {

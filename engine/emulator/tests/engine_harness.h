@@ -16,7 +16,7 @@
 #include "code/loader.h"
 #include "code/loader_builtins.h"
 #include "code/lzw.h"
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 #include "logicore/logicore.h"
 
 #define FIXTURE(name) fixture_text(__FILE__, name)

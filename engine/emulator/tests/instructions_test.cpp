@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "logicore/heap_gc.h"
-#include "emulator/emulator.h"
+#include "core/emulator_state.h"
 #include "emulator/tests/engine_harness.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Built-ins called from loaded code: the instructions find their functions, read their
 // arguments from the registers their operand bytes name, and make the error call.
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "emulator/tests/engine_harness.h"
 #include "services/records.h"
 

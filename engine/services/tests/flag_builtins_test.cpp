@@ -1,7 +1,7 @@
 #include "builtin_machine.h"
 #include "code/code_zone.h"
 #include "code/loader.h"
-#include "emulator/emulator.h"
+#include "core/emulator_state.h"
 #include "services/flag_builtins.h"
 #include "services/line_editor.h"
 #include "services/stream_slots.h"

@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "builtin_machine.h"
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/builtins.h"
+#include "core/opcode_table.h"
 #include "services/term_utils.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The per-opcode facts, expanded from the one opcode list.
-#include "emulator/opcode_table.h"
+#include "core/opcode_table.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "emulator/builtins.h"
+#include "core/builtins.h"
 #include "emulator/tests/engine_harness.h"
 #include "services/stream_slots.h"
 

@@ -6,8 +6,7 @@
 #include <cstdio>
 
 #include "code/lzw.h"
-#include "emulator/builtins.h"
-#include "emulator/opcode_table.h"
+#include "core/builtins.h"
 #include "services/stream_slots.h"
 
 namespace {

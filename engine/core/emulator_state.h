@@ -1,5 +1,6 @@
-// Process-wide state of the emulator beside the machine record: the debugger's mode flags, the
-// query-pack words that every entry clears, and the services the instructions call for room.
+// Process-wide state of the emulator beside the machine record: the debugger's mode flags and
+// the query-pack words that every entry clears. Beside the emulator, the debug built-ins, the
+// pack tables, the loader, the code printer and the heap collector read and set them.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,3 @@ struct emulator_room_state {
 extern emulator_room_state emulator_state;
 // Puts the emulator's state back as it is at start-up (debugger off, no query pack).
 void reset_emulator_state();
-
-// The goal term of functor f built from A1 .. A(arity) at H (no heap test).
-term_cell build_goal_term(machine *m, int32_t functor);
