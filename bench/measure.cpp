@@ -1,5 +1,6 @@
-// Runs one command and writes its wall time in milliseconds and its peak resident size in
-// kilobytes ("MS KB") to a report file; the command's output and exit status pass through.
+// Runs one command and writes its wall time in milliseconds, its peak resident size in kilobytes
+// and its processor time (user and system) in milliseconds ("MS KB CPU_MS") to a report file;
+// the command's output and exit status pass through.
 // With --limit S the command (and its process group) is stopped after S seconds and the
 // status is 124, as timeout(1) gives. The benchmark scripts compile it on the fly: a small
 // native parent, since a child's peak counts the memory of the process it was forked from.
@@ -74,7 +75,9 @@ int main(int argc, char **argv) {
         std::perror("measure: report");
         return 2;
     }
-    std::fprintf(out, "%lld %ld\n", static_cast<long long>(elapsed.count()), usage.ru_maxrss);
+    const auto ms = [](const timeval &t) { return static_cast<long long>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    std::fprintf(out, "%lld %ld %lld\n", static_cast<long long>(elapsed.count()), usage.ru_maxrss,
+                 ms(usage.ru_utime) + ms(usage.ru_stime));
     std::fclose(out);
     if (stopped) return 124;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
