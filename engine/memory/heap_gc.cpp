@@ -508,7 +508,15 @@ bool heap_collection::prepare_area(on_no_memory policy) {
         int64_t size = 2 * total_ + 4;
         while (need > size - HEAP_MARGIN_CELLS) size = 2 * size + 4;
         if (!quiet_flag) std::fputs("... decided to expand ...\n", stderr);
-        void *block = size <= MAX_HEAP_REQUEST ? arena_calloc(static_cast<size_t>(size) * 4) : nullptr;
+        // A heap that is nearly all live is growing a lasting structure (a long list being
+        // collected, a large table): it grows four times, so that the live cells are copied
+        // fewer times on the way. Its new pages cost nothing until they are used.
+        void *block = nullptr;
+        if (live_ >= used_ - used_ / 10 && 2 * size + 4 <= MAX_HEAP_REQUEST) {
+            block = arena_calloc(static_cast<size_t>(2 * size + 4) * 4);
+            if (block != nullptr) size = 2 * size + 4;
+        }
+        if (block == nullptr && size <= MAX_HEAP_REQUEST) block = arena_calloc(static_cast<size_t>(size) * 4);
         if (block == nullptr) {
             if (policy == on_no_memory::refuse) return false;
             fatal_exit_alloc("heap collection failed: could not allocate space (new_heapsize)", static_cast<long>(size));

@@ -254,14 +254,34 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
     usetarg(5, P, Ix).
 '$dyn_append'([], L, L).
 '$dyn_append'([X|Xs], L, [X|Ys]) :- '$dyn_append'(Xs, L, Ys).
-% '$dyn_kill'(P, Cell): Cell dies now; the chains are purged once enough cells are dead.
+% '$dyn_kill'(P, Cell): Cell dies now. A cell at the front of its chains leaves them at once;
+% the others stay until enough cells are dead, and then the chains are purged.
 '$dyn_kill'(P, Cell) :-
     '$dyn_tick'(Now),
     usetarg(4, Cell, Now),
-    (   arg(5, Cell, '$none') -> '$dyn_add_to'(P, 4, -1) ; true ),
-    '$dyn_add_to'(P, 3, 1),
-    arg(3, P, Dead), arg(6, P, At),
-    (   Dead >= At -> '$dyn_purge'(P) ; true ).
+    arg(5, Cell, K),
+    (   K == '$none' -> '$dyn_add_to'(P, 4, -1) ; true ),
+    (   '$dyn_drop_front'(P, Cell, K) -> true
+    ;   '$dyn_add_to'(P, 3, 1),
+        arg(3, P, Dead), arg(6, P, At),
+        (   Dead >= At -> '$dyn_purge'(P) ; true )
+    ).
+% '$dyn_drop_front'(P, Cell, Key): a dead cell first in the chain of all clauses and first in its
+% key's chain leaves both (an emptied key chain is erased). Only the chains' fronts change, and
+% a walk reads a front only when it starts: a walk that started before is not affected (the
+% cell keeps its own links), and one that starts later cannot see the cell.
+'$dyn_drop_front'(P, Cell, K) :-
+    arg(1, P, First), First == Cell,
+    (   K == '$none' -> true
+    ;   arg(5, P, Ix), nb_getval(Ix, K, KC), arg(1, KC, KFirst), KFirst == Cell,
+        '$dyn_drop_first'(KC, 6, Cell),
+        (   arg(1, KC, '$end') -> erase(Ix, K) ; true )
+    ),
+    '$dyn_drop_first'(P, 2, Cell).
+'$dyn_drop_first'(Ch, L, Cell) :-
+    arg(L, Cell, Next),
+    usetarg(1, Ch, Next),
+    (   Next == '$end' -> usetarg(2, Ch, '$end') ; true ).
 % '$dyn_purge'(P): the cells dead at or before the oldest generation a suspended walk holds
 % leave the chain of all clauses and their keys' chains.
 '$dyn_purge'(P) :-

@@ -165,9 +165,17 @@ void *arena_alloc(size_t bytes) {
     return reinterpret_cast<void *>(start);
 }
 
+// Only the part of the block below the committed end as it was before the allocation is
+// cleared: pages committed for the block were never touched and read as zero, so a large new
+// heap costs no time and no resident memory until it is used.
 void *arena_calloc(size_t bytes) {
+    const uintptr_t untouched_from = state().committed_end;
     void *p = arena_alloc(bytes);
-    if (p != nullptr) std::memset(p, 0, bytes);
+    if (p != nullptr) {
+        const auto start = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t dirty_end = std::min(start + bytes, std::max(start, untouched_from));
+        std::memset(p, 0, dirty_end - start);
+    }
     return p;
 }
 

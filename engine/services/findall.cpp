@@ -25,15 +25,20 @@ struct findall_record {
     bool shared;  // a solution was copied keeping its sharing (a cycle): copy back so too
 };
 
-std::vector<findall_record> records;
-int32_t next_record = 0;
+// What the collections keep between calls.
+struct findall_room_state {
+    std::vector<findall_record> records;
+    int32_t next_record = 0;  // records below it are open; they are handed out as a stack
+    // Variables bound during a copy, unbound again when it is done.
+    std::vector<term_cell *> copy_trail;
+};
 
-// Variables bound during a copy, unbound again when it is done.
-std::vector<term_cell *> copy_trail;
+findall_room_state state;
 
 void undo_copy_trail() {
-    for (auto it = copy_trail.rbegin(); it != copy_trail.rend(); ++it) make_unbound(*it);
-    copy_trail.clear();
+    auto &trail = state.copy_trail;
+    for (auto it = trail.rbegin(); it != trail.rend(); ++it) make_unbound(*it);
+    trail.clear();
 }
 
 term_cell *new_chunk(int64_t cells) {
@@ -79,7 +84,7 @@ int64_t copy_to_findall(findall_record &r, term_cell src, term_cell *dest, const
     auto take_chunk_cells = [&r](int64_t cells) { return take(r, cells); };
     auto renames = [low, high](term_cell *var) {
         if (!in_range(var, low, high)) return false;
-        copy_trail.push_back(var);
+        state.copy_trail.push_back(var);
         return true;
     };
     return copy_term_walk(src, dest, take_chunk_cells, renames, &r.shared);
@@ -97,7 +102,7 @@ void copy_from_findall(machine *m, term_cell src, term_cell *dest, const term_ce
     };
     auto renames = [low, high](term_cell *var) {
         if (in_range(var, low, high)) return false;
-        copy_trail.push_back(var);
+        state.copy_trail.push_back(var);
         return true;
     };
     copy_term_walk(src, dest, take_heap_cells, renames, &shared);
@@ -108,8 +113,8 @@ findall_record *record_of(term_cell handle, const char *who) {
     const term_cell d = deref(handle);
     if (is_int(d)) {
         const int32_t i = int_value(d);
-        if (i >= 0 && i < next_record && records[static_cast<size_t>(i)].tail_slot != nullptr)
-            return &records[static_cast<size_t>(i)];
+        if (i >= 0 && i < state.next_record && state.records[static_cast<size_t>(i)].tail_slot != nullptr)
+            return &state.records[static_cast<size_t>(i)];
     }
     std::fprintf(stderr, "%s: no open findall collection for this handle\n", who);
     return nullptr;
@@ -118,7 +123,7 @@ findall_record *record_of(term_cell handle, const char *who) {
 void release(findall_record &r) {
     free_chunks(r.first_chunk);
     r = findall_record{};
-    next_record = static_cast<int32_t>(&r - records.data());
+    state.next_record = static_cast<int32_t>(&r - state.records.data());
 }
 
 // Drops what a failed copy wrote: the chunk position goes back to where it was and chunks chained
@@ -134,9 +139,10 @@ void drop_partial_copy(findall_record &r, const findall_record &before) {
 }  // namespace
 
 int32_t findall_init() {
+    auto &records = state.records;
     if (records.empty()) records.resize(START_RECORDS);
-    if (static_cast<size_t>(next_record) == records.size()) records.resize(records.size() * 2);
-    const int32_t i = next_record++;
+    if (static_cast<size_t>(state.next_record) == records.size()) records.resize(records.size() * 2);
+    const int32_t i = state.next_record++;
     findall_record &r = records[static_cast<size_t>(i)];
     free_chunks(r.first_chunk);  // left behind by a collection that was abandoned
     term_cell *chunk = new_chunk(CHUNK_CELLS);
@@ -150,7 +156,12 @@ int32_t findall_init() {
     return i;
 }
 
-int32_t findall_open_count() { return next_record; }
+int32_t findall_open_count() { return state.next_record; }
+
+void reset_findall_state() {
+    for (findall_record &r : state.records) free_chunks(r.first_chunk);
+    state = findall_room_state{};
+}
 
 int b_dollar_dollar_findall_add_2(machine *m) {
     findall_record *r = record_of(builtin_arg(m, 2), "$$findall_add/2");

@@ -16,3 +16,5 @@ int b_dollar_dollar_findall_add_2(machine *m);
 int b_dollar_dollar_findall_get_solutions_3(machine *m);
 // Number of collection records handed out and not yet released.
 int32_t findall_open_count();
+// Releases every collection and its memory: the state is as at start-up.
+void reset_findall_state();

@@ -159,6 +159,24 @@ TEST_F(HeapCollection, EnlargesByDoublingUntilTheNeedFits) {
     }
 }
 
+// A heap that is nearly all live (a long list being built) grows fourfold, so that the live
+// cells are copied fewer times on the way up; one with garbage doubles (above).
+TEST_F(HeapCollection, NearlyAllLiveHeapGrowsFourfold) {
+    gc_machine g;
+    machine *m = g.m;
+    term_cell l = nil_atom;
+    for (int i = 0; i < 6000; ++i) l = g.b.cons(make_int(i), l);  // 12,000 live cells of 16,380
+    m->A[1] = l;
+    heap_overflow(m, 1, 10);
+    EXPECT_EQ(m->heap_end - m->heap_start, 65532);
+    EXPECT_EQ(m->heap_enlargements, 1);
+    int n = 0;
+    for (term_cell t = deref(m->A[1]); is_list(t); t = deref(list_pair(t)[1]), ++n)
+        ASSERT_EQ(int_value(deref(list_pair(t)[0])), 5999 - n);
+    EXPECT_EQ(n, 6000);
+    EXPECT_EQ(heap_verify(m, 1), "");
+}
+
 // Terms kept outside the machine, as a module holding terms registers them.
 term_cell held_outside[2];
 int held_count = 0;

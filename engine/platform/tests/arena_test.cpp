@@ -56,6 +56,21 @@ TEST(Arena, FreedSpaceIsReused) {
     arena_free(b);
 }
 
+// A zeroed block that starts in memory used before and reaches into pages committed for it must
+// read as zero throughout: the used part is cleared, the new pages are zero from the system.
+TEST(Arena, CallocClearsReusedMemoryAndNewPages) {
+    constexpr size_t used = size_t{512} << 10, wanted = size_t{3} << 20;
+    auto *a = static_cast<unsigned char *>(arena_alloc(used));
+    std::memset(a, 0xAB, used);
+    arena_free(a);  // too small to be handed back to the system: it stays dirty
+    auto *b = static_cast<unsigned char *>(arena_calloc(wanted));
+    ASSERT_EQ(b, a);
+    size_t nonzero = 0;
+    for (size_t i = 0; i < wanted; ++i) nonzero += b[i] != 0;
+    EXPECT_EQ(nonzero, 0u);
+    arena_free(b);
+}
+
 TEST(ArenaDeathTest, FreeingAForeignAddressEndsTheProcess) {
     int x = 0;
     EXPECT_EXIT(arena_free(&x), testing::ExitedWithCode(1), "Exiting because");

@@ -132,4 +132,19 @@ TEST_F(Findall, ForgedHandlesFailWithAMessage) {
     }
 }
 
+TEST_F(Findall, ResetClosesEveryOpenCollection) {
+    const int32_t outer = findall_init();
+    ASSERT_EQ(add(long_list(6000), outer), 1);  // holds a second chunk
+    findall_init();
+    reset_findall_state();
+    EXPECT_EQ(findall_open_count(), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(add(atom("a"), outer), 0);
+    testing::internal::GetCapturedStderr();
+    const int32_t h = findall_init();
+    EXPECT_EQ(h, 0);
+    ASSERT_EQ(add(atom("b"), h), 1);
+    EXPECT_EQ(show(get(integer(h)).list), "[b|_]");
+}
+
 }  // namespace

@@ -69,8 +69,9 @@ main :-
         '$dyn_now'(G0), db_assertz(p(4)), nb_getval(p(_), '$dyn', P0), arg(1, P0, F0),
         findall(X, ('$dyn_visible'(F0, G0, 2, C), arg(1, C, (p(X) :- _))), L1), L1 == [1, 2, 3],
         answers(p(Z), Z, [1, 2, 3, 4]))),
+    % A walk reads the chain's front when it starts: retracted clauses leave the front at once.
     check(clauses_retracted_after_a_call_started_are_still_seen, (
-        '$dyn_now'(G1), db_retractall(p(_)), nb_getval(p(_), '$dyn', P1), arg(1, P1, F1),
+        '$dyn_now'(G1), nb_getval(p(_), '$dyn', P1), arg(1, P1, F1), db_retractall(p(_)),
         findall(X, ('$dyn_visible'(F1, G1, 2, C), arg(1, C, (p(X) :- _))), L2), L2 == [1, 2, 3, 4],
         answers(p(_), x, []))),
     check(retract_takes_the_first_match_and_backtracks, (

@@ -2,6 +2,7 @@
 % of retracted clauses, in a small heap, with collections forced in the middle of walks.
 :- dynamic(f/2).
 :- dynamic(c/1).
+:- dynamic(k/2).
 gc :- gcheap(doit, 0).
 show(T) :- write(T), nl.
 
@@ -28,6 +29,15 @@ backtrack_into_retracted :-
     retractall(c(_)), assertz(c(a)), assertz(c(b)), assertz(c(c)), assertz(c(d)),
     findall(X, (c(X), (X == a -> retract(c(c)), churn(100), gc ; true)), L), show(L),
     findall(Y, c(Y), L2), show(L2).
+% Clauses retracted at the front of their chains while a walk stands on them: the walk goes on
+% through them and does not see what is asserted after.
+retract_front_under_a_walk :-
+    retractall(c(_)), assertz(c(a)), assertz(c(b)), assertz(c(c)),
+    findall(X, (c(X), (X == a -> retract(c(a)), retract(c(b)), retract(c(c)), assertz(c(d)), gc ; true)), L),
+    show(L), findall(Y, c(Y), L2), show(L2),
+    assertz(k(7, x)), assertz(k(7, y)),
+    findall(Y, (k(7, Y), (Y == x -> retract(k(7, x)), retract(k(7, y)), assertz(k(7, z)), gc ; true)), L3),
+    show(L3), findall(Y, k(7, Y), L4), show(L4).
 churn(0) :- !.
 churn(N) :- assertz(c(tmp)), once(retract(c(tmp))), M is N - 1, churn(M).
 % Unkeyed clauses (a variable or a float first argument) are found by keyed calls.
@@ -45,4 +55,4 @@ asserta_order :- asserta(f(3, first)), findall(X, f(3, X), L), show(L).
 abolish_forgets :- abolish(f/2), assertz(f(1, new)), findall(X, f(1, X), L), show(L).
 
 :- indexed, retract_while_walking, assert_while_walking, cycles_under_a_suspended_walk,
-   backtrack_into_retracted, unkeyed, compound_keys, asserta_order, abolish_forgets.
+   backtrack_into_retracted, retract_front_under_a_walk, unkeyed, compound_keys, asserta_order, abolish_forgets.
