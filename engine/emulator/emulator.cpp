@@ -44,7 +44,7 @@ void reset_emulator_state() { emulator_state = emulator_room_state{}; }
 namespace {
 
 builtin_function builtin_functions[LAST_BUILTIN_OPCODE - FIRST_BUILTIN_OPCODE + 1];
-uint32_t instr_labels[MACHINE_OPCODE_COUNT + 1];
+uint32_t instr_labels[OPCODE_COUNT + 1];
 
 } // namespace
 
@@ -362,9 +362,10 @@ extern "C" int execute_machine(machine *m, int init)
 #include "emulator/opcode_list.inc"
     };
 #undef OPCODE
-    for (int op = 0; op < MACHINE_OPCODE_COUNT; ++op)
-        instr_labels[op] = static_cast<uint32_t>(handler_offsets[op]);
-    instr_labels[MACHINE_OPCODE_COUNT] = 0;
+    // The file-only opcodes have no handler: their labels are the origin, offset 0.
+    for (int op = 0; op < OPCODE_COUNT; ++op)
+        instr_labels[op] = is_machine_opcode(op) ? static_cast<uint32_t>(handler_offsets[op]) : 0;
+    instr_labels[OPCODE_COUNT] = 0;
     instr_labels_table = instr_labels;
     run_guard guard{m, current_machine, emulator_state.innermost_flock_choicepoint, emulator_state.current_flock_index};
     emulator_state.innermost_flock_choicepoint = 0;

@@ -1285,6 +1285,8 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
     ;   atom(A) -> F = uninstantiation_error(I)
     ;   F = type_error(atom, A)
     ).
+'$builtin_formal'(141, [O|_], F) :- !,
+    (   atom(O) -> F = domain_error(order, O) ; F = type_error(atom, O) ).
 '$builtin_formal'(40, _, representation_error(character_code)) :- !.
 '$builtin_formal'(_, [X|_], instantiation_error) :- var(X), !.
 '$builtin_formal'(E, Args, system_error(builtin(B, Args))) :- '$builtin_of_error'(E, B).

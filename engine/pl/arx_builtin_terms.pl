@@ -126,18 +126,9 @@ term_variables(T, Vs) :-
 '$tv_values'([_-V|Ps], [V|Vs]) :- '$tv_values'(Ps, Vs).
 
 % ---------------------------------------------------------------------------------------------
-% compare/3 in the standard order of terms.
+% compare/3 in the standard order of terms is an instruction, which checks the order argument.
 
-compare(O, A, B) :-
-    (   var(O) -> true
-    ;   atom(O) -> ( '$order'(O) -> true ; throw(error(domain_error(order, O), compare/3)) )
-    ;   throw(error(type_error(atom, O), compare/3))
-    ),
-    (   A == B -> O = (=)
-    ;   A @< B -> O = (<)
-    ;   O = (>)
-    ).
-'$order'(<). '$order'(=). '$order'(>).
+compare(O, A, B) :- compare(O, A, B).
 
 % ---------------------------------------------------------------------------------------------
 % Sorting. The sorting instructions end the process on a list that is not proper, so the

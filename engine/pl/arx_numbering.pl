@@ -4,6 +4,7 @@
 
 % opcode(InstructionName, Opcode): opcodes 0 to 361 are machine instructions, 362 to 364 exist
 % only in compiled-code files (label, switch cases), 365 never occurs in a body.
+% Opcodes 366 to 366 are machine instructions added after the file format fixed the others.
 opcode(getpvar, 0).
 opcode(getpval, 1).
 opcode(putpval, 2).
@@ -370,6 +371,7 @@ opcode(label, 362).
 opcode(cases, 363).
 opcode(arglabel, 364).
 opcode(exceptional_stuff, 365).
+opcode(builtin_compare_3, 366).
 
 % inline_builtin(Name, Arity, Opcode): the built-in predicate Name/Arity is the instruction
 % Opcode; its operands are the registers that hold its arguments, in argument order.
@@ -507,6 +509,7 @@ inline_builtin('$$use_example', 3, 357).
 inline_builtin(example_sets, 3, 358).
 inline_builtin('$sockets', 5, 359).
 inline_builtin(arg_spec, 3, 360).
+inline_builtin(compare, 3, 366).
 % 355, open_compressed/4, is called, not inlined: a definition calls the instruction.
 
 % inline_builtin_naming(Name, Arity, InstructionName): the instruction's name for each built-in
@@ -646,6 +649,7 @@ inline_builtin_naming('$$use_example', 3, builtin_dollar_dollar_use_example_3).
 inline_builtin_naming(example_sets, 3, builtin_example_sets_3).
 inline_builtin_naming('$sockets', 5, builtin_dollar_sockets_5).
 inline_builtin_naming(arg_spec, 3, builtin_arg_spec_3).
+inline_builtin_naming(compare, 3, builtin_compare_3).
 
 % specialized_inline_builtin(Name, Arity, Opcode, Form): goals that compile to an instruction
 % of their own rather than to a built-in instruction. Form says how the operands are laid

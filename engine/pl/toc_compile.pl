@@ -2660,3 +2660,4 @@ instr_shape(362, [l]).
 instr_shape(363, [n,n,n]).
 instr_shape(364, arglabel).
 instr_shape(365, []).
+instr_shape(366, [r,r,r]).

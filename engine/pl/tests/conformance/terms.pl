@@ -22,6 +22,16 @@ terms_case(compare(O, f(a), f(a)), [O = (=)]).
 terms_case(compare(O, a, b), [O = (<)]).
 terms_case(compare(foo, a, b), error(domain_error(order, foo))).
 terms_case(compare(1, a, b), error(type_error(atom, 1))).
+terms_case(compare(<, a, b), true).
+terms_case(compare(=, a, b), fail).
+terms_case(compare(f(_), a, b), error(type_error(atom, f(_)))).
+% The order is checked before the terms are compared, also when it could not match anyway.
+terms_case(compare(foo, a, a), error(domain_error(order, foo))).
+% Called from a clause (the instruction in its body), with a frozen order variable.
+terms_case(order_of(O, b, a), [O = (>)]).
+terms_case(order_of(<, b, a), fail).
+terms_case(order_of(less, b, a), error(domain_error(order, less))).
+terms_case((freeze(O, W = woken), order_of(O, 1, 2)), [O = (<), W = woken]).
 
 % Type tests.
 terms_case(var(_), true).
@@ -133,6 +143,7 @@ terms_case(keysort([a-1], [x]), error(type_error(pair, x))).
 terms_case(predsort(compare, [c, a, b, a], L), [L = [a, b, c]]).
 terms_case(predsort(by_second, [f(1, b), f(2, a)], L), [L = [f(2, a), f(1, b)]]).
 
+order_of(O, A, B) :- compare(O, A, B).
 by_second(O, A, B) :- arg(2, A, X), arg(2, B, Y), compare(O, X, Y).
 
 % unify_with_occurs_check/2, subsumes_term/2, numbervars/3.
