@@ -2001,7 +2001,7 @@ instr_cells(Name, _, 1) :- one_cell_instr(Name), !.
 instr_cells(unify_structure, _, 2) :- !.
 instr_cells(get_structure, _, 1) :- !.
 instr_cells(put_structure, _, 1) :- !.
-instr_cells(Name, _, 256) :- ( Name == builtin_functor_3 ; Name == builtin_large_functor_3 ), !.
+instr_cells(Name, _, 256) :- memberchk(Name, [builtin_functor_3, builtin_iso_functor_3, builtin_large_functor_3]), !.
 instr_cells(builtin_put_attr_3, _, 6) :- !.
 instr_cells(Name, _, 3) :- arith_instr(Name), !.
 instr_cells(_, _, 0).
