@@ -111,6 +111,9 @@ terms_case(_ =.. [f(a), b], error(type_error(atom, f(a)))).
 terms_case(_ =.. [1, b], error(type_error(atom, 1))).
 terms_case(_ =.. [_, b], error(instantiation_error)).
 terms_case((L = [a, b|L], f(a) =.. L), error(type_error(list, _))).
+terms_case((L = [f|L], _ =.. L), error(type_error(list, _))).
+terms_case((length(L, 300), _ =.. [f|L]), error(representation_error(max_arity))).
+terms_case((length(L, 300), append(L, foo, I), _ =.. [f|I]), error(type_error(list, _))).
 % The same built-ins called from a clause, where each is one instruction.
 terms_case(in_clause(functor(T, foo, 2)), [T = foo(_, _)]).
 terms_case(in_clause(functor(f(a), g, x)), fail).
