@@ -127,15 +127,23 @@ int read_integer(code_stream &stream, int64_t &value)
         end_inside_integer();
     if (status != READ_OK)
         return status;
-    const char *digits = token.c_str() + (token[0] == '-' ? 1 : 0);
-    if (*digits < '0' || *digits > '9')
+    // Decimal digits after an optional minus sign, within 64 bits (the code files hold hundreds
+    // of thousands of them, so they are read here rather than through the C library).
+    const bool negative = token[0] == '-';
+    const char *digit = token.c_str() + (negative ? 1 : 0);
+    if (*digit == 0)
         return READ_BAD;
-    char *end = nullptr;
-    errno = 0;
-    long long parsed = std::strtoll(token.c_str(), &end, 10);
-    if (*end != 0 || errno == ERANGE)
-        return READ_BAD;
-    value = parsed;
+    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    uint64_t magnitude = 0;
+    for (; *digit != 0; ++digit) {
+        if (*digit < '0' || *digit > '9')
+            return READ_BAD;
+        const uint64_t d = static_cast<uint64_t>(*digit - '0');
+        if (magnitude > (limit - d) / 10)
+            return READ_BAD;
+        magnitude = magnitude * 10 + d;
+    }
+    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
     return READ_OK;
 }
 

@@ -131,11 +131,12 @@ void init_codezone(size_t first_segment_bytes)
 void build_label_index()
 {
     label_index.clear();
-    for (int op = 0; instr_labels_table[op] != 0; ++op) {
-        if (op == OPCODE_COUNT + 1)
-            fatal_exit("last entry in instr_labels was expected to be the zero address (non-zero one found!!!\n");
-        label_index.push_back({instr_labels_table[op], static_cast<uint16_t>(op)});
-    }
+    // The table holds a handler for each opcode, zero for the file-only ones, and ends in zero.
+    if (instr_labels_table[OPCODE_COUNT] != 0)
+        fatal_exit("last entry in instr_labels was expected to be the zero address (non-zero one found!!!\n");
+    for (int op = 0; op < OPCODE_COUNT; ++op)
+        if (is_machine_opcode(op))
+            label_index.push_back({instr_labels_table[op], static_cast<uint16_t>(op)});
     std::sort(label_index.begin(), label_index.end(),
               [](const label_index_entry &a, const label_index_entry &b) {
                   return a.handler < b.handler;

@@ -41,7 +41,7 @@ void build_label_index();
 int label_to_opcode(uint32_t handler);
 // The opcode of a handler word, or -1 when it is none.
 int find_opcode(uint32_t handler);
-// The handler word of an opcode 0..361.
+// The handler word of a machine opcode (every opcode but the file-only ones).
 uint32_t opcode_handler(int op);
 
 // Writes a block header at top and advances top by 16 bytes.

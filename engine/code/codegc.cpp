@@ -62,7 +62,7 @@ void relocate_code(char *dst, int64_t len, uint32_t delta) {
     for (char *p = dst; p < dst + len;) {
         auto *words = reinterpret_cast<uint32_t *>(p);
         const int op = label_to_opcode(words[0]);
-        if (op >= MACHINE_OPCODE_COUNT) {
+        if (!is_machine_opcode(op)) {
             std::fprintf(stderr, "from opc = %d - unknown\n", op);
             engine_exit(0);
         }

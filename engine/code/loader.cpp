@@ -279,7 +279,7 @@ int read_opcode(code_stream &stream)
         if (stream.mode == 0 && read_word(stream, name, MAX_WORD_LENGTH) != READ_OK)
             invalid_code_opcode(op);
     }
-    if (op > OP_exceptional_stuff - 1) {
+    if (op == OP_exceptional_stuff || op >= OPCODE_COUNT) {
         if (code_state.broken_code_recoverable)
             throw broken_code_file{};
         fatal_exit("bad opcode while loading %ld\n", static_cast<long>(op));
@@ -956,7 +956,7 @@ void fill_labels()
     while (p < codezone_top) {
         auto *words = reinterpret_cast<uint32_t *>(p);
         int op = static_cast<int>(words[0] & 0xFFFF);
-        if (op >= MACHINE_OPCODE_COUNT)
+        if (!is_machine_opcode(op))
             fatal_exit("bad opcode during fill_labels %d\n", op);
         const opcode_info &info = opcode_table[op];
         uint32_t length = instruction_bytes(op, words);

@@ -286,7 +286,7 @@ void list_code(const uint32_t *start, int64_t length, machine *m) {
     while (p < end) {
         std::printf("%6d %p ", static_cast<int>(p - l.start), static_cast<const void *>(p));
         const int op = label_to_opcode(word_at(p, 0));
-        if (op < 0 || op >= MACHINE_OPCODE_COUNT) {
+        if (!is_machine_opcode(op)) {
             std::printf("locpc = %d - unknown\n", op);
             return;
         }

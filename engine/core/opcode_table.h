@@ -45,7 +45,7 @@ constexpr int first_misnumbered_row()
             return k;
     return -1;
 }
-// The first file-only row: every row before it has a handler.
+// The file-only rows (length 0): the code file format's pseudo-instructions.
 constexpr int first_file_only_row()
 {
     for (int k = 0; k < row_count; ++k)
@@ -53,28 +53,42 @@ constexpr int first_file_only_row()
             return k;
     return row_count;
 }
+constexpr int last_file_only_row()
+{
+    for (int k = row_count - 1; k >= 0; --k)
+        if (rows[k].words == 0)
+            return k;
+    return -1;
+}
+constexpr bool is_builtin_row(int k) { return rows[k].builtin_arity >= 0; }
 constexpr int first_builtin_row()
 {
     for (int k = 0; k < row_count; ++k)
-        if (rows[k].builtin_arity >= 0)
+        if (is_builtin_row(k))
             return k;
     return row_count;
 }
 constexpr int last_builtin_row()
 {
     for (int k = row_count - 1; k >= 0; --k)
-        if (rows[k].builtin_arity >= 0)
+        if (is_builtin_row(k))
             return k;
     return -1;
 }
-// True when the built-in rows form one run and the file-only rows close the list.
+// True when the file-only rows form one run, the built-in rows form one run up to the row
+// before end_clauses, and every row after the file-only run is a built-in instruction. The code
+// file format fixes the numbers up to the file-only run, so later instructions follow it.
 constexpr bool rows_grouped()
 {
-    for (int k = first_builtin_row(); k <= last_builtin_row(); ++k)
-        if (rows[k].builtin_arity < 0)
-            return false;
-    for (int k = first_file_only_row(); k < row_count; ++k)
+    const int first_file_only = first_file_only_row(), last_file_only = last_file_only_row();
+    for (int k = first_file_only; k <= last_file_only; ++k)
         if (rows[k].words != 0)
+            return false;
+    for (int k = first_builtin_row(); k < first_file_only - 1; ++k)
+        if (!is_builtin_row(k))
+            return false;
+    for (int k = last_file_only + 1; k < row_count; ++k)
+        if (!is_builtin_row(k))
             return false;
     return true;
 }
@@ -83,12 +97,27 @@ constexpr bool rows_grouped()
 static_assert(opcode_list_facts::first_misnumbered_row() == -1,
               "opcode_list.inc: a row's number is not its position in the list");
 static_assert(opcode_list_facts::rows_grouped(),
-              "opcode_list.inc: the built-in rows must be consecutive and the file-only rows last");
+              "opcode_list.inc: the built-in rows must be consecutive up to end_clauses, the file-only "
+              "rows one run, and the rows after them built-in instructions");
 
 constexpr int OPCODE_COUNT = opcode_list_facts::row_count;
-constexpr int MACHINE_OPCODE_COUNT = opcode_list_facts::first_file_only_row();  // the rest are file-only
+constexpr int FIRST_FILE_ONLY_OPCODE = opcode_list_facts::first_file_only_row();
+constexpr int LAST_FILE_ONLY_OPCODE = opcode_list_facts::last_file_only_row();
 constexpr int FIRST_BUILTIN_OPCODE = opcode_list_facts::first_builtin_row();
 constexpr int LAST_BUILTIN_OPCODE = opcode_list_facts::last_builtin_row();
+
+// Code files number their instructions: these stay where the format puts them, and instructions
+// added later take the numbers after the file-only run.
+static_assert(OP_end_clauses == 361 && FIRST_FILE_ONLY_OPCODE == OP_label && OP_label == 362 &&
+                  LAST_FILE_ONLY_OPCODE == OP_exceptional_stuff && OP_exceptional_stuff == 365,
+              "opcode_list.inc: the code file format fixes end_clauses at 361 and label .. "
+              "exceptional_stuff at 362 .. 365");
+
+// True for an opcode that has a handler (every row but the file-only ones).
+constexpr bool is_machine_opcode(int op)
+{
+    return op >= 0 && op < OPCODE_COUNT && (op < FIRST_FILE_ONLY_OPCODE || op > LAST_FILE_ONLY_OPCODE);
+}
 constexpr int MAX_REGISTER = 249;
 
 // The public machine header names the pack retry instruction by number.

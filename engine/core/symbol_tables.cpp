@@ -18,6 +18,7 @@ int32_t used_atoms[USED_ATOMS_WORDS];
 int32_t used_functors[USED_FUNCTORS_WORDS];
 term_cell used_functors_tagged = 0;
 term_cell yes_atom_cell = 0;
+term_cell order_atom_cells[3] = {0, 0, 0};
 term_cell no_atom_cell = 0;
 
 uint32_t *tempsymbtab = nullptr;

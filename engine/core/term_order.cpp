@@ -76,6 +76,7 @@ struct term_pair {
 // already pending or equal, so the first difference, if any, is found elsewhere.
 template <bool CycleSafe>
 int compare_step(term_cell a, term_cell b, work_stack<term_pair> &pending, visited_cells *visited, bool &entered) {
+    if (a == b) return 0;  // the same cell value: the same atom or integer, or the same place
     const view x = view_of(a), y = view_of(b);
     if (x.r != y.r) return x.r < y.r ? -1 : 1;
     switch (x.r) {
@@ -124,6 +125,11 @@ int compare_step(term_cell a, term_cell b, work_stack<term_pair> &pending, visit
 }  // namespace
 
 int compare_terms(term_cell a, term_cell b) {
+    // Atomic pairs and identical terms need no stack of pending pairs.
+    const term_cell x = deref(a), y = deref(b);
+    if (x == y) return 0;
+    if (is_atom(x) && is_atom(y)) return compare_atoms(x, y);
+    if (is_int(x) && is_int(y)) return sign(long{int_value(x)} - int_value(y));
     work_stack<term_pair> pending;
     pending.push({a, b});
     cycle_budget budget;

@@ -63,5 +63,8 @@ void intern_well_known_symbols() {
     }
     yes_atom_cell = atom_cell(0, "yes");
     no_atom_cell = atom_cell(0, "no");
+    order_atom_cells[0] = atom_cell(0, "<");
+    order_atom_cells[1] = atom_cell(0, "=");
+    order_atom_cells[2] = atom_cell(0, ">");
     nil_atom = atom_cell(0, "[]");
 }

@@ -38,7 +38,7 @@
 
 namespace {
 
-uint32_t instr_labels[MACHINE_OPCODE_COUNT + 1];
+uint32_t instr_labels[OPCODE_COUNT + 1];
 
 // The goal term of functor f built from A1 .. A(arity) at H (no heap test).
 term_cell build_goal_term(machine *m, int32_t functor)
@@ -342,9 +342,10 @@ extern "C" int execute_machine(machine *m, int init)
 #include "core/opcode_list.inc"
     };
 #undef OPCODE
-    for (int op = 0; op < MACHINE_OPCODE_COUNT; ++op)
-        instr_labels[op] = static_cast<uint32_t>(handler_offsets[op]);
-    instr_labels[MACHINE_OPCODE_COUNT] = 0;
+    // The file-only opcodes have no handler: their labels are the origin, offset 0.
+    for (int op = 0; op < OPCODE_COUNT; ++op)
+        instr_labels[op] = is_machine_opcode(op) ? static_cast<uint32_t>(handler_offsets[op]) : 0;
+    instr_labels[OPCODE_COUNT] = 0;
     instr_labels_table = instr_labels;
     run_guard guard{m, current_machine, emulator_state.innermost_flock_choicepoint, emulator_state.current_flock_index};
     emulator_state.innermost_flock_choicepoint = 0;

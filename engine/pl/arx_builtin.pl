@@ -1305,6 +1305,12 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
     ;   atom(A) -> F = uninstantiation_error(I)
     ;   F = type_error(atom, A)
     ).
+'$builtin_formal'(141, [O|_], F) :- !,
+    (   atom(O) -> F = domain_error(order, O) ; F = type_error(atom, O) ).
+'$builtin_formal'(142, [T, N, A], F) :- !, '$iso_functor_formal'(T, N, A, F).
+'$builtin_formal'(143, [N, T|_], F) :- !,
+    (   integer(N) -> F = type_error(compound, T) ; '$type_formal'(integer, N, F) ).
+'$builtin_formal'(144, [T, L], F) :- !, '$univ_formal'(T, L, F).
 '$builtin_formal'(40, _, representation_error(character_code)) :- !.
 '$builtin_formal'(_, [X|_], instantiation_error) :- var(X), !.
 '$builtin_formal'(E, Args, system_error(builtin(B, Args))) :- '$builtin_of_error'(E, B).
@@ -1317,6 +1323,14 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
     ;   \+ integer(A) -> '$type_formal'(integer, A, F)
     ;   '$type_formal'(atomic, N, F)
     ).
+% functor/3 building a term: the arity must be an integer, the name atomic, the arity neither
+% negative nor above 255, and only an atom takes arguments.
+'$iso_functor_formal'(T, _, A, F) :- nonvar(T), !, '$type_formal'(integer, A, F).
+'$iso_functor_formal'(_, _, A, F) :- \+ integer(A), !, '$type_formal'(integer, A, F).
+'$iso_functor_formal'(_, N, _, F) :- \+ atomic(N), !, '$type_formal'(atomic, N, F).
+'$iso_functor_formal'(_, _, A, domain_error(not_less_than_zero, A)) :- A < 0, !.
+'$iso_functor_formal'(_, _, A, representation_error(max_arity)) :- A > 255, !.
+'$iso_functor_formal'(_, N, _, type_error(atomic, N)).
 
 '$univ_formal'(T, L, type_error(list, L)) :- nonvar(T), !.
 '$univ_formal'(_, L, F) :-

@@ -2,34 +2,20 @@
 % (sort/2, msort/2, keysort/2, predsort/3), with the standard errors.
 
 % ---------------------------------------------------------------------------------------------
-% functor/3, arg/3 and =../2 over their instructions, with the errors the instructions leave
-% to a failure: a negative or too large arity, arg/3 of an atomic term. A bound term is taken
-% apart first and the list unified afterwards (a =.. [] fails).
+% functor/3, arg/3, =../2 and callable/1 are instructions with the standard's errors (the images'
+% own code uses '$functor', '$arg' and '$univ', which fail instead). callable/1 asks for an atom
+% or a compound term, not for a defined predicate.
 
-functor(T, N, A) :- '$functor'(T, N, A), !.
-functor(T, N, A) :-
-    var(T), integer(A),
-    (   A < 0 -> throw(error(domain_error(not_less_than_zero, A), functor/3))
-    ;   A > 255 -> throw(error(representation_error(max_arity), functor/3))
-    ;   A > 0, atomic(N), \+ atom(N) -> throw(error(type_error(atomic, N), functor/3))
-    ).
-
-arg(N, T, X) :- '$arg'(N, T, X), !.
-arg(_, T, _) :- atomic(T), throw(error(type_error(compound, T), arg/3)).
-
-T =.. L :- var(T), !, '$univ'(T, L).
-T =.. L :-
-    (   '$list_or_partial'(L) -> '$univ'(T, L0), L = L0
-    ;   throw(error(type_error(list, L), (=..)/2))
-    ).
+functor(T, N, A) :- functor(T, N, A).
+arg(N, T, X) :- arg(N, T, X).
+T =.. L :- T =.. L.
+callable(X) :- callable(X).
 
 % ---------------------------------------------------------------------------------------------
-% Type tests the standard's way: a list pair is a compound term, callable/1 asks for an atom or
-% a compound term (not for a defined predicate), is_list/1 for a proper list.
+% Type tests the standard's way: a list pair is a compound term, is_list/1 asks for a proper
+% list.
 
 compound(X) :- nonvar(X), ( X = [_|_] -> true ; '$structure'(X) ).
-callable(X) :- atom(X), !.
-callable(X) :- compound(X).
 is_list(X) :- '$proper_list'(X).
 
 % ---------------------------------------------------------------------------------------------
@@ -126,18 +112,9 @@ term_variables(T, Vs) :-
 '$tv_values'([_-V|Ps], [V|Vs]) :- '$tv_values'(Ps, Vs).
 
 % ---------------------------------------------------------------------------------------------
-% compare/3 in the standard order of terms.
+% compare/3 in the standard order of terms is an instruction, which checks the order argument.
 
-compare(O, A, B) :-
-    (   var(O) -> true
-    ;   atom(O) -> ( '$order'(O) -> true ; throw(error(domain_error(order, O), compare/3)) )
-    ;   throw(error(type_error(atom, O), compare/3))
-    ),
-    (   A == B -> O = (=)
-    ;   A @< B -> O = (<)
-    ;   O = (>)
-    ).
-'$order'(<). '$order'(=). '$order'(>).
+compare(O, A, B) :- compare(O, A, B).
 
 % ---------------------------------------------------------------------------------------------
 % Sorting. The sorting instructions end the process on a list that is not proper, so the

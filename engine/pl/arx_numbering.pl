@@ -4,6 +4,7 @@
 
 % opcode(InstructionName, Opcode): opcodes 0 to 361 are machine instructions, 362 to 364 exist
 % only in compiled-code files (label, switch cases), 365 never occurs in a body.
+% Opcodes 366 to 370 are machine instructions added after the file format fixed the others.
 opcode(getpvar, 0).
 opcode(getpval, 1).
 opcode(putpval, 2).
@@ -370,6 +371,11 @@ opcode(label, 362).
 opcode(cases, 363).
 opcode(arglabel, 364).
 opcode(exceptional_stuff, 365).
+opcode(builtin_compare_3, 366).
+opcode(builtin_iso_functor_3, 367).
+opcode(builtin_iso_arg_3, 368).
+opcode(builtin_iso_univ_2, 369).
+opcode(builtin_iso_callable_1, 370).
 
 % inline_builtin(Name, Arity, Opcode): the built-in predicate Name/Arity is the instruction
 % Opcode; its operands are the registers that hold its arguments, in argument order.
@@ -507,6 +513,11 @@ inline_builtin('$$use_example', 3, 357).
 inline_builtin(example_sets, 3, 358).
 inline_builtin('$sockets', 5, 359).
 inline_builtin(arg_spec, 3, 360).
+inline_builtin(compare, 3, 366).
+inline_builtin(functor, 3, 367).
+inline_builtin(arg, 3, 368).
+inline_builtin((=..), 2, 369).
+inline_builtin(callable, 1, 370).
 % 355, open_compressed/4, is called, not inlined: a definition calls the instruction.
 
 % inline_builtin_naming(Name, Arity, InstructionName): the instruction's name for each built-in
@@ -646,6 +657,11 @@ inline_builtin_naming('$$use_example', 3, builtin_dollar_dollar_use_example_3).
 inline_builtin_naming(example_sets, 3, builtin_example_sets_3).
 inline_builtin_naming('$sockets', 5, builtin_dollar_sockets_5).
 inline_builtin_naming(arg_spec, 3, builtin_arg_spec_3).
+inline_builtin_naming(compare, 3, builtin_compare_3).
+inline_builtin_naming(functor, 3, builtin_iso_functor_3).
+inline_builtin_naming(arg, 3, builtin_iso_arg_3).
+inline_builtin_naming((=..), 2, builtin_iso_univ_2).
+inline_builtin_naming(callable, 1, builtin_iso_callable_1).
 
 % specialized_inline_builtin(Name, Arity, Opcode, Form): goals that compile to an instruction
 % of their own rather than to a built-in instruction. Form says how the operands are laid
@@ -684,3 +700,4 @@ unlimited_heap_inline_builtin(swrite, 2).
 unlimited_heap_inline_builtin(current_key_i, 3).
 unlimited_heap_inline_builtin('$argv', 1).
 unlimited_heap_inline_builtin(filev, 1).
+unlimited_heap_inline_builtin((=..), 2).

@@ -1137,7 +1137,7 @@ classify_goal(X is E, _, C) :- !,
     (   image_arith(E) -> C = call(sym(user, is, 2), [X, E]) ; C = is(X, E) ).
 classify_goal(G, _, fail) :- ( G == fail ; G == false ), !.
 classify_goal(G, Sym, C) :-
-    \+ toc_lenient, functor(G, N, A), image_instruction(N, A, N1), !,
+    \+ toc_lenient, functor(G, N, A), image_instruction(N, A, N1), Sym \== sym(user, N, A), !,
     G =.. [_|Args], G1 =.. [N1|Args],
     classify_goal(G1, Sym, C).
 classify_goal(G, _, C) :-
@@ -1158,7 +1158,8 @@ classify_goal(G, _, call(Sym, Args)) :-
     call_sym(N, A, Sym).
 
 % image_instruction(Name, Arity, Instruction): in the built-in images these calls are the bare
-% instructions; a user's code calls the predicates, which add the standard's errors.
+% instructions; a user's code, and the images' definitions of the predicates themselves, have
+% the instructions with the standard's errors.
 image_instruction(functor, 3, '$functor').
 image_instruction(arg, 3, '$arg').
 image_instruction(=.., 2, '$univ').
@@ -1314,7 +1315,7 @@ new_var(T, Seen) :- var(T), \+ var_member(T, Seen).
 
 % Built-ins that never unify an argument: type tests and output, stores without binding.
 binds_nothing(N, 1) :- memberchk(N, [var, attvar, nonvar, atom, integer, float, number, atomic,
-    '$structure', '$defined', ground, '$list_pair', put, write, see, tell, '$close', '$flush', set_prompt,
+    '$structure', '$defined', callable, ground, '$list_pair', put, write, see, tell, '$close', '$flush', set_prompt,
     setnum, file_exists, srandom, '$$findall_init', halt, protected_pred]).
 binds_nothing(N, 0) :- atom(N).
 binds_nothing(N, 2) :- memberchk(N, [variant, nb_setval, erase, '$$findall_add']).
@@ -2000,7 +2001,7 @@ instr_cells(Name, _, 1) :- one_cell_instr(Name), !.
 instr_cells(unify_structure, _, 2) :- !.
 instr_cells(get_structure, _, 1) :- !.
 instr_cells(put_structure, _, 1) :- !.
-instr_cells(Name, _, 256) :- ( Name == builtin_functor_3 ; Name == builtin_large_functor_3 ), !.
+instr_cells(Name, _, 256) :- memberchk(Name, [builtin_functor_3, builtin_iso_functor_3, builtin_large_functor_3]), !.
 instr_cells(builtin_put_attr_3, _, 6) :- !.
 instr_cells(Name, _, 3) :- arith_instr(Name), !.
 instr_cells(_, _, 0).
@@ -2660,3 +2661,8 @@ instr_shape(362, [l]).
 instr_shape(363, [n,n,n]).
 instr_shape(364, arglabel).
 instr_shape(365, []).
+instr_shape(366, [r,r,r]).
+instr_shape(367, [r,r,r]).
+instr_shape(368, [r,r,r]).
+instr_shape(369, [r,r]).
+instr_shape(370, [r]).

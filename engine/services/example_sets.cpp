@@ -543,8 +543,10 @@ bool valid_code_list(machine *m, const example_set &s, term_cell list) {
                 return false;
             expecting_header = false;
         } else {
-            // 362 .. 364 are the format's label, cases and arglabel
-            if (!is_int(first) || int_value(first) < 0 || int_value(first) >= OPCODE_COUNT - 1) return false;
+            // 362 .. 364 are the format's label, cases and arglabel; 365 never occurs in a body
+            if (!is_int(first) || int_value(first) < 0 || int_value(first) >= OPCODE_COUNT ||
+                int_value(first) == OP_exceptional_stuff)
+                return false;
             expecting_header = int_value(first) == OP_end_clauses;
         }
     }

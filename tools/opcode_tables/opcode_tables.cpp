@@ -122,28 +122,39 @@ std::string shape_of(const row &r)
     return shape + "]";
 }
 
-// The rows before the first file-only one (length 0) have handlers.
-int machine_opcode_count()
+// The first and last file-only rows (length 0); every other row has a handler.
+int first_file_only()
 {
     for (const row &r : rows)
         if (r.words == 0)
             return r.number;
     return static_cast<int>(std::size(rows));
 }
+int last_file_only()
+{
+    int last = -1;
+    for (const row &r : rows)
+        if (r.words == 0)
+            last = r.number;
+    return last;
+}
 
 std::string numbering_text()
 {
     const int total = static_cast<int>(std::size(rows));
-    const int machine = machine_opcode_count();
+    const int first_pseudo = first_file_only(), last_pseudo = last_file_only();
     std::ostringstream out;
     out << "% The compiler's tables: every instruction of the abstract machine by name and number, and\n"
            "% the built-in predicates that compile to a single instruction.\n"
            "% Generated from engine/core/opcode_list.inc by tools/opcode_tables: do not edit.\n"
            "\n"
            "% opcode(InstructionName, Opcode): opcodes 0 to "
-        << machine - 1 << " are machine instructions, " << machine << " to " << total - 2
-        << " exist\n% only in compiled-code files (label, switch cases), " << total - 1
+        << first_pseudo - 1 << " are machine instructions, " << first_pseudo << " to " << last_pseudo - 1
+        << " exist\n% only in compiled-code files (label, switch cases), " << last_pseudo
         << " never occurs in a body.\n";
+    if (last_pseudo + 1 < total)
+        out << "% Opcodes " << last_pseudo + 1 << " to " << total - 1
+            << " are machine instructions added after the file format fixed the others.\n";
     for (const row &r : rows)
         out << "opcode(" << r.name << ", " << r.number << ").\n";
 

@@ -219,13 +219,16 @@ TEST_F(loader, malformed_bodies_are_refused)
     struct {
         const char *what;
         std::string text;
-        const char *message;
+        std::string message;
     } cases[] = {
         {"register above 249", head + "50 250 361 \n", "invalid .w file opcode 50"},
         {"symbol index outside the table", head + "27 1 7 159 361 \n", "invalid .w file opcode 27"},
         {"atom operand naming a functor", head + "27 1 1 159 361 \n", "invalid .w file opcode 27"},
         {"label never defined", head + "133 5 361 \n", "invalid .w file opcode 133"},
         {"opcode above 364", head + "400 361 \n", "bad opcode while loading 400"},
+        {"the format's end marker in a body", head + "365 361 \n", "bad opcode while loading 365"},
+        {"opcode one past the last instruction", head + std::to_string(OPCODE_COUNT) + " 361 \n",
+         "bad opcode while loading " + std::to_string(OPCODE_COUNT)},
         {"foreign call from a file", head + "195 0 1 361 \n", "invalid .w file opcode 195"},
         {"call without its active word", head + "72 0 159 361 \n", "invalid .w file opcode 159"},
         {"bad arglabel kind", head + "363 -1 0 1 364 x 1 1 125 1 1 0 1 362 1 159 361 \n",

@@ -116,6 +116,29 @@ TEST(code_stream, tokens_that_are_not_integers_are_reported)
     }
 }
 
+TEST(code_stream, integers_are_read_to_the_limits_of_64_bits)
+{
+    struct {
+        const char *text;
+        int status;
+        int64_t value;
+    } cases[] = {
+        {"9223372036854775807", READ_OK, INT64_MAX},  {"-9223372036854775808", READ_OK, INT64_MIN},
+        {"9223372036854775808", READ_BAD, 0},         {"-9223372036854775809", READ_BAD, 0},
+        {"-0", READ_OK, 0},                           {"007", READ_OK, 7},
+        {"+5", READ_BAD, 0},                          {"5-", READ_BAD, 0},
+    };
+    for (const auto &c : cases) {
+        code_stream stream;
+        open_memory_stream(stream, reinterpret_cast<const unsigned char *>(c.text), 1);
+        int64_t value = -1;
+        ASSERT_EQ(read_integer(stream, value), c.status) << c.text;
+        if (c.status == READ_OK) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
 TEST(code_stream, compressed_text_reads_like_plain_text)
 {
     std::string packed = lzw_compress("214 -7 2.5 word");

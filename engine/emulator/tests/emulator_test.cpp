@@ -24,12 +24,16 @@ TEST(instruction_table, every_opcode_has_its_own_nonzero_handler)
 {
     start_engine();
     std::set<uint32_t> seen;
-    for (int op = 0; op < MACHINE_OPCODE_COUNT; ++op) {
+    for (int op = 0; op < OPCODE_COUNT; ++op) {
+        if (!is_machine_opcode(op)) {
+            EXPECT_EQ(instr_labels_table[op], 0u) << opcode_table[op].name;
+            continue;
+        }
         ASSERT_NE(instr_labels_table[op], 0u) << opcode_table[op].name;
         ASSERT_TRUE(seen.insert(instr_labels_table[op]).second) << opcode_table[op].name;
         ASSERT_EQ(label_to_opcode(instr_labels_table[op]), op);
     }
-    EXPECT_EQ(instr_labels_table[MACHINE_OPCODE_COUNT], 0u);
+    EXPECT_EQ(instr_labels_table[OPCODE_COUNT], 0u);
 }
 
 TEST_F(programs, append_joins_and_splits_lists)

@@ -447,6 +447,67 @@ TEST_F(instruction_run, functor_decomposes_and_constructs)
     expect_caller_in(5, 6);
 }
 
+// The standard's forms make the error call (with their own error number) where the images'
+// forms fail, and fail alike where the standard wants a failure.
+TEST_F(instruction_run, standard_term_builtins_raise_where_the_image_forms_fail)
+{
+    const term_cell f_a = structure("f", {atom("a")});
+    struct {
+        int image_op, standard_op;
+        std::vector<term_cell> args;
+        int image_exit, standard_exit;
+    } cases[] = {
+        {OP_builtin_functor_3, OP_builtin_iso_functor_3, {var(), atom("g"), make_int(300)}, FAILED, BUILTIN_ERROR + 6},
+        {OP_builtin_functor_3, OP_builtin_iso_functor_3, {var(), atom("g"), make_int(-1)}, FAILED, BUILTIN_ERROR + 6},
+        {OP_builtin_functor_3, OP_builtin_iso_functor_3, {var(), make_int(1), make_int(1)}, FAILED, BUILTIN_ERROR + 6},
+        {OP_builtin_functor_3, OP_builtin_iso_functor_3, {f_a, atom("g"), make_int(1)}, FAILED, FAILED},
+        {OP_builtin_arg_3, OP_builtin_iso_arg_3, {make_int(1), atom("a"), var()}, FAILED, BUILTIN_ERROR + 6},
+        {OP_builtin_arg_3, OP_builtin_iso_arg_3, {make_int(1), var(), var()}, FAILED, FAILED},
+        {OP_builtin_univ_2, OP_builtin_iso_univ_2, {f_a, cons(atom("f"), atom("b"))}, FAILED, BUILTIN_ERROR + 5},
+        {OP_builtin_univ_2, OP_builtin_iso_univ_2, {atom("a"), atom("[]")}, BUILTIN_ERROR + 5, FAILED},
+        {OP_builtin_callable_1, OP_builtin_iso_callable_1, {atom("never_defined_here")}, FAILED, SUCCEEDED},
+    };
+    for (const auto &c : cases) {
+        for (int op : {c.image_op, c.standard_op}) {
+            for (size_t k = 0; k < c.args.size(); ++k)
+                m->A[k + 1] = c.args[k];
+            const int exit = exec({h(op), bytes4(1, 2, 3)});
+            EXPECT_EQ(exit, op == c.image_op ? c.image_exit : c.standard_exit) << opcode_table[op].name;
+            if (exit >= BUILTIN_ERROR) {
+                EXPECT_EQ(m->A[c.args.size() + 1], make_int(op - FIRST_BUILTIN_OPCODE)) << opcode_table[op].name;
+            }
+        }
+    }
+}
+
+TEST_F(instruction_run, compare_checks_the_order_then_answers_it)
+{
+    struct {
+        term_cell order, x, y;
+        int exit;
+        const char *answer;
+    } cases[] = {
+        {var(), atom("a"), atom("b"), SUCCEEDED, "<"},
+        {var(), make_int(2), make_int(2), SUCCEEDED, "="},
+        {atom(">"), make_int(2), make_int(1), SUCCEEDED, ">"},
+        {atom("<"), make_int(2), make_int(1), FAILED, nullptr},
+        {atom("less"), make_int(1), make_int(2), BUILTIN_ERROR + 6, nullptr},
+        {make_int(0), make_int(1), make_int(1), BUILTIN_ERROR + 6, nullptr},
+    };
+    for (const auto &c : cases) {
+        m->A[1] = c.order;
+        m->A[2] = c.x;
+        m->A[3] = c.y;
+        ASSERT_EQ(exec({h(OP_builtin_compare_3), bytes4(1, 2, 3)}), c.exit);
+        if (c.answer) {
+            EXPECT_EQ(deref(c.order), atom(c.answer));
+        }
+        if (c.exit >= BUILTIN_ERROR) {
+            EXPECT_EQ(m->A[4], make_int(OP_builtin_compare_3 - FIRST_BUILTIN_OPCODE));
+        }
+    }
+}
+
 TEST_F(instruction_run, large_functor_builds_wide_structures)
 {
     term_cell t = var();

@@ -129,7 +129,9 @@ extern uint32_t *clause_address_table;
 extern int32_t clause_address_capacity;
 
 // Fills used_atoms, used_functors and used_functors_tagged in their fixed order, interning each
-// symbol in module 0, and keeps the tagged yes and no atoms.
+// symbol in module 0, and keeps the tagged yes and no atoms and the three order atoms.
 void intern_well_known_symbols();
 extern term_cell yes_atom_cell;
 extern term_cell no_atom_cell;
+// The tagged atoms <, = and > that compare/3 answers, at index order + 1 (order -1, 0 or 1).
+extern term_cell order_atom_cells[3];

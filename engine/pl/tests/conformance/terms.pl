@@ -22,6 +22,16 @@ terms_case(compare(O, f(a), f(a)), [O = (=)]).
 terms_case(compare(O, a, b), [O = (<)]).
 terms_case(compare(foo, a, b), error(domain_error(order, foo))).
 terms_case(compare(1, a, b), error(type_error(atom, 1))).
+terms_case(compare(<, a, b), true).
+terms_case(compare(=, a, b), fail).
+terms_case(compare(f(_), a, b), error(type_error(atom, f(_)))).
+% The order is checked before the terms are compared, also when it could not match anyway.
+terms_case(compare(foo, a, a), error(domain_error(order, foo))).
+% Called from a clause (the instruction in its body), with a frozen order variable.
+terms_case(order_of(O, b, a), [O = (>)]).
+terms_case(order_of(<, b, a), fail).
+terms_case(order_of(less, b, a), error(domain_error(order, less))).
+terms_case((freeze(O, W = woken), order_of(O, 1, 2)), [O = (<), W = woken]).
 
 % Type tests.
 terms_case(var(_), true).
@@ -100,6 +110,28 @@ terms_case(_ =.. [f(a)], error(type_error(atomic, f(a)))).
 terms_case(_ =.. [f(a), b], error(type_error(atom, f(a)))).
 terms_case(_ =.. [1, b], error(type_error(atom, 1))).
 terms_case(_ =.. [_, b], error(instantiation_error)).
+terms_case((L = [a, b|L], f(a) =.. L), error(type_error(list, _))).
+terms_case((L = [f|L], _ =.. L), error(type_error(list, _))).
+terms_case((length(L, 300), _ =.. [f|L]), error(representation_error(max_arity))).
+terms_case((length(L, 300), append(L, foo, I), _ =.. [f|I]), error(type_error(list, _))).
+% The same built-ins called from a clause, where each is one instruction.
+terms_case(in_clause(functor(T, foo, 2)), [T = foo(_, _)]).
+terms_case(in_clause(functor(f(a), g, x)), fail).
+terms_case(in_clause(functor(_, _, 2)), error(instantiation_error)).
+terms_case(in_clause(functor(_, foo, -1)), error(domain_error(not_less_than_zero, -1))).
+terms_case(in_clause(functor(_, 1, 300)), error(representation_error(max_arity))).
+terms_case(in_clause(functor(_, 1.5, 1)), error(type_error(atomic, 1.5))).
+terms_case(in_clause(functor(_, foo(a), -1)), error(type_error(atomic, foo(a)))).
+terms_case(in_clause(arg(2, f(a, b), X)), [X = b]).
+terms_case(in_clause(arg(1, _, _)), fail).
+terms_case(in_clause(arg(1, [], _)), error(type_error(compound, []))).
+terms_case(in_clause(arg(a, 3, _)), error(type_error(integer, a))).
+terms_case(in_clause(f(a, B) =.. L), [L = [f, a, B]]).
+terms_case(in_clause(a =.. []), fail).
+terms_case(in_clause(a =.. [a|b]), error(type_error(list, [a|b]))).
+terms_case(in_clause(_ =.. [foo|_]), error(instantiation_error)).
+terms_case(in_clause(callable([a])), true).
+terms_case((freeze(X, true), in_clause(callable(X))), fail).
 terms_case(copy_term(f(X, _Y, X), C), [C = f(A, _B, A)]).
 terms_case((copy_term(f(X), f(Y)), X == Y), fail).
 terms_case(copy_term(a, C), [C = a]).
@@ -133,6 +165,11 @@ terms_case(keysort([a-1], [x]), error(type_error(pair, x))).
 terms_case(predsort(compare, [c, a, b, a], L), [L = [a, b, c]]).
 terms_case(predsort(by_second, [f(1, b), f(2, a)], L), [L = [f(2, a), f(1, b)]]).
 
+order_of(O, A, B) :- compare(O, A, B).
+in_clause(functor(T, N, A)) :- functor(T, N, A).
+in_clause(arg(N, T, X)) :- arg(N, T, X).
+in_clause(T =.. L) :- T =.. L.
+in_clause(callable(X)) :- callable(X).
 by_second(O, A, B) :- arg(2, A, X), arg(2, B, Y), compare(O, X, Y).
 
 % unify_with_occurs_check/2, subsumes_term/2, numbervars/3.
