@@ -15,6 +15,7 @@
 
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
+#include "core/interned_symbols.h"
 #include "emulator/emulator.h"
 #include "emulator/opcode_table.h"
 #include "platform/process.h"
@@ -1237,7 +1238,7 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
     read_module_table(stream);
     read_symbol_table(stream);
     int64_t predicates = body_integer(stream, 0, INT32_MAX);
-    functab[func_lookup(0, 1, "?-")].flags &= static_cast<unsigned char>(~FUNCTOR_PROTECTED);
+    functab[interned_functor(interned_functor_id::query_1)].flags &= static_cast<unsigned char>(~FUNCTOR_PROTECTED);
     bool question_armed = true;
     for (int64_t i = 0; i < predicates; ++i) {
         int32_t f = read_predicate_head(stream);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/interned_symbols.h"
 #include "core/name_cache.h"
 #include "core/symbol_hash.h"
 #include "logicore/symbols.h"
@@ -400,7 +401,7 @@ void set_code_zone_low_address(uint32_t (*lowest_segment_start)()) { code_zone_l
 void code_owner_name_arity(uint32_t code_address, term_cell *name, term_cell *arity) {
     ensure_tables();
     if (functors.count == 0) {  // nothing interned yet: no predicate can own the address
-        *name = atom_cell(0, "[]");
+        *name = interned_atom_cell(interned_atom_id::nil);
         *arity = make_int(0);
         return;
     }

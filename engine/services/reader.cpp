@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/interned_symbols.h"
 #include "logicore/heap_gc.h"
 #include "logicore/symbols.h"
 #include "services/builtin_args.h"
@@ -296,7 +297,7 @@ term_cell punctuation_atom(const parse_entry& e) {
 bool close_braces() {
     if (stack.empty()) return false;
     if (stack.back().kind == token::open_curly) {
-        stack.back() = {kind_built, 0, entry_flag::term, atom_cell(0, "{}"), tokenizer.consumed};
+        stack.back() = {kind_built, 0, entry_flag::term, interned_atom_cell(interned_atom_id::curly_braces), tokenizer.consumed};
         return true;
     }
     reduce(1300);
@@ -550,7 +551,7 @@ void start_read(stream_slot& slot, machine* m) {
     release_var_table();
     stack.clear();
     target = m;
-    end_of_file_atom = atom_cell(0, "end_of_file");
+    end_of_file_atom = interned_atom_cell(interned_atom_id::end_of_file);
 }
 
 void finish_read(stream_slot& slot) {
@@ -563,7 +564,7 @@ void finish_read(stream_slot& slot) {
 
 }  // namespace
 
-term_cell nil_atom_cell() { return atom_cell(0, "[]"); }
+term_cell nil_atom_cell() { return interned_atom_cell(interned_atom_id::nil); }
 
 term_cell make_atom_term(const char* text, machine*) {
     const char* marker = std::strstr(text, "__M_");
@@ -595,7 +596,7 @@ term_cell push_new_var(machine* m) {
 
 term_cell var_bindings(machine* m, int arity) {
     term_cell list = nil_atom_cell();
-    const int32_t equals = func_lookup(0, 2, "=");
+    const int32_t equals = interned_functor(interned_functor_id::equals_2);
     const int64_t need = 5 * static_cast<int64_t>(variables.size());
     if (m->heap_limit - m->H < need) {
         live_arity = arity;

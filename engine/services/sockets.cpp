@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "core/interned_symbols.h"
 #include "emulator/builtins.h"
 #include "emulator/opcode_table.h"
 #include "platform/sockets.h"
@@ -99,7 +100,7 @@ int make_socket_stream(machine *m, int fd) {
     slot.write_callback = write_socket;
     slot.close_callback = close_socket_stream;
     slot.kind = STREAM_CALLBACK;
-    slot.name = atom_number_of(atom_cell(0, "$$gen_cp"));
+    slot.name = atom_number_of(interned_atom_cell(interned_atom_id::gen_cp));
     open_sockets[fd] = number;
     return number;
 }
