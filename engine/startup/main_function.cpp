@@ -42,8 +42,7 @@ void create_tables() {
     execute_machine(nullptr, 1);
     intern_well_known_symbols();
     init_char_classes();
-    clear_operators();
-    init_standard_operators();
+    reset_operators();
     define_foreign_pred(atom_lookup(0, "$dyn_oldest_gen"), 2, b_dyn_oldest_gen_2, nullptr);
     define_foreign_pred(atom_lookup(0, "$single_key"), 1, b_single_key_1, nullptr);
     define_cut_watch_predicates();
@@ -71,12 +70,12 @@ void history_file(int mode) {
     if (mode == 1) {
         editor = std::make_unique<line_editor>();
         editor_create(*editor, path);
-        active_line_editor = editor.get();
+        services_state.active_line_editor = editor.get();
         return;
     }
     if (editor == nullptr) return;
     editor_destroy(*editor, path);
-    active_line_editor = nullptr;
+    services_state.active_line_editor = nullptr;
     editor.reset();
 }
 
