@@ -21,12 +21,7 @@ term_cell used_functors_tagged = 0;
 term_cell yes_atom_cell = 0;
 term_cell no_atom_cell = 0;
 
-uint32_t *tempsymbtab = nullptr;
-int32_t tempsymbtab_capacity = 0;
-uint32_t *label_table = nullptr;
-int32_t label_table_capacity = 0;
-uint32_t *clause_address_table = nullptr;
-int32_t clause_address_capacity = 0;
+loader_table_state loader_tables;
 
 namespace {
 
@@ -192,9 +187,9 @@ void init_symbol_tables() {
     if (pool == nullptr)
         fatal_exit("not enough space to allocate the character pool (for atoms and functions) \n");
     pool_fill = pool->start;
-    tempsymbtab = static_cast<uint32_t *>(checked_malloc(sizeof(uint32_t) * TEMP_SYMBOL_TABLE_SIZE,
+    loader_tables.tempsymbtab = static_cast<uint32_t *>(checked_malloc(sizeof(uint32_t) * TEMP_SYMBOL_TABLE_SIZE,
                                                          "not enough space to allocate tempsymbtab\n"));
-    tempsymbtab_capacity = TEMP_SYMBOL_TABLE_SIZE;
+    loader_tables.tempsymbtab_capacity = TEMP_SYMBOL_TABLE_SIZE;
     atoms.segment = static_cast<atom_entry *>(checked_malloc(
         sizeof(atom_entry) * FIRST_ATOM_SEGMENT_SIZE, "not enough space to allocate the atom table zone \n"));
     atoms.segment[0] = {FIRST_ATOM_SEGMENT_SIZE, nullptr};
@@ -209,11 +204,11 @@ void init_symbol_tables() {
     entries = static_cast<uint32_t *>(std::calloc(FUNCTOR_TABLE_STEP, sizeof(uint32_t)));
     if (entries == nullptr) fatal_exit("not enough space to allocate entries\n");
     functors.capacity = FUNCTOR_TABLE_STEP;
-    label_table = static_cast<uint32_t *>(
+    loader_tables.label_table = static_cast<uint32_t *>(
         checked_malloc(sizeof(uint32_t) * LOADER_LABEL_COUNT, "could not allocate memory for labels"));
-    clause_address_table = static_cast<uint32_t *>(
+    loader_tables.clause_address_table = static_cast<uint32_t *>(
         checked_malloc(sizeof(uint32_t) * LOADER_LABEL_COUNT, "could not allocate memory for labels"));
-    label_table_capacity = clause_address_capacity = LOADER_LABEL_COUNT;
+    loader_tables.label_table_capacity = loader_tables.clause_address_capacity = LOADER_LABEL_COUNT;
     atoms.ready = true;
 }
 
