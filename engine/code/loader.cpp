@@ -16,6 +16,7 @@
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
 #include "core/emulator_state.h"
+#include "core/interned_symbols.h"
 #include "core/opcode_table.h"
 #include "platform/process.h"
 #include "code/codegc.h"
@@ -153,7 +154,7 @@ term_cell need_term(code_stream &stream)
 uint32_t need_symbol(code_stream &stream)
 {
     int64_t index = need_integer(stream, 0, section.section_symbol_count - 1);
-    uint32_t symbol = tempsymbtab[index];
+    uint32_t symbol = loader_tables.tempsymbtab[index];
     if (symbol == UNDEFINED_SYMBOL)
         invalid_code_opcode(build.last_opcode);
     return symbol;
@@ -1122,17 +1123,17 @@ void read_module_table(code_stream &stream)
 void read_symbol_table(code_stream &stream)
 {
     int64_t count = body_integer(stream, 0, INT32_MAX);
-    if (count > tempsymbtab_capacity) {
-        std::free(tempsymbtab);
-        tempsymbtab = static_cast<uint32_t *>(std::malloc(static_cast<size_t>(count) * 4));
-        if (!tempsymbtab)
+    if (count > loader_tables.tempsymbtab_capacity) {
+        std::free(loader_tables.tempsymbtab);
+        loader_tables.tempsymbtab = static_cast<uint32_t *>(std::malloc(static_cast<size_t>(count) * 4));
+        if (!loader_tables.tempsymbtab)
             fatal_exit("too many symbols (%d) in file to be loaded: no space to allocate tempsymbtab!!!\n",
                        static_cast<long>(count));
-        tempsymbtab_capacity = static_cast<int32_t>(count);
+        loader_tables.tempsymbtab_capacity = static_cast<int32_t>(count);
     }
     section.section_symbol_count = count;
     for (int64_t i = 0; i < count; ++i)
-        tempsymbtab[i] = UNDEFINED_SYMBOL;
+        loader_tables.tempsymbtab[i] = UNDEFINED_SYMBOL;
     for (int64_t i = 0; i < count; ++i) {
         int64_t slot = stream.mode == 0 ? body_integer(stream, 0, count - 1) : i;
         int64_t local_module = body_integer(stream, 0, 1023);
@@ -1141,7 +1142,7 @@ void read_symbol_table(code_stream &stream)
         std::string name;
         if (module < 0 || read_name(stream, name) != READ_OK)
             unreadable_code_body();
-        tempsymbtab[slot] = arity == 0
+        loader_tables.tempsymbtab[slot] = arity == 0
                                 ? static_cast<uint32_t>(atom_lookup(module, name.c_str())) | ATOM_SYMBOL_BIT
                                 : static_cast<uint32_t>(func_lookup(module, static_cast<int32_t>(arity), name.c_str()));
     }
@@ -1154,7 +1155,7 @@ int32_t read_predicate_head(code_stream &stream)
         unreadable_code_body();
     int64_t index = body_integer(stream, 0, section.section_symbol_count - 1);
     body_integer(stream, INT64_MIN, INT64_MAX);
-    uint32_t symbol = tempsymbtab[index];
+    uint32_t symbol = loader_tables.tempsymbtab[index];
     if (symbol == UNDEFINED_SYMBOL)
         unreadable_code_body();
     if (symbol & ATOM_SYMBOL_BIT)
@@ -1237,7 +1238,7 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
     read_module_table(stream);
     read_symbol_table(stream);
     int64_t predicates = body_integer(stream, 0, INT32_MAX);
-    functab[func_lookup(0, 1, "?-")].flags &= static_cast<unsigned char>(~FUNCTOR_PROTECTED);
+    functab[interned_functor(interned_functor_id::query_1)].flags &= static_cast<unsigned char>(~FUNCTOR_PROTECTED);
     bool question_armed = true;
     for (int64_t i = 0; i < predicates; ++i) {
         int32_t f = read_predicate_head(stream);

@@ -23,8 +23,12 @@ struct loaded_file {
     int32_t atom;
     int64_t time;
 };
-loaded_file loaded_files[LOADED_FILE_LIMIT];
-int loaded_file_count = 0;
+// The files loaded so far, with the time of each load.
+struct loaded_file_table {
+    loaded_file files[LOADED_FILE_LIMIT];
+    int count = 0;
+};
+loaded_file_table loaded;
 
 // The predicate a term names: name/0 for an atom, the functor of a compound term, else -1.
 int32_t predicate_of_term(term_cell term)
@@ -62,8 +66,8 @@ void write_small_block(int32_t functor, uint32_t word0, uint32_t word1, uint32_t
 
 int find_loaded_file(int32_t atom)
 {
-    for (int i = 0; i < loaded_file_count; ++i)
-        if (loaded_files[i].atom == atom)
+    for (int i = 0; i < loaded.count; ++i)
+        if (loaded.files[i].atom == atom)
             return i;
     return -1;
 }
@@ -148,20 +152,20 @@ bool record_loaded_file(int32_t file_atom, int64_t time)
 {
     int i = find_loaded_file(file_atom);
     if (i < 0) {
-        if (loaded_file_count == LOADED_FILE_LIMIT) {
+        if (loaded.count == LOADED_FILE_LIMIT) {
             std::fprintf(stderr, "maximum of loaded files reached, loading anyway\n");
             return false;
         }
-        i = loaded_file_count++;
-        loaded_files[i].atom = file_atom;
+        i = loaded.count++;
+        loaded.files[i].atom = file_atom;
     }
-    loaded_files[i].time = time;
+    loaded.files[i].time = time;
     return true;
 }
 
 void forget_loaded_files()
 {
-    loaded_file_count = 0;
+    loaded.count = 0;
 }
 
 int b_older_than_on_load_1(int32_t file_atom)
@@ -170,5 +174,5 @@ int b_older_than_on_load_1(int32_t file_atom)
     int64_t modified;
     if (i < 0 || !atom_entry_of(file_atom) || !file_modification_time(atom_name(file_atom), modified))
         return 0;
-    return loaded_files[i].time >= modified ? 1 : 0;
+    return loaded.files[i].time >= modified ? 1 : 0;
 }

@@ -15,6 +15,7 @@
 #include "code/pack_tables.h"
 #include "core/emulator_state.h"
 #include "core/builtins.h"
+#include "core/interned_symbols.h"
 #include "core/opcode_table.h"
 #include "logicore/symbols.h"
 
@@ -321,7 +322,7 @@ int32_t predicate_functor(term_cell t) {
         const atom_entry *a = atom_entry_of(atom_number_of(t));
         return func_lookup(a->module, 0, a->name);
     }
-    if (is_list(t)) return func_lookup(0, 2, ".");
+    if (is_list(t)) return interned_functor(interned_functor_id::dot_2);
     if (is_ref(t) && is_functor_header(*cell_ptr(t))) return header_functor(*cell_ptr(t));
     return -1;
 }

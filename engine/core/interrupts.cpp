@@ -23,12 +23,6 @@ void note_interrupt() {
     if (m != nullptr) m->live_heap_limit = nullptr;
 }
 
-void reset_core_state() {
-    quiet_flag = 1;
-    sigint_flag = 0;
-    alarm_flag = 0;
-    current_machine = nullptr;
-}
 
 void install_sigint_handler() { platform_install_sigint(on_sigint); }
 
@@ -45,18 +39,21 @@ struct watched_choicepoint {
     ptrdiff_t offset;
     int32_t id;
 };
-std::vector<watched_choicepoint> watched;
-std::vector<int32_t> removed_ids;  // removed, their cleanup not yet taken
+struct watch_state {
+    std::vector<watched_choicepoint> watched;
+    std::vector<int32_t> removed_ids;  // removed, their cleanup not yet taken
+};
+watch_state watches;
 
 // Every watched choicepoint at or above `limit` is gone.
 void drop_watches_from(machine *m, ptrdiff_t limit) {
     bool any = false;
-    while (!watched.empty() && watched.back().offset >= limit) {
-        removed_ids.push_back(watched.back().id);
-        watched.pop_back();
+    while (!watches.watched.empty() && watches.watched.back().offset >= limit) {
+        watches.removed_ids.push_back(watches.watched.back().id);
+        watches.watched.pop_back();
         any = true;
     }
-    watched_choicepoint_count = static_cast<int>(watched.size());
+    watched_choicepoint_count = static_cast<int>(watches.watched.size());
     if (any) {
         cut_cleanup_flag = 1;
         m->live_heap_limit = nullptr;
@@ -66,29 +63,39 @@ void drop_watches_from(machine *m, ptrdiff_t limit) {
 }  // namespace
 
 void note_choicepoints_removed(machine *m, const uint32_t *new_b) {
-    if (watched.empty()) return;
+    if (watches.watched.empty()) return;
     drop_watches_from(m, new_b - m->choicepoint_start + 1);
 }
 
 void watch_choicepoint(machine *m, const uint32_t *b, int32_t id) {
     const ptrdiff_t offset = b - m->choicepoint_start;
     drop_watches_from(m, offset);
-    watched.push_back({offset, id});
-    watched_choicepoint_count = static_cast<int>(watched.size());
+    watches.watched.push_back({offset, id});
+    watched_choicepoint_count = static_cast<int>(watches.watched.size());
 }
 
 void unwatch_choicepoint(int32_t id) {
-    for (size_t i = watched.size(); i-- > 0;)
-        if (watched[i].id == id) {
-            watched.erase(watched.begin() + static_cast<ptrdiff_t>(i));
+    for (size_t i = watches.watched.size(); i-- > 0;)
+        if (watches.watched[i].id == id) {
+            watches.watched.erase(watches.watched.begin() + static_cast<ptrdiff_t>(i));
             break;
         }
-    watched_choicepoint_count = static_cast<int>(watched.size());
+    watched_choicepoint_count = static_cast<int>(watches.watched.size());
 }
 
 bool take_removed_watch(int32_t *id) {
-    if (removed_ids.empty()) return false;
-    *id = removed_ids.front();
-    removed_ids.erase(removed_ids.begin());
+    if (watches.removed_ids.empty()) return false;
+    *id = watches.removed_ids.front();
+    watches.removed_ids.erase(watches.removed_ids.begin());
     return true;
+}
+
+void reset_core_state() {
+    quiet_flag = 1;
+    sigint_flag = 0;
+    alarm_flag = 0;
+    current_machine = nullptr;
+    watches = watch_state{};
+    watched_choicepoint_count = 0;
+    cut_cleanup_flag = 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/interned_symbols.h"
 #include "core/name_cache.h"
 #include "core/symbol_hash.h"
 #include "logicore/symbols.h"
@@ -21,12 +22,7 @@ term_cell yes_atom_cell = 0;
 term_cell order_atom_cells[3] = {0, 0, 0};
 term_cell no_atom_cell = 0;
 
-uint32_t *tempsymbtab = nullptr;
-int32_t tempsymbtab_capacity = 0;
-uint32_t *label_table = nullptr;
-int32_t label_table_capacity = 0;
-uint32_t *clause_address_table = nullptr;
-int32_t clause_address_capacity = 0;
+loader_table_state loader_tables;
 
 namespace {
 
@@ -192,9 +188,9 @@ void init_symbol_tables() {
     if (pool == nullptr)
         fatal_exit("not enough space to allocate the character pool (for atoms and functions) \n");
     pool_fill = pool->start;
-    tempsymbtab = static_cast<uint32_t *>(checked_malloc(sizeof(uint32_t) * TEMP_SYMBOL_TABLE_SIZE,
+    loader_tables.tempsymbtab = static_cast<uint32_t *>(checked_malloc(sizeof(uint32_t) * TEMP_SYMBOL_TABLE_SIZE,
                                                          "not enough space to allocate tempsymbtab\n"));
-    tempsymbtab_capacity = TEMP_SYMBOL_TABLE_SIZE;
+    loader_tables.tempsymbtab_capacity = TEMP_SYMBOL_TABLE_SIZE;
     atoms.segment = static_cast<atom_entry *>(checked_malloc(
         sizeof(atom_entry) * FIRST_ATOM_SEGMENT_SIZE, "not enough space to allocate the atom table zone \n"));
     atoms.segment[0] = {FIRST_ATOM_SEGMENT_SIZE, nullptr};
@@ -209,11 +205,11 @@ void init_symbol_tables() {
     entries = static_cast<uint32_t *>(std::calloc(FUNCTOR_TABLE_STEP, sizeof(uint32_t)));
     if (entries == nullptr) fatal_exit("not enough space to allocate entries\n");
     functors.capacity = FUNCTOR_TABLE_STEP;
-    label_table = static_cast<uint32_t *>(
+    loader_tables.label_table = static_cast<uint32_t *>(
         checked_malloc(sizeof(uint32_t) * LOADER_LABEL_COUNT, "could not allocate memory for labels"));
-    clause_address_table = static_cast<uint32_t *>(
+    loader_tables.clause_address_table = static_cast<uint32_t *>(
         checked_malloc(sizeof(uint32_t) * LOADER_LABEL_COUNT, "could not allocate memory for labels"));
-    label_table_capacity = clause_address_capacity = LOADER_LABEL_COUNT;
+    loader_tables.label_table_capacity = loader_tables.clause_address_capacity = LOADER_LABEL_COUNT;
     atoms.ready = true;
 }
 
@@ -401,7 +397,7 @@ void set_code_zone_low_address(uint32_t (*lowest_segment_start)()) { code_zone_l
 void code_owner_name_arity(uint32_t code_address, term_cell *name, term_cell *arity) {
     ensure_tables();
     if (functors.count == 0) {  // nothing interned yet: no predicate can own the address
-        *name = atom_cell(0, "[]");
+        *name = interned_atom_cell(interned_atom_id::nil);
         *arity = make_int(0);
         return;
     }

@@ -22,6 +22,7 @@
 #include "code/loader_builtins.h"
 #include "code/pack_tables.h"
 #include "core/choicepoints.h"
+#include "core/interned_symbols.h"
 #include "core/name_cache.h"
 #include "core/builtins.h"
 #include "emulator/may_move.h"
@@ -193,7 +194,7 @@ int32_t handle_trap(machine &w, int live, int32_t goal, uint32_t *handler_cp)
             cut_cleanup_flag = 0;
             w.A[1] = build_goal_term(&w, goal);
             w.CP = handler_cp;
-            return func_lookup(0, 1, "$deal_with_cut");
+            return interned_functor(interned_functor_id::deal_with_cut_1);
         }
         if (w.woken_count != 0) {
             if (heap_short(w, reinterpret_cast<uintptr_t>(w.live_heap_limit), 2 * w.woken_count))
@@ -285,7 +286,7 @@ uint32_t *flock_table_in_use(int32_t i)
 // 16 bytes into its code, where its layout must put a trust_me_else.
 uint32_t adpack_finish_alternative()
 {
-    const uint32_t entry = entries[func_lookup(0, 0, "$$adpack_finish")];
+    const uint32_t entry = entries[interned_functor(interned_functor_id::adpack_finish_0)];
     if (entry == 0 || word_to_addr<uint32_t>(entry)[0] != opcode_handler(OP_try_me_else) ||
         word_to_addr<uint32_t>(entry)[4] != opcode_handler(OP_trust_me_else))
         fatal_exit("$$adpack_finish/0 is missing or does not have its fixed layout");
@@ -357,7 +358,7 @@ extern "C" int execute_machine(machine *m, int init)
 
     char *const base = static_cast<char *>(&&L_base);
     machine w = *m;
-    nil_atom = checked_atom_cell(atom_lookup(0, "[]"));
+    nil_atom = interned_atom_cell(interned_atom_id::nil);
     current_machine = &w;
     install_sigint_handler();
 

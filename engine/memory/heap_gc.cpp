@@ -35,6 +35,7 @@
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
 #include "core/emulator_state.h"
+#include "core/interned_symbols.h"
 #include "core/opcode_table.h"
 #include "memory/heap_marking.h"
 #include "memory/heap_roots.h"
@@ -805,7 +806,7 @@ bool heap_collection::run(on_no_memory policy) {
     map_ = map_storage_.data() + 1;
     local_map_.assign(static_cast<size_t>(m_->local_end - m_->local_top) + 2, 0);
     trail_drop_.assign(static_cast<size_t>(m_->TR - m_->trail_start), 0);
-    const int32_t adpack_finish = func_lookup(0, 0, "$$adpack_finish");
+    const int32_t adpack_finish = interned_functor(interned_functor_id::adpack_finish_0);
     adpack_finish_ = entries[adpack_finish];
 
     flock_index_at_start_ = emulator_state.current_flock_index;

@@ -5,6 +5,7 @@
 
 #include "logicore/heap_gc.h"
 #include "code/code_zone.h"
+#include "core/interned_symbols.h"
 #include "core/opcode_table.h"
 #include "logicore/symbols.h"
 #include "memory/heap_roots.h"
@@ -44,7 +45,7 @@ private:
     void check_trail();
     void check_choicepoints();
     bool is_pack_choicepoint(const uint32_t *q) const {
-        const uint32_t finish = entries[func_lookup(0, 0, "$$adpack_finish")];
+        const uint32_t finish = entries[interned_functor(interned_functor_id::adpack_finish_0)];
         if (finish != 0 && q[CHP_ALTERNATIVE] == finish + 16) return true;
         return m_->adpack_retry_code != nullptr && q[CHP_ALTERNATIVE] == addr_to_word(m_->adpack_retry_code);
     }

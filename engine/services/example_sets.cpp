@@ -54,11 +54,17 @@ const char *const NO_SUCH_SET = "example_sets: invalid example_set, no such exam
 const char *const OUT_OF_RANGE = "example_sets: example identifier out of range, %ld\n";
 const char *const BAD_CODE_LIST = "example_sets: loading code incore failed - invalid format\n";
 
-example_set *sets = nullptr;
-int32_t set_capacity = 0;
-int64_t total_used_bytes = 0;
-void (*load_timer)(int) = nullptr;
-int32_t use_functor = 0;
+// The table of sets and what goes with it; retired_zones below stays out of it, as it must
+// outlive every reset while a machine's code pointers reach its zones.
+struct example_sets_state {
+    example_set *sets = nullptr;
+    int32_t set_capacity = 0;
+    int64_t total_used_bytes = 0;
+    void (*load_timer)(int) = nullptr;
+    int32_t use_functor = 0;
+    example_set *loading_set = nullptr;  // the set whose code is being loaded, or null
+};
+example_sets_state state;
 
 // Zones of deleted sets that a machine's code pointers still reached: one segment of each.
 // The list itself is never destroyed, so zones still retired when the process ends stay
@@ -71,7 +77,7 @@ T *checked_alloc(T *block) {
     return block;
 }
 
-long set_number(const example_set &s) { return static_cast<long>(&s - sets) + 1; }
+long set_number(const example_set &s) { return static_cast<long>(&s - state.sets) + 1; }
 
 // --- the private zone ------------------------------------------------------------------------
 
@@ -121,10 +127,8 @@ void free_unreached_retired_zones(machine *m) {
     });
 }
 
-example_set *loading_set = nullptr;
-
 bool is_loading_set_predicate(int32_t functor) {
-    const example_set &s = *loading_set;
+    const example_set &s = *state.loading_set;
     return std::find(s.predicates, s.predicates + s.predicate_count, functor) !=
            s.predicates + s.predicate_count;
 }
@@ -136,14 +140,14 @@ public:
     explicit zone_scope(example_set &s)
         : set(s), segment(current_segment), top(codezone_top), released(released_code_bytes),
           lowest(lowest_released_block), increasing(segments_increasing),
-          filter(code_state.loaded_predicate_filter), outer_set(loading_set) {
+          filter(code_state.loaded_predicate_filter), outer_set(state.loading_set) {
         current_segment = s.zone_segment;
         codezone_top = s.zone_top;
         released_code_bytes = 0;
         lowest_released_block = nullptr;
         segments_increasing = 0;
         code_state.loaded_predicate_filter = is_loading_set_predicate;
-        loading_set = &s;
+        state.loading_set = &s;
     }
     ~zone_scope() {
         set.zone_segment = current_segment;
@@ -154,7 +158,7 @@ public:
         lowest_released_block = lowest;
         segments_increasing = increasing;
         code_state.loaded_predicate_filter = filter;
-        loading_set = outer_set;
+        state.loading_set = outer_set;
     }
     zone_scope(const zone_scope &) = delete;
     zone_scope &operator=(const zone_scope &) = delete;
@@ -197,7 +201,7 @@ void install_snapshot(const example_set &s, const uint32_t *snapshot) {
 void count_cached(example_set &s, const uint32_t *snapshot) {
     const int64_t bytes = snapshot_bytes(s, snapshot);
     s.used_bytes += bytes;
-    total_used_bytes += bytes;
+    state.total_used_bytes += bytes;
     s.peak = std::max(s.peak, s.used_bytes);
 }
 
@@ -223,7 +227,7 @@ int drop_cached_example(example_set &s, int64_t example) {
     if (example == s.current_example) c_use_no_example(&s);
     const int64_t bytes = snapshot_bytes(s, snapshot);
     s.used_bytes -= bytes;
-    total_used_bytes -= bytes;
+    state.total_used_bytes -= bytes;
     s.released_bytes += bytes;
     arena_free(s.cache[example - 1]);
     s.cache[example - 1] = nullptr;
@@ -241,7 +245,7 @@ void clean_cache(machine *m, example_set &s) {
         s.zone_top = s.zone_segment->start;
         s.released_bytes = 0;
     }
-    total_used_bytes -= s.used_bytes;
+    state.total_used_bytes -= s.used_bytes;
     s.used_bytes = 0;
 }
 
@@ -277,19 +281,19 @@ bool predicate_functors(machine *m, term_cell list, std::vector<int32_t> &functo
 }
 
 void grow_table(int64_t index) {
-    int64_t capacity = std::max<int64_t>(2 * static_cast<int64_t>(set_capacity), index + 1);
+    int64_t capacity = std::max<int64_t>(2 * static_cast<int64_t>(state.set_capacity), index + 1);
     auto *table = checked_alloc(static_cast<example_set *>(
-        std::realloc(sets, static_cast<size_t>(capacity) * sizeof(example_set))));
-    std::fill(table + set_capacity, table + capacity, example_set{});
-    sets = table;
-    set_capacity = static_cast<int32_t>(capacity);
+        std::realloc(state.sets, static_cast<size_t>(capacity) * sizeof(example_set))));
+    std::fill(table + state.set_capacity, table + capacity, example_set{});
+    state.sets = table;
+    state.set_capacity = static_cast<int32_t>(capacity);
 }
 
 example_set *example_set_construct(machine *m, term_cell set_term, term_cell predicate_list) {
     const term_cell set = deref(set_term);
     int64_t index = 0;
     if (is_unbound(set)) {
-        while (index < set_capacity && sets[index].in_use) ++index;
+        while (index < state.set_capacity && state.sets[index].in_use) ++index;
     } else if (is_int(set)) {
         index = static_cast<int64_t>(int_value(set)) - 1;
         if (static_cast<uint64_t>(index) > MAX_SET_INDEX) {
@@ -300,8 +304,8 @@ example_set *example_set_construct(machine *m, term_cell set_term, term_cell pre
         std::fputs("example_sets: illegal call to example set predicate\n", stderr);
         return nullptr;
     }
-    if (index >= set_capacity) grow_table(index);
-    if (sets[index].in_use) {
+    if (index >= state.set_capacity) grow_table(index);
+    if (state.sets[index].in_use) {
         std::fputs("example_set_construct: identifier for example set already in use, cannot load", stderr);
         return nullptr;
     }
@@ -310,7 +314,7 @@ example_set *example_set_construct(machine *m, term_cell set_term, term_cell pre
         std::fputs("example_set_construct: error in predicate list", stderr);
         return nullptr;
     }
-    example_set &s = sets[index];
+    example_set &s = state.sets[index];
     s = example_set{};
     s.in_use = 1;
     s.part_files = new example_part_files;
@@ -347,7 +351,7 @@ void example_set_delete(example_set &s, machine *m) {
         return;
     }
     c_use_no_example(&s);
-    total_used_bytes -= s.used_bytes;
+    state.total_used_bytes -= s.used_bytes;
     release_set_memory(s, m);
     if (m != nullptr) free_unreached_retired_zones(m);
 }
@@ -430,7 +434,7 @@ FILE *part_file(example_set &s, int32_t part) {
 }
 
 void call_load_timer(int phase) {
-    if (load_timer != nullptr) load_timer(phase);
+    if (state.load_timer != nullptr) state.load_timer(phase);
 }
 
 // Reads one section at the file's position into the set's zone: 1 when it loaded.
@@ -494,21 +498,21 @@ bool install_example(machine *m, example_set &s, int32_t example) {
 }
 
 term_cell use_answer(const example_set &s) {
-    const bool usable = s.predicate_count > 0 && s.predicates[0] == use_functor && entries[use_functor] != 0;
+    const bool usable = s.predicate_count > 0 && s.predicates[0] == state.use_functor && entries[state.use_functor] != 0;
     return usable ? yes_atom_cell : no_atom_cell;
 }
 
 // The set a number names, or null after the message.
 example_set *checked_set(int64_t number, const char *too_large) {
-    if (number >= 1 && number - 1 >= set_capacity) {
+    if (number >= 1 && number - 1 >= state.set_capacity) {
         std::fprintf(stderr, too_large, static_cast<long>(number));
         return nullptr;
     }
-    if (number < 1 || !sets[number - 1].in_use) {
+    if (number < 1 || !state.sets[number - 1].in_use) {
         std::fprintf(stderr, NO_SUCH_SET, static_cast<long>(number));
         return nullptr;
     }
-    return &sets[number - 1];
+    return &state.sets[number - 1];
 }
 
 // --- examples given as instruction terms ---------------------------------------------------------
@@ -708,22 +712,30 @@ int64_t budget_bytes(int32_t budget) {
 }  // namespace
 
 void example_sets_init() {
-    for (int32_t i = 0; i < set_capacity; ++i)
-        if (sets[i].in_use) release_set_memory(sets[i], nullptr);
-    std::free(sets);
-    sets = static_cast<example_set *>(std::calloc(1, sizeof(example_set)));
-    if (sets == nullptr) fatal_exit("no memory for example sets");
-    set_capacity = 1;
-    total_used_bytes = 0;
-    use_functor = func_lookup(0, 0, "$$use");
+    for (int32_t i = 0; i < state.set_capacity; ++i)
+        if (state.sets[i].in_use) release_set_memory(state.sets[i], nullptr);
+    std::free(state.sets);
+    state.sets = static_cast<example_set *>(std::calloc(1, sizeof(example_set)));
+    if (state.sets == nullptr) fatal_exit("no memory for example sets");
+    state.set_capacity = 1;
+    state.total_used_bytes = 0;
+    state.use_functor = func_lookup(0, 0, "$$use");
+}
+
+void reset_example_sets(machine *m) {
+    for (int32_t i = 0; i < state.set_capacity; ++i)
+        if (state.sets[i].in_use) example_set_delete(state.sets[i], m);
+    example_sets_init();
+    state.load_timer = nullptr;
+    state.loading_set = nullptr;
 }
 
 example_set *example_set_record(int64_t set) {
-    if (set < 1 || set > set_capacity || !sets[set - 1].in_use) return nullptr;
-    return &sets[set - 1];
+    if (set < 1 || set > state.set_capacity || !state.sets[set - 1].in_use) return nullptr;
+    return &state.sets[set - 1];
 }
 
-int example_set_capacity() { return set_capacity; }
+int example_set_capacity() { return state.set_capacity; }
 
 int b_load_ew_file_5(machine *m) {
     const term_cell ew = builtin_deref(m, 1);
@@ -812,18 +824,18 @@ void c_use_no_example(example_set *set) {
 int c_example_sets_gc(machine *m) {
     if (m == nullptr) return 0;  // nothing can be relocated without the machine's frames
     int64_t in_use = 0;
-    for (int32_t i = 0; i < set_capacity; ++i) in_use += sets[i].in_use;
+    for (int32_t i = 0; i < state.set_capacity; ++i) in_use += state.sets[i].in_use;
     if (in_use > 0)
-        for (int32_t i = 0; i < set_capacity; ++i)
-            if (sets[i].in_use && sets[i].released_bytes >= 1024 / in_use) gc_example_set_zone(m, sets[i]);
+        for (int32_t i = 0; i < state.set_capacity; ++i)
+            if (state.sets[i].in_use && state.sets[i].released_bytes >= 1024 / in_use) gc_example_set_zone(m, state.sets[i]);
     free_unreached_retired_zones(m);
     return 0;
 }
 
 int c_example_sets_size() {
-    return static_cast<int>(std::clamp<int64_t>(total_used_bytes, 0, NO_LIMIT));
+    return static_cast<int>(std::clamp<int64_t>(state.total_used_bytes, 0, NO_LIMIT));
 }
 
-void c_set_example_load_timer(void (*callback)(int)) { load_timer = callback; }
+void c_set_example_load_timer(void (*callback)(int)) { state.load_timer = callback; }
 
 }  // extern "C"

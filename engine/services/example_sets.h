@@ -9,6 +9,9 @@
 
 // Creates the table with one free record and interns $$use/0 (functor 0 when called first).
 void example_sets_init();
+// Deletes every set (as example_sets(4, Set, _) does, with m's code pointers seen), empties the
+// table and removes the load timer: the example sets as at start-up.
+void reset_example_sets(machine *m);
 
 // load_ew_file(EwFile, KbjFile, Predicates, Set, Budget).
 int b_load_ew_file_5(machine *m);

@@ -16,8 +16,6 @@
 #include "services/services_state.h"
 #include "platform/process.h"
 
-line_editor* active_line_editor = nullptr;
-
 // --- history ring ------------------------------------------------------------------------------
 
 void history_ring::add(const std::string& text) {
@@ -429,8 +427,8 @@ bool editor_read_key(line_editor& editor, int* code) {
 }
 
 int b_single_key_1(machine* m) {
-    if (!services_state.line_editor_enabled || active_line_editor == nullptr) return 0;
+    if (!services_state.line_editor_enabled || services_state.active_line_editor == nullptr) return 0;
     int code = 0;
-    if (!editor_read_key(*active_line_editor, &code)) return 0;
+    if (!editor_read_key(*services_state.active_line_editor, &code)) return 0;
     return unify_terms(m->A[1], make_int(code), m);
 }

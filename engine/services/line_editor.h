@@ -42,9 +42,6 @@ struct line_editor {
     std::string plain_input;  // bytes read ahead when the input is no terminal
 };
 
-// The editor that standard-input refills use (services_state says whether it is switched on).
-extern line_editor* active_line_editor;
-
 // Readies the editor; loads the history from `path` when one is given.
 void editor_create(line_editor& editor, const char* path);
 // Saves the history to `path` when one is given.

@@ -111,3 +111,8 @@ void init_standard_operators() {
         for (const char* name : group.names)
             if (name != nullptr) add_operator(group.priority, group.type, name);
 }
+
+void reset_operators() {
+    clear_operators();
+    init_standard_operators();
+}

@@ -35,3 +35,5 @@ int lookup_operator(const char* name, int* prefix, int* infix, int* postfix, int
 bool lookup_operator(const char* name, operator_info& info);
 // Adds the standard operators.
 void init_standard_operators();
+// Puts the table back as it is at start-up: the standard operators only.
+void reset_operators();

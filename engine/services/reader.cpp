@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/interned_symbols.h"
 #include "logicore/heap_gc.h"
 #include "logicore/symbols.h"
 #include "services/builtin_args.h"
@@ -48,13 +49,18 @@ struct var_entry {
     int occurrences;
 };
 
-std::vector<parse_entry> stack;
-std::vector<var_entry> variables;
-std::unordered_map<term_cell, size_t> variable_index;
-machine* target = nullptr;
-int live_arity = 0;  // the read built-in's arguments: registers a heap collection keeps
-bool growth_refused = false;
-term_cell end_of_file_atom = 0;
+// What a read keeps while it runs: the parse stack, the named variables seen so far and the
+// machine it builds on. The variables outlive the read, for var_bindings.
+struct reader_state {
+    std::vector<parse_entry> stack;
+    std::vector<var_entry> variables;
+    std::unordered_map<term_cell, size_t> variable_index;
+    machine* target = nullptr;
+    int live_arity = 0;  // the read built-in's arguments: registers a heap collection keeps
+    bool growth_refused = false;
+    term_cell end_of_file_atom = 0;
+};
+reader_state state;
 
 bool is_term(const parse_entry& e) { return (e.flags & entry_flag::term) != 0; }
 bool is_left_term(const parse_entry& e) {
@@ -84,20 +90,20 @@ bool reserve_term_refs(machine* m, size_t more) {
 // stack's terms and the variables read so far survive and are rewritten. False when no such
 // heap can be had (a message has then been written).
 bool grow_heap(machine* m, int64_t cells) {
-    if (!reserve_term_refs(m, stack.size() + variables.size())) {
+    if (!reserve_term_refs(m, state.stack.size() + state.variables.size())) {
         std::fputs("not enough memory to keep the term read across a heap collection\n", stderr);
         return false;
     }
     const int32_t base = m->term_ref_count;
-    for (const parse_entry& e : stack)
+    for (const parse_entry& e : state.stack)
         if (e.term != 0) m->term_refs[m->term_ref_count++] = e.term;
-    for (const var_entry& v : variables) m->term_refs[m->term_ref_count++] = v.variable;
-    const int live = live_arity > 0 ? live_registers(m, live_arity) : 0;
+    for (const var_entry& v : state.variables) m->term_refs[m->term_ref_count++] = v.variable;
+    const int live = state.live_arity > 0 ? live_registers(m, state.live_arity) : 0;
     const bool ok = heap_ensure_free(m, live, cells) != 0;
     int32_t i = base;
-    for (parse_entry& e : stack)
+    for (parse_entry& e : state.stack)
         if (e.term != 0) e.term = m->term_refs[i++];
-    for (var_entry& v : variables) v.variable = m->term_refs[i++];
+    for (var_entry& v : state.variables) v.variable = m->term_refs[i++];
     m->term_ref_count = base;
     return ok;
 }
@@ -108,19 +114,19 @@ bool grow_heap(machine* m, int64_t cells) {
 // grows the heap a few times rather than at every token. After one refusal the read goes on
 // in the heap it has (and fails with "Term too large for the heap" if it runs out).
 void make_room_for_token() {
-    if (growth_refused) return;
-    const int64_t need = 3 * static_cast<int64_t>(stack.size()) +
+    if (state.growth_refused) return;
+    const int64_t need = 3 * static_cast<int64_t>(state.stack.size()) +
                          2 * static_cast<int64_t>(tokenizer.text.size()) + 8;
-    if (target->heap_limit - target->H >= need) return;
-    growth_refused = !grow_heap(target, need + need / 2);
+    if (state.target->heap_limit - state.target->H >= need) return;
+    state.growth_refused = !grow_heap(state.target, need + need / 2);
 }
 
 term_cell functor_term(int32_t module, const char* name, const term_cell* args, int arity) {
-    if (!room_for(target, arity + 1)) return nil_atom_cell();
-    term_cell* header = target->H;
+    if (!room_for(state.target, arity + 1)) return nil_atom_cell();
+    term_cell* header = state.target->H;
     *header = checked_functor_header(func_lookup(module, arity, name));
     for (int i = 0; i < arity; ++i) header[i + 1] = args[i];
-    target->H += arity + 1;
+    state.target->H += arity + 1;
     return make_ref(header);
 }
 
@@ -128,27 +134,27 @@ term_cell functor_term(int32_t module, const char* name, const term_cell* args, 
 term_cell term_from_atom(term_cell atom, const term_cell* args, int arity) {
     const atom_entry* entry = atom_entry_of(atom_number_of(atom));
     if (arity == 2 && std::strcmp(entry->name, ".") == 0)
-        return push_list_cell(target, args[0], args[1]);
+        return push_list_cell(state.target, args[0], args[1]);
     return functor_term(entry->module, entry->name, args, arity);
 }
 
 void push_entry(int kind, int priority, int flags, term_cell term) {
-    stack.push_back({kind, priority, flags, term, tokenizer.consumed});
+    state.stack.push_back({kind, priority, flags, term, tokenizer.consumed});
 }
 
 void replace_top(size_t first, int priority, int flags, term_cell term) {
-    const int position = stack.back().position;
-    stack.resize(first);
-    stack.push_back({kind_built, priority, flags, term, position});
+    const int position = state.stack.back().position;
+    state.stack.resize(first);
+    state.stack.push_back({kind_built, priority, flags, term, position});
 }
 
 // One reduction step over the top three entries (T, O, B); false when none applies.
 bool reduce_infix(int max) {
-    const size_t n = stack.size();
+    const size_t n = state.stack.size();
     if (n < 3) return false;
-    const parse_entry& t = stack[n - 1];
-    const parse_entry& o = stack[n - 2];
-    const parse_entry& b = stack[n - 3];
+    const parse_entry& t = state.stack[n - 1];
+    const parse_entry& o = state.stack[n - 2];
+    const parse_entry& b = state.stack[n - 3];
     if (!(o.flags & op_type::infix_mask)) return false;
     bool applies = false;
     int flags = entry_flag::left_term;
@@ -173,9 +179,9 @@ bool reduce_infix(int max) {
 }
 
 bool reduce_unary(int max) {
-    const size_t n = stack.size();
-    const parse_entry& t = stack[n - 1];
-    const parse_entry& o = stack[n - 2];
+    const size_t n = state.stack.size();
+    const parse_entry& t = state.stack[n - 1];
+    const parse_entry& o = state.stack[n - 2];
     bool postfix = false;
     int priority = 0;
     int flags = entry_flag::left_term;
@@ -206,7 +212,7 @@ bool reduce_unary(int max) {
 }
 
 void reduce(int max) {
-    while (stack.size() >= 2 && !tokenizer.error_code)
+    while (state.stack.size() >= 2 && !tokenizer.error_code)
         if (!reduce_infix(max) && !reduce_unary(max)) return;
 }
 
@@ -225,22 +231,22 @@ bool is_punctuation(const parse_entry& e) {
 bool close_arguments() {
     reduce(1000);
     std::vector<term_cell> args;
-    long i = static_cast<long>(stack.size()) - 1;
+    long i = static_cast<long>(state.stack.size()) - 1;
     for (;;) {
         if (i < 1) return false;
-        const parse_entry& arg = stack[i];
+        const parse_entry& arg = state.stack[i];
         if (!((is_term(arg) && arg.priority <= 999) || is_operator_name(arg))) return false;
         args.insert(args.begin(), arg.term);
-        const parse_entry& next = stack[i - 1];
+        const parse_entry& next = state.stack[i - 1];
         if (next.kind == token::open_direct) break;
         if (next.kind != token::comma) return false;
         i -= 2;
     }
     const long name_index = i - 2;
-    if (name_index < 0 || stack[name_index].kind != token::name) return false;
-    const parse_entry& name = stack[name_index];
+    if (name_index < 0 || state.stack[name_index].kind != token::name) return false;
+    const parse_entry& name = state.stack[name_index];
     if ((name.flags & op_type::infix_mask) && name_index >= 1) {
-        const parse_entry& below = stack[name_index - 1];
+        const parse_entry& below = state.stack[name_index - 1];
         if (is_term(below) && !(below.flags & entry_flag::types) &&
             !(below.flags & entry_flag::delimiter))
             return false;
@@ -252,57 +258,57 @@ bool close_arguments() {
 
 bool close_parenthesis() {
     reduce(1300);
-    const size_t n = stack.size();
-    if (n < 2 || !is_open_paren(stack[n - 2]) || is_punctuation(stack[n - 1])) return false;
-    parse_entry top = stack.back();
-    stack.resize(n - 2);
-    stack.push_back({kind_built, 0, entry_flag::term, top.term, top.position});
+    const size_t n = state.stack.size();
+    if (n < 2 || !is_open_paren(state.stack[n - 2]) || is_punctuation(state.stack[n - 1])) return false;
+    parse_entry top = state.stack.back();
+    state.stack.resize(n - 2);
+    state.stack.push_back({kind_built, 0, entry_flag::term, top.term, top.position});
     return true;
 }
 
 bool close_list() {
-    if (stack.empty()) return false;
-    if (stack.back().kind == token::open_list) {
-        stack.back() = {kind_built, 0, entry_flag::term, nil_atom_cell(), tokenizer.consumed};
+    if (state.stack.empty()) return false;
+    if (state.stack.back().kind == token::open_list) {
+        state.stack.back() = {kind_built, 0, entry_flag::term, nil_atom_cell(), tokenizer.consumed};
         return true;
     }
     reduce(1000);
     const auto element_ok = [](const parse_entry& e) { return is_term(e) || is_operator_name(e); };
-    long i = static_cast<long>(stack.size()) - 1;
+    long i = static_cast<long>(state.stack.size()) - 1;
     term_cell list = nil_atom_cell();
-    if (i >= 2 && stack[i - 1].kind == token::bar) {
-        if (!element_ok(stack[i])) return false;
-        list = stack[i].term;
+    if (i >= 2 && state.stack[i - 1].kind == token::bar) {
+        if (!element_ok(state.stack[i])) return false;
+        list = state.stack[i].term;
         i -= 2;
     }
     std::vector<term_cell> elements;
     for (;;) {
-        if (i < 1 || !element_ok(stack[i])) return false;
-        elements.push_back(stack[i].term);
-        if (stack[i - 1].kind == token::open_list) break;
-        if (stack[i - 1].kind != token::comma) return false;
+        if (i < 1 || !element_ok(state.stack[i])) return false;
+        elements.push_back(state.stack[i].term);
+        if (state.stack[i - 1].kind == token::open_list) break;
+        if (state.stack[i - 1].kind != token::comma) return false;
         i -= 2;
     }
-    for (term_cell element : elements) list = push_list_cell(target, element, list);
+    for (term_cell element : elements) list = push_list_cell(state.target, element, list);
     replace_top(i - 1, 0, entry_flag::term, list);
     return true;
 }
 
 term_cell punctuation_atom(const parse_entry& e) {
     static const char* texts[] = {"(", "(", ")", "[", "]", "{", "}", "|"};
-    return make_atom_term(texts[e.kind - token::open_after_layout], target);
+    return make_atom_term(texts[e.kind - token::open_after_layout], state.target);
 }
 
 bool close_braces() {
-    if (stack.empty()) return false;
-    if (stack.back().kind == token::open_curly) {
-        stack.back() = {kind_built, 0, entry_flag::term, atom_cell(0, "{}"), tokenizer.consumed};
+    if (state.stack.empty()) return false;
+    if (state.stack.back().kind == token::open_curly) {
+        state.stack.back() = {kind_built, 0, entry_flag::term, interned_atom_cell(interned_atom_id::curly_braces), tokenizer.consumed};
         return true;
     }
     reduce(1300);
-    const size_t n = stack.size();
-    if (n < 2 || stack[n - 2].kind != token::open_curly) return false;
-    const parse_entry& top = stack[n - 1];
+    const size_t n = state.stack.size();
+    if (n < 2 || state.stack[n - 2].kind != token::open_curly) return false;
+    const parse_entry& top = state.stack[n - 1];
     if (top.kind == token::comma) return false;
     const term_cell arg = is_punctuation(top) ? punctuation_atom(top) : top.term;
     replace_top(n - 2, 0, entry_flag::term, functor_term(0, "{}", &arg, 1));
@@ -310,7 +316,7 @@ bool close_braces() {
 }
 
 void push_name() {
-    const term_cell atom = make_atom_term(tokenizer.text.c_str(), target);
+    const term_cell atom = make_atom_term(tokenizer.text.c_str(), state.target);
     operator_info op;
     if (!lookup_operator(tokenizer.text.c_str(), op)) {
         push_entry(token::name, 0, entry_flag::term, atom);
@@ -323,11 +329,11 @@ void push_name() {
         if (cursor_peek() == '(') {
             reduce(binary);
             push_entry(token::name, binary, infix_flags, atom);
-        } else if (stack.empty()) {
+        } else if (state.stack.empty()) {
             push_entry(token::name, op.prefix, prefix_flags, atom);
         } else {
             reduce(binary);
-            if (is_term(stack.back()))
+            if (is_term(state.stack.back()))
                 push_entry(token::name, binary, infix_flags, atom);
             else
                 push_entry(token::name, op.prefix, prefix_flags, atom);
@@ -341,8 +347,8 @@ void push_name() {
 
 // True when the innermost bracket still open is a list's: a bar there separates the tail.
 bool inside_list() {
-    for (size_t i = stack.size(); i-- > 0;) {
-        const parse_entry& e = stack[i];
+    for (size_t i = state.stack.size(); i-- > 0;) {
+        const parse_entry& e = state.stack[i];
         if (e.kind == token::open_list) return true;
         if (is_open_paren(e) || e.kind == token::open_curly) return false;
     }
@@ -357,18 +363,18 @@ bool push_bar_operator() {
         return false;
     reduce(op.infix);
     push_entry(token::name, op.infix, op.types & op_type::infix_mask,
-               make_atom_term("|", target));
+               make_atom_term("|", state.target));
     return true;
 }
 
 // A number directly after a prefix minus is negative.
 bool take_minus_sign() {
-    if (stack.empty()) return false;
-    const parse_entry& top = stack.back();
+    if (state.stack.empty()) return false;
+    const parse_entry& top = state.stack.back();
     if (top.kind != token::name || !(top.flags & op_type::prefix_mask) || !is_atom(top.term) ||
         std::strcmp(atom_cell_name(top.term), "-") != 0)
         return false;
-    stack.pop_back();
+    state.stack.pop_back();
     return true;
 }
 
@@ -377,7 +383,7 @@ void push_number(int kind) {
     term_cell term;
     if (kind == token::floating) {
         const double value = negative ? -tokenizer.float_value : tokenizer.float_value;
-        term = room_for(target, 3) ? push_float(target, value) : make_int(0);
+        term = room_for(state.target, 3) ? push_float(state.target, value) : make_int(0);
     } else {
         const int64_t value = negative ? -tokenizer.int_value : tokenizer.int_value;
         if (!fits_small_int(value)) set_read_error(read_error::integer_too_large);
@@ -390,7 +396,7 @@ void push_string() {
     term_cell list = nil_atom_cell();
     const std::string& text = tokenizer.text;
     for (size_t i = text.size(); i-- > 0;)
-        list = push_list_cell(target, make_int_term(static_cast<unsigned char>(text[i])), list);
+        list = push_list_cell(state.target, make_int_term(static_cast<unsigned char>(text[i])), list);
     push_entry(kind_built, 0, entry_flag::term, list);
 }
 
@@ -398,17 +404,17 @@ void push_variable() {
     const std::string& name = tokenizer.text;
     term_cell variable;
     if (name == "_") {
-        variable = push_new_var(target);
+        variable = push_new_var(state.target);
     } else {
-        const term_cell atom = make_atom_term(name.c_str(), target);
-        auto found = variable_index.find(atom);
-        if (found != variable_index.end()) {
-            variable = variables[found->second].variable;
-            ++variables[found->second].occurrences;
+        const term_cell atom = make_atom_term(name.c_str(), state.target);
+        auto found = state.variable_index.find(atom);
+        if (found != state.variable_index.end()) {
+            variable = state.variables[found->second].variable;
+            ++state.variables[found->second].occurrences;
         } else {
-            variable = push_new_var(target);
-            variable_index.emplace(atom, variables.size());
-            variables.push_back({atom, variable, 1});
+            variable = push_new_var(state.target);
+            state.variable_index.emplace(atom, state.variables.size());
+            state.variables.push_back({atom, variable, 1});
         }
     }
     push_entry(token::variable, 0, entry_flag::term, variable);
@@ -418,7 +424,7 @@ void push_token(int kind) {
     switch (kind) {
         case token::end:
             reduce(1400);
-            push_entry(kind_built, 1400, entry_flag::delimiter, end_of_file_atom);
+            push_entry(kind_built, 1400, entry_flag::delimiter, state.end_of_file_atom);
             break;
         case token::name: push_name(); break;
         case token::variable: push_variable(); break;
@@ -457,7 +463,7 @@ void push_token(int kind) {
 void print_missing_operator(const stream_slot& slot, int start_line) {
     const std::string& echo = tokenizer.echo;
     const size_t position =
-        std::min(echo.size(), static_cast<size_t>(std::max(0, stack[stack.size() - 2].position)));
+        std::min(echo.size(), static_cast<size_t>(std::max(0, state.stack[state.stack.size() - 2].position)));
     const size_t consumed =
         std::min(echo.size(), static_cast<size_t>(std::max(0, tokenizer.consumed)));
     int line = start_line;
@@ -505,8 +511,8 @@ void print_stack_dump(machine* m) {
                  {op_type::yf, "   yf"},  {op_type::xfx, "  xfx"}, {op_type::yfx, "  yfx"},
                  {op_type::xfy, "  xfy"}};
     std::printf("\n\n=====================\n");
-    for (size_t i = stack.size(); i-- > 0;) {
-        const parse_entry& e = stack[i];
+    for (size_t i = state.stack.size(); i-- > 0;) {
+        const parse_entry& e = state.stack[i];
         std::printf("| %4d:  %04x ", e.priority, e.flags);
         for (const auto& n : names)
             if (e.flags & n.bits) std::fputs(n.name, stdout);
@@ -530,7 +536,7 @@ void print_stack_dump(machine* m) {
 
 void report_error(const stream_slot& slot, int start_line, machine* m) {
     flush_all_output(m);
-    if (tokenizer.error_code == read_error::incomplete_reduction && stack.size() >= 2) {
+    if (tokenizer.error_code == read_error::incomplete_reduction && state.stack.size() >= 2) {
         print_missing_operator(slot, start_line);
     } else {
         print_syntax_error();
@@ -548,13 +554,13 @@ void start_read(stream_slot& slot, machine* m) {
     tokenizer.error_code = 0;
     services_state.input_interrupted = false;
     release_var_table();
-    stack.clear();
-    target = m;
-    end_of_file_atom = atom_cell(0, "end_of_file");
+    state.stack.clear();
+    state.target = m;
+    state.end_of_file_atom = interned_atom_cell(interned_atom_id::end_of_file);
 }
 
 void finish_read(stream_slot& slot) {
-    stack.clear();
+    state.stack.clear();
     store_cursor();
     slot.line = tokenizer.line;
     tokenizer.echo_on = false;
@@ -563,7 +569,7 @@ void finish_read(stream_slot& slot) {
 
 }  // namespace
 
-term_cell nil_atom_cell() { return atom_cell(0, "[]"); }
+term_cell nil_atom_cell() { return interned_atom_cell(interned_atom_id::nil); }
 
 term_cell make_atom_term(const char* text, machine*) {
     const char* marker = std::strstr(text, "__M_");
@@ -595,33 +601,35 @@ term_cell push_new_var(machine* m) {
 
 term_cell var_bindings(machine* m, int arity) {
     term_cell list = nil_atom_cell();
-    const int32_t equals = func_lookup(0, 2, "=");
-    const int64_t need = 5 * static_cast<int64_t>(variables.size());
+    const int32_t equals = interned_functor(interned_functor_id::equals_2);
+    const int64_t need = 5 * static_cast<int64_t>(state.variables.size());
     if (m->heap_limit - m->H < need) {
-        live_arity = arity;
+        state.live_arity = arity;
         if (!grow_heap(m, need)) return 0;
     }
-    for (size_t i = variables.size(); i-- > 0;) {
+    for (size_t i = state.variables.size(); i-- > 0;) {
         if (!room_for(m, 3)) return 0;
         term_cell* pair = m->H;
         pair[0] = checked_functor_header(equals);
-        pair[1] = variables[i].name;
-        pair[2] = variables[i].variable;
+        pair[1] = state.variables[i].name;
+        pair[2] = state.variables[i].variable;
         m->H += 3;
         list = push_list_cell(m, make_ref(pair), list);
     }
     return tokenizer.error_code ? 0 : list;
 }
 
+void reset_reader_state() { state = reader_state{}; }
+
 void release_var_table() {
-    variables.clear();
-    variable_index.clear();
+    state.variables.clear();
+    state.variable_index.clear();
 }
 
 term_cell read_term_from_slot(stream_slot& slot, machine* m, int arity) {
     start_read(slot, m);
-    live_arity = arity;
-    growth_refused = false;
+    state.live_arity = arity;
+    state.growth_refused = false;
     const int start_line = tokenizer.line;
     int kind;
     do {
@@ -636,11 +644,11 @@ term_cell read_term_from_slot(stream_slot& slot, machine* m, int arity) {
     if (services_state.input_interrupted) {
         // An interrupt cut the input short: the clause typed so far is dropped without a
         // message, and the read fails; the interrupt is served next.
-    } else if (kind == token::end && stack.size() > 1 && !tokenizer.error_code) {
+    } else if (kind == token::end && state.stack.size() > 1 && !tokenizer.error_code) {
         set_read_error(read_error::unexpected_eof);
         report_error(slot, start_line, m);
-    } else if (!tokenizer.error_code && stack.size() == 1 && stack.back().term != 0) {
-        result = stack.back().term;
+    } else if (!tokenizer.error_code && state.stack.size() == 1 && state.stack.back().term != 0) {
+        result = state.stack.back().term;
     } else {
         while (kind != token::end && kind != token::end_of_clause) kind = next_token();
         if (!tokenizer.error_code) set_read_error(read_error::incomplete_reduction);

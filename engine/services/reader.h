@@ -14,6 +14,8 @@ term_cell read_term_from_slot(stream_slot& slot, machine* m, int arity = 0);
 term_cell var_bindings(machine* m, int arity = 0);
 // Forgets the variables of the last read.
 void release_var_table();
+// Puts the reader back as it is at start-up: no read under way, no variables kept.
+void reset_reader_state();
 
 // Term builders: they write at the heap top and advance it (push_float is with the built-ins'
 // helpers).

@@ -4,11 +4,15 @@
 
 #include <string>
 
+struct line_editor;
+
 struct services_room_state {
     // Depth beyond which terms are written as " ... "; -1 means no limit.
     int write_depth_limit = -1;
     // Whether standard input is read through the line editor when it is a terminal.
     bool line_editor_enabled = true;
+    // The editor that standard-input refills use, while start-up keeps one.
+    line_editor *active_line_editor = nullptr;
     // Whether the prompt is shown before reading from a terminal, and its text.
     bool prompting_enabled = true;
     std::string prompt_text;

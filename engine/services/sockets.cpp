@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "core/interned_symbols.h"
 #include "platform/sockets.h"
 #include "services/builtin_args.h"
 #include "services/stream_slots.h"
@@ -22,30 +23,33 @@ namespace {
 
 constexpr int NO_STREAM = 0;
 
-// Open sockets of the engine: descriptor -> slot number of its stream, or NO_STREAM.
-std::map<int, int> open_sockets;
-
-// The symbol slot that keeps the host atom native code is using, and the machine it belongs to.
-int32_t host_slot = -1;
-machine *host_slot_machine = nullptr;
+struct sockets_state {
+    // Open sockets of the engine: descriptor -> slot number of its stream, or NO_STREAM.
+    std::map<int, int> open_sockets;
+    // The symbol slot that keeps the host atom native code is using, and the machine it
+    // belongs to.
+    int32_t host_slot = -1;
+    machine *host_slot_machine = nullptr;
+};
+sockets_state state;
 
 void take_host_slot(machine *m) {
     if (m->symbol_slot_free == -1) expand_symbol_refs(m);
-    host_slot = m->symbol_slot_free;
-    m->symbol_slot_free = static_cast<int32_t>(m->symbol_slots[host_slot]);
-    m->symbol_slots[host_slot] = nil_atom;
-    host_slot_machine = m;
+    state.host_slot = m->symbol_slot_free;
+    m->symbol_slot_free = static_cast<int32_t>(m->symbol_slots[state.host_slot]);
+    m->symbol_slots[state.host_slot] = nil_atom;
+    state.host_slot_machine = m;
 }
 
 void keep_host_atom(machine *m, term_cell atom) {
-    if (host_slot < 0 || host_slot_machine != m) take_host_slot(m);
-    m->symbol_slots[host_slot] = atom;
+    if (state.host_slot < 0 || state.host_slot_machine != m) take_host_slot(m);
+    m->symbol_slots[state.host_slot] = atom;
 }
 
 term_cell arg(machine *m, int k) { return deref(m->A[k]); }
 
 // A small integer naming one of the engine's sockets.
-bool known_socket(term_cell t) { return is_int(t) && open_sockets.count(int_value(t)) != 0; }
+bool known_socket(term_cell t) { return is_int(t) && state.open_sockets.count(int_value(t)) != 0; }
 
 int bind_output(machine *m, term_cell var, term_cell value) {
     if (!is_unbound(var)) return 1;
@@ -72,7 +76,7 @@ void close_socket_stream(stream_slot *slot) {
     free_input_buffer(*slot);
     if (slot->fd >= 0) {
         platform_socket_close(slot->fd);
-        open_sockets.erase(slot->fd);
+        state.open_sockets.erase(slot->fd);
     }
     slot->read_callback = nullptr;
     slot->write_callback = nullptr;
@@ -97,8 +101,8 @@ int make_socket_stream(machine *m, int fd) {
     slot.write_callback = write_socket;
     slot.close_callback = close_socket_stream;
     slot.kind = STREAM_CALLBACK;
-    slot.name = atom_number_of(atom_cell(0, "$$gen_cp"));
-    open_sockets[fd] = number;
+    slot.name = atom_number_of(interned_atom_cell(interned_atom_id::gen_cp));
+    state.open_sockets[fd] = number;
     return number;
 }
 
@@ -113,7 +117,7 @@ int create_socket(machine *m) {
     }
     const int fd = platform_socket_open(int_value(domain) == 0 ? socket_domain::local : socket_domain::internet);
     if (fd < 0) return 0;
-    open_sockets[fd] = NO_STREAM;
+    state.open_sockets[fd] = NO_STREAM;
     bind_variable(m, cell_ptr(result), make_int(fd));
     return 1;
 }
@@ -121,8 +125,8 @@ int create_socket(machine *m) {
 int close_socket(machine *m) {
     const term_cell socket = arg(m, 1);
     if (!is_int(socket)) return 0;
-    const auto found = open_sockets.find(int_value(socket));
-    if (found == open_sockets.end()) return 1;
+    const auto found = state.open_sockets.find(int_value(socket));
+    if (found == state.open_sockets.end()) return 1;
     const int fd = found->first;
     if (found->second != NO_STREAM) {
         stream_slot &slot = m->slots[found->second];
@@ -131,7 +135,7 @@ int close_socket(machine *m) {
             slot.fd = -1;
         }
     }
-    open_sockets.erase(found);
+    state.open_sockets.erase(found);
     platform_socket_close(fd);
     return 1;
 }
@@ -191,10 +195,10 @@ int accept_socket(machine *m) {
         platform_socket_close(connection);
         return 0;
     }
-    open_sockets[connection] = NO_STREAM;
+    state.open_sockets[connection] = NO_STREAM;
     const int number = make_socket_stream(m, connection);
     if (number == 0) {
-        open_sockets.erase(connection);
+        state.open_sockets.erase(connection);
         platform_socket_close(connection);
         return 0;
     }
@@ -221,4 +225,10 @@ int b_dollar_sockets_5(machine *m) {
     }
 }
 
-bool is_engine_socket(int fd) { return open_sockets.count(fd) != 0; }
+void reset_sockets_state() {
+    for (const auto &[fd, stream] : state.open_sockets)
+        if (stream == NO_STREAM) platform_socket_close(fd);
+    state = sockets_state{};
+}
+
+bool is_engine_socket(int fd) { return state.open_sockets.count(fd) != 0; }

@@ -10,3 +10,6 @@ int b_dollar_sockets_5(machine *m);
 
 // True while fd is a socket that the engine made or accepted and has not closed.
 bool is_engine_socket(int fd);
+// Closes the sockets that no stream holds (a stream closes its own) and forgets every socket
+// and the host atom's slot: the sockets as at start-up.
+void reset_sockets_state();

@@ -110,9 +110,9 @@ int read_interruptible(char* dest, int max) {
 int refill_from_editor(char* dest, int max) {
     static pending_line pending;
     if (!pending.waiting) {
-        const char* line = editor_read_line(*active_line_editor, services_state.prompt_text.c_str());
+        const char* line = editor_read_line(*services_state.active_line_editor, services_state.prompt_text.c_str());
         services_state.prompt_text.clear();
-        if (line == nullptr && active_line_editor->status == 3) return interrupted_refill();
+        if (line == nullptr && services_state.active_line_editor->status == 3) return interrupted_refill();
         if (line == nullptr) return 0;
         pending.text = line;
         pending.waiting = true;
@@ -122,7 +122,7 @@ int refill_from_editor(char* dest, int max) {
 
 int refill_interactive(char* dest, int max) {
     if (cursor.owner != nullptr) flush_all_output(cursor.owner);
-    if (services_state.line_editor_enabled && active_line_editor != nullptr) return refill_from_editor(dest, max);
+    if (services_state.line_editor_enabled && services_state.active_line_editor != nullptr) return refill_from_editor(dest, max);
     std::fputs(services_state.prompt_text.c_str(), stderr);
     std::fflush(nullptr);
     services_state.prompt_text.clear();

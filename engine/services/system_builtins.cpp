@@ -15,12 +15,17 @@
 
 namespace {
 
-std::vector<std::string> user_args, file_args;
-int32_t global_counter = 0;
-int32_t previous_runtime = 0, previous_gc_time = 0;
-uint32_t *scope_marker = nullptr;
+// What the system built-ins keep between calls.
+struct system_builtins_state {
+    std::vector<std::string> user_args, file_args;  // $argv/1 and filev/1
+    int32_t global_counter = 0;
+    // Where the last statistics(runtime) and statistics(garbage_collection) left off.
+    int32_t previous_runtime = 0, previous_gc_time = 0;
+    uint32_t *scope_marker = nullptr;
+};
+system_builtins_state state;
 // The marker names code: the code-zone collector keeps its block and moves it along.
-const bool scope_marker_is_code_root = (register_code_root(&scope_marker), true);
+const bool scope_marker_is_code_root = (register_code_root(&state.scope_marker), true);
 
 constexpr int RETRYMEORELSE = 132;
 constexpr int TRUSTMEORELSEFAIL = 160;
@@ -159,9 +164,11 @@ void print_choicepoint_owner(const uint32_t *b) {
 
 }  // namespace
 
+void reset_system_builtins_state() { state = system_builtins_state{}; }
+
 void set_command_line_lists(std::vector<std::string> user_arguments, std::vector<std::string> file_arguments) {
-    user_args = std::move(user_arguments);
-    file_args = std::move(file_arguments);
+    state.user_args = std::move(user_arguments);
+    state.file_args = std::move(file_arguments);
 }
 
 int b_statistics_26(machine *m) {
@@ -206,14 +213,14 @@ int b_internal_statistic_4(machine *m) {
     case 1: {
         const int32_t now = clock_ms() / 10;
         put(2, now);
-        put(3, now - previous_runtime);
-        previous_runtime = now;
+        put(3, now - state.previous_runtime);
+        state.previous_runtime = now;
         break;
     }
     case 2:
         put(2, m->heap_collection_ms);
-        put(3, m->heap_collection_ms - previous_gc_time);
-        previous_gc_time = m->heap_collection_ms;
+        put(3, m->heap_collection_ms - state.previous_gc_time);
+        state.previous_gc_time = m->heap_collection_ms;
         break;
     case 3: put_use(heap_use); break;
     case 4: put_use(local_use); break;
@@ -294,19 +301,19 @@ int b_shell_2(machine *m) {
     return bind_or_unify(m, builtin_arg(m, 2), make_int(platform_run_command(atom_cell_name(command))));
 }
 
-int b_dollar_argv_1(machine *m) { return bind_atom_list(m, user_args); }
-int b_filev_1(machine *m) { return bind_atom_list(m, file_args); }
+int b_dollar_argv_1(machine *m) { return bind_atom_list(m, state.user_args); }
+int b_filev_1(machine *m) { return bind_atom_list(m, state.file_args); }
 
 int b_gennum_1(machine *m, int next) {
     const term_cell n = builtin_deref(m, 1);
     if (next) {
         if (!is_unbound(n)) return 0;
-        bind_variable(m, cell_ptr(n), make_int(global_counter));
-        global_counter = static_cast<int32_t>(static_cast<uint32_t>(global_counter) + 1);
+        bind_variable(m, cell_ptr(n), make_int(state.global_counter));
+        state.global_counter = static_cast<int32_t>(static_cast<uint32_t>(state.global_counter) + 1);
         return 1;
     }
     if (!is_int(n)) return 0;
-    global_counter = int_value(n);
+    state.global_counter = int_value(n);
     return 1;
 }
 
@@ -356,17 +363,17 @@ int b_info_cp_1(machine *m, uint32_t *choicepoint) {
 }
 
 int b_dollar_dollar_set_scope_marker_0(machine *, uint32_t *next_instruction) {
-    scope_marker = next_instruction + 5;  // 20 bytes further: the continuation of the next call
+    state.scope_marker = next_instruction + 5;  // 20 bytes further: the continuation of the next call
     return 1;
 }
 
 int b_dollar_dollar_unwind_stack_0(machine *m) {
     uint32_t *scope = nullptr;
-    if (m->CP == scope_marker) {
+    if (m->CP == state.scope_marker) {
         scope = m->E;
     } else {
         for (uint32_t *e = m->E; e >= m->local_start && e < m->local_end; e = frame_ptr(e, ENV_PREVIOUS_E)) {
-            if (frame_ptr(e, ENV_CP) == scope_marker) {
+            if (frame_ptr(e, ENV_CP) == state.scope_marker) {
                 scope = frame_ptr(e, ENV_PREVIOUS_E);
                 break;
             }

@@ -37,3 +37,6 @@ void define_cut_watch_predicates();
 // The command line's user arguments (after -a) and file arguments, kept for $argv/1 and
 // filev/1; start-up sets them.
 void set_command_line_lists(std::vector<std::string> user_arguments, std::vector<std::string> file_arguments);
+// Puts back what the system built-ins keep as it is at start-up (no argument lists, counter 0,
+// no scope marker, run and collection times counted from 0).
+void reset_system_builtins_state();

@@ -10,6 +10,8 @@
 
 tokenizer_state tokenizer;
 
+void reset_tokenizer_state() { tokenizer = tokenizer_state{}; }
+
 void init_tokenizer_buffers() {
     tokenizer.text.reserve(2);
     tokenizer.echo.reserve(1024);

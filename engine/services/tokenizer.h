@@ -46,6 +46,8 @@ struct tokenizer_state {
 };
 
 extern tokenizer_state tokenizer;
+// Puts the tokenizer back as it is at start-up (line 1, outside a read, no error).
+void reset_tokenizer_state();
 
 // Scans one token from the loaded cursor; returns its kind.
 int next_token();

@@ -31,9 +31,13 @@ constexpr const char *ENGINE_VERSION = "1.0";
 constexpr const char *BUILD_HOST = "x86_64-linux-gnu";
 constexpr int OPTION_VALUE_ERROR_STATUS = 2;
 
-startup_settings settings;
-std::unique_ptr<line_editor> editor;
-machine *process_machine = nullptr;  // the one machine of the process, kept until it ends
+// What the process's start keeps: its settings, its line editor and its one machine.
+struct process_start {
+    startup_settings settings;
+    std::unique_ptr<line_editor> editor;
+    machine *process_machine = nullptr;  // kept until the process ends
+};
+process_start start;
 
 void create_tables() {
     init_codezone();
@@ -42,8 +46,7 @@ void create_tables() {
     execute_machine(nullptr, 1);
     intern_well_known_symbols();
     init_char_classes();
-    clear_operators();
-    init_standard_operators();
+    reset_operators();
     define_foreign_pred(atom_lookup(0, "$dyn_oldest_gen"), 2, b_dyn_oldest_gen_2, nullptr);
     define_foreign_pred(atom_lookup(0, "$single_key"), 1, b_single_key_1, nullptr);
     define_cut_watch_predicates();
@@ -66,34 +69,34 @@ void write_banner() {
 void history_file(int mode) {
     std::string name;
     const char *home = platform_getenv_text("HOME");
-    if (settings.save_history && home != nullptr) name = std::string(home) + "/.arx_history";
+    if (start.settings.save_history && home != nullptr) name = std::string(home) + "/.arx_history";
     const char *path = name.empty() ? nullptr : name.c_str();
     if (mode == 1) {
-        editor = std::make_unique<line_editor>();
-        editor_create(*editor, path);
-        active_line_editor = editor.get();
+        start.editor = std::make_unique<line_editor>();
+        editor_create(*start.editor, path);
+        services_state.active_line_editor = start.editor.get();
         return;
     }
-    if (editor == nullptr) return;
-    editor_destroy(*editor, path);
-    active_line_editor = nullptr;
-    editor.reset();
+    if (start.editor == nullptr) return;
+    editor_destroy(*start.editor, path);
+    services_state.active_line_editor = nullptr;
+    start.editor.reset();
 }
 
 void read_command_line(int argc, char **argv) {
-    switch (read_options(argc, argv, settings)) {
+    switch (read_options(argc, argv, start.settings)) {
     case option_outcome::usage_exit: engine_exit(0);
     case option_outcome::missing_value: engine_exit(OPTION_VALUE_ERROR_STATUS);
     case option_outcome::run: break;
     }
-    set_command_line_lists(settings.user_arguments, settings.file_arguments);
+    set_command_line_lists(start.settings.user_arguments, start.settings.file_arguments);
 }
 
 machine *build_machine(uint32_t start_entry) {
-    process_machine = create_machine(settings.sizes, start_entry);
-    record_table_init(process_machine);
-    init_standard_streams(process_machine);
-    return process_machine;
+    start.process_machine = create_machine(start.settings.sizes, start_entry);
+    record_table_init(start.process_machine);
+    init_standard_streams(start.process_machine);
+    return start.process_machine;
 }
 
 int run_start_goal(machine *m) {
@@ -108,23 +111,23 @@ int run_start_goal(machine *m) {
 }  // namespace
 
 extern "C" int MAIN_FUNCTION(int argc, char **argv) {
-    reset_engine_settings(settings);
+    reset_engine_settings(start.settings);
     create_tables();
     find_home(argc > 0 ? argv[0] : nullptr);
     if (module_index(atom_lookup(0, "user")) != 0) fatal_exit("user module not correct");
     read_command_line(argc, argv);
-    if (settings.banner) write_banner();
+    if (start.settings.banner) write_banner();
     if (quiet_flag == 0)
         for (int i = 0; i < argc; ++i) std::fprintf(stderr, "Argument %d = '%s'\n", i, argv[i]);
     if (services_state.line_editor_enabled) history_file(1);
 
-    const char *boot = settings.boot_file.c_str();
+    const char *boot = start.settings.boot_file.c_str();
     if (load_library_code(boot, nullptr, atom_lookup(0, boot)) == 0) engine_exit(0);
     define_acyclic_term_predicate(nullptr);
     define_stream_predicates(nullptr);
-    const uint32_t entry = pred_entry_lookup(0, 0, settings.goal.c_str());
+    const uint32_t entry = pred_entry_lookup(0, 0, start.settings.goal.c_str());
     if (entry == 0) {
-        std::fprintf(stderr, "no goal %s/0 in file %s\n", settings.goal.c_str(), boot);
+        std::fprintf(stderr, "no goal %s/0 in file %s\n", start.settings.goal.c_str(), boot);
         if (services_state.line_editor_enabled) history_file(0);
         return 0;
     }

@@ -29,7 +29,7 @@ protected:
     void TearDown() override {
         BridgeTest::TearDown();
         gapic_timer_clock = gapic_cpu_clock_ms;
-        current_machine = nullptr;
+        reset_core_state();
     }
     GapicTimers &table() { return *HeapGetFromTerm<GapicCTimersCollectable>(ref(timers)); }
     int select_at(uint32_t now, int n) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/interned_symbols.h"
 #include "core/name_cache.h"
 #include "logicore/logicore.h"
 
@@ -219,6 +220,25 @@ TEST(SymbolsDeathTest, NumbersTooLargeForACellEndTheProcess) {
     EXPECT_EXIT(checked_atom_cell(1 << 27), testing::ExitedWithCode(1),
                 "Exiting because \\.\\.\\. atom number 134217728 does not fit in a term cell");
     EXPECT_EXIT(checked_functor_header(1 << 20), testing::ExitedWithCode(1), "does not fit in a term cell");
+}
+
+TEST_F(Symbols, FixedNamesAreInternedOnceAndKept) {
+    EXPECT_STREQ(atom_name(interned_atom(interned_atom_id::curly_braces)), "{}");
+    EXPECT_EQ(interned_atom_cell(interned_atom_id::nil), atom_cell(0, "[]"));
+    EXPECT_EQ(interned_functor(interned_functor_id::deal_with_cut_1), func_lookup(0, 1, "$deal_with_cut"));
+    const int32_t arities[] = {3, 34, ERROR_BUILTIN_MAX_ARITY + 1};  // the last one is not kept
+    std::vector<int32_t> first;
+    for (int32_t arity : arities) {
+        const int32_t f = error_builtin_functor(arity);
+        EXPECT_STREQ(functab[f].name, "error_builtin");
+        EXPECT_EQ(functab[f].arity, arity);
+        first.push_back(f);
+    }
+    const int32_t atoms = atom_count(), functors = functor_count();
+    for (size_t k = 0; k < first.size(); ++k) EXPECT_EQ(error_builtin_functor(arities[k]), first[k]);
+    EXPECT_EQ(interned_functor(interned_functor_id::deal_with_cut_1), func_lookup(0, 1, "$deal_with_cut"));
+    EXPECT_EQ(atom_count(), atoms);
+    EXPECT_EQ(functor_count(), functors);
 }
 
 }  // namespace

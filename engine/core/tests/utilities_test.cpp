@@ -117,6 +117,23 @@ TEST(Interrupts, SigintRaisesTheFlagAndStopsTheRunningMachine) {
     reset_core_state();
 }
 
+TEST(Interrupts, ResetForgetsWatchedChoicepointsAndPendingCleanups) {
+    test_machine t;
+    watch_choicepoint(t.m, t.m->choicepoint_start + 8, 1);
+    watch_choicepoint(t.m, t.m->choicepoint_start + 16, 2);
+    note_choicepoints_removed(t.m, t.m->choicepoint_start + 12);  // a cut below the second
+    EXPECT_EQ(cut_cleanup_flag, 1);
+    EXPECT_EQ(watched_choicepoint_count, 1);
+    reset_core_state();
+    EXPECT_EQ(cut_cleanup_flag, 0);
+    EXPECT_EQ(watched_choicepoint_count, 0);
+    int32_t id = 0;
+    EXPECT_FALSE(take_removed_watch(&id));
+    // Nothing of the first watch is left to report either.
+    note_choicepoints_removed(t.m, t.m->choicepoint_start);
+    EXPECT_EQ(cut_cleanup_flag, 0);
+}
+
 TEST(FatalExitDeathTest, EachFormWritesItsMessageAndExitsWithOne) {
     EXPECT_EXIT(fatal_exit("too many atoms: boundary for atom table reached!! \n"), testing::ExitedWithCode(1),
                 "^Exiting because \\.\\.\\. too many atoms: boundary for atom table reached!! \n\n$");

@@ -121,12 +121,15 @@ void code_owner_name_arity(uint32_t code_address, term_cell *name, term_cell *ar
 // clause-address array (code addresses), each with its capacity.
 constexpr int32_t TEMP_SYMBOL_TABLE_SIZE = 1000;
 constexpr int32_t LOADER_LABEL_COUNT = 63;
-extern uint32_t *tempsymbtab;
-extern int32_t tempsymbtab_capacity;
-extern uint32_t *label_table;
-extern int32_t label_table_capacity;
-extern uint32_t *clause_address_table;
-extern int32_t clause_address_capacity;
+struct loader_table_state {
+    uint32_t *tempsymbtab = nullptr;
+    int32_t tempsymbtab_capacity = 0;
+    uint32_t *label_table = nullptr;
+    int32_t label_table_capacity = 0;
+    uint32_t *clause_address_table = nullptr;
+    int32_t clause_address_capacity = 0;
+};
+extern loader_table_state loader_tables;
 
 // Fills used_atoms, used_functors and used_functors_tagged in their fixed order, interning each
 // symbol in module 0, and keeps the tagged yes and no atoms and the three order atoms.

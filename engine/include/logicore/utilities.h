@@ -56,7 +56,7 @@ extern volatile int sigint_flag;
 extern volatile int alarm_flag;
 extern machine *volatile current_machine;
 // Puts these process-wide words back as they are at start-up: quiet, no interrupt pending, no
-// running machine.
+// running machine, no watched choicepoint and no cleanup pending.
 void reset_core_state();
 // Installs the SIGINT handler (it stays installed); execute_machine calls it on every entry.
 void install_sigint_handler();

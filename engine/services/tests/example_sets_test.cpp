@@ -63,13 +63,10 @@ protected:
     void SetUp() override {
         engine_test::SetUp();
         instruction = static_cast<uint32_t *>(arena_calloc(64));
-        for (int set = 1; set <= example_set_capacity(); ++set)
-            if (example_set_record(set) != nullptr) quietly(b_example_sets_3, {make_int(4), make_int(set), var()});
-        example_sets_init();
+        reset_example_sets(m);
         char pattern[] = "/tmp/example_sets_XXXXXX";
         dir = mkdtemp(pattern);
         timer_calls.clear();
-        c_set_example_load_timer(nullptr);
     }
     void TearDown() override {
         arena_free(instruction);

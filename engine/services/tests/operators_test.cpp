@@ -25,6 +25,15 @@ TEST_F(operators_test, StandardTable) {
     EXPECT_EQ(p + i + s + t, 0);
 }
 
+TEST_F(operators_test, ResetKeepsOnlyTheStandardTable) {
+    add_operator(300, op_type::yfx, "-");
+    add_operator(650, op_type::xfx, "=reset_probe=");
+    reset_operators();
+    EXPECT_EQ(lookup("=reset_probe=").types, 0);
+    EXPECT_EQ(lookup("-").infix, 500);
+    EXPECT_EQ(lookup("-").types, 0x44);
+}
+
 TEST_F(operators_test, RedefinitionReplacesOrAddsTypes) {
     add_operator(300, op_type::yfx, "-");
     EXPECT_EQ(lookup("-").infix, 300);

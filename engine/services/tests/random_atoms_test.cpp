@@ -162,8 +162,7 @@ TEST_F(RandomAtoms, ModuleBuiltinsReportBadArguments) {
 namespace {
 
 TEST_F(RandomAtoms, OpDefinesOperatorsAndReportsBadArguments) {
-    clear_operators();
-    init_standard_operators();
+    reset_operators();
     args({integer(700), atom("xfx"), atom("=op_probe=")});
     ASSERT_EQ(b_op_3(m), 1);
     operator_info info;

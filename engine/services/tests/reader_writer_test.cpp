@@ -259,7 +259,6 @@ TEST_F(reader_writer_test, ALongClauseGrowsTheHeapAndKeepsWhatItHolds) {
     EXPECT_EQ(written(var_bindings(m, 1)),
               "['X'=" + written(args[0]) + ",'Y'=" + written(args[4]) + "]");
     EXPECT_EQ(written(m->A[1]), "keep(me,[1])");
-    release_var_table();
 }
 
 TEST_F(reader_writer_test, BindingsThatDoNotFitCollectTheHeapFirst) {
@@ -279,7 +278,6 @@ TEST_F(reader_writer_test, BindingsThatDoNotFitCollectTheHeapFirst) {
         ASSERT_EQ(deref(pair[2]), deref(args[n]));
     }
     EXPECT_EQ(n, 2000);
-    release_var_table();
 }
 
 TEST_F(reader_writer_test, OperatorChangesAreSeenByReaderAndWriter) {

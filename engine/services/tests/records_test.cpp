@@ -65,8 +65,8 @@ TEST_F(Records, StructureKeysByFunctorAndAllListsAreOneKeyDistinctFromEveryAtom)
     EXPECT_EQ(getval(list({atom("a"), atom("b")}), atom("x")), "z");
     // The atom whose number equals the functor number of '.'/2 is a key of its own.
     int32_t n = atom_count();
-    while (n <= used_atoms[35]) n = atom_lookup(0, ("filler" + std::to_string(n)).c_str());
-    EXPECT_EQ(getval(checked_atom_cell(used_atoms[35]), atom("x")), "absent");
+    while (n <= used_atoms[WK_dot_2]) n = atom_lookup(0, ("filler" + std::to_string(n)).c_str());
+    EXPECT_EQ(getval(checked_atom_cell(used_atoms[WK_dot_2]), atom("x")), "absent");
 }
 
 TEST_F(Records, KeyErrorsAreReportedAndFail) {

@@ -81,8 +81,7 @@ protected:
     void SetUp() override {
         engine_test::SetUp();
         init_char_classes();
-        clear_operators();
-        init_standard_operators();
+        reset_operators();
         init_standard_streams(m);
         instruction = static_cast<uint32_t *>(arena_calloc(64));
         alarm(TEST_SECONDS);
@@ -94,6 +93,7 @@ protected:
         free_write_buffer(m->slots[0]);
         free_write_buffer(m->slots[1]);
         free_input_buffer(m->slots[2]);
+        reset_sockets_state();
         alarm(0);
         arena_free(instruction);
         engine_test::TearDown();
@@ -215,6 +215,14 @@ TEST_F(Sockets, DescriptorsTheEngineDidNotMakeAreLeftAlone) {
     EXPECT_TRUE(descriptor_open(fds[0]));
     close(fds[0]);
     close(fds[1]);
+}
+
+TEST_F(Sockets, ResetClosesTheSocketsNoStreamHolds) {
+    const int s = new_socket();
+    ASSERT_TRUE(is_engine_socket(s));
+    reset_sockets_state();
+    EXPECT_FALSE(is_engine_socket(s));
+    EXPECT_FALSE(descriptor_open(s));
 }
 
 TEST_F(Sockets, UnknownHostAndRefusedConnection) {

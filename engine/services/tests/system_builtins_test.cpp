@@ -10,6 +10,10 @@ namespace {
 
 class SystemBuiltins : public BuiltinMachine {
 public:
+    void SetUp() override {
+        BuiltinMachine::SetUp();
+        reset_system_builtins_state();
+    }
     std::vector<term_cell> vars(int n) {
         std::vector<term_cell> v;
         for (int i = 0; i < n; ++i) v.push_back(var());
@@ -157,7 +161,6 @@ TEST_F(SystemBuiltins, CounterAndCommandLineLists) {
     ASSERT_EQ(b_filev_1(m), 1);
     EXPECT_EQ(show(users), "[u1,u2]");
     EXPECT_EQ(show(files), "[]");
-    set_command_line_lists({}, {});
 }
 
 TEST_F(SystemBuiltins, CurrentPredicateModuleListsDefinedPredicates) {

@@ -24,10 +24,11 @@ protected:
         sizes.heap_cells = 1 << 16;
         start_machine(sizes);
         init_char_classes();
-        clear_operators();
-        init_standard_operators();
+        reset_operators();
         init_standard_streams(m);
         reset_services_state();
+        reset_tokenizer_state();
+        reset_reader_state();
     }
 
     void TearDown() override {

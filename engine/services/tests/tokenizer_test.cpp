@@ -10,7 +10,7 @@ protected:
     std::string tokens(const std::string& text) {
         const int number = input_slot(text);
         load_cursor(m->slots[number], m);
-        tokenizer.error_code = 0;
+        reset_tokenizer_state();
         tokenizer.consumed = 0;
         std::string out;
         for (int kind; (kind = next_token()) != token::end;) {
@@ -78,7 +78,7 @@ TEST_F(tokenizer_test, LongTokensAndLinesAreCounted) {
     EXPECT_EQ(tokens(name + " x"), "1:" + name + " 1:x ");
     const int number = input_slot("a\n\nb");
     load_cursor(m->slots[number], m);
-    tokenizer.line = 1;
+    reset_tokenizer_state();
     next_token();
     next_token();
     EXPECT_EQ(tokenizer.line, 3);
