@@ -244,6 +244,7 @@ private:
     term_cell *scan_ = nullptr;
     term_cell *boundary_ = nullptr;
     int64_t young_ = 0;
+    int64_t young_copied_ = 0;  // young variables whose old cell was copied too, with its run
 };
 
 // --- marking ----------------------------------------------------------------------------------
@@ -551,6 +552,7 @@ void heap_collection::copy_run(term_cell *target) {
     for (; s < old_top_ && (byte(s) & GC_LIVE); ++s) {
         const term_cell w = *s;
         term_cell *n = copy_++;
+        if (byte(s) & GC_FORWARDED) ++young_copied_;  // a moved young variable's old cell
         if ((byte(s) & (GC_RAW | GC_HEADER)) || is_atom(w) || is_int(w)) {
             *n = w;
             map_[n - area_] |= GC_NO_SCAN;
@@ -760,10 +762,13 @@ void heap_collection::finish() {
         m_->compile_resume_point = word_to_addr(forwarded_code(addr_to_word(m_->compile_resume_point)));
     m_->CP = word_to_addr(forwarded_code(addr_to_word(m_->CP)));
     m_->saved_P = word_to_addr(forwarded_code(addr_to_word(m_->saved_P)));
-    const int64_t copied = copy_ - area_;
-    if (copied + young_ != live_ && !quiet_flag)
+    // A young variable copied with its run is one marked cell that became two: the copied cell
+    // (now a reference to it) and the young cell. Counted once, every marked cell ends in
+    // exactly one place.
+    const int64_t copied = (copy_ - area_) + young_ - young_copied_;
+    if (copied != live_ && !quiet_flag)
         std::fprintf(stderr, "panic during heap gc - marked: %ld, copied: %ld\n", static_cast<long>(live_),
-                     static_cast<long>(copied + young_));
+                     static_cast<long>(copied));
     for (term_cell *filler = copy_; filler < boundary_; ++filler) *filler = make_int(0);
     const int64_t kept = (boundary_ - area_) + young_;
     if (enlarged_) {

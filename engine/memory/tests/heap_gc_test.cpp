@@ -119,6 +119,89 @@ TEST_F(HeapCollection, YoungVariableHeadingAListPairStaysInItsPair) {
     EXPECT_EQ(g.render(m->A[2]), "[5|tail]");
 }
 
+// A young variable whose old cell lies in a run of live cells is moved above HB and its old
+// cell is still copied with the run, as a reference to it: it then takes two cells for the one
+// the marker counted. Wherever the variable lies, the cells copied must account for the cells
+// marked (with --noise a mismatch prints a panic line), the variable stays one variable, and
+// binding it needs no trail entry; with the heap kept and with the heap enlarged.
+TEST_F(HeapCollection, YoungVariablesAreCountedOnceWhereverTheyLie) {
+    struct row {
+        const char *where;
+        int registers;  // A1 .. A(registers-1) are the young variables, the last holds the term
+        term_cell (*build)(gc_machine &g);
+        const char *after_binding;
+    };
+    // Each builder leaves the young variables in A1 .., the term holding them in the last register.
+    const row rows[] = {
+        {"alone among garbage", 2,
+         [](gc_machine &g) {
+             const term_cell v = g.b.var();
+             fill_garbage(g, 30);
+             g.m->A[1] = v;
+             return v;
+         },
+         "1"},
+        {"right before a live structure", 2,
+         [](gc_machine &g) {
+             const term_cell v = g.b.var();
+             g.m->A[1] = v;
+             return g.b.structure("holds", {v});
+         },
+         "holds(1)"},
+        {"as a structure's argument", 2,
+         [](gc_machine &g) {
+             const term_cell s = g.b.structure("holds", {make_int(0)});
+             make_unbound(cell_ptr(s) + 1);
+             g.m->A[1] = make_ref(cell_ptr(s) + 1);
+             return s;
+         },
+         "holds(1)"},
+        {"as a list pair's tail", 2,
+         [](gc_machine &g) {
+             const term_cell l = g.b.cons(g.b.atom("a"), make_int(0));
+             make_unbound(list_pair(l) + 1);
+             g.m->A[1] = make_ref(list_pair(l) + 1);
+             return l;
+         },
+         "[a|1]"},
+        {"two in one structure", 3,
+         [](gc_machine &g) {
+             const term_cell s = g.b.structure("pair", {make_int(0), make_int(0)});
+             for (int i = 1; i <= 2; ++i) {
+                 make_unbound(cell_ptr(s) + i);
+                 g.m->A[i] = make_ref(cell_ptr(s) + i);
+             }
+             return s;
+         },
+         "pair(1,2)"},
+    };
+    for (const row &r : rows) {
+        for (int needed : {0, 30000}) {
+            SCOPED_TRACE(std::string(r.where) + (needed == 0 ? ", heap kept" : ", heap enlarged"));
+            gc_machine g;
+            machine *m = g.m;
+            push_choicepoint(m, 0, 0);
+            fill_garbage(g, 300);
+            m->A[r.registers] = r.build(g);
+            fill_garbage(g, 30);
+            quiet_flag = 0;
+            testing::internal::CaptureStderr();
+            heap_overflow(m, r.registers, needed);
+            const std::string noise = testing::internal::GetCapturedStderr();
+            quiet_flag = 1;
+            EXPECT_EQ(noise.find("panic during heap gc"), std::string::npos) << noise;
+            EXPECT_EQ(heap_verify(m, r.registers), "");
+            uint32_t *tr = m->TR;
+            for (int k = 1; k < r.registers; ++k) {
+                EXPECT_GE(cell_ptr(deref(m->A[k])), m->HB);
+                g.bind(m->A[k], make_int(k));
+            }
+            EXPECT_EQ(m->TR, tr);
+            EXPECT_EQ(g.render(m->A[r.registers]), r.after_binding);
+        }
+    }
+}
+
 // A frame that a choicepoint protects is reached twice: first at a newer continuation that
 // needs fewer of its variables, then at the choicepoint's older one that needs more.
 TEST_F(HeapCollection, OlderContinuationOfAFrameKeepsItsOwnLiveVariables) {
@@ -368,7 +451,12 @@ void check_seed(unsigned seed, int needed) {
     const std::string now = r.render_now();
     machine *m = collected.m;
     const term_cell *floor = m->heap_floor;
+    quiet_flag = 0;
+    testing::internal::CaptureStderr();
     heap_overflow(m, random_world::A, needed);
+    const std::string noise = testing::internal::GetCapturedStderr();
+    quiet_flag = 1;
+    EXPECT_EQ(noise.find("panic during heap gc"), std::string::npos) << "seed " << seed << noise;
     ASSERT_EQ(heap_verify(m, random_world::A), "") << "seed " << seed;
     ASSERT_EQ(m->heap_collections, 1);
     ASSERT_EQ(c.render_now(), now) << "seed " << seed;
