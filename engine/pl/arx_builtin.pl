@@ -181,11 +181,14 @@ dynamic_execute(G) :-
     (   nb_getval(Ix, K, KC) -> arg(1, KC, First) ; First = '$end' ).
 '$dyn_chain'(_, P, First, 2) :- arg(1, P, First).
 % '$dyn_key'(A, Key): the key of a first argument; none for a variable or a float.
-'$dyn_key'(A, _) :- var(A), !, fail.
-'$dyn_key'(A, A) :- atom(A), !.
-'$dyn_key'(A, A) :- integer(A), !.
-'$dyn_key'([_|_], '$dyn_list') :- !.
-'$dyn_key'(A, K) :- compound(A), functor(A, N, Ar), functor(K, N, Ar).
+% The common keys are found without a choicepoint.
+'$dyn_key'(A, K) :-
+    (   integer(A) -> K = A
+    ;   atom(A) -> K = A
+    ;   compound(A) -> '$dyn_compound_key'(A, K)
+    ).
+'$dyn_compound_key'([_|_], '$dyn_list') :- !.
+'$dyn_compound_key'(A, K) :- functor(A, N, Ar), functor(K, N, Ar).
 % '$dyn_visible'(Cell, Gen, Link, Found): the visible cells from Cell on; no choicepoint is left
 % behind the last one. A suspended walk is a choicepoint of '$dyn_walk'/6, which holds the
 % walk's generation in its third register and the mark '$dyn_walk' in its fifth: the engine's
