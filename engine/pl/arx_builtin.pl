@@ -157,7 +157,8 @@ findall(T, G, L) :-
 % A fact is stored as its head alone (unless that head is itself a :-/2 term), a rule as
 % (Head :- Body): a fact then takes three cells less in the store, and a call copies no more
 % than the head. '$dyn_cell_clause'/2 gives every stored clause back as (Head :- Body).
-% A global generation counter gives the logical update view: a walk sees the cells born at or
+% A global generation counter gives the logical update view (a call reads it directly: it is
+% set by the first assert, and there is no clause before that): a walk sees the cells born at or
 % before the generation current when it started and not dead then (Died 0 = alive). A dead
 % cell stays linked while some suspended walk may still see it; once Dead reaches PurgeAt the
 % cells that died at or before the oldest suspended walk's generation leave the chains (their
@@ -165,7 +166,7 @@ findall(T, G, L) :-
 dynamic_execute(G) :-
     '$get_cut'(Cut),
     nb_getval(G, '$dyn', P),
-    '$dyn_now'(Gen),
+    nb_getval('$dyn_gen', Gen),
     '$dyn_chain'(G, P, First, L),
     '$dyn_visible'(First, Gen, L, Cell),
     arg(1, Cell, Clause),
@@ -262,7 +263,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$dyn_key_chain'(P, Head, K, KC) :-
     '$dyn_index_atom'(P, Head, Ix),
     (   nb_getval(Ix, K, KC) -> true
-    ;   nb_setval(Ix, K, '$kc'('$end', '$end')), nb_getval(Ix, K, KC)
+    ;   KC = '$kc'('$end', '$end'), nb_setval(Ix, K, KC)
     ).
 % The first key of the pairs under which the chains of a predicate's keys are kept, named
 % after the predicate.
