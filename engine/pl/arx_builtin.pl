@@ -154,7 +154,11 @@ findall(T, G, L) :-
 % record '$kc'(First, Last) under the pair (Index, Key); Unkeyed counts the live clauses without
 % one (a variable or a float first argument), and a call with a keyed first argument walks its
 % key's chain only while there are none.
-% A global generation counter gives the logical update view: a walk sees the cells born at or
+% A fact is stored as its head alone (unless that head is itself a :-/2 term), a rule as
+% (Head :- Body): a fact then takes three cells less in the store, and a call copies no more
+% than the head. '$dyn_cell_clause'/2 gives every stored clause back as (Head :- Body).
+% A global generation counter gives the logical update view (a call reads it directly: it is
+% set by the first assert, and there is no clause before that): a walk sees the cells born at or
 % before the generation current when it started and not dead then (Died 0 = alive). A dead
 % cell stays linked while some suspended walk may still see it; once Dead reaches PurgeAt the
 % cells that died at or before the oldest suspended walk's generation leave the chains (their
@@ -162,12 +166,14 @@ findall(T, G, L) :-
 dynamic_execute(G) :-
     '$get_cut'(Cut),
     nb_getval(G, '$dyn', P),
-    '$dyn_now'(Gen),
+    nb_getval('$dyn_gen', Gen),
     '$dyn_chain'(G, P, First, L),
     '$dyn_visible'(First, Gen, L, Cell),
     arg(1, Cell, Clause),
-    '$copy'(Clause, (G :- Body)),
-    '$call'(Body, Cut).
+    (   functor(Clause, :-, 2)
+    ->  '$copy'(Clause, (G :- Body)), '$call'(Body, Cut)
+    ;   '$copy'(Clause, G)
+    ).
 % '$dyn_chain'(Head, P, First, Link): where a walk over the clauses that may match Head starts
 % and the link it follows: its key's chain (link 6) or the chain of all clauses (link 2).
 '$dyn_chain'(H, P, First, 6) :-
@@ -176,11 +182,14 @@ dynamic_execute(G) :-
     (   nb_getval(Ix, K, KC) -> arg(1, KC, First) ; First = '$end' ).
 '$dyn_chain'(_, P, First, 2) :- arg(1, P, First).
 % '$dyn_key'(A, Key): the key of a first argument; none for a variable or a float.
-'$dyn_key'(A, _) :- var(A), !, fail.
-'$dyn_key'(A, A) :- atom(A), !.
-'$dyn_key'(A, A) :- integer(A), !.
-'$dyn_key'([_|_], '$dyn_list') :- !.
-'$dyn_key'(A, K) :- compound(A), functor(A, N, Ar), functor(K, N, Ar).
+% The common keys are found without a choicepoint.
+'$dyn_key'(A, K) :-
+    (   integer(A) -> K = A
+    ;   atom(A) -> K = A
+    ;   compound(A) -> '$dyn_compound_key'(A, K)
+    ).
+'$dyn_compound_key'([_|_], '$dyn_list') :- !.
+'$dyn_compound_key'(A, K) :- functor(A, N, Ar), functor(K, N, Ar).
 % '$dyn_visible'(Cell, Gen, Link, Found): the visible cells from Cell on; no choicepoint is left
 % behind the last one. A suspended walk is a choicepoint of '$dyn_walk'/6, which holds the
 % walk's generation in its third register and the mark '$dyn_walk' in its fifth: the engine's
@@ -211,19 +220,33 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$dyn_add'(C, PI, End) :-
     '$dyn_clause'(C, PI, Head, Body),
     (   acyclic_term(C) -> true ; throw(error(type_error(acyclic_term, C), PI)) ),
-    '$dyn_no_attvar'(C, C, PI),
+    (   ground(C) -> true ; '$dyn_no_attvar'(C, C, PI) ),
     '$dyn_pred'(Head, PI, P),
     '$dyn_tick'(Gen),
     (   arg(1, Head, A), '$dyn_key'(A, K) -> true ; K = '$none' ),
-    '$copy'('$cl'((Head :- Body), '$end', Gen, 0, K, '$end'), Cell),
+    '$dyn_cell'(Head, Body, Gen, K, Cell),
     '$dyn_link'(End, P, 2, Cell),
     (   K == '$none'
     ->  '$dyn_add_to'(P, 4, 1)
     ;   '$dyn_key_chain'(P, Head, K, KC), '$dyn_link'(End, KC, 6, Cell)
     ).
-% The cell is made whole by one copy: a cell built here would hold references to this call's
-% variables, and backtracking would unbind those under the stored clause (a binding is
-% trailed whenever its variable is older than the heap floor or survived a collection).
+% '$dyn_cell'(Head, Body, Gen, Key, Cell): a new cell of the clause. Its fields are written by
+% usetarg/3, which stores each value itself: a cell built by unification could hold references
+% to this call's variables, and backtracking would unbind those under the stored clause (a
+% binding is trailed whenever its variable is older than the heap floor or survived a
+% collection). The clause is a copy, and the key an atomic term or a new compound. Nothing is
+% built only to be copied: the store grows by the cell and the copy alone.
+'$dyn_cell'(Head, Body, Gen, K, Cell) :-
+    (   Body == true, \+ functor(Head, :-, 2) -> '$copy'(Head, Clause)
+    ;   '$copy'((Head :- Body), Clause)
+    ),
+    functor(Cell, '$cl', 6),
+    usetarg(1, Cell, Clause), usetarg(2, Cell, '$end'), usetarg(3, Cell, Gen),
+    usetarg(4, Cell, 0), usetarg(5, Cell, K), usetarg(6, Cell, '$end').
+% '$dyn_cell_clause'(Cell, Clause): the stored clause of Cell as (Head :- Body).
+'$dyn_cell_clause'(Cell, Clause) :-
+    arg(1, Cell, C),
+    (   functor(C, :-, 2) -> Clause = C ; Clause = (C :- true) ).
 % '$dyn_link'(End, Chain, Link, Cell): Cell joins Chain ('$pred' or '$kc': First, Last) at
 % its end (z) or front (a) through its argument Link.
 '$dyn_link'(z, Ch, L, Cell) :-
@@ -240,7 +263,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$dyn_key_chain'(P, Head, K, KC) :-
     '$dyn_index_atom'(P, Head, Ix),
     (   nb_getval(Ix, K, KC) -> true
-    ;   nb_setval(Ix, K, '$kc'('$end', '$end')), nb_getval(Ix, K, KC)
+    ;   KC = '$kc'('$end', '$end'), nb_setval(Ix, K, KC)
     ).
 % The first key of the pairs under which the chains of a predicate's keys are kept, named
 % after the predicate.
@@ -381,7 +404,7 @@ retract(C) :-
     '$dyn_now'(Gen),
     '$dyn_chain'(H, P, First, L),
     '$dyn_visible'(First, Gen, L, Cell),
-    arg(1, Cell, Clause),
+    '$dyn_cell_clause'(Cell, Clause),
     '$copy'(Clause, (H :- B)),
     arg(4, Cell, Died), Died =:= 0,
     '$dyn_kill'(P, Cell).
@@ -397,7 +420,7 @@ retract(C) :-
 '$dyn_forget'(_).
 '$dyn_variant_cell'(Cell, Gen, C, Found) :-
     '$dyn_next_visible'(Cell, Gen, 2, C1),
-    (   arg(4, C1, Died), Died =:= 0, arg(1, C1, Clause), variant(Clause, C) -> Found = C1
+    (   arg(4, C1, Died), Died =:= 0, '$dyn_cell_clause'(C1, Clause), variant(Clause, C) -> Found = C1
     ;   arg(2, C1, Next), '$dyn_variant_cell'(Next, Gen, C, Found)
     ).
 '$dyn_clause_pattern'(C, PI, _, _) :- var(C), !, throw(error(instantiation_error, PI)).
@@ -430,7 +453,7 @@ retractall(H) :-
     ;   true
     ).
 '$dyn_kill_if_match'(Cell, H, P) :-
-    arg(1, Cell, Clause),
+    '$dyn_cell_clause'(Cell, Clause),
     arg(4, Cell, Died),
     (   Died =:= 0, \+ \+ '$copy'(Clause, (H :- _))
     ->  '$dyn_kill'(P, Cell)
@@ -444,7 +467,7 @@ clause(H, B) :-
     '$dyn_now'(Gen),
     '$dyn_chain'(H, P, First, L),
     '$dyn_visible'(First, Gen, L, Cell),
-    arg(1, Cell, Clause),
+    '$dyn_cell_clause'(Cell, Clause),
     '$copy'(Clause, (H :- B)).
 
 abolish(Spec) :-

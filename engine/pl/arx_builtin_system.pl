@@ -265,7 +265,7 @@ listing(Spec) :-
 
 '$listing_cells'(Cell, Gen, O) :-
     (   '$dyn_next_visible'(Cell, Gen, C)
-    ->  arg(1, C, Clause),
+    ->  '$dyn_cell_clause'(C, Clause),
         \+ \+ '$portray_clause'(O, Clause),
         arg(2, C, Next),
         '$listing_cells'(Next, Gen, O)

@@ -67,12 +67,12 @@ main :-
     % so the change is made between taking the generation and walking the clauses).
     check(clauses_added_after_a_call_started_are_not_seen, (
         '$dyn_now'(G0), db_assertz(p(4)), nb_getval(p(_), '$dyn', P0), arg(1, P0, F0),
-        findall(X, ('$dyn_visible'(F0, G0, 2, C), arg(1, C, (p(X) :- _))), L1), L1 == [1, 2, 3],
+        findall(X, ('$dyn_visible'(F0, G0, 2, C), '$dyn_cell_clause'(C, (p(X) :- _))), L1), L1 == [1, 2, 3],
         answers(p(Z), Z, [1, 2, 3, 4]))),
     % A walk reads the chain's front when it starts: retracted clauses leave the front at once.
     check(clauses_retracted_after_a_call_started_are_still_seen, (
         '$dyn_now'(G1), nb_getval(p(_), '$dyn', P1), arg(1, P1, F1), db_retractall(p(_)),
-        findall(X, ('$dyn_visible'(F1, G1, 2, C), arg(1, C, (p(X) :- _))), L2), L2 == [1, 2, 3, 4],
+        findall(X, ('$dyn_visible'(F1, G1, 2, C), '$dyn_cell_clause'(C, (p(X) :- _))), L2), L2 == [1, 2, 3, 4],
         answers(p(_), x, []))),
     check(retract_takes_the_first_match_and_backtracks, (
         db_assertz(q(a, 1)), db_assertz(q(b, 2)), db_assertz(q(a, 3)),

@@ -43,6 +43,16 @@ case(yes((assertz(counter(0)), retract(counter(0)), \+ counter(_)))).
 case(yes((findall(N, (fact(N, _), N < 3, assertz(fact(3, three))), L), L == [1, 2],
           retract(fact(3, _)), retract(fact(3, _)), \+ fact(3, _)))).
 case(yes((assertz(gone(1)), abolish(gone/1), \+ current_predicate(gone/1)))).
+% Facts and rules side by side: calls, clause/2 and retract/1 see each as (Head :- Body), and a
+% fact whose head is itself a :-/2 term stays a fact.
+case(yes((assertz(mixed(1)), assertz((mixed(2) :- true)), assertz((mixed(X) :- X = 3)),
+          findall(H-B, clause(mixed(H), B), L), L = [1-true, 2-true, V-(V = 3)],
+          findall(Y, mixed(Y), Ys), Ys == [1, 2, 3],
+          \+ retract(mixed(3)), retract((mixed(2) :- true)), retract(mixed(1)),
+          findall(Z, mixed(Z), Zs), Zs == [3], abolish(mixed/1)))).
+case(yes((assertz(((p :- q) :- true)), clause((A :- B), C), A == p, B == q, C == true,
+          \+ retract((p :- q)), retract(((p :- q) :- true)), \+ clause((_ :- _), _),
+          abolish((:-)/2)))).
 
 case(yes(current_predicate(static/1))).
 case(yes(current_predicate(counter/1))).
