@@ -15,19 +15,10 @@ codezone_state codezone;
 
 namespace {
 
-struct label_index_entry {
-    uint32_t handler;
-    uint16_t opcode;
-};
-std::vector<label_index_entry> label_index;
-
-// Every segment record ever made; records live as long as the process.
-std::vector<std::unique_ptr<codezone_segment>> segment_records;
-
 codezone_segment *new_segment_record()
 {
-    segment_records.push_back(std::make_unique<codezone_segment>());
-    return segment_records.back().get();
+    codezone.segment_records.push_back(std::make_unique<codezone_segment>());
+    return codezone.segment_records.back().get();
 }
 
 size_t segment_size(const codezone_segment *segment)
@@ -133,29 +124,29 @@ void reset_code_zone(size_t first_segment_bytes)
 
 void build_label_index()
 {
-    label_index.clear();
+    codezone.label_index.clear();
     // The table holds a handler for each opcode, zero for the file-only ones, and ends in zero.
     if (instr_labels_table[OPCODE_COUNT] != 0)
         fatal_exit("last entry in instr_labels was expected to be the zero address (non-zero one found!!!\n");
     for (int op = 0; op < OPCODE_COUNT; ++op)
         if (is_machine_opcode(op))
-            label_index.push_back({instr_labels_table[op], static_cast<uint16_t>(op)});
-    std::sort(label_index.begin(), label_index.end(),
+            codezone.label_index.push_back({instr_labels_table[op], static_cast<uint16_t>(op)});
+    std::sort(codezone.label_index.begin(), codezone.label_index.end(),
               [](const label_index_entry &a, const label_index_entry &b) {
                   return a.handler < b.handler;
               });
-    for (size_t i = 1; i < label_index.size(); ++i)
-        if (label_index[i].handler == label_index[i - 1].handler)
-            fatal_exit("instructions %ld share one handler", label_index[i].opcode);
+    for (size_t i = 1; i < codezone.label_index.size(); ++i)
+        if (codezone.label_index[i].handler == codezone.label_index[i - 1].handler)
+            fatal_exit("instructions %ld share one handler", codezone.label_index[i].opcode);
 }
 
 int find_opcode(uint32_t handler)
 {
-    auto found = std::lower_bound(label_index.begin(), label_index.end(), handler,
+    auto found = std::lower_bound(codezone.label_index.begin(), codezone.label_index.end(), handler,
                                   [](const label_index_entry &e, uint32_t h) {
                                       return e.handler < h;
                                   });
-    if (found == label_index.end() || found->handler != handler)
+    if (found == codezone.label_index.end() || found->handler != handler)
         return -1;
     return found->opcode;
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "logicore/logicore.h"
 
@@ -33,8 +35,14 @@ struct code_pointer {
     bool native_slot;
 };
 
-// The zone's state: its segments, the bump pointer, what the collector has to reclaim, and the
-// table of external code pointers the collector fills.
+// One handler word of the label index and its opcode.
+struct label_index_entry {
+    uint32_t handler;
+    uint16_t opcode;
+};
+
+// The zone's state: its segments, the bump pointer, what the collector has to reclaim, the
+// table of external code pointers the collector fills, and the label index.
 struct codezone_state {
     codezone_segment *current_segment = nullptr;
     char *top = nullptr;                    // next free byte of the current segment
@@ -44,6 +52,11 @@ struct codezone_state {
     code_pointer *exptrs = nullptr;         // filled by collect_code_pointers, sorted by address
     size_t exptrs_capacity = 0;
     size_t exptrs_count = 0;
+    // Every segment record ever made, kept for the process: example sets and stale code
+    // addresses still name older ones.
+    std::vector<std::unique_ptr<codezone_segment>> segment_records;
+    // Handler words sorted, built once the emulator has published them; resets keep it.
+    std::vector<label_index_entry> label_index;
 };
 extern codezone_state codezone;
 
