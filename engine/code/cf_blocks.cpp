@@ -1,7 +1,8 @@
-// Compiled-in-place blocks: the in-place compiler, cf_tab and the built-ins (see cf_blocks.h).
+// Compiled-in-place blocks: the in-place compiler, their table and the built-ins (see
+// cf_blocks.h).
 //
 // inplace_load reads and checks the whole instruction list before it writes a word: a list it
-// refuses leaves the heap, cf_tab and the pack tables as they were. The room for the block is
+// refuses leaves the heap, cf_state and the pack tables as they were. The room for the block is
 // made first (a heap collection may run then), so no collection can fall between the first
 // and the last word written.
 #include "code/cf_blocks.h"
@@ -17,8 +18,9 @@
 #include "core/opcode_table.h"
 #include "logicore/heap_gc.h"
 
-std::vector<cf_entry> cf_tab;
-std::vector<uint32_t> cf_retired;
+cf_block_state cf_state;
+
+void reset_cf_blocks() { cf_state = cf_block_state{}; }
 
 namespace {
 
@@ -551,15 +553,15 @@ uint32_t *inplace_load(machine *m, int list_register, int live)
 
 void cf_tab_set(int32_t functor, uint32_t code)
 {
-    for (cf_entry &e : cf_tab)
+    for (cf_entry &e : cf_state.table)
         if (e.functor == functor) {
-            cf_retired.push_back(e.code);
+            cf_state.retired.push_back(e.code);
             e.code = code;
             return;
         }
-    if (cf_tab.capacity() == 0)
-        cf_tab.reserve(10);
-    cf_tab.push_back({functor, code});
+    if (cf_state.table.capacity() == 0)
+        cf_state.table.reserve(10);
+    cf_state.table.push_back({functor, code});
 }
 
 void cf_free_block(uint32_t code)

@@ -4,8 +4,8 @@
 //   word 1  L, the byte distance from word 2 to end_clauses (no term cell)
 //   word 2  the code, a fixed subset of the instruction set
 //   then    end_clauses and its operand L (the block starts L + 8 bytes before end_clauses)
-// The heap collector moves and drops blocks (see memory/heap_gc.cpp). cf_tab remembers the
-// block of each predicate that cf_load/1 defined; replaced blocks are retired and their pack
+// The heap collector moves and drops blocks (see memory/heap_gc.cpp). cf_state.table remembers
+// the block of each predicate that cf_load/1 defined; replaced blocks are retired and their pack
 // tables freed once a collection finds them unreachable.
 #pragma once
 
@@ -36,9 +36,14 @@ struct cf_entry {
     int32_t functor;
     uint32_t code;  // code start of the predicate's current block
 };
-extern std::vector<cf_entry> cf_tab;
-// Blocks replaced by a newer one: kept until a collection finds them unreachable.
-extern std::vector<uint32_t> cf_retired;
+struct cf_block_state {
+    std::vector<cf_entry> table;
+    // Blocks replaced by a newer one: kept until a collection finds them unreachable.
+    std::vector<uint32_t> retired;
+};
+extern cf_block_state cf_state;
+// Forgets every block (for a fresh machine; the blocks lay on the old machine's heap).
+void reset_cf_blocks();
 
 // Makes code the block of functor, retiring its previous one.
 void cf_tab_set(int32_t functor, uint32_t code);

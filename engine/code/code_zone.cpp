@@ -8,32 +8,17 @@
 #include <memory>
 #include <vector>
 
+#include "code/cf_blocks.h"
 #include "core/opcode_table.h"
 
-codezone_segment *current_segment = nullptr;
-char *codezone_top = nullptr;
-int32_t released_code_bytes = 0;
-char *lowest_released_block = nullptr;
-int segments_increasing = 1;
-
-code_pointer *exptrs = nullptr;
-size_t exptrs_capacity = 0;
+codezone_state codezone;
 
 namespace {
 
-struct label_index_entry {
-    uint32_t handler;
-    uint16_t opcode;
-};
-std::vector<label_index_entry> label_index;
-
-// Every segment record ever made; records live as long as the process.
-std::vector<std::unique_ptr<codezone_segment>> segment_records;
-
 codezone_segment *new_segment_record()
 {
-    segment_records.push_back(std::make_unique<codezone_segment>());
-    return segment_records.back().get();
+    codezone.segment_records.push_back(std::make_unique<codezone_segment>());
+    return codezone.segment_records.back().get();
 }
 
 size_t segment_size(const codezone_segment *segment)
@@ -59,7 +44,7 @@ void write_end_marker(char *at)
 // The block fills its segment alone: the segment itself grows, at least twofold.
 char *grow_segment_in_place(size_t bytes)
 {
-    codezone_segment *segment = current_segment;
+    codezone_segment *segment = codezone.current_segment;
     size_t old_size = segment_size(segment);
     size_t new_size = std::max(bytes + old_size, 2 * old_size);
     char *memory = static_cast<char *>(
@@ -74,8 +59,8 @@ char *grow_segment_in_place(size_t bytes)
 // The block moves to the start of a newer segment (a spare one when there is one).
 char *move_block_to_newer_segment(size_t bytes, char *start)
 {
-    size_t needed = static_cast<size_t>(current_segment->last - start) + bytes;
-    codezone_segment *next = current_segment->newer;
+    size_t needed = static_cast<size_t>(codezone.current_segment->last - start) + bytes;
+    codezone_segment *next = codezone.current_segment->newer;
     if (next) {
         if (needed > static_cast<size_t>(next->last - next->start)) {
             arena_free(next->start);
@@ -88,11 +73,11 @@ char *move_block_to_newer_segment(size_t bytes, char *start)
         size_t size = std::max(needed, CODEZONE_SEGMENT_BYTES);
         next->start = allocate_segment_memory(size, "Out of memory 308");
         next->last = next->start + size - 1;
-        next->older = current_segment;
-        current_segment->newer = next;
+        next->older = codezone.current_segment;
+        codezone.current_segment->newer = next;
     }
-    current_segment = next;
-    size_t block_bytes = static_cast<size_t>(codezone_top - start);
+    codezone.current_segment = next;
+    size_t block_bytes = static_cast<size_t>(codezone.top - start);
     std::memmove(next->start, start, block_bytes);
     write_end_marker(start);
     return next->start;
@@ -100,13 +85,13 @@ char *move_block_to_newer_segment(size_t bytes, char *start)
 
 void note_segment_order()
 {
-    codezone_segment *older = current_segment->older;
-    if (!segments_increasing || !older || older->last <= current_segment->start)
+    codezone_segment *older = codezone.current_segment->older;
+    if (!codezone.segments_increasing || !older || older->last <= codezone.current_segment->start)
         return;
-    segments_increasing = 0;
+    codezone.segments_increasing = 0;
     if (!quiet_flag)
         std::fprintf(stderr, " codezone segments no longer increasing %p < %p  \n",
-                     static_cast<void *>(current_segment->start),
+                     static_cast<void *>(codezone.current_segment->start),
                      static_cast<void *>(older->last));
 }
 
@@ -119,40 +104,49 @@ void init_codezone(size_t first_segment_bytes)
     if (!segment->start)
         fatal_exit("not enough space to allocate the code zone \n");
     segment->last = segment->start + first_segment_bytes - 1;
-    current_segment = segment;
-    codezone_top = segment->start;
-    released_code_bytes = 0;
-    lowest_released_block = nullptr;
-    segments_increasing = 1;
+    codezone.current_segment = segment;
+    codezone.top = segment->start;
+    codezone.released_bytes = 0;
+    codezone.lowest_released_block = nullptr;
+    codezone.segments_increasing = 1;
     set_code_zone_low_address(lowest_segment_start);
     init_module_table();
 }
 
+void reset_code_zone(size_t first_segment_bytes)
+{
+    for (int32_t f = 0; f < functor_count(); ++f)
+        entries[f] = 0;
+    codezone.exptrs_count = 0;
+    reset_cf_blocks();
+    init_codezone(first_segment_bytes);
+}
+
 void build_label_index()
 {
-    label_index.clear();
+    codezone.label_index.clear();
     // The table holds a handler for each opcode, zero for the file-only ones, and ends in zero.
     if (instr_labels_table[OPCODE_COUNT] != 0)
         fatal_exit("last entry in instr_labels was expected to be the zero address (non-zero one found!!!\n");
     for (int op = 0; op < OPCODE_COUNT; ++op)
         if (is_machine_opcode(op))
-            label_index.push_back({instr_labels_table[op], static_cast<uint16_t>(op)});
-    std::sort(label_index.begin(), label_index.end(),
+            codezone.label_index.push_back({instr_labels_table[op], static_cast<uint16_t>(op)});
+    std::sort(codezone.label_index.begin(), codezone.label_index.end(),
               [](const label_index_entry &a, const label_index_entry &b) {
                   return a.handler < b.handler;
               });
-    for (size_t i = 1; i < label_index.size(); ++i)
-        if (label_index[i].handler == label_index[i - 1].handler)
-            fatal_exit("instructions %ld share one handler", label_index[i].opcode);
+    for (size_t i = 1; i < codezone.label_index.size(); ++i)
+        if (codezone.label_index[i].handler == codezone.label_index[i - 1].handler)
+            fatal_exit("instructions %ld share one handler", codezone.label_index[i].opcode);
 }
 
 int find_opcode(uint32_t handler)
 {
-    auto found = std::lower_bound(label_index.begin(), label_index.end(), handler,
+    auto found = std::lower_bound(codezone.label_index.begin(), codezone.label_index.end(), handler,
                                   [](const label_index_entry &e, uint32_t h) {
                                       return e.handler < h;
                                   });
-    if (found == label_index.end() || found->handler != handler)
+    if (found == codezone.label_index.end() || found->handler != handler)
         return -1;
     return found->opcode;
 }
@@ -183,17 +177,17 @@ void emit_block_header(char *&top, int kind, uint32_t next, int32_t functor)
 
 void grow_codezone(size_t bytes, char *&start)
 {
-    char *new_place = start == current_segment->start
+    char *new_place = start == codezone.current_segment->start
                           ? grow_segment_in_place(bytes)
                           : move_block_to_newer_segment(bytes, start);
     note_segment_order();
-    codezone_top = new_place + (codezone_top - start);
+    codezone.top = new_place + (codezone.top - start);
     start = new_place;
 }
 
 void reserve_code(size_t bytes)
 {
-    char *start = codezone_top;
+    char *start = codezone.top;
     grow_codezone(bytes, start);
 }
 
@@ -212,9 +206,9 @@ int64_t segment_used_bytes(const char *segment_start)
 
 int64_t codezone_usage(int64_t *used)
 {
-    int64_t total = static_cast<int64_t>(segment_size(current_segment));
-    *used = codezone_top - current_segment->start;
-    for (codezone_segment *s = current_segment->older; s; s = s->older) {
+    int64_t total = static_cast<int64_t>(segment_size(codezone.current_segment));
+    *used = codezone.top - codezone.current_segment->start;
+    for (codezone_segment *s = codezone.current_segment->older; s; s = s->older) {
         total += static_cast<int64_t>(segment_size(s));
         *used += segment_used_bytes(s->start);
     }
@@ -223,10 +217,10 @@ int64_t codezone_usage(int64_t *used)
 
 uint32_t lowest_segment_start()
 {
-    if (!current_segment)
+    if (!codezone.current_segment)
         return 0;
-    uint32_t lowest = addr_to_word(current_segment->start);
-    for (codezone_segment *s = current_segment->older; s; s = s->older)
+    uint32_t lowest = addr_to_word(codezone.current_segment->start);
+    for (codezone_segment *s = codezone.current_segment->older; s; s = s->older)
         lowest = std::min(lowest, addr_to_word(s->start));
     return lowest;
 }
@@ -250,29 +244,27 @@ void release_code_block(uint32_t entry)
     char *header = word_to_addr<char>(entry) - BLOCK_HEADER_BYTES;
     const auto *words = reinterpret_cast<const uint32_t *>(header);
     if (words[BLOCK_NEXT_WORD] != BLOCK_OPEN)
-        released_code_bytes += static_cast<int32_t>(words[BLOCK_NEXT_WORD] - addr_to_word(header));
-    if (segments_increasing && (!lowest_released_block || header < lowest_released_block))
-        lowest_released_block = header;
+        codezone.released_bytes += static_cast<int32_t>(words[BLOCK_NEXT_WORD] - addr_to_word(header));
+    if (codezone.segments_increasing && (!codezone.lowest_released_block || header < codezone.lowest_released_block))
+        codezone.lowest_released_block = header;
 }
 
 // --- external code pointers -----------------------------------------------------------------
 
 namespace {
 
-size_t exptrs_count = 0;
-
 void add_code_pointer(uint32_t address, void *slot, bool native)
 {
-    if (exptrs_count == exptrs_capacity) {
-        size_t capacity = exptrs_capacity ? 2 * exptrs_capacity : 64;
+    if (codezone.exptrs_count == codezone.exptrs_capacity) {
+        size_t capacity = codezone.exptrs_capacity ? 2 * codezone.exptrs_capacity : 64;
         auto *grown = static_cast<code_pointer *>(
-            std::realloc(exptrs, capacity * sizeof(code_pointer)));
+            std::realloc(codezone.exptrs, capacity * sizeof(code_pointer)));
         if (!grown)
             fatal_exit("Error reallocating external code pointers");
-        exptrs = grown;
-        exptrs_capacity = capacity;
+        codezone.exptrs = grown;
+        codezone.exptrs_capacity = capacity;
     }
-    exptrs[exptrs_count++] = {address, slot, native};
+    codezone.exptrs[codezone.exptrs_count++] = {address, slot, native};
 }
 
 void add_native_pointer(uint32_t **field)
@@ -301,10 +293,10 @@ void add_environment_chain(machine *m, uint32_t *frame)
 
 void clear_environment_marks(machine *m, size_t first)
 {
-    for (size_t i = first; i < exptrs_count; ++i) {
-        if (exptrs[i].native_slot)
+    for (size_t i = first; i < codezone.exptrs_count; ++i) {
+        if (codezone.exptrs[i].native_slot)
             continue;
-        auto *slot = static_cast<uint32_t *>(exptrs[i].slot);
+        auto *slot = static_cast<uint32_t *>(codezone.exptrs[i].slot);
         if (slot > m->local_top && slot <= m->local_end)
             slot[-1] &= ~1u;
     }
@@ -316,10 +308,10 @@ size_t collect_code_pointers(machine *m)
 {
     if (!m)
         fatal_exit("Code gc, before code starts running!");
-    exptrs_count = 0;
+    codezone.exptrs_count = 0;
     add_native_pointer(&m->saved_P);
     add_native_pointer(&m->CP);
-    size_t first_frame_entry = exptrs_count;
+    size_t first_frame_entry = codezone.exptrs_count;
     add_environment_chain(m, m->E);
     for (uint32_t *b = m->B; b > m->choicepoint_start;
          b = frame_ptr(b, CHP_PREVIOUS_B)) {
@@ -338,9 +330,9 @@ size_t collect_code_pointers(machine *m)
     for (uint32_t **root : code_roots())
         if (*root)
             add_native_pointer(root);
-    std::sort(exptrs, exptrs + exptrs_count,
+    std::sort(codezone.exptrs, codezone.exptrs + codezone.exptrs_count,
               [](const code_pointer &a, const code_pointer &b) { return a.address < b.address; });
-    return exptrs_count;
+    return codezone.exptrs_count;
 }
 
 void register_code_root(uint32_t **field)

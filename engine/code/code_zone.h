@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "logicore/logicore.h"
 
@@ -25,15 +27,48 @@ enum : uint8_t { BLOCK_PREDICATE = 1, BLOCK_END_OF_SEGMENT = 2 };
 enum : int { BLOCK_KIND_BYTE = 4, BLOCK_NEXT_WORD = 2, BLOCK_FUNCTOR_WORD = 3 };
 constexpr uint32_t BLOCK_OPEN = 0xFFFFFFFFu;
 
-extern codezone_segment *current_segment;
-extern char *codezone_top;              // next free byte of the current segment
-extern int32_t released_code_bytes;     // bytes of blocks released since the last collection
-extern char *lowest_released_block;     // lowest released header, or null
-extern int segments_increasing;
+// One code address held outside the zone and where it is held: a 32-bit word, or a native
+// pointer field of the machine record.
+struct code_pointer {
+    uint32_t address;
+    void *slot;
+    bool native_slot;
+};
+
+// One handler word of the label index and its opcode.
+struct label_index_entry {
+    uint32_t handler;
+    uint16_t opcode;
+};
+
+// The zone's state: its segments, the bump pointer, what the collector has to reclaim, the
+// table of external code pointers the collector fills, and the label index.
+struct codezone_state {
+    codezone_segment *current_segment = nullptr;
+    char *top = nullptr;                    // next free byte of the current segment
+    int32_t released_bytes = 0;             // bytes of blocks released since the last collection
+    char *lowest_released_block = nullptr;  // lowest released header, or null
+    int segments_increasing = 1;            // 0 once a segment lies below an older one
+    code_pointer *exptrs = nullptr;         // filled by collect_code_pointers, sorted by address
+    size_t exptrs_capacity = 0;
+    size_t exptrs_count = 0;
+    // Every segment record ever made, kept for the process: example sets and stale code
+    // addresses still name older ones.
+    std::vector<std::unique_ptr<codezone_segment>> segment_records;
+    // Handler words sorted, built once the emulator has published them; resets keep it.
+    std::vector<label_index_entry> label_index;
+};
+extern codezone_state codezone;
 
 // Creates the zone with one segment of the given usable size (the normal size by default).
 // Calling it again starts a new, empty zone (earlier segments stay allocated).
 void init_codezone(size_t first_segment_bytes = CODEZONE_SEGMENT_BYTES);
+
+// Empties the zone for a fresh start: a new first segment of the given size, nothing released,
+// no external code pointers, no predicate with code (every entry 0) and no compiled-in-place
+// blocks. Older segments stay allocated, so a stale code address reads old code, not freed
+// memory.
+void reset_code_zone(size_t first_segment_bytes = CODEZONE_SEGMENT_BYTES);
 
 // The label index: built once the emulator has published its handler words.
 void build_label_index();
@@ -54,7 +89,7 @@ void reserve_code(size_t bytes);
 // True when bytes more fit behind codezone_top in the current segment.
 inline bool code_room(size_t bytes)
 {
-    return codezone_top + bytes <= current_segment->last + 1;
+    return codezone.top + bytes <= codezone.current_segment->last + 1;
 }
 
 // Total size of the current and older segments; *used receives the bytes in use.
@@ -69,16 +104,6 @@ uint32_t lowest_segment_start();
 
 // Drops a predicate's block: counts it as released and lowers the lowest released block.
 void release_code_block(uint32_t entry);
-
-// One code address held outside the zone and where it is held: a 32-bit word, or a native
-// pointer field of the machine record.
-struct code_pointer {
-    uint32_t address;
-    void *slot;
-    bool native_slot;
-};
-extern code_pointer *exptrs;
-extern size_t exptrs_capacity;
 
 // Fills exptrs from the machine's registers, frames and choicepoints, entries, the excluded
 // array and the registered code roots, sorted by address; returns the number of entries.

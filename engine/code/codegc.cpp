@@ -35,7 +35,7 @@ size_t first_pointer_at_or_above(size_t count, uint32_t low) {
     size_t lo = 0, hi = count;
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        if (exptrs[mid].address < low) lo = mid + 1;
+        if (codezone.exptrs[mid].address < low) lo = mid + 1;
         else hi = mid;
     }
     return lo;
@@ -44,7 +44,7 @@ size_t first_pointer_at_or_above(size_t count, uint32_t low) {
 bool block_is_live(size_t count, const char *src, const char *end) {
     if (count == 0) return false;
     const size_t i = first_pointer_at_or_above(count, word_of(src));
-    return i < count && exptrs[i].address < word_of(end);
+    return i < count && codezone.exptrs[i].address < word_of(end);
 }
 
 void store_pointer(const code_pointer &p, uint32_t address) {
@@ -119,8 +119,8 @@ void next_destination(collection_cursor &c, int64_t len) {
 
 void move_block(collection_cursor &c, size_t count, char *end) {
     const int64_t len = end - c.src;
-    if (segments_increasing && (lowest_released_block == nullptr || lowest_released_block > c.dst))
-        lowest_released_block = c.dst;
+    if (codezone.segments_increasing && (codezone.lowest_released_block == nullptr || codezone.lowest_released_block > c.dst))
+        codezone.lowest_released_block = c.dst;
     if (len > c.room) next_destination(c, len);
     c.room -= len;
     if (c.src == c.dst) {
@@ -129,8 +129,8 @@ void move_block(collection_cursor &c, size_t count, char *end) {
     }
     std::memmove(c.dst, c.src, static_cast<size_t>(len));
     const uint32_t delta = word_of(c.dst) - word_of(c.src);
-    for (size_t i = first_pointer_at_or_above(count, word_of(c.src)); i < count && exptrs[i].address < word_of(end); ++i)
-        store_pointer(exptrs[i], exptrs[i].address + delta);
+    for (size_t i = first_pointer_at_or_above(count, word_of(c.src)); i < count && codezone.exptrs[i].address < word_of(end); ++i)
+        store_pointer(codezone.exptrs[i], codezone.exptrs[i].address + delta);
     relocate_code(c.dst, len, delta);
     c.src = end;
     c.dst += len;
@@ -140,16 +140,16 @@ void move_block(collection_cursor &c, size_t count, char *end) {
 // order, else the start of the oldest segment.
 collection_cursor starting_point(const codegc_request &r) {
     collection_cursor c{};
-    if (segments_increasing && lowest_released_block != nullptr && r.from_lowest_released) {
-        codezone_segment *s = current_segment;
-        while (s->start > lowest_released_block && s->older != nullptr) s = s->older;
+    if (codezone.segments_increasing && codezone.lowest_released_block != nullptr && r.from_lowest_released) {
+        codezone_segment *s = codezone.current_segment;
+        while (s->start > codezone.lowest_released_block && s->older != nullptr) s = s->older;
         c.source = c.destination = s;
-        c.src = c.dst = lowest_released_block;
+        c.src = c.dst = codezone.lowest_released_block;
         c.room = s->last - c.dst + 1;
-        lowest_released_block = nullptr;
+        codezone.lowest_released_block = nullptr;
         return c;
     }
-    codezone_segment *s = current_segment;
+    codezone_segment *s = codezone.current_segment;
     while (s->older != nullptr) s = s->older;
     c.source = c.destination = s;
     c.src = c.dst = s->start;
@@ -166,7 +166,7 @@ int64_t gc_codezone(machine *, const codegc_request &r) {
         std::fprintf(stderr, "\nCodezone overflow - in use: %ld bytes of the %ld   starting garbage collection.... \n",
                      static_cast<long>(before), static_cast<long>(total));
     collection_cursor c = starting_point(r);
-    while (c.src != codezone_top) {
+    while (c.src != codezone.top) {
         const auto *header = reinterpret_cast<const uint32_t *>(c.src);
         const int op = label_to_opcode(header[0]);
         if (op != OP_predicatehead) {
@@ -188,8 +188,8 @@ int64_t gc_codezone(machine *, const codegc_request &r) {
             c.src = end;
         }
     }
-    codezone_top = c.dst;
-    current_segment = c.destination;
+    codezone.top = c.dst;
+    codezone.current_segment = c.destination;
     int64_t after = 0;
     const int64_t new_total = codezone_usage(&after);
     if (!quiet_flag) {
@@ -210,10 +210,10 @@ void run_gc_codezone(machine *m) {
 // bytes stay counted for the next chance.
 void maybe_gc_codezone(machine *m) {
     if (m == nullptr) return;
-    int64_t free_bytes = current_segment->last - codezone_top;
-    for (const codezone_segment *s = current_segment->newer; s != nullptr; s = s->newer) free_bytes += s->last - s->start;
-    if (released_code_bytes > 0 && released_code_bytes > free_bytes && code_state.codegc_flag) {
+    int64_t free_bytes = codezone.current_segment->last - codezone.top;
+    for (const codezone_segment *s = codezone.current_segment->newer; s != nullptr; s = s->newer) free_bytes += s->last - s->start;
+    if (codezone.released_bytes > 0 && codezone.released_bytes > free_bytes && code_state.codegc_flag) {
         run_gc_codezone(m);
-        released_code_bytes = 0;
+        codezone.released_bytes = 0;
     }
 }

@@ -99,7 +99,7 @@ struct assembled {
     void set_double(int pos, double d) { std::memcpy(reinterpret_cast<char *>(words) + pos, &d, 8); }
 };
 
-size_t current_offset() { return static_cast<size_t>(codezone_top - build.block_start); }
+size_t current_offset() { return static_cast<size_t>(codezone.top - build.block_start); }
 
 void ensure_room(size_t bytes)
 {
@@ -121,8 +121,8 @@ void reset_history() { build.history_size = 0; }
 void write_code(const void *data, size_t bytes)
 {
     ensure_room(bytes);
-    std::memcpy(codezone_top, data, bytes);
-    codezone_top += bytes;
+    std::memcpy(codezone.top, data, bytes);
+    codezone.top += bytes;
 }
 
 void emit(int op, const assembled &ins, int history_op)
@@ -316,7 +316,7 @@ void replace_tail(int consumed, int op, assembled &ins)
     for (int i = 0; i + consumed < HISTORY_DEPTH; ++i)
         build.history[i] = build.history[i + consumed];
     build.history_size -= consumed;
-    codezone_top = build.block_start + offset;
+    codezone.top = build.block_start + offset;
     ins.words[0] = static_cast<uint32_t>(op);
     ins.bytes = opcode_table[op].words * 4u;
     write_code(ins.words, ins.bytes);
@@ -502,7 +502,7 @@ bool fuse_single()
     bool small_head_check = p1 == OP_check_free_heap_head && static_cast<int32_t>(hword(0, 8)) <= 1999;
     bool small_body_check = p1 == OP_check_free_heap_body && static_cast<int32_t>(hword(0, 4)) <= 1999;
     if (small_head_check || small_body_check) {
-        codezone_top = build.block_start + build.history[0].offset;
+        codezone.top = build.block_start + build.history[0].offset;
         reset_history();
         return true;
     }
@@ -954,7 +954,7 @@ void resolve_active_word(uint32_t *word)
 void fill_labels()
 {
     char *p = build.block_start + BLOCK_HEADER_BYTES;
-    while (p < codezone_top) {
+    while (p < codezone.top) {
         auto *words = reinterpret_cast<uint32_t *>(p);
         int op = static_cast<int>(words[0] & 0xFFFF);
         if (!is_machine_opcode(op))
@@ -975,7 +975,7 @@ void fill_labels()
         words[0] = opcode_handler(op);
         p += length;
     }
-    if (p != codezone_top)
+    if (p != codezone.top)
         fatal_exit("Invalid pointer to codezone!");
 }
 
@@ -984,8 +984,8 @@ void start_predicate(int32_t functor)
     size_t header_room = BLOCK_HEADER_BYTES + 8;
     if (!code_room(header_room))
         reserve_code(header_room);
-    build.block_start = codezone_top;
-    emit_block_header(codezone_top, BLOCK_PREDICATE, BLOCK_OPEN, functor);
+    build.block_start = codezone.top;
+    emit_block_header(codezone.top, BLOCK_PREDICATE, BLOCK_OPEN, functor);
     build.labels.assign(1, UNDEFINED_LABEL);
     build.chains.clear();
     build.yvars.clear();
@@ -1086,7 +1086,7 @@ uint32_t load_pred_code(machine *, int32_t functor, code_stream &stream)
     write_end_clauses();
     fill_labels();
     auto *header = reinterpret_cast<uint32_t *>(build.block_start);
-    header[BLOCK_NEXT_WORD] = addr_to_word(codezone_top);
+    header[BLOCK_NEXT_WORD] = addr_to_word(codezone.top);
     return addr_to_word(build.block_start + BLOCK_HEADER_BYTES);
 }
 
@@ -1278,7 +1278,7 @@ int load_code_body(code_stream &stream, machine *m)
     } catch (const broken_code_file &) {
         // Drop the predicate being built (the last block of the zone) and those read before it.
         if (build.block_start != nullptr)
-            codezone_top = build.block_start;
+            codezone.top = build.block_start;
         build.block_start = nullptr;
         for (const staged_predicate &p : staged)
             release_code_block(p.entry);

@@ -48,14 +48,14 @@ void write_small_block(int32_t functor, uint32_t word0, uint32_t word1, uint32_t
 {
     if (!code_room(SMALL_BLOCK_BYTES))
         reserve_code(SMALL_BLOCK_BYTES);
-    char *block = codezone_top;
+    char *block = codezone.top;
     char *top = block;
     emit_block_header(top, BLOCK_PREDICATE, addr_to_word(block + SMALL_BLOCK_BYTES), functor);
     auto *words = reinterpret_cast<uint32_t *>(top);
     words[0] = word0;
     words[1] = word1;
     words[2] = word2;
-    codezone_top = block + SMALL_BLOCK_BYTES;
+    codezone.top = block + SMALL_BLOCK_BYTES;
     entries[functor] = addr_to_word(top);
 }
 

@@ -148,7 +148,7 @@ void print_operands(const listing &l, int op, const char *ins) {
 
 // The segment that holds p, or null.
 const codezone_segment *segment_holding(const char *p) {
-    for (const codezone_segment *s = current_segment; s != nullptr; s = s->older)
+    for (const codezone_segment *s = codezone.current_segment; s != nullptr; s = s->older)
         if (s->start <= p && p <= s->last) return s;
     return nullptr;
 }

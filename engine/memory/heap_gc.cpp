@@ -18,7 +18,7 @@
 // Every choicepoint's saved H becomes that boundary: backtracking never reclaims survivors.
 //
 // Blocks of code compiled in place on the heap (cf_blocks.h) are no terms: their code words
-// are not marked live, so no run of terms ever reaches into them. A block is live when cf_tab
+// are not marked live, so no run of terms ever reaches into them. A block is live when cf_state.table
 // names it, or CP, saved P, the compile resume point, a choicepoint or an environment's
 // continuation points into it, or a live block jumps or branches to it. Marking records the
 // live blocks and marks the terms their instructions name; copying moves each block whole,
@@ -337,12 +337,12 @@ void heap_collection::mark_environments(uint32_t *e, const uint32_t *cp) {
 // --- compiled-in-place blocks: marking ---------------------------------------------------------
 
 void heap_collection::mark_cf_roots() {
-    for (size_t i = 0; i < cf_tab.size();) {
-        const cf_entry e = cf_tab[i];
+    for (size_t i = 0; i < cf_state.table.size();) {
+        const cf_entry e = cf_state.table[i];
         if (entries[e.functor] != e.code) {  // redefined: the block is retired
-            cf_retired.push_back(e.code);
-            cf_tab[i] = cf_tab.back();
-            cf_tab.pop_back();
+            cf_state.retired.push_back(e.code);
+            cf_state.table[i] = cf_state.table.back();
+            cf_state.table.pop_back();
             continue;
         }
         emulator_state.current_flock_index = flock_index_at_start_;
@@ -664,15 +664,15 @@ void heap_collection::copy_cf_blocks() {
     update_cf_tables();
 }
 
-// cf_tab follows its blocks; a retired block that is gone takes its flock tables with it,
+// cf_state.table follows its blocks; a retired block that is gone takes its flock tables with it,
 // unless a live block still runs on that index.
 void heap_collection::update_cf_tables() {
-    for (cf_entry &e : cf_tab) {
+    for (cf_entry &e : cf_state.table) {
         e.code = forwarded_code(e.code);
         entries[e.functor] = e.code;
     }
     std::vector<uint32_t> kept;
-    for (uint32_t code : cf_retired) {
+    for (uint32_t code : cf_state.retired) {
         term_cell *cell = cell_ptr(code);
         if (in_old_heap(code) && (byte(cell) & GC_FORWARDED)) {
             kept.push_back(*cell - d_);
@@ -687,7 +687,7 @@ void heap_collection::update_cf_tables() {
         if (flock_index_at_start_ == static_cast<int32_t>(p[3])) flock_index_at_start_ = 0;
         cf_free_block(code);
     }
-    cf_retired = kept;
+    cf_state.retired = kept;
 }
 
 // Rewrites a copied block: its term operands move with their terms, its code addresses with

@@ -100,7 +100,7 @@ bool machine_reaches_zone(machine *m, codezone_segment *zone) {
     if (m == nullptr) return false;
     const size_t count = collect_code_pointers(m);
     for (size_t i = 0; i < count; ++i)
-        if (zone_holds(zone, exptrs[i].address)) return true;
+        if (zone_holds(zone, codezone.exptrs[i].address)) return true;
     return false;
 }
 
@@ -138,25 +138,25 @@ bool is_loading_set_predicate(int32_t functor) {
 class zone_scope {
 public:
     explicit zone_scope(example_set &s)
-        : set(s), segment(current_segment), top(codezone_top), released(released_code_bytes),
-          lowest(lowest_released_block), increasing(segments_increasing),
+        : set(s), segment(codezone.current_segment), top(codezone.top), released(codezone.released_bytes),
+          lowest(codezone.lowest_released_block), increasing(codezone.segments_increasing),
           filter(code_state.loaded_predicate_filter), outer_set(state.loading_set) {
-        current_segment = s.zone_segment;
-        codezone_top = s.zone_top;
-        released_code_bytes = 0;
-        lowest_released_block = nullptr;
-        segments_increasing = 0;
+        codezone.current_segment = s.zone_segment;
+        codezone.top = s.zone_top;
+        codezone.released_bytes = 0;
+        codezone.lowest_released_block = nullptr;
+        codezone.segments_increasing = 0;
         code_state.loaded_predicate_filter = is_loading_set_predicate;
         state.loading_set = &s;
     }
     ~zone_scope() {
-        set.zone_segment = current_segment;
-        set.zone_top = codezone_top;
-        current_segment = segment;
-        codezone_top = top;
-        released_code_bytes = released;
-        lowest_released_block = lowest;
-        segments_increasing = increasing;
+        set.zone_segment = codezone.current_segment;
+        set.zone_top = codezone.top;
+        codezone.current_segment = segment;
+        codezone.top = top;
+        codezone.released_bytes = released;
+        codezone.lowest_released_block = lowest;
+        codezone.segments_increasing = increasing;
         code_state.loaded_predicate_filter = filter;
         state.loading_set = outer_set;
     }
@@ -663,11 +663,11 @@ int example_set_operation(machine *m, int op, example_set &s, term_cell arg) {
 // --- collecting a private zone -----------------------------------------------------------------
 
 void ensure_pointer_room(size_t pointers) {
-    size_t capacity = std::max(exptrs_capacity, MIN_GC_POINTERS);
+    size_t capacity = std::max(codezone.exptrs_capacity, MIN_GC_POINTERS);
     while (capacity < pointers) capacity *= 2;
-    if (capacity == exptrs_capacity) return;
-    exptrs = checked_alloc(static_cast<code_pointer *>(std::realloc(exptrs, capacity * sizeof(code_pointer))));
-    exptrs_capacity = capacity;
+    if (capacity == codezone.exptrs_capacity) return;
+    codezone.exptrs = checked_alloc(static_cast<code_pointer *>(std::realloc(codezone.exptrs, capacity * sizeof(code_pointer))));
+    codezone.exptrs_capacity = capacity;
 }
 
 // The machine's code pointers and the slots of every cached snapshot, sorted by address.
@@ -681,9 +681,9 @@ size_t gather_zone_pointers(machine *m, example_set &s) {
         uint32_t *snapshot = s.cache[e];
         if (snapshot == nullptr) continue;
         for (int32_t i = 0; i < s.predicate_count; ++i)
-            if (snapshot[i] != 0) exptrs[count++] = code_pointer{snapshot[i], &snapshot[i], false};
+            if (snapshot[i] != 0) codezone.exptrs[count++] = code_pointer{snapshot[i], &snapshot[i], false};
     }
-    std::sort(exptrs, exptrs + count,
+    std::sort(codezone.exptrs, codezone.exptrs + count,
               [](const code_pointer &a, const code_pointer &b) { return a.address < b.address; });
     return count;
 }

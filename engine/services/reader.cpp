@@ -548,7 +548,7 @@ void report_error(const stream_slot& slot, int start_line, machine* m) {
 void start_read(stream_slot& slot, machine* m) {
     load_cursor(slot, m);
     tokenizer.line = slot.line;
-    tokenizer.echo.assign(cursor.pos, cursor.end);
+    tokenizer.echo.assign(slot_state.cursor.pos, slot_state.cursor.end);
     tokenizer.echo_on = true;
     tokenizer.consumed = 0;
     tokenizer.error_code = 0;

@@ -24,12 +24,11 @@
 #include "platform/terminal.h"
 #include "services/services_state.h"
 
-input_cursor cursor;
+stream_slot_state slot_state;
+
+void reset_stream_slots() { slot_state = stream_slot_state{}; }
 
 namespace {
-
-// The end-of-input mark that an interrupted refill leaves is dropped when the cursor is stored.
-bool drop_end_mark = false;
 
 struct write_buffer_header {
     FILE* file;
@@ -85,7 +84,7 @@ void report_read_error() {
 // is dropped again once the cursor is stored.
 int interrupted_refill() {
     services_state.input_interrupted = true;
-    drop_end_mark = true;
+    slot_state.drop_end_mark = true;
     return 0;
 }
 
@@ -108,7 +107,7 @@ int read_interruptible(char* dest, int max) {
 }
 
 int refill_from_editor(char* dest, int max) {
-    static pending_line pending;
+    pending_line& pending = slot_state.editor_line;
     if (!pending.waiting) {
         const char* line = editor_read_line(*services_state.active_line_editor, services_state.prompt_text.c_str());
         services_state.prompt_text.clear();
@@ -121,7 +120,7 @@ int refill_from_editor(char* dest, int max) {
 }
 
 int refill_interactive(char* dest, int max) {
-    if (cursor.owner != nullptr) flush_all_output(cursor.owner);
+    if (slot_state.cursor.owner != nullptr) flush_all_output(slot_state.cursor.owner);
     if (services_state.line_editor_enabled && services_state.active_line_editor != nullptr) return refill_from_editor(dest, max);
     std::fputs(services_state.prompt_text.c_str(), stderr);
     std::fflush(nullptr);
@@ -151,31 +150,31 @@ void set_prompt(const char* text) { services_state.prompt_text = services_state.
 // --- the loaded cursor -----------------------------------------------------------------------
 
 void load_cursor(stream_slot& slot, machine* owner) {
-    cursor.pos = slot.read_pos;
-    cursor.end = slot.read_end;
-    cursor.buffer = slot.input_buffer;
-    cursor.size = slot.input_size;
-    cursor.fd = slot.fd;
-    cursor.slot = &slot;
-    cursor.owner = owner;
+    slot_state.cursor.pos = slot.read_pos;
+    slot_state.cursor.end = slot.read_end;
+    slot_state.cursor.buffer = slot.input_buffer;
+    slot_state.cursor.size = slot.input_size;
+    slot_state.cursor.fd = slot.fd;
+    slot_state.cursor.slot = &slot;
+    slot_state.cursor.owner = owner;
 }
 
 void store_cursor() {
-    if (drop_end_mark) {
-        char* data = cursor.buffer + input_headroom;
-        if (cursor.pos >= cursor.end || cursor_at_end_of_input()) cursor.pos = cursor.end = data;
-        drop_end_mark = false;
+    if (slot_state.drop_end_mark) {
+        char* data = slot_state.cursor.buffer + input_headroom;
+        if (slot_state.cursor.pos >= slot_state.cursor.end || cursor_at_end_of_input()) slot_state.cursor.pos = slot_state.cursor.end = data;
+        slot_state.drop_end_mark = false;
     }
-    stream_slot& slot = *cursor.slot;
-    slot.read_pos = cursor.pos;
-    slot.read_end = cursor.end;
-    slot.input_buffer = cursor.buffer;
-    slot.input_size = cursor.size;
+    stream_slot& slot = *slot_state.cursor.slot;
+    slot.read_pos = slot_state.cursor.pos;
+    slot.read_end = slot_state.cursor.end;
+    slot.input_buffer = slot_state.cursor.buffer;
+    slot.input_size = slot_state.cursor.size;
 }
 
 static void refill_cursor() {
-    char* data = cursor.buffer + input_headroom;
-    int count = refill_input(data, cursor.size);
+    char* data = slot_state.cursor.buffer + input_headroom;
+    int count = refill_input(data, slot_state.cursor.size);
     if (count < 0) {
         report_read_error();
         count = 0;
@@ -184,45 +183,45 @@ static void refill_cursor() {
         data[0] = 0;
         count = 1;
     }
-    cursor.pos = data;
-    cursor.end = data + count;
+    slot_state.cursor.pos = data;
+    slot_state.cursor.end = data + count;
     if (tokenizer.echo_on) tokenizer.echo.append(data, count);
 }
 
 int cursor_peek() {
-    if (cursor.pos >= cursor.end) refill_cursor();
-    return static_cast<unsigned char>(*cursor.pos);
+    if (slot_state.cursor.pos >= slot_state.cursor.end) refill_cursor();
+    return static_cast<unsigned char>(*slot_state.cursor.pos);
 }
 
 int cursor_get() {
     int c = cursor_peek();
-    ++cursor.pos;
+    ++slot_state.cursor.pos;
     ++tokenizer.consumed;
     if (c == '\n') ++tokenizer.line;
     return c;
 }
 
 void cursor_unread(int c) {
-    --cursor.pos;
-    *cursor.pos = static_cast<char>(c);
+    --slot_state.cursor.pos;
+    *slot_state.cursor.pos = static_cast<char>(c);
     --tokenizer.consumed;
     if (c == '\n') --tokenizer.line;
 }
 
 bool cursor_at_end_of_input() {
-    char* data = cursor.buffer + input_headroom;
-    return cursor.pos == data && cursor.end == data + 1 && *data == 0;
+    char* data = slot_state.cursor.buffer + input_headroom;
+    return slot_state.cursor.pos == data && slot_state.cursor.end == data + 1 && *data == 0;
 }
 
 int refill_input(char* dest, int max) {
-    stream_slot* slot = cursor.slot;
-    if (cursor.fd == 0 && slot->read_callback == nullptr && standard_input_is_terminal())
+    stream_slot* slot = slot_state.cursor.slot;
+    if (slot_state.cursor.fd == 0 && slot->read_callback == nullptr && standard_input_is_terminal())
         return refill_interactive(dest, max);
     if (slot->read_callback != nullptr) {
         slot->read_pos = dest;
         return slot->read_callback(slot);
     }
-    return read_descriptor(cursor.fd, dest, max);
+    return read_descriptor(slot_state.cursor.fd, dest, max);
 }
 
 int peek_slot_char(stream_slot& slot) {
@@ -340,22 +339,13 @@ char* flush_write_buffer(stream_slot& slot, char* end) {
     return text;
 }
 
-namespace {
-
-std::unordered_map<const stream_slot*, int32_t>& output_failures() {
-    static std::unordered_map<const stream_slot*, int32_t> failures;
-    return failures;
-}
-
-}  // namespace
-
-void note_output_failure(const stream_slot& slot) { output_failures()[&slot] = slot.name; }
+void note_output_failure(const stream_slot& slot) { slot_state.output_failures[&slot] = slot.name; }
 
 bool take_output_failure(const stream_slot& slot, int32_t* name) {
-    auto found = output_failures().find(&slot);
-    if (found == output_failures().end()) return false;
+    auto found = slot_state.output_failures.find(&slot);
+    if (found == slot_state.output_failures.end()) return false;
     *name = found->second;
-    output_failures().erase(found);
+    slot_state.output_failures.erase(found);
     return true;
 }
 

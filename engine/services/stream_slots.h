@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "logicore/machine.h"
 
@@ -23,7 +24,6 @@ struct input_cursor {
     machine* owner = nullptr;  // whose output is flushed before an interactive prompt
 };
 
-extern input_cursor cursor;
 
 void load_cursor(stream_slot& slot, machine* owner = nullptr);
 void store_cursor();
@@ -86,6 +86,23 @@ struct pending_line {
 };
 // Copies the line and its newline into dest, at most max - 2 bytes per call; the rest waits.
 int take_pending_line(pending_line& line, char* dest, int max);
+
+// The stream slots' own state, beside the slots that each machine holds.
+struct stream_slot_state {
+    // The cursor of the read in progress.
+    input_cursor cursor;
+    // The end-of-input mark that an interrupted refill leaves is dropped when the cursor is
+    // stored.
+    bool drop_end_mark = false;
+    // The part of the line editor's last line that did not fit into the input buffer yet.
+    pending_line editor_line;
+    // Output failures not yet reported: file name atom by slot.
+    std::unordered_map<const stream_slot*, int32_t> output_failures;
+};
+extern stream_slot_state slot_state;
+// Puts the state back as at start-up: no cursor loaded, no pending line, no failure noted.
+// Buffers that slots still hold stay registered for the flush at exit.
+void reset_stream_slots();
 
 // Number of bytes read but not yet consumed in the slot's input buffer.
 long unread_input_bytes(const stream_slot& slot);

@@ -32,7 +32,7 @@ constexpr int TRUSTMEORELSEFAIL = 160;
 
 // Bytes in use in the code zone (0 before the zone exists).
 int32_t code_bytes() {
-    if (current_segment == nullptr) return 0;
+    if (codezone.current_segment == nullptr) return 0;
     int64_t used = 0;
     codezone_usage(&used);
     return static_cast<int32_t>(used);

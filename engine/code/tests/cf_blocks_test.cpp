@@ -4,11 +4,11 @@
 
 #include "code/cf_blocks.h"
 #include "code/printer.h"
-#include "emulator/tests/engine_harness.h"
+#include "code/tests/code_room_test.h"
 
 namespace {
 
-class cf_blocks : public engine_test {
+class cf_blocks : public code_room_test {
 protected:
     uint32_t instruction[2] = {0, 1};  // a built-in whose argument is A1
 
@@ -41,25 +41,25 @@ TEST_F(cf_blocks, a_list_of_end_clauses_alone_makes_a_block_of_sixteen_bytes)
 TEST_F(cf_blocks, loading_a_predicate_again_keeps_one_entry_and_retires_the_old_block)
 {
     ASSERT_EQ(cf_load(list({head("again"), ins({make_int(OP_end_clauses)})})), 1);
-    const size_t entries_after_first = cf_tab.size();
+    const size_t entries_after_first = cf_state.table.size();
     const uint32_t first = entries[user_functor("again", 0)];
     ASSERT_EQ(cf_load(list({head("again"), ins({make_int(OP_nop)}), ins({make_int(OP_end_clauses)})})), 1);
-    EXPECT_EQ(cf_tab.size(), entries_after_first);
+    EXPECT_EQ(cf_state.table.size(), entries_after_first);
     EXPECT_NE(entries[user_functor("again", 0)], first);
-    EXPECT_EQ(cf_retired.back(), first);
+    EXPECT_EQ(cf_state.retired.back(), first);
 }
 
 TEST_F(cf_blocks, a_refused_list_leaves_heap_and_table_as_they_were)
 {
     const term_cell items = list({head("q"), ins({make_int(OP_cf_putargs1), atom("x")}),
                                     ins({make_int(OP_jump), make_int(9)}), ins({make_int(OP_end_clauses)})});
-    const size_t entries_before = cf_tab.size();
+    const size_t entries_before = cf_state.table.size();
     term_cell *top = m->H;
     testing::internal::CaptureStdout();
     EXPECT_EQ(cf_load(items), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "invalid .w file opcode 133\n");
     EXPECT_EQ(m->H, top);
-    EXPECT_EQ(cf_tab.size(), entries_before);
+    EXPECT_EQ(cf_state.table.size(), entries_before);
     EXPECT_EQ(entries[user_functor("q", 0)], 0u);
 }
 

@@ -2,11 +2,11 @@
 // and the code pointers held outside the zone.
 #include <string>
 
-#include "emulator/tests/engine_harness.h"
+#include "code/tests/code_room_test.h"
 
 namespace {
 
-class code_zone : public engine_test {};
+class code_zone : public code_room_test {};
 
 // A predicate that jumps over n nop instructions to its proceed.
 std::string long_predicate(const char *name, int nops)
@@ -26,43 +26,40 @@ const uint32_t *jump_target(const char *name)
 
 TEST_F(code_zone, fresh_zone_is_empty)
 {
-    init_codezone();
+    reset_code_zone();
     int64_t used = -1;
     EXPECT_EQ(codezone_usage(&used), 10240000);
     EXPECT_EQ(used, 0);
-    init_codezone(1 << 20);
 }
 
 TEST_F(code_zone, block_alone_in_its_segment_grows_the_segment)
 {
-    init_codezone(4096);
-    char *old_start = current_segment->start;
+    reset_code_zone(4096);
+    char *old_start = codezone.current_segment->start;
     ASSERT_EQ(load_body(long_predicate("alone", 3000), 1), 1);
-    EXPECT_GE(current_segment->last - current_segment->start + 1, 2 * 4096);
-    EXPECT_EQ(current_segment->older, nullptr);
+    EXPECT_GE(codezone.current_segment->last - codezone.current_segment->start + 1, 2 * 4096);
+    EXPECT_EQ(codezone.current_segment->older, nullptr);
     EXPECT_EQ(label_to_opcode(*jump_target("alone")), OP_proceed);
     EXPECT_EQ(run("alone", {}), 0);
     (void)old_start;
-    init_codezone(1 << 20);
 }
 
 TEST_F(code_zone, block_that_does_not_fit_moves_to_a_newer_segment)
 {
-    init_codezone(4096);
+    reset_code_zone(4096);
     ASSERT_EQ(load_body(long_predicate("small", 10), 1), 1);
-    codezone_segment *first = current_segment;
-    int64_t small_block = codezone_top - first->start;
+    codezone_segment *first = codezone.current_segment;
+    int64_t small_block = codezone.top - first->start;
     ASSERT_EQ(load_body(long_predicate("moved", 1500), 1), 1);
-    ASSERT_NE(current_segment, first);
-    EXPECT_EQ(current_segment->older, first);
+    ASSERT_NE(codezone.current_segment, first);
+    EXPECT_EQ(codezone.current_segment->older, first);
     EXPECT_EQ(segment_used_bytes(first->start), small_block);
     EXPECT_EQ(label_to_opcode(*jump_target("moved")), OP_proceed);
     EXPECT_EQ(run("moved", {}), 0);
     EXPECT_EQ(run("small", {}), 0);
     int64_t used;
     codezone_usage(&used);
-    EXPECT_EQ(used, small_block + (codezone_top - current_segment->start));
-    init_codezone(1 << 20);
+    EXPECT_EQ(used, small_block + (codezone.top - codezone.current_segment->start));
 }
 
 TEST_F(code_zone, owner_of_an_address_below_every_entry_is_functor_zero)
@@ -89,7 +86,7 @@ TEST_F(code_zone, external_code_pointers_cover_registers_frames_and_entries)
         defined += entries[f] != 0;
     EXPECT_EQ(count, 2 + 1 + 2 + defined);
     for (size_t i = 1; i < count; ++i)
-        EXPECT_LE(exptrs[i - 1].address, exptrs[i].address);
+        EXPECT_LE(codezone.exptrs[i - 1].address, codezone.exptrs[i].address);
     EXPECT_EQ(frame[ENV_PREVIOUS_E] & 1u, 0u);  // the visit marks are gone
 }
 

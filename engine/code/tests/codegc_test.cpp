@@ -5,24 +5,13 @@
 
 #include "code/codegc.h"
 #include "code/code_zone.h"
-#include "emulator/tests/engine_harness.h"
+#include "code/tests/code_room_test.h"
 #include "code/code_state.h"
 
 namespace {
 
-class code_collection : public engine_test {
+class code_collection : public code_room_test {
 protected:
-    void SetUp() override
-    {
-        engine_test::SetUp();
-        init_codezone(1 << 20);  // a zone of this test's own
-    }
-    void TearDown() override
-    {
-        reset_code_state();
-        released_code_bytes = 0;
-        engine_test::TearDown();
-    }
     // name/0 jumps over nops to its proceed: its only label must follow the block when it moves.
     static int define(const char *name, int nops)
     {
@@ -102,18 +91,18 @@ TEST_F(code_collection, automatic_collection_needs_the_flag_and_more_released_th
     ASSERT_EQ(define("s", 4), 1);
     int64_t used = 0;
     codezone_usage(&used);
-    released_code_bytes = 1 << 21;  // more than the zone has free
+    codezone.released_bytes = 1 << 21;  // more than the zone has free
     code_state.codegc_flag = 0;
     maybe_gc_codezone(m);
     int64_t after = 0;
     codezone_usage(&after);
     EXPECT_EQ(after, used);
-    EXPECT_EQ(released_code_bytes, 1 << 21);
+    EXPECT_EQ(codezone.released_bytes, 1 << 21);
     code_state.codegc_flag = 1;
     maybe_gc_codezone(m);
     codezone_usage(&after);
     EXPECT_EQ(after, used - block_bytes(4));
-    EXPECT_EQ(released_code_bytes, 0);
+    EXPECT_EQ(codezone.released_bytes, 0);
 }
 
 }  // namespace

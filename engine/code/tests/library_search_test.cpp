@@ -10,7 +10,7 @@
 
 #include "code/library_search.h"
 #include "code/loader_builtins.h"
-#include "emulator/tests/engine_harness.h"
+#include "code/tests/code_room_test.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ std::string section(const std::string &name)
            "\n1\n0 0 85 1 1 159 361 \n";
 }
 
-class library_search : public engine_test {
+class library_search : public code_room_test {
 protected:
     fs::path dir;
 
     void SetUp() override
     {
-        engine_test::SetUp();
+        code_room_test::SetUp();
         dir = fs::temp_directory_path() / ("library_search_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         set_engine_home_directory(dir.string() + "/");

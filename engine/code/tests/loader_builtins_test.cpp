@@ -5,12 +5,12 @@
 #include <fstream>
 
 #include "code/loader_builtins.h"
-#include "emulator/tests/engine_harness.h"
+#include "code/tests/code_room_test.h"
 #include "platform/file_times.h"
 
 namespace {
 
-class loader_builtins : public engine_test {
+class loader_builtins : public code_room_test {
 protected:
     // Points saved P at a one-argument built-in instruction reading A1.
     void argument(term_cell term)

@@ -6,22 +6,14 @@
 #include <vector>
 
 #include "code/loader.h"
-#include "emulator/tests/engine_harness.h"
+#include "code/tests/code_room_test.h"
 #include "code/code_state.h"
 
 namespace {
 
 using ops = std::vector<int>;
 
-// The loader's settings are process-wide: each test leaves them as they are at start-up.
-class loader : public engine_test {
-protected:
-    void TearDown() override
-    {
-        reset_code_state();
-        engine_test::TearDown();
-    }
-};
+class loader : public code_room_test {};
 
 const uint32_t *entry_code(const char *name, int arity)
 {

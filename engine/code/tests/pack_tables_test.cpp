@@ -7,16 +7,16 @@
 #include "code/pack_tables.h"
 #include "core/emulator_state.h"
 #include "emulator/packs.h"
-#include "emulator/tests/engine_harness.h"
+#include "code/tests/code_room_test.h"
 
 namespace {
 
-class pack_tables : public engine_test {
+class pack_tables : public code_room_test {
 protected:
     uint32_t *owner = nullptr;  // stands for a flock_start instruction
     void SetUp() override
     {
-        engine_test::SetUp();
+        code_room_test::SetUp();
         owner = static_cast<uint32_t *>(arena_calloc(16));
     }
     void TearDown() override
@@ -86,7 +86,7 @@ struct bad_operand {
 };
 void PrintTo(const bad_operand &c, std::ostream *os) { *os << c.code; }
 
-class malformed_pack : public engine_test, public ::testing::WithParamInterface<bad_operand> {};
+class malformed_pack : public code_room_test, public ::testing::WithParamInterface<bad_operand> {};
 
 // Every bad operand ends the load as a malformed file, naming the instruction.
 TEST_P(malformed_pack, ends_the_load_with_the_opcode_error)
@@ -121,23 +121,23 @@ INSTANTIATE_TEST_SUITE_P(
 // index follows the flock_start, its tables point into the moved code, and it runs.
 TEST_F(pack_tables, a_pack_moved_to_a_new_segment_while_loading_runs)
 {
-    const size_t room = static_cast<size_t>(current_segment->last + 1 - codezone_top);
+    const size_t room = static_cast<size_t>(codezone.current_segment->last + 1 - codezone.top);
     ASSERT_GT(room, 200u);
     // Fill the segment but for 32 bytes with one block of no-operations.
     const size_t filler = (room - 32) & ~size_t{3};
-    char *block = codezone_top;
+    char *block = codezone.top;
     char *top = block;
     emit_block_header(top, BLOCK_PREDICATE, addr_to_word(block + filler), 0);
     for (auto *w = reinterpret_cast<uint32_t *>(top); reinterpret_cast<char *>(w) < block + filler - 4; ++w)
         *w = opcode_handler(OP_nop);
     *reinterpret_cast<uint32_t *>(block + filler - 4) = opcode_handler(OP_end_clauses);
-    codezone_top = block + filler;
-    codezone_segment *first = current_segment;
+    codezone.top = block + filler;
+    codezone_segment *first = codezone.current_segment;
 
     // Three branches: the first succeeds, the others fail.
     ASSERT_EQ(load_body(pack_body("178 0 0 0 180 0 193 1 0 0 179 1 179 2 179 3 "
                                   "362 1 182 362 2 157 362 3 157"), 1), 1);
-    ASSERT_NE(current_segment, first);
+    ASSERT_NE(codezone.current_segment, first);
     const int32_t f = user_functor("pack", 0);
     const uint32_t *code = word_to_addr<uint32_t>(entries[f]);
     ASSERT_EQ(code[0], opcode_handler(OP_flock_start));

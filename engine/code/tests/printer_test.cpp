@@ -8,7 +8,7 @@
 #include "code/printer.h"
 #include "core/builtins.h"
 #include "core/opcode_table.h"
-#include "emulator/tests/engine_harness.h"
+#include "code/tests/code_room_test.h"
 
 namespace {
 
@@ -30,18 +30,18 @@ struct ins {
     }
 };
 
-class printer : public engine_test {
+class printer : public code_room_test {
 protected:
     // Places the instructions one after another in the code zone; returns the first.
     uint32_t *place(const std::vector<ins> &code) {
         size_t bytes = 0;
         for (const ins &i : code) bytes += i.w.size() * 4;
         reserve_code(bytes);
-        auto *start = reinterpret_cast<uint32_t *>(codezone_top);
+        auto *start = reinterpret_cast<uint32_t *>(codezone.top);
         uint32_t *p = start;
         for (const ins &i : code)
             for (uint32_t v : i.w) *p++ = v;
-        codezone_top += bytes;
+        codezone.top += bytes;
         return start;
     }
     // The listing with the addresses column blanked.

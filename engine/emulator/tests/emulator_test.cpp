@@ -341,11 +341,11 @@ protected:
         size_t bytes = BLOCK_HEADER_BYTES + 4 * words.size();
         if (!code_room(bytes))
             reserve_code(bytes);
-        char *top = codezone_top;
-        emit_block_header(top, BLOCK_PREDICATE, addr_to_word(codezone_top + bytes), 0);
+        char *top = codezone.top;
+        emit_block_header(top, BLOCK_PREDICATE, addr_to_word(codezone.top + bytes), 0);
         std::memcpy(top, words.data(), 4 * words.size());
         m->saved_P = reinterpret_cast<uint32_t *>(top);
-        codezone_top += bytes;
+        codezone.top += bytes;
         return execute_machine(m, 0);
     }
     static uint32_t op(int code) { return opcode_handler(code); }

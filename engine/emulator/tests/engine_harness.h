@@ -105,12 +105,12 @@ protected:
         size_t bytes = BLOCK_HEADER_BYTES + 4 * words.size();
         if (!code_room(bytes))
             reserve_code(bytes);
-        char *block = codezone_top;
+        char *block = codezone.top;
         char *top = block;
         emit_block_header(top, BLOCK_PREDICATE, addr_to_word(block + bytes), 0);
         auto *code = reinterpret_cast<uint32_t *>(top);
         std::memcpy(code, words.begin(), 4 * words.size());
-        codezone_top = block + bytes;
+        codezone.top = block + bytes;
         return code;
     }
 

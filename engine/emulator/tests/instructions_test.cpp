@@ -68,12 +68,12 @@ protected:
         size_t bytes = BLOCK_HEADER_BYTES + 4 * words.size();
         if (!code_room(bytes))
             reserve_code(bytes);
-        char *start = codezone_top;
+        char *start = codezone.top;
         char *top = start;
         emit_block_header(top, BLOCK_PREDICATE, addr_to_word(start + bytes), f);
         auto *code = reinterpret_cast<uint32_t *>(top);
         std::memcpy(code, words.data(), 4 * words.size());
-        codezone_top = start + bytes;
+        codezone.top = start + bytes;
         return code;
     }
     // Runs the words (owned by caller/2) and then halts with 0; failure halts with 2.

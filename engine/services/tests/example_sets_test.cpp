@@ -250,14 +250,14 @@ TEST_F(ExampleSets, ExampleDefiningAnotherPredicateIsRefused) {
     write_file(path("q.ew"), section(example_body({1}, 1, "q"), 1));
     write_file(path("q.kbj"), "1\n0\n");
     ASSERT_EQ(load("q.ew", "q.kbj", var()), 1);
-    const codezone_segment *segment = current_segment;
-    const char *top = codezone_top;
+    const codezone_segment *segment = codezone.current_segment;
+    const char *top = codezone.top;
     testing::internal::CaptureStderr();
     EXPECT_EQ(use(1, 1), "fail");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Loading example failed\n");
     // The engine's own zone and loader are as they were.
-    EXPECT_EQ(current_segment, segment);
-    EXPECT_EQ(codezone_top, top);
+    EXPECT_EQ(codezone.current_segment, segment);
+    EXPECT_EQ(codezone.top, top);
     EXPECT_EQ(code_state.loaded_predicate_filter, nullptr);
     EXPECT_EQ(entries[user_functor("q", 2)], 0u);
     EXPECT_EQ(entries[user_functor("p", 1)], 0u);

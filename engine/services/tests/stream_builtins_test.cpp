@@ -293,16 +293,16 @@ TEST_F(stream_builtins_test, LoadingMissingCodeIsAnError) {
 TEST_F(stream_builtins_test, PredicateCodeIsDroppedAndCounted) {
     init_codezone(1 << 16);
     const int32_t functor = func_lookup(0, 1, "dropped");
-    auto* header = reinterpret_cast<uint32_t*>(codezone_top);
-    header[BLOCK_NEXT_WORD] = addr_to_word(codezone_top) + 40;
+    auto* header = reinterpret_cast<uint32_t*>(codezone.top);
+    header[BLOCK_NEXT_WORD] = addr_to_word(codezone.top) + 40;
     header[BLOCK_FUNCTOR_WORD] = static_cast<uint32_t>(functor);
-    entries[functor] = addr_to_word(codezone_top + BLOCK_HEADER_BYTES);
-    const int32_t released = released_code_bytes;
+    entries[functor] = addr_to_word(codezone.top + BLOCK_HEADER_BYTES);
+    const int32_t released = codezone.released_bytes;
     EXPECT_TRUE(call(b_dollar_pred_manage_2, {term("dropped(x)."), make_int(1)}));
-    EXPECT_EQ(released_code_bytes, released + 40);
+    EXPECT_EQ(codezone.released_bytes, released + 40);
     EXPECT_EQ(entries[functor], 0u);
     EXPECT_TRUE(call(b_dollar_pred_manage_2, {term("dropped(x)."), make_int(1)}));
-    EXPECT_EQ(released_code_bytes, released + 40);
+    EXPECT_EQ(codezone.released_bytes, released + 40);
     const int32_t plain = func_lookup(0, 0, "forgotten");
     entries[plain] = 1234;
     EXPECT_TRUE(call(b_dollar_pred_manage_2, {atom("forgotten"), make_int(2)}));

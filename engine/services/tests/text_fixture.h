@@ -25,6 +25,7 @@ protected:
         start_machine(sizes);
         init_char_classes();
         reset_operators();
+        reset_stream_slots();
         init_standard_streams(m);
         reset_services_state();
         reset_tokenizer_state();
