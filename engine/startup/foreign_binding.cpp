@@ -126,6 +126,11 @@ void free_libraries() {
     }
 }
 
+void reset_foreign_libraries() {
+    free_libraries();
+    libraries().handles.clear();
+}
+
 size_t remembered_library_count() { return libraries().handles.size(); }
 
 size_t loaded_library_count() {

@@ -15,6 +15,9 @@ int b_dollar_c_interface_4(machine *m);
 size_t remember_library(void *library);
 // Unloads every remembered library, first added first; the list keeps its entries.
 void free_libraries();
+// Unloads every library and empties the list, so handle numbers start again at 0. Only for a
+// fresh start: a predicate still bound to a library's function must not run afterwards.
+void reset_foreign_libraries();
 // Number of libraries remembered so far, and how many of them are still loaded.
 size_t remembered_library_count();
 size_t loaded_library_count();

@@ -21,6 +21,7 @@ protected:
     void SetUp() override
     {
         engine_test::SetUp();
+        reset_foreign_libraries();
         std::string source = __FILE__;
         std::string path = source.substr(0, source.rfind('/')) + "/fixtures/foreign_calls.w";
         ASSERT_EQ(load_code_file(path.c_str(), m, atom_lookup(0, path.c_str())), LOAD_DONE);
