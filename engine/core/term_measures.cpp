@@ -82,6 +82,25 @@ bool has_cycle(term_cell t) {
 
 int is_acyclic_term(term_cell t) { return ends_within(t, cycle_walk_bound()) || !has_cycle(t) ? 1 : 0; }
 
+// Brent's walk: a pair is marked at each power of two steps, and meeting the mark again means
+// the tail has come back to it. A list without a cycle costs one compare per pair.
+list_skip skip_list_pairs(term_cell l) {
+    term_cell *at;
+    term_cell v = deref_value(l, &at);
+    const term_cell *mark = nullptr;
+    uint64_t steps = 0, next_mark = 1;
+    while (is_list(v)) {
+        const term_cell *pair = list_pair(v);
+        if (pair == mark) return {steps, v};
+        if (++steps == next_mark) {
+            mark = pair;
+            next_mark *= 2;
+        }
+        v = deref_value(pair[1], &at);
+    }
+    return {steps, term_of(v, at)};
+}
+
 int is_ground_term(term_cell t) {
     work_stack<term_cell> pending;
     pending.push(t);

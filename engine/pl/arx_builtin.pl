@@ -564,10 +564,19 @@ dynamic(Specs) :- '$dynamic'(Specs).
 '$variable_name'([C|Cs], [C|Ns]) :- '$variable_name'(Cs, Ns).
 
 % '$proper_list'(L): L is [] or a chain of list pairs ending in []. (is_list/1 only tests for
-% a list pair.)
-'$proper_list'(L) :- var(L), !, fail.
-'$proper_list'([]) :- !.
-'$proper_list'([_|T]) :- '$proper_list'(T).
+% a list pair.) '$skip_list'/3, of the engine, walks the pairs and stops on a cyclic list,
+% with one of its pairs as the tail.
+'$proper_list'(L) :- '$skip_list'(L, _, T), T == [].
+% '$list_shape'(L, Shape): proper (ends in []), partial (ends in an unbound tail) or other (a
+% cyclic list included).
+'$list_shape'(L, Shape) :-
+    '$skip_list'(L, _, T),
+    (   T == [] -> Shape = proper ; var(T) -> Shape = partial ; Shape = other ).
+% '$not_cyclic_list'(L, PI): raises type_error(list, L) when L is a cyclic list, which the
+% predicates that walk a list to its end would walk for ever.
+'$not_cyclic_list'(L, PI) :-
+    '$skip_list'(L, _, T),
+    (   '$list_pair'(T) -> throw(error(type_error(list, L), PI)) ; true ).
 % '$option_list'(Os, PI): Os is a proper list; a partial list is not yet one.
 '$option_list'(Os, PI) :-
     '$list_end'(Os, End),

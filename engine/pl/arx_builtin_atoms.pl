@@ -90,13 +90,11 @@
 '$check_char'(E, PI) :- throw(error(type_error(character, E), PI)).
 
 % '$list_state'(L, State): proper (ends in []), partial (ends in an unbound tail, or holds an
-% unbound element) or other.
-'$list_state'(L, partial) :- var(L), !.
-'$list_state'([], proper) :- !.
-'$list_state'([E|T], S) :- !,
-    '$list_state'(T, S0),
-    ( S0 == proper, var(E) -> S = partial ; S = S0 ).
-'$list_state'(_, other).
+% unbound element) or other (a cyclic list included).
+'$list_state'(L, State) :-
+    '$list_shape'(L, Shape),
+    (   Shape == proper, '$unbound_element'(L) -> State = partial ; State = Shape ).
+'$unbound_element'([E|Es]) :- ( var(E) -> true ; '$unbound_element'(Es) ).
 
 % ---------------------------------------------------------------------------------------------
 % atom_codes/2, atom_chars/2, char_code/2, atom_length/2.

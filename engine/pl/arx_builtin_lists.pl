@@ -59,18 +59,16 @@ plus(X, Y, Z) :-
 % every length in turn when N is unbound.
 length(L, N) :-
     (   var(N) -> true ; '$must_be_nonneg'(N, length/2) ),
-    '$list_skip'(L, 0, Len, Tail),
+    '$skip_list'(L, Len, Tail),
     '$length'(Tail, Len, N, L).
 '$length'(Tail, Len, N, _) :- Tail == [], !, N = Len.
 '$length'(Tail, Len, N, _) :- var(Tail), !,
     (   integer(N) -> K is N - Len, K >= 0, '$length_make'(K, Tail)
     ;   N \== Tail, '$length_enum'(Tail, Len, N)
     ).
+% A tail that is neither [] nor a variable ends a list that is not one, or is a pair of a
+% cyclic list.
 '$length'(_, _, _, L) :- throw(error(type_error(list, L), length/2)).
-% '$list_skip'(L, N0, N, Tail): N0 plus the number of list pairs of L; Tail what follows them.
-'$list_skip'(L, N, N, L) :- var(L), !.
-'$list_skip'([_|T], N0, N, Tail) :- !, N1 is N0 + 1, '$list_skip'(T, N1, N, Tail).
-'$list_skip'(L, N, N, L).
 '$length_make'(0, L) :- !, L = [].
 '$length_make'(N, [_|T]) :- N1 is N - 1, '$length_make'(N1, T).
 '$length_enum'([], N, N).
@@ -89,19 +87,19 @@ nth1(I, L, X) :- '$nth'(I, L, X, 1, nth1/3).
 '$nth_enum'([_|T], X, I0, I) :- I1 is I0 + 1, '$nth_enum'(T, X, I1, I).
 
 % last(L, X): X is the last element of L.
-last([X|Xs], Last) :- '$last'(Xs, X, Last).
+last(L, Last) :- '$not_cyclic_list'(L, last/2), L = [X|Xs], '$last'(Xs, X, Last).
 '$last'([], Last, Last).
 '$last'([X|Xs], _, Last) :- '$last'(Xs, X, Last).
 
 % sum_list/2, max_list/2, min_list/2: over the values of arithmetic expressions; max and min
 % of the empty list fail.
-sum_list(L, S) :- '$sum_list'(L, 0, S).
+sum_list(L, S) :- '$not_cyclic_list'(L, sum_list/2), '$sum_list'(L, 0, S).
 '$sum_list'([], S, S).
 '$sum_list'([X|Xs], S0, S) :- S1 is S0 + X, '$sum_list'(Xs, S1, S).
-max_list([X|Xs], M) :- M0 is X, '$max_list'(Xs, M0, M).
+max_list(L, M) :- '$not_cyclic_list'(L, max_list/2), L = [X|Xs], M0 is X, '$max_list'(Xs, M0, M).
 '$max_list'([], M, M).
 '$max_list'([X|Xs], M0, M) :- M1 is max(M0, X), '$max_list'(Xs, M1, M).
-min_list([X|Xs], M) :- M0 is X, '$min_list'(Xs, M0, M).
+min_list(L, M) :- '$not_cyclic_list'(L, min_list/2), L = [X|Xs], M0 is X, '$min_list'(Xs, M0, M).
 '$min_list'([], M, M).
 '$min_list'([X|Xs], M0, M) :- M1 is min(M0, X), '$min_list'(Xs, M1, M).
 

@@ -138,11 +138,6 @@ keysort(L, S) :-
     '$list_shape'(S, SShape),
     (   SShape == other -> throw(error(type_error(list, S), PI)) ; true ).
 
-% '$list_shape'(L, Shape): proper (ends in []), partial (ends in an unbound tail) or other.
-'$list_shape'(L, partial) :- var(L), !.
-'$list_shape'([], proper) :- !.
-'$list_shape'([_|T], S) :- !, '$list_shape'(T, S).
-'$list_shape'(_, other).
 
 '$check_pairs'([], _).
 '$check_pairs'([P|Ps], PI) :-
@@ -165,11 +160,9 @@ keysort(L, S) :-
 % for which it answers = are kept once.
 predsort(P, L, Sorted) :-
     '$sort_args'(L, Sorted, predsort/3),
-    '$sort_length'(L, 0, N),
+    '$skip_list'(L, N, _),
     '$predsort'(N, P, L, _, S0),
     Sorted = S0.
-'$sort_length'([], N, N).
-'$sort_length'([_|T], N0, N) :- N1 is N0 + 1, '$sort_length'(T, N1, N).
 '$predsort'(2, P, [X1, X2|L], L, R) :- !,
     call(P, Delta, X1, X2),
     '$predsort2'(Delta, X1, X2, R).

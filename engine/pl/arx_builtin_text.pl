@@ -452,9 +452,11 @@ writeln(T) :- write(T), nl.
 writeln(S, T) :- write(S, T), nl(S).
 
 atomic_list_concat(L, A) :-
+    '$not_cyclic_list'(L, atomic_list_concat/2),
     '$atomic_list_codes'(L, [], atomic_list_concat/2, Codes),
     atom_codes(A0, Codes), A = A0.
 atomic_list_concat(L, Sep, A) :-
+    '$not_cyclic_list'(L, atomic_list_concat/3),
     (   var(Sep) -> throw(error(instantiation_error, atomic_list_concat/3))
     ;   \+ atomic(Sep) -> throw(error(type_error(atomic, Sep), atomic_list_concat/3))
     ;   '$proper_list'(L), \+ '$has_var'(L)

@@ -205,7 +205,18 @@ namespace {
 
 int acyclic_term_foreign(machine *m) { return is_acyclic_term(m->A[1]); }
 
+int skip_list_foreign(machine *m) {
+    const list_skip walked = skip_list_pairs(m->A[1]);
+    if (walked.pairs > static_cast<uint64_t>(SMALL_INT_MAX)) return 0;
+    return unify_terms(m->A[2], make_int(static_cast<int32_t>(walked.pairs)), m) &&
+           unify_terms(m->A[3], walked.tail, m);
+}
+
 }  // namespace
+
+void define_skip_list_predicate(machine *m) {
+    define_foreign_pred(atom_lookup(0, "$skip_list"), 3, skip_list_foreign, m);
+}
 
 void define_acyclic_term_predicate(machine *m) {
     define_foreign_pred(atom_lookup(0, "acyclic_term"), 1, acyclic_term_foreign, m);

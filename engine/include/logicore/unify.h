@@ -29,3 +29,13 @@ void build_wakeup_goal(int32_t functor, machine *m);
 int is_ground_term(term_cell t);
 // 1 when the term has no cycle (no compound that holds itself).
 int is_acyclic_term(term_cell t);
+
+// The list pairs at the front of a term, walked so that a list whose tail comes back to one of
+// its own pairs ends the walk: pairs counts the pairs walked, tail is the term after them (an
+// unbound or attributed variable for a partial list, [] for a proper one). For a cyclic list,
+// tail is one of its pairs and pairs counts the pairs walked until the cycle was seen.
+struct list_skip {
+    uint64_t pairs;
+    term_cell tail;
+};
+list_skip skip_list_pairs(term_cell l);

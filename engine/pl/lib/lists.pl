@@ -37,7 +37,7 @@ delete([Y|Ys], X, R) :-
     delete(Ys, X, R1).
 
 % list_to_set(+List, -Set): the first occurrence of each element (by identity), in order.
-list_to_set(L, S) :- lts_walk(L, [], S).
+list_to_set(L, S) :- '$not_cyclic_list'(L, list_to_set/2), lts_walk(L, [], S).
 
 lts_walk([], _, []).
 lts_walk([X|Xs], Seen, S) :-
@@ -67,19 +67,19 @@ flat([X|Xs], F, T) :- !, flat(X, F, F1), flat(Xs, F1, T).
 flat(X, [X|T], T).
 
 % sumlist(+Numbers, -Sum): the sum of a list of numbers (0 for the empty list).
-sumlist(L, S) :- sum_acc(L, 0, S).
+sumlist(L, S) :- '$not_cyclic_list'(L, sumlist/2), sum_acc(L, 0, S).
 
 sum_acc([], S, S).
 sum_acc([X|Xs], S0, S) :- S1 is S0 + X, sum_acc(Xs, S1, S).
 
 % max_member(-Max, +List), min_member(-Min, +List): the greatest (least) element in the
 % standard order of terms; fail on the empty list.
-max_member(M, [X|Xs]) :- max_acc(Xs, X, M).
+max_member(M, L) :- '$not_cyclic_list'(L, max_member/2), L = [X|Xs], max_acc(Xs, X, M).
 
 max_acc([], M, M).
 max_acc([X|Xs], M0, M) :- ( X @> M0 -> max_acc(Xs, X, M) ; max_acc(Xs, M0, M) ).
 
-min_member(M, [X|Xs]) :- min_acc(Xs, X, M).
+min_member(M, L) :- '$not_cyclic_list'(L, min_member/2), L = [X|Xs], min_acc(Xs, X, M).
 
 min_acc([], M, M).
 min_acc([X|Xs], M0, M) :- ( X @< M0 -> min_acc(Xs, X, M) ; min_acc(Xs, M0, M) ).

@@ -4,7 +4,7 @@
 :- initialization(main, main).
 
 wanted(N) :- atom(N), sub_atom(N, 0, _, _, '$fmt').
-wanted('$format'). wanted('$format_codes'). wanted('$append'). wanted('$proper_list').
+wanted('$format'). wanted('$format_codes'). wanted('$append').
 
 :- prolog_load_context(directory, Dir),
    atom_concat(Dir, '/../../../engine/pl/arx_builtin.pl', Src),
@@ -18,6 +18,7 @@ wanted('$format'). wanted('$format_codes'). wanted('$append'). wanted('$proper_l
 '$write'(_, T, 1) :- writeq(T).
 '$put_code'(_, C, _) :- put_char(C).
 swrite(A, T) :- format(atom(A), '~w', [T]).
+'$proper_list'(L) :- is_list(L).
 
 text_of(F, Args, Text) :- with_output_to(atom(Text), '$format'(0, F, Args)).
 error_of(F, Args, E) :- catch((text_of(F, Args, _), E = none), error(E0, _), E = E0).

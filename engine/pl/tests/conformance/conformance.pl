@@ -18,6 +18,7 @@
 :- consult(solutions).
 :- consult(flags).
 :- consult(streams).
+:- consult(cyclic_lists).
 
 area(control, control_case).
 area(terms, terms_case).
@@ -28,6 +29,7 @@ area(text, text_case).
 area(solutions, solutions_case).
 area(flags, flags_case).
 area(streams, streams_case).
+area(cyclic_lists, cyclic_case).
 
 run_all :-
     nb_setval(failed, 0),
