@@ -116,7 +116,17 @@ bool CPrologArray::validIndex(unsigned index, const char *who) const {
     return false;
 }
 
-unsigned CPrologArray::add(long value, long scratch, long array) {
+unsigned CPrologArray::add(long value, long scratch, long array) { return store(value, scratch, array, false); }
+
+unsigned CPrologArray::keep(long value, long scratch, long array) { return store(value, scratch, array, true); }
+
+// Binds `slot`, argument arg of node, to v: by trailed unification, or, when `kept` (slot
+// unbound), by the destructive store so that the binding survives backtracking.
+static bool bind_slot(term_cell node, unsigned arg, term_cell slot, term_cell v, bool kept) {
+    return kept ? destructive_store(node, arg, v) : gapic_unify(slot, v);
+}
+
+unsigned CPrologArray::store(long value, long scratch, long array, bool kept) {
     if (!freeList.empty()) {
         const unsigned index = freeList.back();
         if (!descendToLeaf(index, array, scratch) ||
@@ -134,17 +144,18 @@ unsigned CPrologArray::add(long value, long scratch, long array) {
     const unsigned index = size;
     term_cell node = gapic_value(array);
     for (int k = 0; k <= depth - 1; ++k) {
-        term_cell *arg = node_argument(node, digit(index, k) + 1);
-        if (arg == nullptr) return AddFailed;
-        term_cell child = deref(*arg);
+        const unsigned arg = digit(index, k) + 1;
+        term_cell *cell = node_argument(node, arg);
+        if (cell == nullptr) return AddFailed;
+        term_cell child = deref(*cell);
         if (k == depth - 1) {
-            if (!gapic_unify(child, gapic_ref(value))) return AddFailed;
+            if (!bind_slot(node, arg, child, gapic_ref(value), kept && is_unbound(child))) return AddFailed;
             break;
         }
         // A node that does not exist yet (or was undone by backtracking) is made now.
         if (is_unbound(child)) {
             const term_cell fresh = gapic_build_struct(nodeHeader());
-            if (!gapic_unify(child, fresh)) return AddFailed;
+            if (!bind_slot(node, arg, child, fresh, kept)) return AddFailed;
             child = fresh;
         }
         node = child;

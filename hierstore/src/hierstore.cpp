@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <iostream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "gapic/term_access.h"
 
@@ -38,6 +40,77 @@ HierstoreAttrKind kindOfWord(const char *type) {
 const std::vector<int> &emptyVector() {
     static const std::vector<int> empty;
     return empty;
+}
+
+// The cell that names a compound term (a structure's header, a list pair), null for the rest.
+const term_cell *compoundCell(term_cell d) {
+    if (is_list(d)) return list_pair(d);
+    if (is_structure(d)) return cell_ptr(d);
+    return nullptr;
+}
+
+// Heap cells that resolvedCopy needs for the term: every distinct compound once.
+long resolvedCopyCells(term_cell t) {
+    long cells = 0;
+    std::unordered_set<const term_cell *> seen;
+    std::vector<term_cell> pending{t};
+    while (!pending.empty()) {
+        const term_cell d = deref(pending.back());
+        pending.pop_back();
+        const term_cell *c = compoundCell(d);
+        if (c == nullptr || !seen.insert(c).second) continue;
+        if (is_list(d)) {
+            cells += 2;
+            pending.push_back(c[0]);
+            pending.push_back(c[1]);
+        } else {
+            const uint32_t arity = structure_arity(c[0]);
+            cells += arity + 1;
+            for (uint32_t i = 1; i <= arity; ++i) pending.push_back(c[i]);
+        }
+    }
+    return cells;
+}
+
+// The term in reference t, replaced by a copy of its compound terms in which every bound
+// variable stands as its value; unbound variables, floats and atomic terms are shared. Bindings
+// that backtracking later undoes then leave the copy as it was. Shared and cyclic subterms are
+// copied once. False when the heap has no room.
+bool resolvedCopy(long t) {
+    if (compoundCell(gapic_value(t)) == nullptr) return true;
+    if (!gapic_heap_room(resolvedCopyCells(gapic_value(t)))) return false;
+    std::unordered_map<const term_cell *, term_cell> copies;
+    // Cells of the copy still to be filled, each with the source term it takes.
+    std::vector<std::pair<term_cell *, term_cell>> pending;
+    const term_cell top = gapic_push_ref();
+    pending.emplace_back(&gapic_ref(top), gapic_value(t));
+    while (!pending.empty()) {
+        const auto [into, source] = pending.back();
+        pending.pop_back();
+        const term_cell d = deref(source);
+        const term_cell *c = compoundCell(d);
+        if (c == nullptr) {
+            *into = d;
+            continue;
+        }
+        if (const auto known = copies.find(c); known != copies.end()) {
+            *into = known->second;
+            continue;
+        }
+        term_cell made;
+        if (is_list(d)) {
+            made = gapic_build_pair(nil_atom, nil_atom);
+            pending.emplace_back(list_pair(made) + 1, c[1]);
+            pending.emplace_back(list_pair(made), c[0]);
+        } else {
+            made = gapic_build_struct(c[0]);
+            for (uint32_t i = structure_arity(c[0]); i >= 1; --i) pending.emplace_back(cell_ptr(made) + i, c[i]);
+        }
+        copies.emplace(c, made);
+        *into = made;
+    }
+    gapic_ref(t) = gapic_ref(top);
+    return true;
 }
 
 }  // namespace
@@ -293,15 +366,21 @@ int HierstoreImpl::insertNode(unsigned n) {
     return id;
 }
 
-void HierstoreImpl::setMainTerm(unsigned n, long term, long store) {
-    HierstoreNode &node = nodes[n];
+unsigned HierstoreImpl::keepTerm(long term, long store, int termPlusOne) {
+    const long kept = gapic_push_ref(gapic_ref(term));
+    if (!resolvedCopy(kept)) return CPrologArray::AddFailed;
     const long scratch = gapic_push_ref();
-    if (node.termPlusOne != 0) {
-        terms.set(static_cast<unsigned>(node.termPlusOne - 1), store, scratch, term);
-        return;
-    }
-    const unsigned index = terms.add(term, scratch, store);
-    if (index != CPrologArray::AddFailed) nodes[n].termPlusOne = static_cast<int>(index) + 1;
+    if (termPlusOne == 0) return terms.keep(kept, scratch, store);
+    const auto index = static_cast<unsigned>(termPlusOne - 1);
+    terms.set(index, store, scratch, kept);
+    return index;
+}
+
+bool HierstoreImpl::setMainTerm(unsigned n, long term, long store) {
+    const unsigned index = keepTerm(term, store, nodes[n].termPlusOne);
+    if (index == CPrologArray::AddFailed) return false;
+    nodes[n].termPlusOne = static_cast<int>(index) + 1;
+    return true;
 }
 
 void HierstoreImpl::getMainTerm(long store, int n, long out) {

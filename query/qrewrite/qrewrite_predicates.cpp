@@ -2,6 +2,8 @@
 #include "qrewrite_predicates.h"
 
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "gapic/foreign.h"
 #include "gapic/module_init.h"
@@ -68,28 +70,48 @@ bool body_elements(const char *who, long body, std::vector<long> *elements) {
     return false;
 }
 
+// Heap cells of the list of plan p and of its sub-plans, at any depth.
 long cells_of(const QueryPlanner &planner, int p) {
     long cells = 0;
-    for (const PlanEntry &e : planner.plan(p).members)
-        cells += 2 + (e.kind == PlanEntry::SubPlan ? 2 + cells_of(planner, e.value) : 0);
+    std::vector<int> pending{p};
+    while (!pending.empty()) {
+        const int plan = pending.back();
+        pending.pop_back();
+        for (const PlanEntry &e : planner.plan(plan).members) {
+            cells += 2;
+            if (e.kind == PlanEntry::SubPlan) {
+                cells += 2;
+                pending.push_back(e.value);
+            }
+        }
+    }
     return cells;
 }
 
 // The list of plan p's entries: literal k gives the caller's element k-1, a sub-plan once(L).
+// The room of cells_of(p) has been made; sub-plans wait on a stack with the cell they fill.
 term_cell build_list(const QueryPlanner &planner, int p, const std::vector<long> &elements) {
-    const std::vector<PlanEntry> &members = planner.plan(p).members;
-    term_cell list = nil_atom;
-    for (auto e = members.rbegin(); e != members.rend(); ++e) {
-        term_cell head;
-        if (e->kind == PlanEntry::Literal) {
-            head = gapic_value(elements[static_cast<size_t>(e->value - 1)]);
-        } else {
-            head = gapic_build_struct(gapic_symbol_cell(once_symbol));
-            cell_ptr(head)[1] = build_list(planner, e->value, elements);
+    term_cell result = nil_atom;
+    std::vector<std::pair<term_cell *, int>> pending{{&result, p}};
+    while (!pending.empty()) {
+        const auto [into, plan] = pending.back();
+        pending.pop_back();
+        term_cell *tail = into;
+        for (const PlanEntry &e : planner.plan(plan).members) {
+            term_cell head;
+            if (e.kind == PlanEntry::Literal) {
+                head = gapic_value(elements[static_cast<size_t>(e.value - 1)]);
+            } else {
+                head = gapic_build_struct(gapic_symbol_cell(once_symbol));
+                pending.emplace_back(cell_ptr(head) + 1, e.value);
+            }
+            const term_cell pair = gapic_build_pair(head, nil_atom);
+            *tail = pair;
+            tail = list_pair(pair) + 1;
         }
-        list = gapic_build_pair(head, list);
+        *tail = nil_atom;
     }
-    return list;
+    return result;
 }
 
 bool transform(const char *who, Transformation t) {

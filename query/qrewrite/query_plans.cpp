@@ -169,18 +169,35 @@ void QueryPlanner::flatten_last(int p) {
     pool_[static_cast<size_t>(p)].members.insert(pool_[static_cast<size_t>(p)].members.end(), inner.begin(), inner.end());
 }
 
-// Once the group's first literal has bound its variables, the rest splits again.
-void QueryPlanner::refine(int g, bool ordered) {
-    remove_first_vars(g);
-    const int scratch = take_plan();
-    group_into(g, scratch, ordered);
-    std::vector<PlanEntry> &m = pool_[static_cast<size_t>(g)].members;
-    m.resize(1);
-    const std::vector<PlanEntry> subs = pool_[static_cast<size_t>(scratch)].members;
-    m.insert(m.end(), subs.begin(), subs.end());
-    for (const PlanEntry &e : subs)
-        if (pool_[static_cast<size_t>(e.value)].members.size() > 2) refine(e.value, ordered);
-    flatten_last(g);
+// Once the group's first literal has bound its variables, the rest splits again, and each new
+// group of more than two entries in turn. Groups are refined with a stack of their own (a chain of
+// literals nests as deep as it is long); a group's last sub-plan is flattened once that sub-plan
+// is refined.
+void QueryPlanner::refine(int g0, bool ordered) {
+    struct Step {
+        int plan;
+        bool split;  // true: split the plan; false: its sub-plans are done, flatten it
+    };
+    std::vector<Step> pending{{g0, true}};
+    while (!pending.empty()) {
+        const Step step = pending.back();
+        pending.pop_back();
+        const int g = step.plan;
+        if (!step.split) {
+            flatten_last(g);
+            continue;
+        }
+        remove_first_vars(g);
+        const int scratch = take_plan();
+        group_into(g, scratch, ordered);
+        std::vector<PlanEntry> &m = pool_[static_cast<size_t>(g)].members;
+        m.resize(1);
+        const std::vector<PlanEntry> subs = pool_[static_cast<size_t>(scratch)].members;
+        m.insert(m.end(), subs.begin(), subs.end());
+        pending.push_back({g, false});
+        for (auto e = subs.rbegin(); e != subs.rend(); ++e)
+            if (pool_[static_cast<size_t>(e->value)].members.size() > 2) pending.push_back({e->value, true});
+    }
 }
 
 int QueryPlanner::smart_selection(bool keep_first) {

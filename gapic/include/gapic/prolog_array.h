@@ -28,6 +28,9 @@ public:
     long create();
     // Stores value under a reused or fresh index and returns it (AddFailed after a message).
     unsigned add(long value, long scratch, long array);
+    // As add, but a fresh index and the nodes made for it are written by destructive stores, so
+    // that the entry survives backtracking as a reused one does.
+    unsigned keep(long value, long scratch, long array);
     // Puts the entry's cell into out (a fresh variable after a message when it cannot be reached).
     void get(unsigned index, long array, long out);
     // Overwrites the entry destructively; the stored term survives backtracking.
@@ -40,6 +43,7 @@ public:
     uint64_t capacity() const;
 
 private:
+    unsigned store(long value, long scratch, long array, bool kept);
     term_cell nodeHeader() const;
     // Digit k of index (most significant first) in base branch.
     unsigned digit(unsigned index, int k) const;

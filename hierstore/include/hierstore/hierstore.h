@@ -108,8 +108,13 @@ public:
 
     int addChild(int n);
     int insertNode(unsigned n);
-    // Stores term as node n's literal list (in the array rooted in `store`).
-    void setMainTerm(unsigned n, long term, long store);
+    // Stores term in the array rooted in `store`, under the index termPlusOne - 1 or, for 0, a
+    // new one; returns the index (AddFailed when the heap has no room). What is stored is a copy
+    // of the term's compound parts with its bound variables resolved, written by destructive
+    // stores: it survives backtracking, and shares only the term's unbound variables.
+    unsigned keepTerm(long term, long store, int termPlusOne);
+    // Stores term as node n's literal list (see keepTerm); false when it could not be stored.
+    bool setMainTerm(unsigned n, long term, long store);
     // n's literal list into out ([] when it has none).
     void getMainTerm(long store, int n, long out);
 

@@ -103,7 +103,7 @@ int CADPackImpl::merge(long store, long query) {
     if (emptyPack) {
         gapic_ref(rest) = q;
         mergeRecords[0].childKeys[qbundle_key_hash(key_of(list_pair(q)[0]))].push_back(nodes[static_cast<size_t>(start)].indexInParent);
-        setMainTerm(static_cast<unsigned>(start), rest, store);
+        if (!setMainTerm(static_cast<unsigned>(start), rest, store)) return -1;
         return start;
     }
 
@@ -140,7 +140,7 @@ int CADPackImpl::merge(long store, long query) {
                 mergeRecords[static_cast<size_t>(cur)].childKeys[qbundle_key_hash(key_of(lit))].push_back(
                     nodes[static_cast<size_t>(leaf)].indexInParent);
                 gapic_ref(rest) = l;
-                setMainTerm(static_cast<unsigned>(leaf), rest, store);
+                if (!setMainTerm(static_cast<unsigned>(leaf), rest, store)) return -1;
                 return leaf;
             }
             cur = next;
@@ -164,7 +164,7 @@ int CADPackImpl::merge(long store, long query) {
     ensureRecords(m);
     nodes[static_cast<size_t>(m)].termPlusOne = nodes[static_cast<size_t>(cur)].termPlusOne;
     nodes[static_cast<size_t>(cur)].termPlusOne = 0;
-    setMainTerm(static_cast<unsigned>(cur), fromW, store);
+    if (!setMainTerm(static_cast<unsigned>(cur), fromW, store)) return -1;
     mergeRecords[static_cast<size_t>(m)].childKeys[wHash].push_back(0);
     if (!is_list(gapic_value(rest))) return m;  // the query ends here
     const term_cell lit = deref(list_pair(gapic_value(rest))[0]);
@@ -172,6 +172,6 @@ int CADPackImpl::merge(long store, long query) {
     const int leaf = addChild(m);
     ensureRecords(leaf);
     mergeRecords[static_cast<size_t>(m)].childKeys[lHash].push_back(nodes[static_cast<size_t>(leaf)].indexInParent);
-    setMainTerm(static_cast<unsigned>(leaf), rest, store);
+    if (!setMainTerm(static_cast<unsigned>(leaf), rest, store)) return -1;
     return leaf;
 }

@@ -128,29 +128,23 @@ bool CPackPackBuilder::bindStruct(long hole, term_cell header, std::initializer_
     return gapic_unify(gapic_ref(hole), s);
 }
 
-// Literal i of the list in `lits`, renamed when asked; the room for renaming is made first.
-term_cell CPackPackBuilder::literalAt(int i) {
-    term_cell c = gapic_value(lits);
-    for (int k = 0; k < i; ++k) c = deref(list_pair(c)[1]);
-    const term_cell l = list_pair(c)[0];
-    if (renamer == nullptr) return l;
-    if (!gapic_heap_room(DollarRenamer::cellsFor(deref(l)))) return l;
-    c = gapic_value(lits);
-    for (int k = 0; k < i; ++k) c = deref(list_pair(c)[1]);
-    return renamer->rename(deref(list_pair(c)[0]));
+// The next literal of the list in `lits` into `lit`, renamed when asked; `lits` moves on to the
+// tail. The room for renaming is made first (the list is read from its reference afterwards);
+// false when there is none.
+bool CPackPackBuilder::nextLiteral() {
+    if (renamer != nullptr && !gapic_heap_room(DollarRenamer::cellsFor(deref(list_pair(gapic_value(lits))[0]))))
+        return false;
+    const term_cell *pair = list_pair(gapic_value(lits));
+    const term_cell l = deref(pair[0]);
+    gapic_ref(lits) = deref(pair[1]);
+    gapic_ref(lit) = renamer != nullptr ? renamer->rename(l) : l;
+    return true;
 }
 
-static int list_cells(long list) {
-    int n = 0;
-    for (term_cell c = gapic_value(list); is_list(c); c = deref(list_pair(c)[1])) ++n;
-    return n;
-}
-
+// The literals of `lits` as A1, (A2, ... (An, Hole)); out becomes the hole.
 bool CPackPackBuilder::conjunctionWithHole(long out) {
-    const int n = list_cells(lits);
-    for (int i = 0; i < n; ++i) {
-        gapic_ref(lit) = literalAt(i);
-        if (!gapic_heap_room(3)) return false;
+    while (is_list(gapic_value(lits))) {
+        if (!nextLiteral() || !gapic_heap_room(3)) return false;
         const term_cell s = gapic_build_struct(conj_header());
         cell_ptr(s)[1] = gapic_ref(lit);
         if (!gapic_unify(gapic_ref(out), s)) return false;
@@ -159,19 +153,18 @@ bool CPackPackBuilder::conjunctionWithHole(long out) {
     return true;
 }
 
+// The literals of `lits` as A1, (A2, ... An) into out; true for none.
 bool CPackPackBuilder::closedConjunction(long out) {
-    const int n = list_cells(lits);
-    if (n == 0) return gapic_unify(gapic_ref(out), gapic_symbol_cell(_gapic_atom_true_0));
-    for (int i = 0; i < n - 1; ++i) {
-        gapic_ref(lit) = literalAt(i);
+    if (!is_list(gapic_value(lits))) return gapic_unify(gapic_ref(out), gapic_symbol_cell(_gapic_atom_true_0));
+    for (;;) {
+        if (!nextLiteral()) return false;
+        if (!is_list(gapic_value(lits))) return gapic_unify(gapic_ref(out), gapic_ref(lit));
         if (!gapic_heap_room(3)) return false;
         const term_cell s = gapic_build_struct(conj_header());
         cell_ptr(s)[1] = gapic_ref(lit);
         if (!gapic_unify(gapic_ref(out), s)) return false;
         gapic_ref(out) = make_ref(cell_ptr(s) + 2);
     }
-    gapic_ref(lit) = literalAt(n - 1);
-    return gapic_unify(gapic_ref(out), gapic_ref(lit));
 }
 
 long CPackPackBuilder::alternative(long out) {
@@ -182,7 +175,9 @@ long CPackPackBuilder::alternative(long out) {
     return gapic_push_ref(make_ref(cell_ptr(s) + 1));
 }
 
-bool CPackPackBuilder::writeNode(int node, long out) {
+// The goal of one node into out. The alternatives for its selected children are made here; the
+// children themselves go onto `pending`, first child on top, each with the hole it fills.
+bool CPackPackBuilder::writeNode(int node, long out, std::vector<PendingNode> &pending) {
     std::vector<int> selected;
     for (int c : pack->nodes[static_cast<size_t>(node)].children)
         if (pack->nodes[static_cast<size_t>(c)].mark != 0) selected.push_back(c);
@@ -200,11 +195,15 @@ bool CPackPackBuilder::writeNode(int node, long out) {
         const long a = alternative(out);
         if (a < 0 || !emitGoal(node, a)) return false;
     }
+    std::vector<long> holes;
     for (size_t i = 0; i + 1 < selected.size(); ++i) {
         const long a = alternative(out);
-        if (a < 0 || !writeNode(selected[i], a)) return false;
+        if (a < 0) return false;
+        holes.push_back(a);
     }
-    return writeNode(selected.back(), out);
+    holes.push_back(out);
+    for (size_t i = selected.size(); i-- > 0;) pending.push_back({selected[i], holes[i]});
+    return true;
 }
 
 bool CPackPackBuilder::build(long result) {
@@ -212,8 +211,14 @@ bool CPackPackBuilder::build(long result) {
     if (!begin(hole, result)) return false;
     if (pack->nodes[0].mark == 0) return gapic_unify(gapic_ref(hole), gapic_symbol_cell(_gapic_atom_fail_0));
     if (flags & PackRename) renamer = new DollarRenamer("$_");
-    const long out = gapic_push_ref(gapic_ref(hole));
-    const bool ok = writeNode(0, out);
+    // The tree is walked with a stack of its own: a pack may be a chain of any depth.
+    std::vector<PendingNode> pending{{0, gapic_push_ref(gapic_ref(hole))}};
+    bool ok = true;
+    while (ok && !pending.empty()) {
+        const PendingNode next = pending.back();
+        pending.pop_back();
+        ok = writeNode(next.node, next.out, pending);
+    }
     delete renamer;
     renamer = nullptr;
     return ok;

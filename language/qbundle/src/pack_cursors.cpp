@@ -31,8 +31,7 @@ bool CPackMetaImpl::build() {
     std::vector<int> area(static_cast<size_t>(count), 0);
     records.swap(built);
     childArea.swap(area);
-    int nextRecord = 1, nextSlot = 0;
-    if (!fill(0, 0, &nextRecord, &nextSlot)) {
+    if (!fill()) {
         // Nothing half-built stays behind.
         records.swap(built);
         childArea.swap(area);
@@ -42,27 +41,34 @@ bool CPackMetaImpl::build() {
     return true;
 }
 
-bool CPackMetaImpl::fill(int r, int node, int *nextRecord, int *nextSlot) {
+// Records in preorder with a stack of its own (a pack may be a chain of any depth): a record's
+// selected children get consecutive records when the record itself is filled.
+bool CPackMetaImpl::fill() {
+    int nextRecord = 1, nextSlot = 0;
+    std::vector<std::pair<int, int>> pending{{0, 0}};  // record, node
     std::vector<int> selected;
-    for (int c : pack->nodes[static_cast<size_t>(node)].children)
-        if (pack->nodes[static_cast<size_t>(c)].mark != 0) selected.push_back(c);
-    const int k = static_cast<int>(selected.size());
-    CPackWalkRecord &rec = records[static_cast<size_t>(r)];
-    rec.firstChild = k > 0 ? *nextRecord : 0;
-    *nextRecord += k;
-    rec.childCount = k;
-    rec.node = node;
-    rec.childList = *nextSlot;
-    *nextSlot += k;
-    if (pack->nodes[static_cast<size_t>(node)].mark == 2) {
-        rec.state = 0;
-        if (!onQueryEnd(node, rec)) return false;
-    } else {
-        rec.state = 2;
+    while (!pending.empty()) {
+        const auto [r, node] = pending.back();
+        pending.pop_back();
+        selected.clear();
+        for (int c : pack->nodes[static_cast<size_t>(node)].children)
+            if (pack->nodes[static_cast<size_t>(c)].mark != 0) selected.push_back(c);
+        const int k = static_cast<int>(selected.size());
+        CPackWalkRecord &rec = records[static_cast<size_t>(r)];
+        rec.firstChild = k > 0 ? nextRecord : 0;
+        nextRecord += k;
+        rec.childCount = k;
+        rec.node = node;
+        rec.childList = nextSlot;
+        nextSlot += k;
+        if (pack->nodes[static_cast<size_t>(node)].mark == 2) {
+            rec.state = 0;
+            if (!onQueryEnd(node, rec)) return false;
+        } else {
+            rec.state = 2;
+        }
+        for (int j = k; j-- > 0;) pending.emplace_back(rec.firstChild + j, selected[static_cast<size_t>(j)]);
     }
-    const int first = rec.firstChild;
-    for (int j = 0; j < k; ++j)
-        if (!fill(first + j, selected[static_cast<size_t>(j)], nextRecord, nextSlot)) return false;
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "gapic/arrays.h"
 #include "gapic/foreign.h"
+#include "logicore/unify.h"
 #include "nodemetrics/heap_objects.h"
 #include "qbundle/heap_types.h"
 #include "qbundle/merged_pack.h"
@@ -72,6 +73,13 @@ private:
     const char *name_;
     long refs_[6] = {};
 };
+
+// Argument i holds a list of literals: a proper list, which a pack goal can be built from.
+bool literal_list(const Args &a, int i) {
+    const list_skip walk = skip_list_pairs(a.value(i));
+    if (deref(walk.tail) == nil_atom) return true;
+    return a.fail("the literals must be a proper list");
+}
 
 // A query index of the pack into *node (its end node).
 bool query_end(const Args &a, const CPackImpl *p, int i, int *node) {
@@ -220,8 +228,7 @@ QBUNDLE_PREDICATE(cpack_impl_select_from_hash, 3) {
 
 QBUNDLE_PREDICATE(cpack_impl_set_executable_root, 3) {
     CPackImpl *p = a.pack(1);
-    if (p) p->setExecutableRoot(a.ref(2), a.ref(3));
-    return p != nullptr;
+    return p && literal_list(a, 3) && p->setExecutableRoot(a.ref(2), a.ref(3));
 }
 
 QBUNDLE_PREDICATE(cpack_impl_get_executable_root, 3) {
@@ -444,9 +451,7 @@ QBUNDLE_PREDICATE(hierstore_add_child, 3) {
 QBUNDLE_PREDICATE(hierstore_set_literals, 4) {
     HierstoreImpl *t = a.anyTree(1);
     int n = 0;
-    if (!t || !a.node(t, 3, &n)) return false;
-    t->setMainTerm(static_cast<unsigned>(n), a.ref(4), a.ref(2));
-    return true;
+    return t && a.node(t, 3, &n) && literal_list(a, 4) && t->setMainTerm(static_cast<unsigned>(n), a.ref(4), a.ref(2));
 }
 
 QBUNDLE_PREDICATE(hierstore_get_literals, 4) {

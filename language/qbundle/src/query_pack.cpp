@@ -58,9 +58,11 @@ int CPackImpl::selectFromHash(int key) {
     return static_cast<int>(it->second.size());
 }
 
-void CPackImpl::setExecutableRoot(long store, long term) {
-    const unsigned index = terms.add(term, gapic_push_ref(), store);
-    if (index != CPrologArray::AddFailed) execRoot = static_cast<int>(index) + 1;
+bool CPackImpl::setExecutableRoot(long store, long term) {
+    const unsigned index = keepTerm(term, store, execRoot);
+    if (index == CPrologArray::AddFailed) return false;
+    execRoot = static_cast<int>(index) + 1;
+    return true;
 }
 
 void CPackImpl::getExecutableRoot(long store, long out) {

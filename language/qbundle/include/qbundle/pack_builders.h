@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "gapic/term_access.h"
 #include "qbundle/query_pack.h"
@@ -51,10 +52,15 @@ protected:
     bool bindStruct(long hole, term_cell header, std::initializer_list<term_cell> args);
 
 private:
-    bool writeNode(int node, long out);
+    // A selected node still to be written, and the reference to the hole its goal fills.
+    struct PendingNode {
+        int node;
+        long out;
+    };
+    bool writeNode(int node, long out, std::vector<PendingNode> &pending);
     bool conjunctionWithHole(long out);
     bool closedConjunction(long out);
     // ';'(A, B) into out; out becomes B, the returned reference holds A.
     long alternative(long out);
-    term_cell literalAt(int i);
+    bool nextLiteral();
 };

@@ -52,7 +52,7 @@ public:
     void Print(std::ostream &os) const;
 
 private:
-    bool fill(int r, int node, int *nextRecord, int *nextSlot);
+    bool fill();
 };
 
 class CPackMetaStat : public CPackMetaImpl {

@@ -47,7 +47,8 @@ public:
     int selectFirstNodeFromHash(int key);
     int selectFromHash(int key);
 
-    void setExecutableRoot(long store, long term);
+    // Stored as node literals are (see HierstoreImpl::keepTerm); false when it could not be.
+    bool setExecutableRoot(long store, long term);
     void getExecutableRoot(long store, long out);
 
     // Returns the previous value.

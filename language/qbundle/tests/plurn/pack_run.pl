@@ -17,7 +17,9 @@ bind_all(H, [N/A|T]) :- '$c_interface'(1, N/A, N, H), bind_all(H, T).
    bind_all(HQ, [gapic_module_init_language_qbundle_qbundle/0, hierstore_add_child/3,
                  hierstore_set_literals/4, hierstore_select_path/2, hierstore_get_double_attribute/5,
                  cpack_impl_set_query/3, cpack_impl_create_prolog_pack/4, cpack_impl_get_query/4,
-                 cadpack_impl_merge/4, compute_term_hash/2]),
+                 cpack_impl_set_executable_root/3, cpack_impl_get_exec_query/4,
+                 cadpack_impl_merge/4, hierstore_get_literals/4, hierstore_nb_children/3,
+                 hierstore_child/4, compute_term_hash/2]),
    gapic_module_init_language_qbundle_qbundle.
 
 value(1). value(2). value(3).
@@ -71,6 +73,32 @@ merge_all(P, St, N, S0, S) :-
    cpack_impl_create_prolog_pack(P, S, 0x04, G2), goal_size(G2, N2),
    write(goal_sizes(N1, N2)), nl,
    register_c_object(cadpack_impl, store(S2), M), merge_all(M, S2, 400, 0, Sum), write(leaf_sum(Sum)), nl.
+
+% Packs filled inside failure-driven loops keep what each turn stored, with the values the
+% loop's variables had then.
+loop_node(P, S, V) :-
+    hierstore_add_child(P, 0, N), hierstore_set_literals(P, S, N, [value(V), V > 1]),
+    cpack_impl_set_query(P, N, _), hierstore_select_path(P, N).
+
+:- register_c_object(c_query_pack, store(S), P),
+   forall(member(V, [1, 2, 3]), loop_node(P, S, V)),
+   forall(member(R, [start(s)]), cpack_impl_set_executable_root(P, S, [R])),
+   cpack_impl_create_prolog_pack(P, S, 0, G), write(G), nl,
+   findall(x, G, Xs), length(Xs, N), write(successes(N)), nl,
+   cpack_impl_get_exec_query(P, S, 1, E), write(E), nl.
+
+children_literals(M, S, N, Ls) :-
+    hierstore_nb_children(M, N, K), K1 is K - 1,
+    findall(C-L, (between(0, K1, I), hierstore_child(M, N, I, C), hierstore_get_literals(M, S, C, L)), Ls).
+
+:- register_c_object(cadpack_impl, store(S), M),
+   forall(member(K, [b, c]), cadpack_impl_merge(M, S, [goal(1, x, a), goal(2, y, K)], _)),
+   children_literals(M, S, 0, Top), write(Top), nl,
+   Top = [Start-_], children_literals(M, S, Start, Below), write(Below), nl.
+
+:- register_c_object(c_query_pack, store(S), P), hierstore_add_child(P, 0, N),
+   X = [a|X], ( hierstore_set_literals(P, S, N, X) -> write(stored) ; write(refused) ), nl,
+   ( hierstore_set_literals(P, S, N, [a|_]) -> write(stored) ; write(refused) ), nl.
 
 :- write(engine_runs_on), nl.
 :- halt.
