@@ -109,6 +109,19 @@ TEST_F(PrologArrayTest, BacktrackingKeepsDestructivelyStoredTermsButUndoesFreshE
     EXPECT_EQ(array.size, 2u);
 }
 
+TEST_F(PrologArrayTest, KeptEntriesAndTheNodesMadeForThemSurviveBacktracking) {
+    push_choicepoint();
+    // Index 255 needs a node of its own below the root's first one.
+    for (unsigned i = 0; i < 256; ++i)
+        ASSERT_EQ(array.keep(ref(s("kept", {integer(static_cast<int32_t>(i))})), scratch, root), i);
+    backtrack();
+    s("overwrite", {integer(0), integer(0), integer(0), integer(0), integer(0), integer(0)});
+    EXPECT_EQ(text(get(0)), "kept(0)");
+    EXPECT_EQ(text(get(255)), "kept(255)");
+    EXPECT_EQ(add(atom("next")), 256u);
+    EXPECT_EQ(text(get(256)), "next");
+}
+
 TEST_F(PrologArrayTest, AFullArrayIsAnErrorNotAnExit) {
     array.size = static_cast<unsigned>(array.capacity());
     auto c = capture([&] { EXPECT_EQ(add(atom("z")), CPrologArray::AddFailed); });

@@ -2,31 +2,8 @@
 #include "query_plans.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace qrewrite {
-
-namespace {
-
-bool shares(const std::vector<int> &a, const std::vector<int> &b) {
-    auto i = a.begin();
-    auto j = b.begin();
-    while (i != a.end() && j != b.end()) {
-        if (*i == *j) return true;
-        if (*i < *j) ++i; else ++j;
-    }
-    return false;
-}
-
-void add_union(std::vector<int> &into, const std::vector<int> &more) {
-    std::vector<int> merged;
-    merged.reserve(into.size() + more.size());
-    std::set_union(into.begin(), into.end(), more.begin(), more.end(), std::back_inserter(merged));
-    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-    into.swap(merged);
-}
-
-}  // namespace
 
 // The variable numbers are replaced by their ranks among the numbers in use: the plans come out
 // the same (numbers that no literal uses never join a group), and a large '$CTVAR'(N) written by
@@ -43,6 +20,7 @@ QueryPlanner::QueryPlanner(const std::vector<std::vector<int>> &literal_vars, in
     parent_.resize(static_cast<size_t>(span_));
     rank_.resize(static_cast<size_t>(span_));
     group_.resize(static_cast<size_t>(span_));
+    marks_.resize(static_cast<size_t>(span_));
 }
 
 int QueryPlanner::take_plan() {
@@ -73,7 +51,29 @@ void QueryPlanner::remove_first_vars(int g) {
     }
 }
 
+// Marks the variables of v not marked yet, appending them to added.
+void QueryPlanner::mark(const std::vector<int> &v, std::vector<int> &added) {
+    for (int x : v)
+        if (marks_[static_cast<size_t>(x)] == 0) {
+            marks_[static_cast<size_t>(x)] = 1;
+            added.push_back(x);
+        }
+}
+
+bool QueryPlanner::marked(const std::vector<int> &v) const {
+    for (int x : v)
+        if (marks_[static_cast<size_t>(x)] != 0) return true;
+    return false;
+}
+
+// Sorts the marked variables in `added` and takes their marks away.
+void QueryPlanner::unmark(std::vector<int> &added) {
+    for (int x : added) marks_[static_cast<size_t>(x)] = 0;
+    std::sort(added.begin(), added.end());
+}
+
 // Groups in order: a group takes every literal up to the last one that shares a variable with it.
+// The group's variables are marked while it grows, so each test costs the literal's variables.
 void QueryPlanner::ordered_groups(int g, int p) {
     const std::vector<PlanEntry> members = pool_[static_cast<size_t>(g)].members;
     const size_t count = members.size();
@@ -81,19 +81,20 @@ void QueryPlanner::ordered_groups(int g, int p) {
     while (s < count) {
         const int q = take_plan();
         pool_[static_cast<size_t>(p)].members.push_back({PlanEntry::SubPlan, q});
+        Plan &group = pool_[static_cast<size_t>(q)];
         size_t e = s;
         for (;;) {
-            Plan &group = pool_[static_cast<size_t>(q)];
             for (size_t k = s; k <= e; ++k) {
                 group.members.push_back(members[k]);
-                add_union(group.vars, vars_[static_cast<size_t>(members[k].value)]);
+                mark(vars_[static_cast<size_t>(members[k].value)], group.vars);
             }
             s = e + 1;
             size_t j = s;
-            while (j < count && !shares(vars_[static_cast<size_t>(members[j].value)], group.vars)) ++j;
+            while (j < count && !marked(vars_[static_cast<size_t>(members[j].value)])) ++j;
             if (j == count) break;
             e = j;
         }
+        unmark(group.vars);
     }
 }
 
@@ -217,16 +218,17 @@ int QueryPlanner::smart_selection(bool keep_first) {
     const int fixed_groups = take_plan();
     components(f, fixed_groups);
     std::vector<int> rest_vars;
-    for (const PlanEntry &e : pool_[static_cast<size_t>(r)].members) add_union(rest_vars, vars_[static_cast<size_t>(e.value)]);
+    for (const PlanEntry &e : pool_[static_cast<size_t>(r)].members) mark(vars_[static_cast<size_t>(e.value)], rest_vars);
     const int s = take_plan();
     if (keep_first) pool_[static_cast<size_t>(s)].members.push_back({PlanEntry::Literal, 0});
     const std::vector<PlanEntry> groups = pool_[static_cast<size_t>(fixed_groups)].members;
     for (const PlanEntry &g : groups) {
         const Plan &group = pool_[static_cast<size_t>(g.value)];
-        if (!shares(group.vars, rest_vars)) continue;
+        if (!marked(group.vars)) continue;
         const std::vector<PlanEntry> literals = group.members;
         pool_[static_cast<size_t>(s)].members.insert(pool_[static_cast<size_t>(s)].members.end(), literals.begin(), literals.end());
     }
+    unmark(rest_vars);
     const std::vector<PlanEntry> rest = pool_[static_cast<size_t>(r)].members;
     pool_[static_cast<size_t>(s)].members.insert(pool_[static_cast<size_t>(s)].members.end(), rest.begin(), rest.end());
     return s;

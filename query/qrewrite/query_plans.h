@@ -39,10 +39,14 @@ private:
     int fixed_count_;
     std::vector<Plan> pool_;
     std::vector<int> parent_, rank_, group_;
+    std::vector<char> marks_;  // per variable, while a set of them is collected
 
     int take_plan();
     int literal_plan(int first, int end, bool all_vars);
     void remove_first_vars(int g);
+    void mark(const std::vector<int> &v, std::vector<int> &added);
+    bool marked(const std::vector<int> &v) const;
+    void unmark(std::vector<int> &added);
     void ordered_groups(int g, int p);
     void components(int g, int p);
     void group_into(int g, int p, bool ordered);

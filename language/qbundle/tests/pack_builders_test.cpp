@@ -75,6 +75,26 @@ TEST_F(PackBuildersTest, UpdateStatsWithAQueryEndingAtTheSharedNode) {
     EXPECT_TRUE(same(body, conj(p(), disj(upd(2), disj(conj(q(), upd(0)), conj(r(), upd(1)))))));
 }
 
+// A failure-driven loop: nodes and literals stored under a choicepoint, with a variable bound
+// there, then backtracking. The pack keeps the literals as they were stored.
+TEST_F(PackBuildersTest, LiteralsStoredUnderAChoicepointSurviveBacktracking) {
+    const term_cell V = var();
+    const term_cell literals = list({s("v", {V}), s("w", {V, Y})});
+    const term_cell loop = new_pack();
+    push_choicepoint();
+    ASSERT_TRUE(gapic_unify(V, integer(1)));
+    const int n = child(loop, 0, literals);
+    EXPECT_EQ(int_out(cpack_impl_set_query, {loop, integer(n)}), 0);
+    EXPECT_EQ(call(hierstore_select_path, {loop, integer(n)}), 1);
+    backtrack();
+    ASSERT_TRUE(is_unbound(value_of(V)));
+    const auto c = capture([&] {
+        EXPECT_TRUE(same(out(cpack_impl_create_prolog_pack, {loop, store, integer(0)}),
+                         conj(s("v", {integer(1)}), s("w", {integer(1), Y}))));
+    });
+    EXPECT_EQ(c.err, "");
+}
+
 TEST_F(PackBuildersTest, AddTrueAtInnerEnds) {
     third_query();
     EXPECT_TRUE(same(build(0x10), conj(p(), disj(atom("true"), disj(q(), r())))));

@@ -1,9 +1,12 @@
 // Storing queries and regrouping their bodies, called as the emulator calls the predicates.
+#include <pthread.h>
+
 #include <string>
 #include <vector>
 
 #include "bridge_fixture.h"
 #include "qrewrite_predicates.h"
+#include "query_plans.h"
 #include "query_store.h"
 
 namespace {
@@ -167,6 +170,75 @@ TEST_F(TransformationTable, NumbersPastTheCountAreGroupedAndOddOnesAreTerms) {
     check("far", atom("k"), list({s("p", {far}), s("r", {odd}), s("q", {far})}), false,
           {{qrewrite_cut, "[once([p($CTVAR(134217727)),q($CTVAR(134217727))]),r($CTVAR(-2))]"},
            {qrewrite_once, "[once([p($CTVAR(134217727)),q($CTVAR(134217727))]),r($CTVAR(-2))]"}});
+}
+
+// ---- deep and long queries ----
+
+// Runs body on a thread with a 64 KiB stack: a walk that recurses once per nesting level of a
+// few thousand overflows it.
+template <class Body>
+void on_small_stack(Body body) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t thread;
+    auto run = [](void *b) -> void * {
+        (*static_cast<Body *>(b))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// f(V0,V1), f(V1,V2) .. f(Vd-1,Vd), then z(Vd) .. z(V1): once f(Vi-1,Vi) has bound Vi, z(Vi)
+// shares nothing more and the rest is one group, so the plan nests d - 1 levels deep:
+// [f1, once([f2, once([.. [fd, zd] ..]), z2]), z1].
+TEST_F(QrewriteTest, PlansNestedThousandsDeepAreMadeAndBuiltWithoutRecursion) {
+    const int d = 1500;
+    std::vector<term_cell> v{var()};
+    std::vector<term_cell> literals;
+    for (int i = 1; i <= d; ++i) {
+        v.push_back(var());
+        literals.push_back(s("f", {v[static_cast<size_t>(i - 1)], v[static_cast<size_t>(i)]}));
+    }
+    for (int i = d; i >= 1; --i) literals.push_back(s("z", {v[static_cast<size_t>(i)]}));
+    term_cell body = nil_atom;
+    for (auto l = literals.rbegin(); l != literals.rend(); ++l) body = gapic_build_pair(*l, body);
+    const term_cell out = var();
+    on_small_stack([&] {
+        EXPECT_EQ(call(qrewrite_set_query, {s("k", {v[0]}), body}), 1);
+        EXPECT_EQ(call(qrewrite_once, {body, out}), 1);
+    });
+    int depth = 0;
+    term_cell level = value_of(out);
+    for (;;) {
+        ASSERT_TRUE(is_list(level));
+        const term_cell second = deref(list_pair(deref(list_pair(level)[1]))[0]);
+        if (!is_structure(second) || std::string(gapic_symbol_name(*cell_ptr(second))) != "once") break;
+        level = deref(cell_ptr(second)[1]);
+        ++depth;
+    }
+    EXPECT_EQ(depth, d - 1);
+    EXPECT_EQ(text(level), "[f($CTVAR(1499),$CTVAR(1500)),z($CTVAR(1500))]");
+}
+
+// A chain of 100,000 literals through the transformations whose work grows linearly with it (the
+// once transformations refine the chain once per literal).
+TEST(QueryPlanner, AHundredThousandLiteralChain) {
+    const int n = 100000;
+    std::vector<std::vector<int>> vars{{0}};
+    for (int i = 1; i <= n; ++i) vars.push_back({i - 1, i});
+    using qrewrite::Transformation;
+    for (Transformation t : {Transformation::Cut, Transformation::CutNr, Transformation::Smart, Transformation::Dummy}) {
+        qrewrite::QueryPlanner planner(vars, n + 1, 2);
+        int plan = -1;
+        on_small_stack([&] { plan = planner.run(t); });
+        const auto &members = planner.plan(plan).members;
+        ASSERT_EQ(members.size(), static_cast<size_t>(n)) << static_cast<int>(t);
+        EXPECT_EQ(members.front().value, 1);
+        EXPECT_EQ(members.back().value, n);
+    }
 }
 
 // ---- bad input: a message, failure, and the store as it was ----
