@@ -7,6 +7,7 @@
 
 #include "gapic/foreign.h"
 #include "gapic/module_init.h"
+#include "logicore/unify.h"
 #include "query_plans.h"
 #include "query_store.h"
 
@@ -23,8 +24,16 @@ bool started() {
     return false;
 }
 
+// The walks over a query's literals would not end on a cyclic term: it is refused.
+bool acyclic(const char *who, int arg) {
+    if (is_acyclic_term(gapic_value(gapic_arg(arg)))) return true;
+    std::cerr << who << " - arg " << arg << ": the term is cyclic" << std::endl;
+    return false;
+}
+
 bool set_query(bool smart) {
-    if (!started()) return false;
+    const char *who = smart ? "qrewrite_set_query_smart/2" : "qrewrite_set_query/2";
+    if (!started() || !acyclic(who, 1) || !acyclic(who, 2)) return false;
     const long key = gapic_arg(1);
     const long body = gapic_arg(2);
     std::vector<long> literals{key};
@@ -115,7 +124,7 @@ term_cell build_list(const QueryPlanner &planner, int p, const std::vector<long>
 }
 
 bool transform(const char *who, Transformation t) {
-    if (!started()) return false;
+    if (!started() || !acyclic(who, 1)) return false;
     const long body = gapic_arg(1);
     const long out = gapic_arg(2);
     std::vector<long> elements;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "logicore/unify.h"
 #include "qbundle/term_utils.h"
 
 namespace {
@@ -78,13 +79,12 @@ int CADPackImpl::merge(long store, long query) {
         std::cerr << Who << ": the query must be a non-empty list of goal/3 literals" << std::endl;
         return -1;
     }
-    for (term_cell c = q; !(c == nil_atom); c = deref(list_pair(c)[1])) {
-        if (!is_list(c)) {
-            std::cerr << Who << ": the query must be a proper list" << std::endl;
-            return -1;
-        }
-        if (!is_goal_literal(deref(list_pair(c)[0]))) return -1;
+    if (deref(skip_list_pairs(q).tail) != nil_atom) {
+        std::cerr << Who << ": the query must be a proper list" << std::endl;
+        return -1;
     }
+    for (term_cell c = q; is_list(c); c = deref(list_pair(c)[1]))
+        if (!is_goal_literal(deref(list_pair(c)[0]))) return -1;
     ensureRecords(nodeCount());
     const int start = startNode();
     const long lits = gapic_push_ref();

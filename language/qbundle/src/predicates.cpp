@@ -412,6 +412,7 @@ QBUNDLE_PREDICATE(cpack_meta_impl_after_children, 1) {
 // ---- Term utilities ----------------------------------------------------------------------------
 
 QBUNDLE_PREDICATE(compute_term_hash, 2) {
+    if (!is_acyclic_term(a.value(1))) return a.fail("the term is cyclic");
     const term_cell h = a.value(2);
     if (!is_unbound(h) && !is_int(h)) {
         gapic_report_invalid_type();
@@ -427,6 +428,7 @@ QBUNDLE_PREDICATE(dollar_rename_predicates, 2) {
         gapic_report_invalid_type();
         return false;
     }
+    if (is_list(deref(skip_list_pairs(list).tail))) return a.fail("the list is cyclic");
     long cells = 0, n = 0;
     for (term_cell c = list; is_list(c); c = deref(list_pair(c)[1]), ++n) cells += DollarRenamer::cellsFor(deref(list_pair(c)[0]));
     if (!gapic_heap_room(cells + 2 * n)) return false;

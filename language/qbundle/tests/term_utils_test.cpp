@@ -1,4 +1,6 @@
 // The order-independent term hash and the renaming of literals.
+#include <functional>
+
 #include "qbundle_fixture.h"
 #include "qbundle/term_utils.h"
 
@@ -54,6 +56,35 @@ TEST_F(TermUtilsTest, RenameSharesArguments) {
     EXPECT_EQ(text(r), "[$_p(v),$_q,3]");
     EXPECT_EQ(out(dollar_rename_predicates, {nil_atom}), nil_atom);
     capture([&] { EXPECT_EQ(call(dollar_rename_predicates, {atom("x"), var()}), 0); });
+}
+
+// Walks over a cyclic term or list would not end: each predicate that walks one refuses it.
+TEST_F(TermUtilsTest, CyclicInputIsRefusedWithAMessage) {
+    const term_cell loop = list({s("goal", {integer(1), atom("x"), atom("a")})});
+    list_pair(loop)[1] = loop;
+    const term_cell f = s("f", {var()});
+    cell_ptr(f)[1] = f;
+    const term_cell M = new_pack("cadpack_impl");
+    const term_cell merge_store = store;
+    const term_cell P = new_pack();
+    const int n = int_out(hierstore_add_child, {P, integer(0)});
+    struct Case {
+        std::function<int()> run;
+        const char *message;
+    } cases[] = {
+        {[&] { return call(compute_term_hash, {f, var()}); }, "compute_term_hash/2: the term is cyclic\n"},
+        {[&] { return call(compute_term_hash, {loop, var()}); }, "compute_term_hash/2: the term is cyclic\n"},
+        {[&] { return call(dollar_rename_predicates, {loop, var()}); }, "dollar_rename_predicates/2: the list is cyclic\n"},
+        {[&] { return call(cadpack_impl_merge, {M, merge_store, loop, var()}); }, "cadpack_impl_merge/4: the query must be a proper list\n"},
+        {[&] { return call(hierstore_set_literals, {P, store, integer(n), loop}); }, "hierstore_set_literals/4: the literals must be a proper list\n"},
+        {[&] { return call(hierstore_set_literals, {P, store, integer(n), list({atom("a")}, var())}); }, "hierstore_set_literals/4: the literals must be a proper list\n"},
+        {[&] { return call(cpack_impl_set_executable_root, {P, store, loop}); }, "cpack_impl_set_executable_root/3: the literals must be a proper list\n"},
+    };
+    for (const Case &c : cases) {
+        const auto cap = capture([&] { EXPECT_EQ(c.run(), 0) << c.message; });
+        EXPECT_EQ(cap.err, c.message);
+    }
+    EXPECT_EQ(out(hierstore_get_literals, {P, store, integer(n)}), nil_atom);
 }
 
 }  // namespace

@@ -256,7 +256,15 @@ TEST_F(QrewriteTest, BadInputFailsWithAMessageAndChangesNothing) {
         const char *message;
     };
     const term_cell free_key = var();
+    const term_cell loop = list({s("p", {X, Y})});
+    list_pair(loop)[1] = loop;
+    const term_cell cyclic = s("p", {var()});
+    cell_ptr(cyclic)[1] = cyclic;
     const Bad cases[] = {
+        {"cyclic body", qrewrite_set_query, s("k", {free_key}), loop, "qrewrite_set_query/2 - arg 2: the term is cyclic\n"},
+        {"cyclic key", qrewrite_set_query_smart, cyclic, list({nil_atom}), "qrewrite_set_query_smart/2 - arg 1: the term is cyclic\n"},
+        {"cyclic literal", qrewrite_once, list({cyclic, atom("b")}), var(), "qrewrite_once/2 - arg 1: the term is cyclic\n"},
+        {"cyclic body given back", qrewrite_cut, loop, var(), "qrewrite_cut/2 - arg 1: the term is cyclic\n"},
         {"smart store of no list", qrewrite_set_query_smart, s("k", {free_key}), atom("foo"), "Term has invalid type!\n"},
         {"smart store of []", qrewrite_set_query_smart, s("k", {free_key}), nil_atom, "Term has invalid type!\n"},
         {"shorter body", qrewrite_cut, list({s("p", {X, Y})}), var(), "qrewrite_cut/2 - arg 1: the body does not match the stored query\n"},
@@ -266,7 +274,7 @@ TEST_F(QrewriteTest, BadInputFailsWithAMessageAndChangesNothing) {
         const auto c = capture([&] { EXPECT_EQ(call(b.pred, {b.first, b.second}), 0) << b.label; });
         EXPECT_EQ(c.err, b.message) << b.label;
         EXPECT_EQ(text(value_of(free_key)), "[var]") << b.label;
-        if (b.pred != qrewrite_set_query_smart) {
+        if (b.pred != qrewrite_set_query_smart && b.pred != qrewrite_set_query) {
             EXPECT_EQ(text(value_of(b.second)), "[var]") << b.label;
         }
         EXPECT_EQ(transformed(qrewrite_cut, body), before) << b.label;
