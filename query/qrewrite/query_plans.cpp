@@ -42,13 +42,9 @@ void QueryPlanner::remove_first_vars(int g) {
     const std::vector<PlanEntry> &m = pool_[static_cast<size_t>(g)].members;
     if (m.empty()) return;
     const std::vector<int> first = vars_[static_cast<size_t>(m[0].value)];
-    for (size_t i = 1; i < m.size(); ++i) {
-        std::vector<int> &v = vars_[static_cast<size_t>(m[i].value)];
-        std::vector<int> rest;
-        for (int x : v)
-            if (!std::binary_search(first.begin(), first.end(), x)) rest.push_back(x);
-        v.swap(rest);
-    }
+    for (size_t i = 1; i < m.size(); ++i)
+        std::erase_if(vars_[static_cast<size_t>(m[i].value)],
+                      [&](int x) { return std::binary_search(first.begin(), first.end(), x); });
 }
 
 // Marks the variables of v not marked yet, appending them to added.
