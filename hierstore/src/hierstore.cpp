@@ -82,7 +82,7 @@ bool resolvedCopy(long t) {
     std::unordered_map<const term_cell *, term_cell> copies;
     // Cells of the copy still to be filled, each with the source term it takes.
     std::vector<std::pair<term_cell *, term_cell>> pending;
-    const term_cell top = gapic_push_ref();
+    const long top = gapic_push_ref();
     pending.emplace_back(&gapic_ref(top), gapic_value(t));
     while (!pending.empty()) {
         const auto [into, source] = pending.back();
