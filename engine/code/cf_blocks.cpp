@@ -181,7 +181,7 @@ bool read_item(int op, const cf_shape &shape, const std::vector<term_cell> &ops,
             bytes[pos] = static_cast<uint8_t>(v);
             break;
         case 'Y': {
-            if (!read_int(t, 0, INT16_MAX, v)) return false;
+            if (!read_int(t, 2, INT16_MAX, v)) return false;  // the frame's two words at least
             const auto h = static_cast<int16_t>(v);
             std::memcpy(bytes + pos, &h, 2);
             break;
@@ -313,8 +313,13 @@ bool read_program(term_cell list, const machine *m, cf_program &prog)
             refuse(last_op);
             return false;
         }
-        if (op == OP_flock_start)
+        if (op == OP_flock_start) {
+            if (!flock_index_sizes_valid(static_cast<int32_t>(item.words[1]), static_cast<int32_t>(item.words[2]))) {
+                refuse(last_op);
+                return false;
+            }
             prog.has_flock_start = true;
+        }
         if (op == OP_flock_try)
             table_open = true;
         if (op == OP_flock_fill && !table_open) {

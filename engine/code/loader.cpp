@@ -44,6 +44,9 @@ namespace {
 constexpr int64_t MAX_LABEL = 1 << 20;
 constexpr int64_t MAX_TABLE_ENTRIES = 1 << 20;
 constexpr int64_t MAX_ARITY = 1 << 24;
+// An environment frame starts with the previous frame and the continuation: permanent
+// variables are slots 2 on, and allocate's size counts those two words.
+constexpr int64_t FIRST_FRAME_SLOT = 2;
 // A section names fewer symbols than this (the images name some thousands); a larger count is
 // a damaged file, not a table to allocate.
 constexpr int64_t MAX_SECTION_SYMBOLS = 1 << 24;
@@ -241,7 +244,7 @@ void read_operand(code_stream &stream, char kind, int pos, assembled &ins)
 {
     switch (kind) {
     case 'R': ins.set_byte(pos, need_integer(stream, 0, MAX_REGISTER)); break;
-    case 'Y': ins.set_half(pos, need_integer(stream, INT16_MIN, INT16_MAX)); break;
+    case 'Y': ins.set_half(pos, need_integer(stream, FIRST_FRAME_SLOT, INT16_MAX)); break;
     case 'N':
         ins.set_word(pos, static_cast<uint32_t>(need_integer(stream, INT32_MIN, INT32_MAX)));
         break;

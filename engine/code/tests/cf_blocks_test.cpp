@@ -1,5 +1,6 @@
 // Blocks compiled in place: their layout on the heap, refused lists that change nothing, and
 // the listing of print_code/1.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,9 @@ TEST_F(cf_blocks, loading_a_predicate_again_keeps_one_entry_and_retires_the_old_
     EXPECT_EQ(cf_state.retired.back(), first);
 }
 
-// Lists whose code would run off the block's end or jump to where no instruction starts: each
-// is refused with the message naming the instruction, and nothing is written.
+// Lists whose code would run off the block's end or jump to where no instruction starts, or
+// whose pack could not have its tables: each is refused with the message naming the
+// instruction, and nothing is written.
 TEST_F(cf_blocks, code_that_would_run_off_its_block_or_into_an_instruction_is_refused)
 {
     const term_cell active = ins({make_int(OP_active_yvar), make_int(1), make_int(0), make_int(0)});
@@ -84,6 +86,8 @@ TEST_F(cf_blocks, code_that_would_run_off_its_block_or_into_an_instruction_is_re
         {{compile, active, success, end}, "invalid .w file opcode 182\n"},
         {{compile, active, ins({make_int(OP_label), make_int(1)}), reset, end}, "invalid .w file opcode 362\n"},
         {{ins({make_int(OP_flock_retry)}), success, end}, "invalid .w file opcode 181\n"},
+        {{ins({make_int(OP_flock_start), make_int(1), make_int(-4), make_int(0)}), success, end},
+         "invalid .w file opcode 178\n"},
     };
     for (const case_t &c : cases) {
         std::vector<term_cell> items{head("off")};
@@ -98,6 +102,51 @@ TEST_F(cf_blocks, code_that_would_run_off_its_block_or_into_an_instruction_is_re
     }
     // The pair as the pack compiler writes it, at the end of a branch, is taken.
     EXPECT_EQ(cf_load(list({head("off"), compile, active, reset, end})), 1);
+}
+
+// Pack lists with an opcode or an operand changed, an element dropped or doubled, drawn from a
+// fixed seed: each is loaded or refused, none ends the process, and a sound list loads after.
+TEST_F(cf_blocks, fuzzed_pack_lists_are_loaded_or_refused)
+{
+    std::mt19937 random(20261215);
+    auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    const std::vector<std::vector<int>> pack = {
+        {OP_flock_start, 1, 2, 0}, {OP_allocate, 2}, {OP_flock_try, 0}, {OP_active_yvar, 1, 0, 0},
+        {OP_flock_fill, 1}, {OP_flock_fill, 2}, {OP_label, 1}, {OP_cf_call_atom, -1}, {OP_active_yvar, 1, 0, 0},
+        {OP_flock_success}, {OP_label, 2}, {OP_flock_inplace_compile, -1}, {OP_active_yvar, 1, 0, 0},
+        {OP_inplace_reset}, {OP_end_clauses},
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int variant = 0; variant < 300; ++variant) {
+        std::vector<std::vector<int>> items = pack;
+        const size_t chosen = below(items.size());
+        switch (variant % 4) {
+        case 0: items.erase(items.begin() + static_cast<long>(chosen)); break;
+        case 1: items[chosen][0] = static_cast<int>(below(370)); break;
+        case 2: items.insert(items.begin() + static_cast<long>(chosen), items[chosen]); break;
+        default:
+            if (items[chosen].size() > 1)
+                items[chosen][1 + below(items[chosen].size() - 1)] = static_cast<int>(below(40)) - 20;
+        }
+        std::vector<term_cell> elements{head("fuzzed")};
+        for (const std::vector<int> &item : items) {
+            std::vector<term_cell> args;
+            for (int v : item)
+                args.push_back(v == -1 ? structure("goal", {var()}) : make_int(v));
+            term_cell *cells = m->H;
+            cells[0] = functor_header_cell(0, static_cast<int32_t>(args.size()), "i");
+            for (size_t k = 0; k < args.size(); ++k)
+                cells[k + 1] = args[k];
+            m->H += args.size() + 1;
+            elements.push_back(make_ref(cells));
+        }
+        cf_load(list_of(elements));
+    }
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(cf_load(list({head("sound"), ins({make_int(OP_flock_success)}), ins({make_int(OP_end_clauses)})})), 1);
+    EXPECT_EQ(cf_size_of(user_functor("sound", 0), m), 1);
 }
 
 TEST_F(cf_blocks, system_and_dynamic_predicates_keep_their_code)
