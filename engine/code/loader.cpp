@@ -1343,10 +1343,6 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
     return 1;
 }
 
-} // namespace
-
-namespace {
-
 // Sets code_state.broken_code_recoverable for the lifetime of the scope.
 class recoverable_scope {
 public:
