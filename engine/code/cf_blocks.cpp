@@ -181,7 +181,7 @@ bool read_item(int op, const cf_shape &shape, const std::vector<term_cell> &ops,
             bytes[pos] = static_cast<uint8_t>(v);
             break;
         case 'Y': {
-            if (!read_int(t, 0, INT16_MAX, v)) return false;
+            if (!read_int(t, 2, INT16_MAX, v)) return false;  // the frame's two words at least
             const auto h = static_cast<int16_t>(v);
             std::memcpy(bytes + pos, &h, 2);
             break;
@@ -238,12 +238,40 @@ bool resume_point_usable(const machine *m)
     return r[0] == opcode_handler(OP_flock_inplace_compile) || r[0] == opcode_handler(OP_inplace_compile);
 }
 
+// Instructions after which a block's code never goes on to the next one; its last instruction
+// must be one, or a run would reach end_clauses.
+bool ends_block_control(int op)
+{
+    return op == OP_dealloc_proceed || op == OP_jump || op == OP_flock_success || op == OP_cf_deallex ||
+           op == OP_cf_deallex_2 || op == OP_cf_deallex_4 || op == OP_cf_deallex_atom || op == OP_inplace_reset;
+}
+
+// Where an instruction may stand after the one before it (previous: the last instruction
+// that writes code, -1 at the start). inplace_reset jumps back three words: it must directly
+// follow a flock_inplace_compile, whose return from jit_compile/1 it is, and each
+// flock_inplace_compile needs it. flock_retry is the alternative of the pack's choicepoints,
+// never code of its own.
+bool placed_well(int op, int previous)
+{
+    if (op == OP_flock_retry)
+        return false;
+    if (op == OP_inplace_reset)
+        return previous == OP_flock_inplace_compile;
+    return previous != OP_flock_inplace_compile || op == OP_active_yvar;
+}
+
 // Checks the whole list; on a fault prints its message and returns false.
 bool read_program(term_cell list, const machine *m, cf_program &prog)
 {
+    if (is_list(deref(skip_list_pairs(list).tail))) {
+        std::puts("invalid input for inplace_load_in_core/1");  // a cyclic list
+        return false;
+    }
     std::vector<int64_t> defined;
     std::vector<std::pair<int64_t, long>> used;  // label, opcode naming it
     long last_op = 0;
+    int previous = -1;  // the last instruction that writes code
+    bool label_at_end = false;
     bool ended = false;
     bool awaiting_active = false;
     bool table_open = false;
@@ -262,9 +290,17 @@ bool read_program(term_cell list, const machine *m, cf_program &prog)
         cf_item item{};
         if (shape == nullptr || !element_operands(cell_ptr(e), static_cast<int>(op), ops) ||
             !read_item(static_cast<int>(op), *shape, ops, item) ||
-            awaiting_active != (op == OP_active_yvar)) {
+            awaiting_active != (op == OP_active_yvar) ||
+            !placed_well(static_cast<int>(op), op == OP_end_clauses ? -1 : previous) ||
+            (op == OP_end_clauses && (!ends_block_control(previous) || label_at_end))) {
             refuse(last_op);
             return false;
+        }
+        if (op == OP_label)
+            label_at_end = true;
+        else if (op != OP_active_yvar && op != OP_flock_fill) {
+            label_at_end = false;
+            previous = static_cast<int>(op);
         }
         awaiting_active = shape->call_like;
         if (op == OP_flock_try && prog.items.empty()) {
@@ -277,8 +313,13 @@ bool read_program(term_cell list, const machine *m, cf_program &prog)
             refuse(last_op);
             return false;
         }
-        if (op == OP_flock_start)
+        if (op == OP_flock_start) {
+            if (!flock_index_sizes_valid(static_cast<int32_t>(item.words[1]), static_cast<int32_t>(item.words[2]))) {
+                refuse(last_op);
+                return false;
+            }
             prog.has_flock_start = true;
+        }
         if (op == OP_flock_try)
             table_open = true;
         if (op == OP_flock_fill && !table_open) {
@@ -420,6 +461,15 @@ uint32_t *write_program(machine *m, const cf_program &prog)
     if (prog.incremental)
         m->compile_resume_point = nullptr;
     return code;
+}
+
+// A predicate whose code cf_load/1 may not replace: one of the system's, or a dynamic one (its
+// clauses would be hidden from every later call).
+bool keeps_its_code(int32_t f)
+{
+    if (functab[f].flags & FUNCTOR_PROTECTED)
+        return true;
+    return entries[f] != 0 && *word_to_addr<uint32_t>(entries[f]) == opcode_handler(OP_dyn_execute);
 }
 
 int32_t head_functor(term_cell head)
@@ -600,6 +650,8 @@ int b_cf_load(machine *m)
         std::fputs("invalid input for load_in_core/1\n", stderr);
         return 0;
     }
+    if (keeps_its_code(f))
+        return 0;  // the error call reports a permission error
     m->A[reg] = list_pair(list)[1];
     uint32_t *code = inplace_load(m, reg, reg);
     if (code == nullptr) {

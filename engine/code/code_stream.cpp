@@ -1,5 +1,6 @@
 // Token readers over files, in-memory images and instruction-term lists.
 #include "code/code_stream.h"
+#include "code/code_state.h"
 #include "platform/process.h"
 
 #include <cerrno>
@@ -123,7 +124,7 @@ int read_integer(code_stream &stream, int64_t &value)
     }
     std::string token;
     int status = read_token(stream, token, MAX_NUMBER_LENGTH);
-    if (status == READ_END && stream.mode == 2)
+    if (status == READ_END && stream.mode == 2 && !code_state.broken_code_recoverable)
         end_inside_integer();
     if (status != READ_OK)
         return status;

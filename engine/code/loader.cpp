@@ -6,6 +6,7 @@
 // fill_labels then puts the handler words and the code addresses in place.
 #include "code/loader.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,7 @@
 void unreadable_code_body()
 {
     if (code_state.broken_code_recoverable)
-        throw broken_code_file{};
+        throw broken_code_file{-1};
     std::printf("error in reading .[e,d]w file");
     engine_exit(1);
 }
@@ -33,7 +34,7 @@ void unreadable_code_body()
 void invalid_code_opcode(long opcode)
 {
     if (code_state.broken_code_recoverable)
-        throw broken_code_file{};
+        throw broken_code_file{opcode};
     std::printf("invalid .w file opcode %ld\n", opcode);
     engine_exit(1);
 }
@@ -43,6 +44,12 @@ namespace {
 constexpr int64_t MAX_LABEL = 1 << 20;
 constexpr int64_t MAX_TABLE_ENTRIES = 1 << 20;
 constexpr int64_t MAX_ARITY = 1 << 24;
+// An environment frame starts with the previous frame and the continuation: permanent
+// variables are slots 2 on, and allocate's size counts those two words.
+constexpr int64_t FIRST_FRAME_SLOT = 2;
+// A section names fewer symbols than this (the images name some thousands); a larger count is
+// a damaged file, not a table to allocate.
+constexpr int64_t MAX_SECTION_SYMBOLS = 1 << 24;
 constexpr uint32_t UNDEFINED_SYMBOL = 0xFFFFFFFFu;
 constexpr uint32_t ATOM_SYMBOL_BIT = 0x80000000u;
 constexpr uint32_t CHAIN_BIT = 0x80000000u;
@@ -74,6 +81,7 @@ struct predicate_build {
     int history_size = 0;
     bool awaiting_active_word = false;
     long last_opcode = 0;
+    int last_instruction = -1;  // the last instruction that writes code, as read
     // The query packs of the predicate: the last flock_start and adpack_start (offsets from the
     // block start, or -1), the adpack's sizes and the group it defined last.
     int64_t flock_offset = -1;
@@ -236,7 +244,7 @@ void read_operand(code_stream &stream, char kind, int pos, assembled &ins)
 {
     switch (kind) {
     case 'R': ins.set_byte(pos, need_integer(stream, 0, MAX_REGISTER)); break;
-    case 'Y': ins.set_half(pos, need_integer(stream, INT16_MIN, INT16_MAX)); break;
+    case 'Y': ins.set_half(pos, need_integer(stream, FIRST_FRAME_SLOT, INT16_MAX)); break;
     case 'N':
         ins.set_word(pos, static_cast<uint32_t>(need_integer(stream, INT32_MIN, INT32_MAX)));
         break;
@@ -282,7 +290,7 @@ int read_opcode(code_stream &stream)
     }
     if (op == OP_exceptional_stuff || op >= OPCODE_COUNT) {
         if (code_state.broken_code_recoverable)
-            throw broken_code_file{};
+            throw broken_code_file{static_cast<long>(op)};
         fatal_exit("bad opcode while loading %ld\n", static_cast<long>(op));
     }
     if (op < 0)
@@ -720,10 +728,12 @@ void load_adpack_pseudo(int op, code_stream &stream)
 void check_adpack_operands(int op, const assembled &ins)
 {
     if (op != OP_adpack_try && op != OP_adpack_activate && op != OP_adpack_activate_range &&
-        op != OP_adpack_deactivate)
+        op != OP_adpack_deactivate && op != OP_adpack_success)
         return;
     if (build.adpack_offset < 0)
         invalid_code_opcode(op);
+    if (op == OP_adpack_success)
+        return;
     const auto first = static_cast<int32_t>(ins.words[1]);
     if (op == OP_adpack_try) {
         if (first < 0 || first > build.adpack.groups)
@@ -819,6 +829,8 @@ switch_entry read_switch_entry(code_stream &stream)
         break;
     }
     default:
+        if (code_state.broken_code_recoverable)
+            invalid_code_opcode(build.last_opcode);
         fatal_exit("Bad descriptor in cases\n");
     }
     entry.label = read_label_operand(stream);
@@ -992,6 +1004,7 @@ void start_predicate(int32_t functor)
     build.yvar_list_offset = 0;
     build.awaiting_active_word = false;
     build.last_opcode = 0;
+    build.last_instruction = -1;
     build.flock_offset = -1;
     build.adpack_offset = -1;
     build.adpack_last_group = -1;
@@ -1018,8 +1031,65 @@ int debugging_variant(int op)
     return op;
 }
 
+// Instructions that code in the code zone may not hold: the alternatives of pack choicepoints
+// (they run only when such a choicepoint is retried), the jump back of code compiled in place
+// onto the heap, and those that only end the run.
+bool foreign_to_code_zone(int op)
+{
+    return op == OP_flock_retry || op == OP_adpack_retry || op == OP_inplace_reset || op == OP_active_xvar ||
+           op == OP_builtin_assign_areg_2 || op == OP_builtin_drop_areg_2;
+}
+
+// Operands that an instruction takes in one form only: findall_opti_save/2's instruction
+// works on registers 1 and 2 (any other pair ends the run).
+bool operands_fit(int op, const assembled &ins)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(ins.words);
+    return op != OP_builtin_findall_opti_2 || (bytes[4] == 1 && bytes[5] == 2);
+}
+
+// Instructions after which execution never goes on to the next one: a predicate's code must
+// end with one of them, or a run would reach end_clauses.
+bool ends_control(int op)
+{
+    switch (op) {
+    case OP_fail: case OP_proceed: case OP_dealloc_proceed: case OP_execute: case OP_deallex:
+    case OP_debugging_execute: case OP_debugging_deallex: case OP_dyn_execute: case OP_jump:
+    case OP_switchonterm: case OP_switchonlist: case OP_switchonlist_skip: case OP_switchonlist_skip_1a:
+    case OP_cases: case OP_select_functor1: case OP_select_functor2: case OP_select_functor3:
+    case OP_select_functor4: case OP_select_functor5: case OP_flock_success: case OP_adpack_success:
+    case OP_error_message: case OP_qmc_switch: case OP_qmc_continueconj: case OP_qmc_continuedisj:
+    case OP_builtin_metacall_2: case OP_builtin_findall_opti_2: case OP_builtin_halt_1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Loader-only words: they write no instruction of their own.
+bool writes_no_instruction(int op)
+{
+    return op == OP_label || op == OP_active_yvar || op == OP_flock_fill || op == OP_adpack_init ||
+           op == OP_adpack_fill || op == OP_adpack_init_activate;
+}
+
+// The predicate's code must not run off its end (at offset end): its last instruction ends
+// control, and no label names that place.
+void check_predicate_end(int64_t end)
+{
+    bool label_at_end = false;
+    for (int64_t offset : build.labels)
+        label_at_end = label_at_end || offset == end;
+    if (!ends_control(build.last_instruction) || label_at_end)
+        invalid_code_opcode(OP_end_clauses);
+}
+
 void load_instruction(int op, code_stream &stream)
 {
+    if (foreign_to_code_zone(op) || (op == OP_flock_success && build.flock_offset < 0))
+        invalid_code_opcode(op);
+    if (!writes_no_instruction(op))
+        build.last_instruction = op;
     switch (op) {
     case OP_label: define_label(stream); return;
     case OP_cases: load_hash_switch(stream); return;
@@ -1048,6 +1118,8 @@ void load_instruction(int op, code_stream &stream)
     ins.words[0] = static_cast<uint32_t>(written);
     read_layout_operands(stream, info.file_layout, ins);
     check_adpack_operands(op, ins);
+    if (!operands_fit(op, ins))
+        invalid_code_opcode(op);
     ins.bytes = (info.words - (info.takes_active_word ? 1u : 0u)) * 4u;
     emit(written, ins, op);
     build.awaiting_active_word = info.takes_active_word;
@@ -1083,8 +1155,10 @@ uint32_t load_pred_code(machine *, int32_t functor, code_stream &stream)
             break;
         load_instruction(op, stream);
     }
+    const auto end = static_cast<int64_t>(current_offset());
     write_end_clauses();
     fill_labels();
+    check_predicate_end(end);
     auto *header = reinterpret_cast<uint32_t *>(build.block_start);
     header[BLOCK_NEXT_WORD] = addr_to_word(codezone.top);
     return addr_to_word(build.block_start + BLOCK_HEADER_BYTES);
@@ -1109,6 +1183,8 @@ void read_module_table(code_stream &stream)
     int64_t count = body_integer(stream, 0, INT32_MAX);
     for (int64_t i = 0; i < count; ++i) {
         int64_t index = body_integer(stream, INT64_MIN, INT64_MAX);
+        if (index > 1023 && code_state.broken_code_recoverable)
+            unreadable_code_body();
         if (index > 1023)
             fatal_exit("too many temporary modules!");
         if (index < 0)
@@ -1123,6 +1199,8 @@ void read_module_table(code_stream &stream)
 void read_symbol_table(code_stream &stream)
 {
     int64_t count = body_integer(stream, 0, INT32_MAX);
+    if (count > MAX_SECTION_SYMBOLS)
+        unreadable_code_body();
     if (count > loader_tables.tempsymbtab_capacity) {
         std::free(loader_tables.tempsymbtab);
         loader_tables.tempsymbtab = static_cast<uint32_t *>(std::malloc(static_cast<size_t>(count) * 4));
@@ -1265,7 +1343,79 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
     return 1;
 }
 
+// Sets code_state.broken_code_recoverable for the lifetime of the scope.
+class recoverable_scope {
+public:
+    recoverable_scope() : saved(code_state.broken_code_recoverable) { code_state.broken_code_recoverable = true; }
+    ~recoverable_scope() { code_state.broken_code_recoverable = saved; }
+    recoverable_scope(const recoverable_scope &) = delete;
+    recoverable_scope &operator=(const recoverable_scope &) = delete;
+
+private:
+    bool saved;
+};
+
+int32_t term_list_predicate(code_stream &stream)
+{
+    term_cell name, ignored;
+    if (read_term_argument(stream, name) != READ_OK || read_term_argument(stream, ignored) != READ_OK ||
+        !is_int(ignored))
+        return -1;
+    if (is_atom(name))
+        return atom_as_predicate(atom_number_of(name));
+    if (is_ref(name) && is_functor_header(*cell_ptr(name)))
+        return header_functor(*cell_ptr(name));
+    return -1;
+}
+
+void drop_staged(std::vector<staged_predicate> &staged)
+{
+    if (build.block_start != nullptr)
+        codezone.top = build.block_start;
+    build.block_start = nullptr;
+    for (const staged_predicate &p : staged)
+        release_code_block(p.entry);
+    staged.clear();
+}
+
 } // namespace
+
+int load_term_predicates(machine *m, term_cell list, long &bad_opcode)
+{
+    bad_opcode = -1;
+    if (is_list(deref(skip_list_pairs(list).tail)))
+        return 0;  // a cyclic list
+    recoverable_scope recoverable;
+    std::vector<staged_predicate> staged;
+    code_stream stream;
+    open_term_stream(stream, list);
+    try {
+        for (;;) {
+            const int status = next_instruction_term(stream);
+            if (status == READ_END && remaining_terms(stream) == nil_atom)
+                break;
+            const int32_t f = status == READ_OK ? term_list_predicate(stream) : -1;
+            if (f < 0 || (code_state.loaded_predicate_filter != nullptr && !code_state.loaded_predicate_filter(f))) {
+                drop_staged(staged);
+                return 0;
+            }
+            build.block_start = nullptr;
+            const uint32_t entry = load_pred_code(m, f, stream);
+            build.block_start = nullptr;
+            staged.push_back({f, entry, overwrite_decision::replace});
+        }
+    } catch (const broken_code_file &broken) {
+        drop_staged(staged);
+        bad_opcode = std::max(broken.opcode, 0L);
+        return 0;
+    }
+    for (const staged_predicate &p : staged)
+        if (entries[p.f] != 0 && !quiet_flag && !is_query_functor(p.f))
+            std::fprintf(stderr, "\nOverwrite of predicate %s/%ld from module %s ", functab[p.f].name,
+                         static_cast<long>(functab[p.f].arity), functor_module_name(p.f));
+    enter_staged(staged, m);
+    return 1;
+}
 
 // The predicates of a section are entered together once all of them have been read, so that a
 // file that turns out broken (when code_state.broken_code_recoverable is set) leaves the program as it was.
@@ -1277,11 +1427,7 @@ int load_code_body(code_stream &stream, machine *m)
         result = load_staged_body(stream, m, staged);
     } catch (const broken_code_file &) {
         // Drop the predicate being built (the last block of the zone) and those read before it.
-        if (build.block_start != nullptr)
-            codezone.top = build.block_start;
-        build.block_start = nullptr;
-        for (const staged_predicate &p : staged)
-            release_code_block(p.entry);
+        drop_staged(staged);
         result = LOAD_BROKEN_BODY;
     }
     if (stream.mode == 2)

@@ -13,6 +13,14 @@
 // process with a message and status 1.
 int load_code_body(code_stream &stream, machine *m);
 
+// Loads the predicates of an instruction-term list (load_in_core/1, example code): each a
+// header term, whose first argument names the predicate and whose second is an integer, then
+// its instruction terms up to end_clauses. Every predicate is built before any is entered, so
+// a list refused on the way changes nothing. 1 when loaded; 0 for a refused list, with
+// bad_opcode the instruction found wrong, or -1 when the list's shape or a header is wrong (a
+// predicate that code_state.loaded_predicate_filter refuses among them).
+int load_term_predicates(machine *m, term_cell list, long &bad_opcode);
+
 // Builds one predicate from the stream's instructions up to end_clauses; returns its entry
 // address (just after the block header). entries is not touched.
 uint32_t load_pred_code(machine *m, int32_t functor, code_stream &stream);
@@ -25,7 +33,9 @@ void resolve_switch_labels(uint32_t *instruction);
 // (a user's file loaded after start-up) the two reports below throw broken_code_file, and
 // load_code_body returns LOAD_BROKEN_BODY with the program as it was; otherwise they end the
 // process, as a broken boot image must.
-struct broken_code_file {};
+struct broken_code_file {
+    long opcode;  // the instruction found wrong, or -1 when the body cannot be read
+};
 constexpr int LOAD_BROKEN_BODY = 4;
 [[noreturn]] void unreadable_code_body();
 [[noreturn]] void invalid_code_opcode(long opcode);

@@ -59,11 +59,6 @@ void write_small_block(int32_t functor, uint32_t word0, uint32_t word1, uint32_t
     entries[functor] = addr_to_word(top);
 }
 
-[[noreturn]] void invalid_load_in_core()
-{
-    fatal_exit("invalid input for load_in_core/1");
-}
-
 int find_loaded_file(int32_t atom)
 {
     for (int i = 0; i < loaded.count; ++i)
@@ -82,35 +77,14 @@ int older_than_on_load_builtin(machine *m)
 
 int b_load_in_core_1(machine *m)
 {
-    code_stream stream;
-    open_term_stream(stream, builtin_argument(m, 1));
-    for (;;) {
-        int status = next_instruction_term(stream);
-        if (status == READ_END) {
-            if (remaining_terms(stream) != nil_atom)
-                invalid_load_in_core();
-            return 1;
-        }
-        term_cell name, ignored;
-        if (status != READ_OK || read_term_argument(stream, name) != READ_OK ||
-            read_term_argument(stream, ignored) != READ_OK || !is_int(ignored))
-            invalid_load_in_core();
-        int32_t f = predicate_of_term(name);
-        if (f < 0)
-            invalid_load_in_core();
-        if (entries[f] != 0) {
-            if (!quiet_flag && std::strcmp(functab[f].name, "?-") != 0)
-                std::fprintf(stderr, "\nOverwrite of predicate %s/%ld from module %s ", functab[f].name,
-                             static_cast<long>(functab[f].arity),
-                             atom_name(module_name_atom(functab[f].module)));
-            uint32_t old = entries[f];
-            entries[f] = 0;
-            release_code_block(old);
-            maybe_gc_codezone(m);
-        }
-        uint32_t entry = load_pred_code(m, f, stream);
-        entries[f] = entry;
-    }
+    long bad_opcode;
+    if (load_term_predicates(m, builtin_argument(m, 1), bad_opcode) == 1)
+        return 1;
+    if (bad_opcode < 0)
+        std::fputs("invalid input for load_in_core/1\n", stderr);
+    else
+        std::printf("invalid .w file opcode %ld\n", bad_opcode);
+    return 0;
 }
 
 int b_add_dynamic_predicate_1(machine *m)

@@ -126,18 +126,22 @@ uint32_t *flock_static_table(const uint32_t *index, int32_t i)
     return word_to_addr<uint32_t>(index[FLOCK_STATIC] + (slot - index[FLOCK_DYNAMIC]));
 }
 
+bool flock_index_sizes_valid(int64_t tables, int64_t words)
+{
+    return tables < 1 ||
+           (tables <= MAX_PACK_TABLES && words >= 0 && words <= MAX_PACK_BYTES / 4 && (words + 2 * tables) * 4 <= MAX_PACK_BYTES);
+}
+
 bool create_flock_index(int64_t tables, int64_t words, uint32_t *owner)
 {
+    if (!flock_index_sizes_valid(tables, words))
+        return false;
     int64_t capacity = FLOCK_DEFAULT_CAPACITY;
     int64_t size = FLOCK_DEFAULT_AREA_BYTES;
     if (tables >= 1) {
-        if (tables > MAX_PACK_TABLES || words < 0 || words > MAX_PACK_BYTES / 4)
-            return false;
         capacity = tables;
         size = (words + 2 * tables) * 4;
     }
-    if (size > MAX_PACK_BYTES)
-        return false;
     const int64_t index_bytes = 4 * (FLOCK_HEADER_WORDS + capacity);
     auto *index = static_cast<uint32_t *>(checked_calloc(index_bytes, "not enough space for flock index of size %d.\n"));
     void *dynamic_area = checked_calloc(size, "not enough space for dynamic flock tables of size %d.\n");

@@ -35,6 +35,8 @@ uint32_t *flock_static_table(const uint32_t *index, int32_t i);
 // receives the index, and it becomes the current flock index. False when the sizes are out of
 // range (the caller reports a malformed file).
 bool create_flock_index(int64_t tables, int64_t words, uint32_t *owner);
+// Whether create_flock_index takes these sizes.
+bool flock_index_sizes_valid(int64_t tables, int64_t words);
 // Opens a table in the current flock index; returns its number (0 when there is no index).
 int32_t new_flock_table();
 // Appends a word to the last table of the current flock index; false when there is none.

@@ -1343,6 +1343,7 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
 '$builtin_formal'(143, [N, T|_], F) :- !,
     (   integer(N) -> F = type_error(compound, T) ; '$type_formal'(integer, N, F) ).
 '$builtin_formal'(144, [T, L], F) :- !, '$univ_formal'(T, L, F).
+'$builtin_formal'(3, [L], F) :- '$cf_load_formal'(L, F), !.
 '$builtin_formal'(40, _, representation_error(character_code)) :- !.
 '$builtin_formal'(_, [X|_], instantiation_error) :- var(X), !.
 '$builtin_formal'(E, Args, system_error(builtin(B, Args))) :- '$builtin_of_error'(E, B).

@@ -15,17 +15,70 @@
 % them), and the goals between two branching points are a predicate of their own that
 % receives them all.
 
-compile_pack((Head :- Body), adpack) :- !,
+compile_pack(Spec, Kind) :-
+    '$pack_spec'(Spec, Kind, Head, Body),
+    '$pack_compile'(Kind, Head, Body).
+
+'$pack_compile'(adpack, Head, Body) :-
     '$pack_adpack_code'(Head, Body, Aux, Code),
     '$pack_load_segments'(Aux),
     load_in_core(Code).
-compile_pack((Head :- Body), flock) :- !,
+'$pack_compile'(flock, Head, Body) :-
     '$pack_frame_code'(Head, Body, Aux, Code),
     '$pack_load_segments'(Aux),
     load_in_core(Code).
-compile_pack((Head :- Body), Kind) :-
-    '$pack_code'(Kind, Body, Code),
-    cf_load([h(Head, 0)|Code]).
+'$pack_compile'(cf, Head, Body) :- '$pack_compile_in_place'(cf, Head, Body).
+'$pack_compile'(lazy, Head, Body) :- '$pack_compile_in_place'(lazy, Head, Body).
+
+% The arguments of compile_pack/2 checked: a clause whose head names a predicate that may get
+% new code (neither built in nor dynamic), and one of the four kinds.
+'$pack_spec'(Spec, _, _, _) :- var(Spec), !, throw(error(instantiation_error, compile_pack/2)).
+'$pack_spec'((Head :- _), _, _, _) :- var(Head), !, throw(error(instantiation_error, compile_pack/2)).
+'$pack_spec'((Head :- Body), Kind, Head, Body) :- callable(Head), !,
+    '$pack_kind'(Kind),
+    functor(Head, N, A), functor(S, N, A),
+    (   ( '$builtin_pred'(S) ; nb_getval(S, '$dyn', _) )
+    ->  throw(error(permission_error(modify, static_procedure, N/A), compile_pack/2))
+    ;   true
+    ).
+'$pack_spec'((Head :- _), _, _, _) :- !, throw(error(type_error(callable, Head), compile_pack/2)).
+'$pack_spec'(Spec, _, _, _) :- throw(error(type_error(clause, Spec), compile_pack/2)).
+
+'$pack_kind'(K) :- var(K), !, throw(error(instantiation_error, compile_pack/2)).
+'$pack_kind'(K) :- memberchk(K, [cf, lazy, flock, adpack]), !.
+'$pack_kind'(K) :- atom(K), !, throw(error(domain_error(pack_kind, K), compile_pack/2)).
+'$pack_kind'(K) :- throw(error(type_error(atom, K), compile_pack/2)).
+
+% A pack compiled in place keeps the terms of its tree, a copy of the clause (bindings that
+% backtracking undoes later would otherwise change it): the head's arguments are unified with
+% those of the call (cf_unifyhead) before any branch runs, so the tree sees the call's values.
+% The frame it allocates makes the pack a caller of its goals as any clause is, which the
+% unwinding of catch/3 relies on.
+'$pack_compile_in_place'(Kind, Head0, Body0) :-
+    copy_term((Head0 :- Body0), (Head :- Body)),
+    '$pack_wrap_vars'(Body, Tree),
+    (   compound(Head) -> Code1 = [i(210, Head)|Code] ; Code1 = Code ),
+    '$pack_code'(Kind, Tree, Start, Code),
+    cf_load([h(Head, 0), Start, i(45, 2)|Code1]).
+
+% Goals that are variables in a pack's tree become call/1 goals, so that the shape of the tree
+% does not depend on what the call binds them to when a lazy branch is compiled.
+'$pack_wrap_vars'(G, call(G)) :- var(G), !.
+'$pack_wrap_vars'((A, B), (A1, B1)) :- !,
+    '$pack_wrap_vars'(A, A1),
+    '$pack_wrap_vars'(B, B1).
+'$pack_wrap_vars'((A ; B), (A1 ; B1)) :- \+ '$pack_if_then'(A), !,
+    '$pack_wrap_vars'(A, A1),
+    '$pack_wrap_vars'(B, B1).
+'$pack_wrap_vars'(G, G).
+
+% The error of a cf_load/1 that was refused because its predicate may not get new code: one of
+% the system's or a dynamic one (other refusals are reported as system errors).
+'$cf_load_formal'(L, permission_error(modify, static_procedure, N/A)) :-
+    nonvar(L), L = [H|_], compound(H), arg(1, H, P),
+    (   atom(P) -> N = P, A = 0 ; compound(P), functor(P, N, A) ),
+    functor(S, N, A),
+    (   '$builtin_pred'(S) -> true ; nb_getval(S, '$dyn', _) ).
 
 % --- packs in the code zone ---
 
@@ -38,9 +91,35 @@ compile_pack((Head :- Body), Kind) :-
 % slot on the current path (Var-Y) and how many. A variable gets a slot when it is shared
 % between the goals of two segments of a path; siblings reuse the slots of each other. At
 % most 24 slots are live at once: one active-variables word names them all.
-'$pack_start_frame'(Head, frame(Name, [], 0)) :-
+%
+% '$pack_start_frame'(+Head, +Body0, -Frame, -Code, ?Code0, -Body): each argument of the call
+% is kept in a slot of its own (getpvar) before any branch runs. A head argument that is a
+% variable met first is that slot's variable; any other argument is unified with its slot by
+% a goal put in front of the tree.
+'$pack_start_frame'(Head, Body0, frame(Name, Slots, N), Code, Code0, Body) :-
     functor(Head, Name, _),
-    nb_setval('$pack_slots', 0).
+    Head =.. [_|Args],
+    '$pack_head_slots'(Args, 1, [], Slots, 0, N, Code, Code0, Eqs),
+    '$pack_check_slots'(N),
+    nb_setval('$pack_slots', N),
+    (   Eqs == [] -> Body = Body0
+    ;   '$pack_list_conj'(Eqs, E), Body = (E, Body0)
+    ).
+
+'$pack_head_slots'([], _, Slots, Slots, N, N, C, C, []).
+'$pack_head_slots'([X|Xs], I, Slots0, Slots, N0, N, [i(0, Y, I)|C], C0, Eqs) :-
+    Y is N0 + 2, N1 is N0 + 1,
+    (   var(X), \+ '$pack_slot_of'(X, Slots0, _)
+    ->  Slots1 = [X-Y|Slots0], Eqs = Eqs1
+    ;   Slots1 = [V-Y|Slots0], Eqs = [X = V|Eqs1]
+    ),
+    I1 is I + 1,
+    '$pack_head_slots'(Xs, I1, Slots1, Slots, N1, N, C, C0, Eqs1).
+
+'$pack_check_slots'(N) :-
+    (   N =< 24 -> true
+    ;   throw(error(representation_error(pack_variables), compile_pack/2))
+    ).
 
 '$pack_frame_words'(Words) :- nb_getval('$pack_slots', N), Words is N + 2.
 
@@ -50,8 +129,8 @@ compile_pack((Head :- Body), Kind) :-
 % point; each branching point is a group of nodes under the node that reached it, and each
 % node runs its goals up to its own branching point (adpack_try) or its query's end
 % (adpack_success).
-'$pack_adpack_code'(Head, Body, Aux, [h(Head, 0), i(183, G, N, 0, 1, 0, 0), i(45, Words)|Code]) :-
-    '$pack_start_frame'(Head, F0),
+'$pack_adpack_code'(Head, Body0, Aux, [h(Head, 0), i(183, G, N, 0, 1, 0, 0), i(45, Words)|HeadCode]) :-
+    '$pack_start_frame'(Head, Body0, F0, HeadCode, Code, Body),
     '$pack_split'(Body, Goals, Rest),
     (   Rest == none -> Tree = true ; Tree = Rest ),
     '$pack_segment'(Goals, Tree, F0, F1, 0, S1, Code, Code1, Aux, Aux1),
@@ -92,8 +171,8 @@ compile_pack((Head :- Body), Kind) :-
     '$pack_nodes'(Bs, F, Node1, Lb1, G1, G, N1, N, L1, L, S2, S, C2, C0, A2, A0).
 
 % A flock pack: the frame is allocated after flock_start, so that info_pack/1 knows the pack.
-'$pack_frame_code'(Head, Body, Aux, [h(Head, 0), i(178, T, W, 0), i(45, Words)|Table]) :-
-    '$pack_start_frame'(Head, F),
+'$pack_frame_code'(Head, Body0, Aux, [h(Head, 0), i(178, T, W, 0), i(45, Words)|HeadCode]) :-
+    '$pack_start_frame'(Head, Body0, F, HeadCode, Table, Body),
     '$pack_frame_table'(Body, F, 1, _, 1, _, Table, [i(361)], 0, T, 0, W, Aux, []),
     '$pack_frame_words'(Words).
 
@@ -125,9 +204,7 @@ compile_pack((Head :- Body), Kind) :-
     (   Rest == none -> Later = [] ; term_variables(Rest, Later) ),
     '$pack_shared'(Vs, Slots0, Later, Shared),
     '$pack_slots'(Shared, Slots0, N0, Slots, N, C, C1),
-    (   N =< 24 -> true
-    ;   throw(error(representation_error(pack_variables), compile_pack/2))
-    ),
+    '$pack_check_slots'(N),
     nb_getval('$pack_slots', Max), ( N > Max -> nb_setval('$pack_slots', N) ; true ),
     F = frame(Name, Slots, N),
     '$pack_mask'(F, Mask),
@@ -165,9 +242,9 @@ compile_pack((Head :- Body), Kind) :-
     I1 is I + 1,
     '$pack_pass'(Vs, Slots, I1, C, C0).
 
-'$pack_code'(cf, Body, [i(178, T, W, 0)|Code]) :-
+'$pack_code'(cf, Body, i(178, T, W, 0), Code) :-
     '$pack_table'(Body, eager, 1, _, Code, [i(361)], 0, T, 0, W).
-'$pack_code'(lazy, Body, [i(178, 0, 0, 0)|Code]) :-
+'$pack_code'(lazy, Body, i(178, 0, 0, 0), Code) :-
     '$pack_table'(Body, root, 1, _, Code, [i(361)], 0, _, 0, _).
 
 % jit_compile(+Tree): the code of a branch not compiled yet, as a table of its own (one

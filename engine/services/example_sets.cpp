@@ -448,11 +448,17 @@ int load_example_section(FILE *file, example_set &s) {
     } else if (format == EW_FORMAT && (mode < 0 || mode > 2)) {
         std::fputs("found incompatible version in .ew\n", stderr);
     } else if (format == EW_FORMAT) {
-        zone_scope scope(s);
-        code_stream stream;
-        open_file_stream(stream, file, static_cast<int>(mode));
-        result = load_code_body(stream, nullptr);
-        close_code_stream(stream);
+        // A damaged section is a failed load, never the end of the process.
+        const bool recoverable = code_state.broken_code_recoverable;
+        code_state.broken_code_recoverable = true;
+        {
+            zone_scope scope(s);
+            code_stream stream;
+            open_file_stream(stream, file, static_cast<int>(mode));
+            result = load_code_body(stream, nullptr);
+            close_code_stream(stream);
+        }
+        code_state.broken_code_recoverable = recoverable;
     }
     call_load_timer(0);
     return result == 1 ? 1 : 0;
@@ -473,10 +479,12 @@ int load_example_file(machine *m, example_set &s, int32_t example) {
         std::fputs("cannot find example in ew-file\n", stderr);
         return -1;
     }
+    const int32_t current = s.current_example;
     c_use_no_example(&s);
     if (load_example_section(file, s) != 1) {
         std::fputs("Loading example failed\n", stderr);
-        c_use_no_example(&s);
+        s.current_example = current;  // the set as it was: its current example installed again
+        reinstall_current_example(s);
         return 0;
     }
     uint32_t *snapshot = take_snapshot(s);
@@ -517,72 +525,22 @@ example_set *checked_set(int64_t number, const char *too_large) {
 
 // --- examples given as instruction terms ---------------------------------------------------------
 
-// A code list is a proper list of predicates, each a header term (the predicate: an atom or a
-// structure, one of the set's; an integer) followed by instruction terms (an opcode first)
-// up to end_clauses.
-bool valid_code_list(machine *m, const example_set &s, term_cell list) {
-    const int64_t longest = m->heap_end - m->heap_start;
-    bool expecting_header = true;
-    int64_t length = 0;
-    term_cell rest = deref(list);
-    for (; is_list(rest); rest = deref(list_pair(rest)[1])) {
-        if (++length > longest) return false;
-        const term_cell element = deref(list_pair(rest)[0]);
-        if (!is_structure(element)) return false;
-        const term_cell *cells = cell_ptr(element);
-        const uint32_t arity = structure_arity(cells[0]);
-        if (arity < 1) return false;
-        const term_cell first = deref(cells[1]);
-        if (expecting_header) {
-            if (arity < 2 || !is_int(deref(cells[2]))) return false;
-            int32_t functor = -1;
-            if (is_atom(first)) {
-                const int32_t atom = atom_number_of(first);
-                functor = func_lookup(atom_entry_of(atom)->module, 0, atom_name(atom));
-            } else if (is_structure(first)) {
-                functor = header_functor(*cell_ptr(first));
-            }
-            if (std::find(s.predicates, s.predicates + s.predicate_count, functor) ==
-                s.predicates + s.predicate_count)
-                return false;
-            expecting_header = false;
-        } else {
-            // 362 .. 364 are the format's label, cases and arglabel; 365 never occurs in a body
-            if (!is_int(first) || int_value(first) < 0 || int_value(first) >= OPCODE_COUNT ||
-                int_value(first) == OP_exceptional_stuff)
-                return false;
-            expecting_header = int_value(first) == OP_end_clauses;
-        }
-    }
-    return rest == nil_atom && expecting_header;
-}
-
-int32_t term_predicate(term_cell name) {
-    const term_cell d = deref(name);
-    if (is_atom(d)) {
-        const int32_t atom = atom_number_of(d);
-        return func_lookup(atom_entry_of(atom)->module, 0, atom_name(atom));
-    }
-    return header_functor(*cell_ptr(d));
-}
-
-int load_example_code_terms(machine *m, example_set &s, int64_t example, term_cell code) {
-    if (!valid_code_list(m, s, code)) {
-        std::fputs(BAD_CODE_LIST, stderr);
-        return 0;
-    }
+// Loads example `example` of a set from instruction terms (the code of the set's predicates
+// only); a refused list leaves the set as it was.
+int load_example_code_terms(example_set &s, int64_t example, term_cell code) {
+    const int32_t current = s.current_example;
     c_use_no_example(&s);
+    long bad_opcode;
+    int loaded;
     {
         zone_scope scope(s);
-        code_stream stream;
-        open_term_stream(stream, code);
-        while (next_instruction_term(stream) == READ_OK) {
-            term_cell name = 0, ignored = 0;
-            read_term_argument(stream, name);
-            read_term_argument(stream, ignored);
-            const int32_t functor = term_predicate(name);
-            entries[functor] = load_pred_code(nullptr, functor, stream);
-        }
+        loaded = load_term_predicates(nullptr, code, bad_opcode);
+    }
+    if (loaded != 1) {
+        s.current_example = current;
+        reinstall_current_example(s);
+        std::fputs(BAD_CODE_LIST, stderr);
+        return 0;
     }
     uint32_t *snapshot = take_snapshot(s);
     ensure_cache_room(s, example);
@@ -594,7 +552,7 @@ int load_example_code_terms(machine *m, example_set &s, int64_t example, term_ce
     return 1;
 }
 
-int example_code_operation(machine *m, example_set &s, term_cell arg) {
+int example_code_operation(example_set &s, term_cell arg) {
     const term_cell d = deref(arg);
     if (!is_list(d) || !is_int(deref(list_pair(d)[0]))) {
         std::fputs(BAD_CODE_LIST, stderr);
@@ -605,7 +563,7 @@ int example_code_operation(machine *m, example_set &s, term_cell arg) {
         std::fprintf(stderr, OUT_OF_RANGE, static_cast<long>(example));
         return 0;
     }
-    return load_example_code_terms(m, s, example, list_pair(d)[1]);
+    return load_example_code_terms(s, example, list_pair(d)[1]);
 }
 
 void show_example_entries(const example_set &s, int32_t example) {
@@ -648,7 +606,7 @@ int example_set_operation(machine *m, int op, example_set &s, term_cell arg) {
         std::fprintf(stderr, "deleting example-set %ld\n", set_number(s));
         example_set_delete(s, m);
         return 1;
-    case 6: return example_code_operation(m, s, arg);
+    case 6: return example_code_operation(s, arg);
     case 7: return bind_or_unify(m, arg, make_int(static_cast<int32_t>(s.peak / 1024)));
     case 8: {
         const term_cell example = deref(arg);

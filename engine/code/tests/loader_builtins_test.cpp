@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "code/loader_builtins.h"
 #include "code/tests/code_room_test.h"
@@ -19,6 +20,13 @@ protected:
         m->A[1] = term;
     }
     term_cell instruction(std::initializer_list<term_cell> args) { return structure("i", args); }
+    term_cell list_of(const std::vector<term_cell> &items)
+    {
+        term_cell result = nil_atom;
+        for (auto it = items.end(); it != items.begin();)
+            result = cons(*--it, result);
+        return result;
+    }
 };
 
 TEST_F(loader_builtins, load_in_core_builds_predicates_from_terms)
@@ -67,12 +75,66 @@ TEST_F(loader_builtins, load_in_core_reads_hash_switches_from_terms)
     EXPECT_EQ(run("in_core_switch", {atom("b")}), 2);
 }
 
-TEST_F(loader_builtins, load_in_core_refuses_other_shapes)
+// A refused list is an error with a message, never the end of the process, and loads none of
+// its predicates: shapes that are no list of predicates, instructions that code in the code
+// zone may not hold or not where they stand, and code that would run off its end.
+TEST_F(loader_builtins, load_in_core_refuses_what_could_not_run_and_loads_nothing)
 {
-    argument(make_int(3));
-    EXPECT_EXIT(b_load_in_core_1(m), ::testing::ExitedWithCode(1), "invalid input for load_in_core/1");
-    argument(list({structure("pred", {atom("p"), make_int(0)}), atom("not_an_instruction")}));
-    EXPECT_EXIT(b_load_in_core_1(m), ::testing::ExitedWithCode(1), "");
+    const term_cell head = structure("pred", {atom("refused"), make_int(0)});
+    auto code = [&](std::initializer_list<int> ops) {
+        std::vector<term_cell> items{head};
+        for (int op : ops)
+            items.push_back(instruction({make_int(op)}));
+        return list_of(items);
+    };
+    const term_cell cyclic = list({head, instruction({make_int(OP_proceed)})});
+    list_pair(list_pair(cyclic)[1])[1] = cyclic;
+    struct case_t {
+        term_cell list;
+        const char *out, *err;
+    };
+    const case_t cases[] = {
+        {make_int(3), "", "invalid input for load_in_core/1\n"},
+        {list({head, atom("not_an_instruction")}), "invalid .w file opcode 0\n", ""},
+        {cyclic, "", "invalid input for load_in_core/1\n"},
+        {code({OP_proceed}), "invalid .w file opcode 159\n", ""},
+        {code({OP_inplace_reset, OP_proceed, OP_end_clauses}), "invalid .w file opcode 223\n", ""},
+        {code({OP_adpack_success, OP_end_clauses}), "invalid .w file opcode 189\n", ""},
+        {code({OP_adpack_retry, OP_proceed, OP_end_clauses}), "invalid .w file opcode 188\n", ""},
+        {code({OP_flock_retry, OP_proceed, OP_end_clauses}), "invalid .w file opcode 181\n", ""},
+        {code({OP_flock_success, OP_end_clauses}), "invalid .w file opcode 182\n", ""},
+        {code({OP_active_xvar, OP_proceed, OP_end_clauses}), "invalid .w file opcode 194\n", ""},
+        {code({OP_end_clauses}), "invalid .w file opcode 361\n", ""},
+        {code({OP_nop, OP_end_clauses}), "invalid .w file opcode 361\n", ""},
+        {list({head, instruction({make_int(OP_jump), make_int(4)}), instruction({make_int(OP_end_clauses)})}),
+         "invalid .w file opcode 133\n", ""},
+        {list({head, instruction({make_int(OP_jump), make_int(1)}), instruction({make_int(OP_label), make_int(1)}),
+               instruction({make_int(OP_end_clauses)})}),
+         "invalid .w file opcode 361\n", ""},
+        {list({head, instruction({make_int(OP_cf_putargs1), atom("x")}), instruction({make_int(OP_proceed)}),
+               instruction({make_int(OP_end_clauses)})}),
+         "invalid .w file opcode 212\n", ""},
+    };
+    for (const case_t &c : cases) {
+        argument(c.list);
+        const char *top = codezone.top;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(b_load_in_core_1(m), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(entries[user_functor("refused", 0)], 0u);
+        EXPECT_EQ(codezone.top, top);
+    }
+    // Of two predicates the first is built before the second is refused: neither is entered.
+    argument(list({head, instruction({make_int(OP_proceed)}), instruction({make_int(OP_end_clauses)}),
+                   structure("pred", {atom("refused_too"), make_int(0)}), instruction({make_int(OP_nop)}),
+                   instruction({make_int(OP_end_clauses)})}));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(b_load_in_core_1(m), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "invalid .w file opcode 361\n");
+    EXPECT_EQ(entries[user_functor("refused", 0)], 0u);
+    EXPECT_EQ(entries[user_functor("refused_too", 0)], 0u);
 }
 
 TEST_F(loader_builtins, dynamic_predicate_block_is_made_once)

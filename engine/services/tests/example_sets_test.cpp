@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "logicore/example_sets.h"
 #include "services/example_sets.h"
 #include "code/code_state.h"
+#include "code/loader_builtins.h"
 
 namespace {
 
@@ -95,6 +97,20 @@ protected:
     }
 
     term_cell predicates() { return list({atom("$$use"), structure("p", {var()})}); }
+
+    term_cell list_of(const std::vector<term_cell> &items) {
+        term_cell result = nil_atom;
+        for (auto it = items.end(); it != items.begin();) result = cons(*--it, result);
+        return result;
+    }
+    // The compound term whose name is the atom parts[0] and whose arguments are the rest.
+    term_cell compound(const std::vector<term_cell> &parts) {
+        term_cell *header = m->H;
+        header[0] = functor_header_cell(0, static_cast<int32_t>(parts.size() - 1), atom_cell_name(parts[0]));
+        for (size_t i = 1; i < parts.size(); ++i) header[i] = parts[i];
+        m->H += parts.size();
+        return make_ref(header);
+    }
 
     // x.ew with examples 1..3 in part 0 (modes 0, 2, 1), example 4 in part 1 and 5 in part 3.
     void write_five_examples() {
@@ -361,6 +377,120 @@ TEST_F(ExampleSets, BadFilesAndListsLeaveNoSetBehind) {
     EXPECT_EQ(use(1, 4), "fail");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "could not open " + path("x.ew1") + "\n");
     EXPECT_EQ(use(1, 1), "yes");
+}
+
+// A damaged section fails its example's load with a message and changes nothing: the example
+// installed before stays installed, and the session goes on. Each class of damage once.
+TEST_F(ExampleSets, DamagedSectionsFailTheirLoadAndLeaveTheSetAsItWas) {
+    const std::string good = example_body({2}, 1);
+    auto replaced = [&](const std::string &from, const std::string &to) {
+        std::string text = good;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::string packed = section(good, 2);
+    std::string flipped_packed = packed;
+    flipped_packed[packed.size() / 2] = static_cast<char>(flipped_packed[packed.size() / 2] ^ 0x5a);
+    const std::string sections[] = {
+        section(good.substr(0, good.size() / 2), 1),          // truncated
+        section(replaced("85 1 2\n159\n", "85 1 2\n1x9\n"), 1),  // a byte turned into a letter
+        section(replaced("85 1 2\n159\n", "133 9\n"), 1),        // a jump to a label never defined
+        section(replaced("85 1 2\n159\n", "85 1 2\n58\n"), 1),   // proceed turned into nop: runs off
+        section(replaced("85 1 2\n", "85 300 2\n"), 1),          // a register out of range
+        section(replaced("0 1 1 p\n", "0 1 16777217 p\n"), 1),   // an arity beyond any functor
+        packed.substr(0, packed.size() / 2),                    // compressed, truncated
+        flipped_packed,                                         // compressed, a byte flipped
+    };
+    int set = 0;
+    for (const std::string &damaged : sections) {
+        ++set;
+        const std::string first = section(example_body({1}, 1), 1);
+        write_file(path("d.ew"), first + damaged);
+        write_file(path("d.kbj"), "2\n0\n" + std::to_string(first.size()) + "\n");
+        ASSERT_EQ(load("d.ew", "d.kbj", make_int(set)), 1);
+        ASSERT_EQ(use(set, 1), "yes");
+        const char *top = codezone.top;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(use(set, 2), "fail") << set;
+        EXPECT_EQ(codezone.top, top);
+        testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Loading example failed\n"), std::string::npos) << set << said;
+        EXPECT_EQ(op_value(1, set), 1) << set;
+        EXPECT_EQ(p_answer(), 1) << set;
+        EXPECT_EQ(code_state.broken_code_recoverable, false);
+        EXPECT_EQ(quietly(b_example_sets_3, {make_int(4), make_int(set), var()}), 1);
+    }
+}
+
+// Damaged files and instruction lists of every kind, drawn from a fixed seed: a load may fail,
+// but never ends the process or raises a signal, and the session answers afterwards.
+TEST_F(ExampleSets, FuzzedFilesAndInstructionListsNeverEndTheSession) {
+    std::mt19937 random(20261215);
+    auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    std::string base, kbj = "3\n";
+    const int modes[] = {0, 1, 2};
+    for (int k = 1; k <= 3; ++k) {
+        kbj += std::to_string(base.size()) + "\n";
+        base += section(example_body({k, k + 10}, modes[k - 1]), modes[k - 1]);
+    }
+    write_file(path("f.kbj"), kbj);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    for (int variant = 0; variant < 300; ++variant) {
+        std::string text = base;
+        switch (variant % 3) {
+        case 0: text[below(text.size())] = static_cast<char>(below(256)); break;
+        case 1: text.resize(below(text.size())); break;
+        default: text.insert(below(text.size()), 1, static_cast<char>(below(256))); break;
+        }
+        write_file(path("f.ew"), text);
+        const term_cell set = var();
+        ASSERT_EQ(call(b_load_ew_file_5, {atom(path("f.ew").c_str()), atom(path("f.kbj").c_str()), predicates(), set,
+                                          make_int(0)}),
+                  1);
+        for (int k : {1, 2, 3, 1}) use(int_value(deref(set)), k);
+        op(4, int_value(deref(set)), var());
+    }
+    // Instruction lists: an opcode or an operand changed, an element dropped or replaced.
+    ASSERT_EQ(call(b_example_sets_3, {make_int(5), make_int(1), predicates()}), 1);
+    for (int variant = 0; variant < 300; ++variant) {
+        std::vector<std::vector<term_cell>> items = {
+            {atom("h"), atom("$$use"), make_int(0)},  {atom("i"), make_int(159)},
+            {atom("i"), make_int(361)},               {atom("h"), structure("p", {var()}), make_int(0)},
+            {atom("i"), make_int(101), make_int(1), make_int(1)},
+            {atom("i"), make_int(85), make_int(1), make_int(7)},
+            {atom("i"), make_int(159)},               {atom("i"), make_int(362), make_int(1)},
+            {atom("i"), make_int(116), make_int(1)},  {atom("i"), make_int(133), make_int(1)},
+            {atom("i"), make_int(361)},
+        };
+        std::vector<term_cell> elements;
+        const size_t chosen = below(items.size());
+        const int how = variant % 4;
+        for (size_t e = 0; e < items.size(); ++e) {
+            std::vector<term_cell> &parts = items[e];
+            if (e == chosen && how == 0) continue;                                  // dropped
+            if (e == chosen && how == 1) parts[1] = make_int(static_cast<int>(below(370)));  // opcode
+            if (e == chosen && how == 2 && parts.size() > 2)
+                parts[2 + below(parts.size() - 2)] = make_int(static_cast<int>(below(2000)) - 1000);
+            if (e == chosen && how == 3) {
+                elements.push_back(atom("junk"));
+                continue;
+            }
+            elements.push_back(compound(parts));
+        }
+        const term_cell code = list_of(elements);
+        op(6, 1, cons(make_int(1 + variant % 5), code));
+        call(b_load_in_core_1, {code});
+    }
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    write_five_examples();
+    ASSERT_EQ(load("x.ew", "x.kbj", make_int(2)), 1);
+    EXPECT_EQ(use(2, 3), "yes");
+    EXPECT_EQ(p_answer(), 3);
 }
 
 TEST_F(ExampleSets, ArgumentsOfLoadEwFileAreChecked) {

@@ -8,12 +8,12 @@ collect :- gcheap(doit, 0).
 garbage :- length(L, 1500), collect, L = [_|_].
 try(G) :- catch(G, error(E, _), ( functor(E, F, _), write(error(F)), nl )).
 
-% Only end_clauses: a block of 16 bytes whose code is empty.
-:- cf_load([h(empty, 0), i(361)]), cf_size(empty, S), write(size(S)), nl.
+% One instruction, which fails outside a pack: a block whose code cannot run off its end.
+:- cf_load([h(empty, 0), i(182), i(361)]), cf_size(empty, S), write(size(S)), nl, \+ empty.
 :- cf_size(log(_), S), write(code_zone(S)), nl.
 :- cf_size(nothing_here, S), write(undefined(S)), nl.
 % Loading again keeps one cf_tab entry; the old block becomes garbage.
-:- cf_load([h(empty, 0), i(361)]), cf_size(empty, S), write(size(S)), nl.
+:- cf_load([h(empty, 0), i(182), i(361)]), cf_size(empty, S), write(size(S)), nl.
 
 % A head, a frame, a call and a last call; the head's variable is shared by the goals.
 :- cf_load([h(s(_), 0), i(210, s(X)), i(45, 3), i(202, log(got(X))), i(193, 1, 0, 0),
