@@ -260,12 +260,12 @@ term_cell build_indicator(const char *predicate) {
 }  // namespace
 
 bool gapic_error::put_ball(const char *predicate) const {
-    if (!gapic_heap_room(12)) return false;
     machine *m = M();
     if (which == kind::ball) {
         m->A[1] = gapic_ref(term);
         return true;
     }
+    if (!gapic_heap_room(12)) return false;  // error/2, its formal term and Name/Arity
     term_cell formal;
     if (which == kind::type_error) {
         formal = build_struct2("type_error", atom_cell(0, name), gapic_ref(term));
@@ -336,13 +336,6 @@ int gapic_list_pairs(term_cell list, term_cell *tail) {
     return static_cast<int>(walked.pairs);
 }
 
-int gapic_proper_list_length(long list) {
-    term_cell tail;
-    const int n = gapic_list_pairs(gapic_value(list), &tail);
-    if (tail != nil_atom) throw gapic_error::type_error("list", list);
-    return n;
-}
-
 int listLength(long list) {
     term_cell rest;
     return gapic_list_pairs(gapic_value(list), &rest);
@@ -359,10 +352,6 @@ bool list_length(long list, int *n) {
                         "functor; failing ...")
               << std::endl;
     return false;
-}
-
-void gapic_must_be_acyclic(long t) {
-    if (!is_acyclic_term(gapic_ref(t))) throw gapic_error::type_error("acyclic_term", t);
 }
 
 int fillIntegerList(long list, int *out, int n) {

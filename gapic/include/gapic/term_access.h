@@ -170,15 +170,11 @@ public:
 // raises type_error(list, L) (gapic_error), as does a list too long to count in an int.
 // *tail receives the term after the pairs.
 int gapic_list_pairs(term_cell list, term_cell *tail);
-// The length of a proper list; type_error(list, L) (gapic_error) for any other term.
-int gapic_proper_list_length(long list);
 // List cells before the first tail that is not a list cell (type_error for a cyclic list).
 int listLength(long list);
 // As listLength into *n; true only for a proper list (otherwise a message on standard output;
 // a cyclic list raises type_error(list, L)).
 bool list_length(long list, int *n);
-// Raises type_error(acyclic_term, T) (gapic_error) when the term holds a cycle.
-void gapic_must_be_acyclic(long t);
 // Integer heads into out[i], at most n cells; returns the cells walked.
 int fillIntegerList(long list, int *out, int n);
 // Handle heads (gapicgc(Id)) into out[i] as ids, at most n cells; returns the cells walked.
@@ -186,7 +182,8 @@ int fillPrologIDList(long list, int *out, int n);
 // When t is an atom, a is set to it; true when the name of a's symbol equals s.
 bool compareStringAtom(const char *s, long t, GAPIC_atom *a);
 
-// Writes a term in plain notation (unbound variables as [var], names unquoted).
+// Writes a term in plain notation (unbound variables as [var], names unquoted); a term holding
+// a cycle raises type_error(acyclic_term, T) (gapic_error) before anything is written.
 std::ostream &print_term(std::ostream &os, term_cell t);
 inline std::ostream &print_term(std::ostream &os, long t) { return print_term(os, gapic_ref(t)); }
 
