@@ -2,22 +2,7 @@
 % counts the classes of the examples and scores every test "Attribute = Value" by information
 % gain and Gini reduction, as a tree learner does to choose the test at the root.
 
-bind_all(_, []).
-bind_all(Library, [Name/Arity|Ps]) :- '$dlsym'(Name/Arity, Name, Library), bind_all(Library, Ps).
-
-:- '$dlopen_lib'('libbridgelib.so', B),
-   bind_all(B, [gapic_module_init_gapic_bridgelib/0, register_c_object/3, delete_c_object/1]),
-   gapic_module_init_gapic_bridgelib.
-:- '$dlopen_lib'('libtablestore.so', T),
-   bind_all(T, [gapic_module_init_kb_dbms_tablestore/0, dbms_load_arff_internal/2,
-                dbms_get_rows/2, dbms_get_schema/3, dbms_get_tuple/3]),
-   gapic_module_init_kb_dbms_tablestore.
-:- '$dlopen_lib'('libnodemetrics.so', N),
-   bind_all(N, [gapic_module_init_statistics_exdistr_statistic_nodemetrics/0, set_heur_total/1,
-                exdistr_statistic_resize/3, exdistr_statistic_update/3,
-                exdistr_statistic_to_prolog/4, sa_select_target/3, sna_set_value/3,
-                exsplit_heuristic_calculate/4, exsplit_heuristic_get_value/2]),
-   gapic_module_init_statistics_exdistr_statistic_nodemetrics.
+:- use_plugin(tablestore), use_plugin(nodemetrics).
 
 main(File) :-
     dbms_load_arff_internal(File, Table),

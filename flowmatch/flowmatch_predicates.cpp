@@ -46,7 +46,7 @@ int gapic_module_init_flowmatch_flowmatch(machine *) {
 }
 
 int prolog_flowmatch_compute_distance(machine *m) {
-    static const char who[] = "prolog_flowmatch_compute_distance/4";
+    static constexpr const char *who = GAPIC_WHO(prolog_flowmatch_compute_distance);
     return gapic_foreign_call(m, who, [] {
         const long obj = gapic_arg(1);
         const long t1 = gapic_arg(2);
@@ -59,7 +59,7 @@ int prolog_flowmatch_compute_distance(machine *m) {
 }
 
 int prolog_flowmatch_approx_distance(machine *m) {
-    static const char who[] = "prolog_flowmatch_approx_distance/5";
+    static constexpr const char *who = GAPIC_WHO(prolog_flowmatch_approx_distance);
     return gapic_foreign_call(m, who, [] {
         const long obj = gapic_arg(1);
         const long t1 = gapic_arg(2);
@@ -72,3 +72,5 @@ int prolog_flowmatch_approx_distance(machine *m) {
 }
 
 }  // extern "C"
+
+GAPIC_PLUGIN_ENTRY(flowmatch, gapic_module_init_flowmatch_flowmatch, FLOWMATCH_PREDICATES)

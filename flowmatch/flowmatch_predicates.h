@@ -4,14 +4,21 @@
 // max-flow network of flow_network.h is exported for native callers.
 #pragma once
 
+#include "gapic/plugin_table.h"
 #include "logicore/machine.h"
 #include "prolog_flowmatch.h"
 
 extern "C" {
 // Banner, the module's symbols, then the types are registered.
 int gapic_module_init_flowmatch_flowmatch(machine *m);
-// (+Obj, +T1, +T2, ?D): D, a float, is the distance of T1 and T2.
-int prolog_flowmatch_compute_distance(machine *m);
-// (+Obj, +T1, +T2, +Bound, ?R): R = exact(D).
-int prolog_flowmatch_approx_distance(machine *m);
 }
+
+// The foreign predicates, each once: X(name, arity).
+#define FLOWMATCH_PREDICATES(X) \
+    /* Banner, the module's symbols, then the types are registered. */ \
+    /* (+Obj, +T1, +T2, ?D): D, a float, is the distance of T1 and T2. */ \
+    X(prolog_flowmatch_compute_distance, 4) \
+    /* (+Obj, +T1, +T2, +Bound, ?R): R = exact(D). */ \
+    X(prolog_flowmatch_approx_distance, 5)
+
+GAPIC_DECLARE_PREDICATES(FLOWMATCH_PREDICATES)

@@ -3,12 +3,11 @@
 // The run is bracketed by a choicepoint pushed above the caller's, whose alternative is halt/0.
 // The goal, run through call/1, is
 //
-//     ( catch(P(T1, T2, X), Ball, print_message(error, Ball)) -> R = done(Ball) ; R = failed ),
-//     halt
+//     ( catch(P(T1, T2, X), Ball, true) -> R = done(Ball) ; R = failed ), halt
 //
-// so that an undefined P gets the engine's own treatment, an error thrown inside stops at this
-// catch instead of unwinding into the caller's frames, R tells how the run went, and the run
-// always ends by halting. The goal's continuation is left null: it is never reached, and the
+// so that an undefined P gets the engine's own treatment, a ball thrown inside stops at this
+// catch instead of unwinding into the caller's frames (the caller raises it afterwards), R tells
+// how the run went, and the run always ends by halting. The goal's continuation is left null: it is never reached, and the
 // heap collector reads no live-variable mask for the caller's frame through it (that frame is
 // found, with its own continuation, through the bracketing choicepoint). Everything the run may
 // move (the heap through collections, the choicepoint stack and the trail through growth) is
@@ -57,19 +56,23 @@ term_cell build_goal(machine *m, term_cell predicate, long t1, long t2, long ans
     const term_cell ball = put_variable(m);
     const term_cell r = put_variable(m);
     gapic_ref(outcome) = r;
-    const term_cell report = put_structure(m, "print_message", {atom_cell(0, "error"), ball});
-    const term_cell guarded = put_structure(m, "catch", {goal, ball, report});
+    const term_cell guarded = put_structure(m, "catch", {goal, ball, atom_cell(0, "true")});
     const term_cell done = put_structure(m, "=", {r, put_structure(m, "done", {ball})});
     const term_cell failed = put_structure(m, "=", {r, atom_cell(0, "failed")});
     const term_cell outcome_known = put_structure(m, ";", {put_structure(m, "->", {guarded, done}), failed});
     return put_structure(m, ",", {outcome_known, atom_cell(0, "halt")});
 }
 
-nested_outcome read_outcome(long outcome, int exit_value) {
+// How the run went; a caught ball goes into the reference `ball`.
+nested_outcome read_outcome(long outcome, int exit_value, long ball) {
     const term_cell r = gapic_value(outcome);
     if (r == atom_cell(0, "failed")) return nested_outcome::failed;
-    if (is_structure(r) && *cell_ptr(r) == functor_header_cell(0, 1, "done"))
-        return is_unbound(deref(cell_ptr(r)[1])) ? nested_outcome::answered : nested_outcome::refused;
+    if (is_structure(r) && *cell_ptr(r) == functor_header_cell(0, 1, "done")) {
+        const term_cell caught = deref(cell_ptr(r)[1]);
+        if (is_unbound(caught)) return nested_outcome::answered;
+        gapic_ref(ball) = caught;
+        return nested_outcome::raised;
+    }
     std::cerr << "flowmatch: the distance predicate ended the run (exit value " << exit_value << ")"
               << std::endl;
     return nested_outcome::refused;
@@ -106,18 +109,21 @@ nested_outcome run_nested_distance(term_cell predicate, long t1, long t2, long *
         m->saved_P = word_to_addr<uint32_t>(call_entry);
         const int exit_value = execute_machine(m, 0);
         gapic_global_machine = m;
-        result = read_outcome(outcome, exit_value);
+        result = read_outcome(outcome, exit_value, *answer);
     }
 
     // Back to the bracketing choicepoint: everything the run left above it goes; without an
-    // answer, so do its bindings and heap cells.
+    // answer, so do its bindings, and its heap cells unless they hold a ball to raise (a copy
+    // made by throw/1, which needs none of the bindings undone).
     uint32_t *own = m->choicepoint_start + own_b;
     m->B = own;
     restore_heap_boundary(m);
     if (result != nested_outcome::answered) {
         untrail_to(m, frame_ptr(own, CHP_TR));
-        m->H = m->HB;
-        gapic_ref(*answer) = nil_atom;
+        if (result != nested_outcome::raised) {
+            m->H = m->HB;
+            gapic_ref(*answer) = nil_atom;
+        }
     }
     gapic_ref(outcome) = nil_atom;
     m->E = frame_ptr(own, CHP_E);

@@ -72,6 +72,8 @@ bool ExactPredicateFlowmatch::computeDistance(long t1, long t2, double *d) {
         gapic_report_invalid_type();
         return false;
     }
+    case nested_outcome::raised:
+        throw gapic_error::ball(answer);
     case nested_outcome::refused:
         break;
     }

@@ -1520,6 +1520,48 @@ reverse(L, R) :- '$reverse'(L, [], R).
 '$dlopen_lib'(Name, Handle) :- '$c_interface'(2, Name, Handle, _).
 '$dlsym'(NameArity, Symbol, Handle) :- '$c_interface'(1, NameArity, Symbol, Handle).
 
+% use_plugin(Name) loads the plug-in Name from the lib directory once: the bridge first, then
+% the plug-in's library; its entry gapic_plugin_<Name>(Predicates, StartUp) gives the table of
+% its predicates (each Name/Arity the function of that name), which are all bound, and then
+% its start-up runs. A second call does nothing.
+use_plugin(Name) :- var(Name), !, throw(error(instantiation_error, use_plugin/1)).
+use_plugin(Name) :- \+ atom(Name), !, throw(error(type_error(atom, Name), use_plugin/1)).
+use_plugin(Name) :- '$plugin_loaded'(Name), !.
+use_plugin(Name) :-
+    (   '$plugin_library'(Name, File) -> true
+    ;   throw(error(existence_error(plugin, Name), use_plugin/1))
+    ),
+    (   Name == bridge -> true ; use_plugin(bridge) ),
+    (   '$dlopen_lib'(File, Library),
+        atom_concat(gapic_plugin_, Name, Entry),
+        '$dlsym'(Entry/2, Entry, Library)
+    ->  true
+    ;   throw(error(existence_error(plugin, Name), use_plugin/1))
+    ),
+    Table =.. [Entry, Predicates, StartUp],
+    call(Table),
+    '$bind_plugin'(Predicates, Library),
+    call(StartUp),
+    '$plugin_key'(Name, Key),
+    nb_setval(Key, loaded).
+
+'$plugin_loaded'(Name) :- '$plugin_key'(Name, Key), nb_getval(Key, loaded).
+'$plugin_key'(Name, Key) :- atom_concat('$plugin_loaded_', Name, Key).
+
+'$bind_plugin'([], _).
+'$bind_plugin'([Name/Arity|Predicates], Library) :-
+    '$dlsym'(Name/Arity, Name, Library),
+    '$bind_plugin'(Predicates, Library).
+
+'$plugin_library'(bridge, 'libbridgelib.so').
+'$plugin_library'(nodemetrics, 'libnodemetrics.so').
+'$plugin_library'(lsqsolve, 'liblsqsolve.so').
+'$plugin_library'(tablestore, 'libtablestore.so').
+'$plugin_library'(qbundle, 'libqbundle.so').
+'$plugin_library'(qrewrite, 'libqrewrite.so').
+'$plugin_library'(simlearn, 'libsimlearn.so').
+'$plugin_library'(flowmatch, 'libflowmatch.so').
+
 % halt/0 and halt/1 are in the boot code, so that they exist from the start.
 
 % ---------------------------------------------------------------------------------------------

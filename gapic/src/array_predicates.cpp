@@ -1,9 +1,11 @@
 // Foreign predicates of the arrays. A1 is always the handle. An argument of the wrong kind, an
 // index outside the array or a negative size is reported and the predicate fails without
-// changing the array.
+// changing the array. A size or an integer element the engine's integers could not give back,
+// and a cyclic list, are raised as errors, again without changing the array.
 #include <iostream>
 
 #include "gapic/arrays.h"
+#include "gapic/bridge_predicates.h"
 #include "gapic/foreign.h"
 
 namespace {
@@ -39,6 +41,7 @@ struct scalar_array_predicates {
         if (!read_scalar(gapic_arg(2), &v)) return false;
         array *a = array_of<W>(h, who);
         if (a == nullptr) return false;
+        refuse_size(static_cast<int64_t>(a->getSize()) + 1);
         a->pushback(v);
         return true;
     }
@@ -62,10 +65,12 @@ struct scalar_array_predicates {
         if (!gapic_get_int(gapic_arg(2), &i) || !read_scalar(gapic_arg(3), &v)) return false;
         array *a = array_of<W>(h, who);
         if (a == nullptr) return false;
-        if (i < 0 || i == INT32_MAX) return report_index(who, 2, i);
+        if (i < 0) return report_index(who, 2, i);
+        refuse_size(static_cast<int64_t>(i) + 1);
+        const value_type old = i < a->getSize() ? a->values[static_cast<size_t>(i)] : value_type{};
+        const value_type stored = add ? checked_add(old, v) : v;
         a->expandTo(i + 1);
-        value_type &slot = a->values[static_cast<size_t>(i)];
-        slot = add ? wrapping_add(slot, v) : v;
+        a->values[static_cast<size_t>(i)] = stored;
         return true;
     }
 
@@ -102,16 +107,25 @@ struct scalar_array_predicates {
         if (a == nullptr) return false;
         int n;
         if (!list_length(list, &n)) return false;
+        refuse_size(n);
         array fresh;
         if (!fresh.PutPrologList(list, 0, n)) return false;
         a->values.swap(fresh.values);
         return true;
     }
 
-    static int wrapping_add(int a, int b) {
-        return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+    // A size that get_size/2 could not give back as an integer is refused before any change.
+    static void refuse_size(int64_t size) {
+        if (size > SMALL_INT_MAX) throw gapic_error::representation_error("max_integer");
     }
-    static double wrapping_add(double a, double b) { return a + b; }
+    // A sum that the engine's integers cannot hold is refused before it is stored.
+    static int checked_add(int a, int b) {
+        const int64_t sum = static_cast<int64_t>(a) + b;
+        if (sum > SMALL_INT_MAX) throw gapic_error::representation_error("max_integer");
+        if (sum < SMALL_INT_MIN) throw gapic_error::representation_error("min_integer");
+        return static_cast<int>(sum);
+    }
+    static double checked_add(double a, double b) { return a + b; }
 };
 
 using int_predicates = scalar_array_predicates<gapic_int_array_collectable>;
@@ -138,7 +152,7 @@ bool weighted_pushback(const char *who, const char *kind_message) {
 // Defines the foreign predicate `name`/`arity`; the body sees that indicator as `who`.
 #define GAPIC_ARRAY_PREDICATE(name, arity, body)                       \
     int name(machine *m) {                                             \
-        static constexpr const char who[] = #name "/" #arity;          \
+        static constexpr const char *who = GAPIC_WHO(name);            \
         return gapic_foreign_call(m, who, [] { return body; });        \
     }
 
@@ -166,14 +180,14 @@ GAPIC_WEIGHTED_ARRAY_PUSHBACK(float)
 GAPIC_WEIGHTED_ARRAY_PUSHBACK(atom)
 
 int atom_array_pushback(machine *m) {
-    return gapic_foreign_call(m, "atom_array_pushback/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(atom_array_pushback), [] {
         const long h = gapic_arg(1);
         const long element = gapic_arg(2);
         if (!is_atom(gapic_value(element))) {
             std::cerr << "atom_array::pushback: arg 1 is not of correct type\n";
             return false;
         }
-        atom_array *a = array_of<gapic_atom_array_collectable>(h, "atom_array_pushback/2");
+        atom_array *a = array_of<gapic_atom_array_collectable>(h, GAPIC_WHO(atom_array_pushback));
         if (a == nullptr) return false;
         GAPIC_atom atom;
         atom.set(gapic_value(element));

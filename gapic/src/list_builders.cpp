@@ -20,8 +20,8 @@ GapicListConsB::GapicListConsB() {
 
 bool GapicListConsB::addListToList(long L) {
     if (!is_list(gapic_value(L))) return true;
-    long elements = 0;
-    for (term_cell c = gapic_value(L); is_list(c); c = deref(list_pair(c)[1])) ++elements;
+    term_cell tail;
+    const long elements = gapic_list_pairs(gapic_value(L), &tail);
     if (!gapic_heap_room(2 * elements)) return false;
     const term_cell first = gapic_value(L);  // read after the room is made: terms may have moved
     // The copy is laid out as consecutive pairs, each tail pointing at the next pair; the last

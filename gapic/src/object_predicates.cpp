@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "gapic/collectable.h"
+#include "gapic/bridge_predicates.h"
 #include "gapic/foreign.h"
 #include "gapic/module_init.h"
 #include "gapic/prolog_array.h"
@@ -72,7 +73,7 @@ CPrologArray test_parray;
 }  // namespace
 
 int new_c_object(machine *m) {
-    return gapic_foreign_call(m, "new_c_object/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(new_c_object), [] {
         const long type = gapic_arg(1);
         const long handle = gapic_arg(2);
         return create_object("new_c_object/2", type, handle,
@@ -85,7 +86,7 @@ int new_c_object(machine *m) {
 }
 
 int register_c_object(machine *m) {
-    return gapic_foreign_call(m, "register_c_object/3", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(register_c_object), [] {
         const long type = gapic_arg(1);
         const long init = gapic_arg(2);
         const long handle = gapic_arg(3);
@@ -99,7 +100,7 @@ int register_c_object(machine *m) {
 }
 
 int delete_c_object(machine *m) {
-    return gapic_foreign_call(m, "delete_c_object/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(delete_c_object), [] {
         int id;
         if (!read_handle(gapic_arg(1), &id, "delete_c_object/1 : arg 1 should be c object ID\n"))
             return false;
@@ -112,7 +113,7 @@ int delete_c_object(machine *m) {
 }
 
 int copy_c_object(machine *m) {
-    return gapic_foreign_call(m, "copy_c_object/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(copy_c_object), [] {
         int dest, src;
         if (!gapic_get_int(gapic_arg(1), &dest) || !gapic_get_int(gapic_arg(2), &src)) return false;
         Collectable *s = the_gapic_heap.live(src);
@@ -135,7 +136,7 @@ int copy_c_object(machine *m) {
 }
 
 int print_c_object(machine *m) {
-    return gapic_foreign_call(m, "print_c_object/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(print_c_object), [] {
         Collectable *c = printable_object(gapic_arg(1));
         if (c == nullptr) return false;
         c->Print(std::cout);
@@ -145,23 +146,23 @@ int print_c_object(machine *m) {
 }
 
 int print_c_object_file(machine *m) {
-    return gapic_foreign_call(m, "print_c_object_file/2",
+    return gapic_foreign_call(m, GAPIC_WHO(print_c_object_file),
                               [] { return printable_object(gapic_arg(1)) != nullptr; });
 }
 
 int make_c_object_persistent(machine *m) {
-    return gapic_foreign_call(m, "make_c_object_persistent/1",
+    return gapic_foreign_call(m, GAPIC_WHO(make_c_object_persistent),
                               [] { return change_persistence("make_c_object_persistent/1", true); });
 }
 
 int unmake_c_object_persistent(machine *m) {
-    return gapic_foreign_call(m, "unmake_c_object_persistent/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(unmake_c_object_persistent), [] {
         return change_persistence("unmake_c_object_persistent/1", false);
     });
 }
 
 int gapic_list_heap(machine *m) {
-    return gapic_foreign_call(m, "gapic_list_heap/0", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_list_heap), [] {
         for (int id = 0; id < the_gapic_heap.count; ++id)
             if (Collectable *c = the_gapic_heap.live(id))
                 std::cout << id << ": " << c->type_name() << std::endl;
@@ -170,7 +171,7 @@ int gapic_list_heap(machine *m) {
 }
 
 int gapic_get_heap(machine *m) {
-    return gapic_foreign_call(m, "gapic_get_heap/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_heap), [] {
         const long out = gapic_arg(1);
         if (_gapic_functor_colon_2 == nullptr) {
             std::cerr << "gapic_get_heap/1: the bridge's start-up has not run\n";
@@ -198,14 +199,14 @@ int gapic_get_heap(machine *m) {
 }
 
 int gapic_heap_clear(machine *m) {
-    return gapic_foreign_call(m, "gapic_heap_clear/0", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_heap_clear), [] {
         the_gapic_heap.ClearAll();
         return true;
     });
 }
 
 int gapic_list_types(machine *m) {
-    return gapic_foreign_call(m, "gapic_list_types/0", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_list_types), [] {
         const auto &registry = the_gapic_type_registry;
         std::cout << "#types:" << registry.size() << std::endl;
         for (size_t i = 0; i < registry.size(); ++i)
@@ -215,12 +216,12 @@ int gapic_list_types(machine *m) {
 }
 
 int gapic_get_heapsize(machine *m) {
-    return gapic_foreign_call(m, "gapic_get_heapsize/1",
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_heapsize),
                               [] { return gapic_bind_int(gapic_arg(1), the_gapic_heap.count); });
 }
 
 int gapic_set_ctalking(machine *m) {
-    return gapic_foreign_call(m, "gapic_set_ctalking/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_set_ctalking), [] {
         int flag;
         if (!gapic_get_int(gapic_arg(1), &flag)) return false;
         _gapic_talking = flag;
@@ -230,7 +231,7 @@ int gapic_set_ctalking(machine *m) {
 
 // The engine measures terms in bytes; the predicate answers in cells.
 int gapic_term_size(machine *m) {
-    return gapic_foreign_call(m, "gapic_term_size/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_term_size), [] {
         const long term = gapic_arg(1);
         const long size = gapic_arg(2);
         return gapic_bind_int(size, term_size(gapic_ref(term)) / 4);
@@ -238,7 +239,7 @@ int gapic_term_size(machine *m) {
 }
 
 int gapic_test_parray_create(machine *m) {
-    return gapic_foreign_call(m, "gapic_test_parray_create/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_test_parray_create), [] {
         const long out = gapic_arg(1);
         const long root = test_parray.create();
         return is_structure(gapic_ref(root)) && gapic_unify_refs(root, out);
@@ -246,7 +247,7 @@ int gapic_test_parray_create(machine *m) {
 }
 
 int gapic_test_parray_add(machine *m) {
-    return gapic_foreign_call(m, "gapic_test_parray_add/3", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_test_parray_add), [] {
         const long array = gapic_arg(1);
         const long term = gapic_arg(2);
         const long index = gapic_arg(3);

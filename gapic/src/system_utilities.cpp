@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "gapic/bridge_predicates.h"
 #include "gapic/foreign.h"
 
 gapic_type GapicMmapType("gapic_mmap", nullptr, InitCreateCollectable<GapicMmapCollectable>,
@@ -39,10 +40,13 @@ size_t find_component(const std::string &s, const char *name, size_t length, siz
 }
 
 // The text that Parts stands for: "/" atoms as separators (never doubled), other atoms by name,
-// integers in decimal, anything else as [?]. The walk ends at the first tail that is no list cell.
+// integers in decimal, anything else as [?]. The walk ends at the first tail that is no list cell;
+// a cyclic list raises type_error(list, Parts).
 std::string path_text(term_cell parts) {
     std::string text;
-    for (term_cell c = deref(parts); is_list(c); c = deref(list_pair(c)[1])) {
+    term_cell tail;
+    term_cell c = deref(parts);
+    for (int n = gapic_list_pairs(c, &tail); n > 0; --n, c = deref(list_pair(c)[1])) {
         const term_cell item = deref(list_pair(c)[0]);
         if (is_atom(item)) {
             const char *name = atom_cell_name(item);
@@ -117,7 +121,7 @@ void GapicMmap::Print(std::ostream &os) const {
 // ---- Predicates --------------------------------------------------------------------------------
 
 int gapic_get_date(machine *m) {
-    return gapic_foreign_call(m, "gapic_get_date/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_date), [] {
         const long out = gapic_arg(1);
         std::tm now;
         return local_now(&now) && bind_atom(out, gapic_date_text(now));
@@ -125,7 +129,7 @@ int gapic_get_date(machine *m) {
 }
 
 int append_directory(machine *m) {
-    return gapic_foreign_call(m, "append_directory/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(append_directory), [] {
         const long parts = gapic_arg(1);
         const long out = gapic_arg(2);
         std::string text = path_text(gapic_ref(parts));
@@ -136,7 +140,7 @@ int append_directory(machine *m) {
 
 // Succeeds when Dir is a directory, made now or before; one level only.
 int try_mkdir(machine *m) {
-    return gapic_foreign_call(m, "try_mkdir/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(try_mkdir), [] {
         term_cell a;
         if (!gapic_get_atom(gapic_arg(1), &a)) return false;
         const char *dir = atom_cell_name(a);
@@ -148,7 +152,7 @@ int try_mkdir(machine *m) {
 
 // N = 0 writes every time, as does a non-integer N (read as -1).
 int gapic_show_progress(machine *m) {
-    return gapic_foreign_call(m, "gapic_show_progress/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_show_progress), [] {
         int n = -1;
         if (!gapic_get_int(gapic_arg(1), &n)) n = -1;
         const long text = gapic_arg(2);
@@ -164,7 +168,7 @@ int gapic_show_progress(machine *m) {
 
 // A width that is no integer, or negative, neither cuts nor pads.
 int gapic_print_tab(machine *m) {
-    return gapic_foreign_call(m, "gapic_print_tab/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_print_tab), [] {
         int width = -1;
         if (!gapic_get_int(gapic_arg(1), &width)) width = -1;
         const long term = gapic_arg(2);
@@ -186,15 +190,15 @@ int gapic_print_tab(machine *m) {
 }
 
 int gapic_get_memusage(machine *m) {
-    return gapic_foreign_call(m, "gapic_get_memusage/1", [] { return gapic_bind_int(gapic_arg(1), 0); });
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_memusage), [] { return gapic_bind_int(gapic_arg(1), 0); });
 }
 
 int gapic_get_pid(machine *m) {
-    return gapic_foreign_call(m, "gapic_get_pid/1", [] { return gapic_bind_int(gapic_arg(1), getpid()); });
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_pid), [] { return gapic_bind_int(gapic_arg(1), getpid()); });
 }
 
 int gapic_get_random_time(machine *m) {
-    return gapic_foreign_call(m, "gapic_get_random_time/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_random_time), [] {
         const long out = gapic_arg(1);
         std::tm now;
         return local_now(&now) && gapic_bind_int(out, gapic_time_seed(now));
@@ -208,7 +212,7 @@ int gapic_system_exit(machine *m) {
 }
 
 int concat_atom_array(machine *m) {
-    return gapic_foreign_call(m, "concat_atom_array/3", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(concat_atom_array), [] {
         int v;
         for (int i = 1; i <= 3; ++i) gapic_get_int(gapic_arg(i), &v);
         return false;
@@ -216,7 +220,7 @@ int concat_atom_array(machine *m) {
 }
 
 int acc_concat_atom_array(machine *m) {
-    return gapic_foreign_call(m, "acc_concat_atom_array/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(acc_concat_atom_array), [] {
         int v;
         for (int i = 1; i <= 2; ++i) gapic_get_int(gapic_arg(i), &v);
         return false;
@@ -224,7 +228,7 @@ int acc_concat_atom_array(machine *m) {
 }
 
 int gapic_mmap_get_length(machine *m) {
-    return gapic_foreign_call(m, "gapic_mmap_get_length/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_mmap_get_length), [] {
         const long h = gapic_arg(1);
         const long out = gapic_arg(2);
         GapicMmap *map = HeapGetFromTerm<GapicMmapCollectable>(h);

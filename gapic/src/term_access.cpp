@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "gapic/collectable.h"
 #include "logicore/heap_gc.h"
@@ -226,6 +227,56 @@ bool gapic_bind_float(long t, double value) {
     return true;
 }
 
+// ---- Errors raised in the caller ---------------------------------------------------------------
+
+gapic_error gapic_error::type_error(const char *type, long culprit) {
+    return gapic_error(kind::type_error, type, culprit);
+}
+
+gapic_error gapic_error::representation_error(const char *what) {
+    return gapic_error(kind::representation_error, what, 0);
+}
+
+gapic_error gapic_error::ball(long t) { return gapic_error(kind::ball, "", t); }
+
+gapic_error::~gapic_error() = default;
+
+namespace {
+
+term_cell build_struct2(const char *functor, term_cell a, term_cell b) {
+    const term_cell s = gapic_build_struct(functor_header_cell(0, 2, functor));
+    cell_ptr(s)[1] = a;
+    cell_ptr(s)[2] = b;
+    return s;
+}
+
+// Name/Arity of "name/arity".
+term_cell build_indicator(const char *predicate) {
+    const char *slash = std::strrchr(predicate, '/');
+    const std::string name = slash != nullptr ? std::string(predicate, slash) : predicate;
+    return build_struct2("/", atom_cell(0, name.c_str()), make_int(gapic_name_arity(predicate)));
+}
+
+}  // namespace
+
+bool gapic_error::put_ball(const char *predicate) const {
+    machine *m = M();
+    if (which == kind::ball) {
+        m->A[1] = gapic_ref(term);
+        return true;
+    }
+    if (!gapic_heap_room(12)) return false;  // error/2, its formal term and Name/Arity
+    term_cell formal;
+    if (which == kind::type_error) {
+        formal = build_struct2("type_error", atom_cell(0, name), gapic_ref(term));
+    } else {
+        formal = gapic_build_struct(functor_header_cell(0, 1, "representation_error"));
+        cell_ptr(formal)[1] = atom_cell(0, name);
+    }
+    m->A[1] = build_struct2("error", formal, build_indicator(predicate));
+    return true;
+}
+
 // ---- GAPIC_atom and GAPIC_functor --------------------------------------------------------------
 
 GAPIC_atom::GAPIC_atom() : symbol(gapic_take_symbol()) {}
@@ -277,29 +328,22 @@ GAPIC_functor::~GAPIC_functor() { gapic_release_symbol(symbol); }
 
 // ---- Lists -------------------------------------------------------------------------------------
 
-namespace {
-
-// Walks the list cells of c; returns the count and leaves the final tail in *rest.
-int walk_list(term_cell c, term_cell *rest) {
-    int n = 0;
-    while (is_list(c)) {
-        ++n;
-        c = deref(list_pair(c)[1]);
-    }
-    *rest = c;
-    return n;
+int gapic_list_pairs(term_cell list, term_cell *tail) {
+    const list_skip walked = skip_list_pairs(list);
+    *tail = deref(walked.tail);
+    if (is_list(*tail) || walked.pairs > INT32_MAX)
+        throw gapic_error::type_error("list", gapic_push_ref(list));
+    return static_cast<int>(walked.pairs);
 }
-
-}  // namespace
 
 int listLength(long list) {
     term_cell rest;
-    return walk_list(gapic_value(list), &rest);
+    return gapic_list_pairs(gapic_value(list), &rest);
 }
 
 bool list_length(long list, int *n) {
     term_cell rest;
-    *n = walk_list(gapic_value(list), &rest);
+    *n = gapic_list_pairs(gapic_value(list), &rest);
     if (rest == nil_atom) return true;
     std::cout << (is_atom(rest)
                       ? "bridgelib: list_length: arg 1 is not a list (last element is not nil; "
@@ -406,6 +450,7 @@ void print_list_body(std::ostream &os, term_cell c) {
 }  // namespace
 
 std::ostream &print_term(std::ostream &os, term_cell t) {
+    if (!is_acyclic_term(t)) throw gapic_error::type_error("acyclic_term", gapic_push_ref(t));
     print_value(os, t);
     return os;
 }

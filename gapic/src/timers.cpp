@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "gapic/bridge_predicates.h"
 #include "gapic/foreign.h"
 #include "gapic/module_init.h"
 
@@ -227,7 +228,7 @@ constexpr long InfoTermCells = 5 * 3 + 7 * 2;
 }  // namespace
 
 int ctimers_expand_to(machine *m) {
-    return gapic_foreign_call(m, "ctimers_expand_to/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_expand_to), [] {
         return with_timer("ctimers_expand_to/2", false, [](GapicTimers &t, int n) {
             t.expandTo(n);
             return true;
@@ -236,7 +237,7 @@ int ctimers_expand_to(machine *m) {
 }
 
 int ctimers_new_timer(machine *m) {
-    return gapic_foreign_call(m, "ctimers_new_timer/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_new_timer), [] {
         const long h = gapic_arg(1);
         const long out = gapic_arg(2);
         GapicTimers *t = timers_of(h, "ctimers_new_timer/2");
@@ -250,7 +251,7 @@ int ctimers_new_timer(machine *m) {
 }
 
 int ctimers_del_timer(machine *m) {
-    return gapic_foreign_call(m, "ctimers_del_timer/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_del_timer), [] {
         return with_timer("ctimers_del_timer/2", false, [](GapicTimers &t, int n) {
             if (t.deleteTimer(n)) return true;
             std::cerr << "ctimers_del_timer/2 - arg 2: timer " << n << " is free already" << std::endl;
@@ -260,7 +261,7 @@ int ctimers_del_timer(machine *m) {
 }
 
 int ctimers_set_timer_name(machine *m) {
-    return gapic_foreign_call(m, "ctimers_set_timer_name/3", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_set_timer_name), [] {
         const long name = gapic_arg(3);
         return with_timer("ctimers_set_timer_name/3", false, [name](GapicTimers &t, int n) {
             term_cell a;
@@ -272,7 +273,7 @@ int ctimers_set_timer_name(machine *m) {
 }
 
 int ctimers_select_timer(machine *m) {
-    return gapic_foreign_call(m, "ctimers_select_timer/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_select_timer), [] {
         return with_timer("ctimers_select_timer/2", true, [](GapicTimers &t, int n) {
             t.select(n);
             return true;
@@ -281,7 +282,7 @@ int ctimers_select_timer(machine *m) {
 }
 
 int ctimers_reset_timer(machine *m) {
-    return gapic_foreign_call(m, "ctimers_reset_timer/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_reset_timer), [] {
         return with_timer("ctimers_reset_timer/2", false, [](GapicTimers &t, int n) {
             t.reset(n);
             return true;
@@ -290,7 +291,7 @@ int ctimers_reset_timer(machine *m) {
 }
 
 int ctimers_reset_timers(machine *m) {
-    return gapic_foreign_call(m, "ctimers_reset_timers/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_reset_timers), [] {
         GapicTimers *t = timers_of(gapic_arg(1), "ctimers_reset_timers/1");
         if (t == nullptr) return false;
         t->resetAll();
@@ -299,7 +300,7 @@ int ctimers_reset_timers(machine *m) {
 }
 
 int ctimers_start_calibration(machine *m) {
-    return gapic_foreign_call(m, "ctimers_start_calibration/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_start_calibration), [] {
         const long h = gapic_arg(1);
         int phase;
         if (!gapic_get_int(gapic_arg(2), &phase)) return false;
@@ -315,7 +316,7 @@ int ctimers_start_calibration(machine *m) {
 }
 
 int ctimers_end_calibration(machine *m) {
-    return gapic_foreign_call(m, "ctimers_end_calibration/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_end_calibration), [] {
         const long h = gapic_arg(1);
         int k;
         if (!gapic_get_int(gapic_arg(2), &k)) return false;
@@ -331,7 +332,7 @@ int ctimers_end_calibration(machine *m) {
 }
 
 int ctimers_get_timer_info(machine *m) {
-    return gapic_foreign_call(m, "ctimers_get_timer_info/4", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_get_timer_info), [] {
         const long net = gapic_arg(3);
         const long count = gapic_arg(4);
         return with_timer("ctimers_get_timer_info/4", false, [net, count](GapicTimers &t, int n) {
@@ -341,7 +342,7 @@ int ctimers_get_timer_info(machine *m) {
 }
 
 int ctimers_get_timers_data(machine *m) {
-    return gapic_foreign_call(m, "ctimers_get_timers_data/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_get_timers_data), [] {
         const long h = gapic_arg(1);
         const long out = gapic_arg(2);
         GapicTimers *t = timers_of(h, "ctimers_get_timers_data/2");
@@ -355,7 +356,7 @@ int ctimers_get_timers_data(machine *m) {
 }
 
 int ctimers_print_timer(machine *m) {
-    return gapic_foreign_call(m, "ctimers_print_timer/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(ctimers_print_timer), [] {
         return with_timer("ctimers_print_timer/2", false, [](GapicTimers &t, int n) {
             t.printTimer(std::cout, n);
             std::cout << std::endl;
@@ -365,7 +366,7 @@ int ctimers_print_timer(machine *m) {
 }
 
 int gapic_init_timers(machine *m) {
-    return gapic_foreign_call(m, "gapic_init_timers/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_init_timers), [] {
         GapicTimers *t = timers_of(gapic_arg(1), "gapic_init_timers/1");
         if (t == nullptr) return false;
         gapic_process_timers = t;
@@ -376,7 +377,7 @@ int gapic_init_timers(machine *m) {
 
 // Always succeeds: a non-integer counts as -1 and stops the running timer.
 int gapic_select_timer(machine *m) {
-    return gapic_foreign_call(m, "gapic_select_timer/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_select_timer), [] {
         int n = GAPIC_NO_TIMER;
         if (!gapic_get_int(gapic_arg(1), &n)) n = GAPIC_NO_TIMER;
         if (n != GAPIC_NO_TIMER && !GapicTimers::validNumber(n))
@@ -388,7 +389,7 @@ int gapic_select_timer(machine *m) {
 }
 
 int user_timer_add(machine *m) {
-    return gapic_foreign_call(m, "user_timer_add/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(user_timer_add), [] {
         int n;
         if (!read_number(gapic_arg(1), "user_timer_add/2", 1, false, &n)) return false;
         term_cell a;
@@ -401,7 +402,7 @@ int user_timer_add(machine *m) {
 }
 
 int user_timer_select(machine *m) {
-    return gapic_foreign_call(m, "user_timer_select/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(user_timer_select), [] {
         int n;
         if (!read_number(gapic_arg(1), "user_timer_select/1", 1, true, &n)) return false;
         if (user_timers) user_timers->select(n);
@@ -410,7 +411,7 @@ int user_timer_select(machine *m) {
 }
 
 int user_timer_list(machine *m) {
-    return gapic_foreign_call(m, "user_timer_list/0", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(user_timer_list), [] {
         if (user_timers)
             user_timers->Print(std::cout);
         else
@@ -421,7 +422,7 @@ int user_timer_list(machine *m) {
 }
 
 int gapic_get_runtime(machine *m) {
-    return gapic_foreign_call(m, "gapic_get_runtime/3", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_runtime), [] {
         const long hours = gapic_arg(1);
         const long minutes = gapic_arg(2);
         const long secs = gapic_arg(3);

@@ -69,7 +69,13 @@ void gapic_type::RegisterYourself() {
 bool gapic_type::RegisterInit(int *new_id, long term) const {
     Collectable *slot;
     *new_id = the_gapic_heap.Register(&slot);
-    const int result = initCreate(slot, term);
+    int result = 0;
+    try {
+        result = initCreate(slot, term);
+    } catch (const gapic_error &) {
+        the_gapic_heap.Del(*new_id);
+        throw;
+    }
     if (result != 1) the_gapic_heap.Del(*new_id);
     return result == 1;
 }
@@ -77,7 +83,13 @@ bool gapic_type::RegisterInit(int *new_id, long term) const {
 bool gapic_type::RegisterDefault(int *new_id) const {
     Collectable *slot;
     *new_id = the_gapic_heap.Register(&slot);
-    const int result = defaultCreate(slot);
+    int result = 0;
+    try {
+        result = defaultCreate(slot);
+    } catch (const gapic_error &) {
+        the_gapic_heap.Del(*new_id);
+        throw;
+    }
     if (result != 1) the_gapic_heap.Del(*new_id);
     return result == 1;
 }

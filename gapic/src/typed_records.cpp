@@ -228,7 +228,8 @@ GapicDbTypeDefStruct::GapicDbTypeDefStruct(long fieldList, const std::string &ty
 
 void GapicDbTypeDefStruct::addFields(term_cell list) {
     int64_t total = 0;
-    for (; is_list(list); list = deref(list_pair(list)[1])) {
+    term_cell tail;
+    for (int n = gapic_list_pairs(list, &tail); n > 0; --n, list = deref(list_pair(list)[1])) {
         const term_cell element = deref(list_pair(list)[0]);
         if (!is_structure(element) || *cell_ptr(element) != gapic_symbol_cell(_gapic_functor_conj_2))
             creation_error("GapicDbTypeDefStruct::Init: arg 1: list has element should have functor ','/2");
@@ -439,8 +440,10 @@ void GapicDbTypeDefVector::printValue(std::ostream &os, void *data) {
 }
 
 int GapicDbTypeDefVector::termToValue(long term, void *data) {
+    term_cell list = gapic_value(term), tail;
+    int n = gapic_list_pairs(list, &tail);  // a cyclic list is refused before anything changes
     releaseValue(data);
-    for (term_cell list = gapic_value(term); is_list(list); list = deref(list_pair(list)[1]))
+    for (; n > 0; --n, list = deref(list_pair(list)[1]))
         pushElement(data, gapic_push_ref(deref(list_pair(list)[0])));
     return 1;
 }

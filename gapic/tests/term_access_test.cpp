@@ -1,6 +1,8 @@
 #include <sstream>
 
 #include "bridge_fixture.h"
+#include "gapic/arrays.h"
+#include "gapic/object_predicates.h"
 #include "gapic/prolog_array.h"
 
 namespace bridge_test {
@@ -46,6 +48,35 @@ TEST_F(TermAccessTest, ListLengthsOfProperPartialAndImproperLists) {
         int n = -1;
         auto out = capture([&] { EXPECT_EQ(list_length(ref(c.list), &n), c.proper); });
         EXPECT_EQ(out.out, c.message);
+    }
+}
+
+TEST_F(TermAccessTest, CyclicListsRaiseTypeErrorListFromTheForeignCall) {
+    // [1, 2, 3 | ...] whose last tail comes back to the pair `back` steps from the front.
+    const auto cyclic_list = [this](int back) {
+        const term_cell l = list({integer(1), integer(2), integer(3)}, var());
+        term_cell *last = cell_ptr(deref(list_pair(deref(list_pair(deref(list_pair(l)[1]))[1]))[1]));
+        term_cell target = l;
+        for (int i = 0; i < back; ++i) target = deref(list_pair(target)[1]);
+        *last = target;
+        return l;
+    };
+    // The cycle closing on the first pair, and on a later one (a list with a lead-in).
+    for (int back : {0, 2}) {
+        const term_cell l = cyclic_list(back);
+        EXPECT_THROW(listLength(ref(l)), gapic_error);
+        const term_cell h = var();
+        ASSERT_EQ(call(new_c_object, {atom("int_array"), h}), 1);
+        ASSERT_EQ(call(int_array_set_list, {deref(h), l}), FOREIGN_RAISE);
+        // error(type_error(list, L), int_array_set_list/2), L the list given (cyclic: not printed).
+        const term_cell *ball = cell_ptr(deref(m->A[1]));
+        ASSERT_EQ(ball[0], functor_header_cell(0, 2, "error"));
+        const term_cell *formal = cell_ptr(deref(ball[1]));
+        EXPECT_EQ(formal[0], functor_header_cell(0, 2, "type_error"));
+        EXPECT_EQ(deref(formal[1]), atom("list"));
+        EXPECT_EQ(deref(formal[2]), l);
+        EXPECT_EQ(text(ball[2]), "/(int_array_set_list,2)");
+        EXPECT_THROW(text(l), gapic_error);  // nor is it printed
     }
 }
 

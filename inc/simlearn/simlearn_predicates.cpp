@@ -72,7 +72,7 @@ int gapic_module_init_inc_simlearn_simlearn(machine *) {
 }
 
 int simlearn_theory_add_element(machine *m) {
-    static const char who[] = "simlearn_theory_add_element/3";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_add_element);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         const long index = gapic_arg(3);
@@ -87,7 +87,7 @@ int simlearn_theory_add_element(machine *m) {
 }
 
 int simlearn_theory_store_kernel_value(machine *m) {
-    static const char who[] = "simlearn_theory_store_kernel_value/4";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_store_kernel_value);
     return gapic_foreign_call(m, who, [] {
         double v;
         if (!gapic_get_float(gapic_arg(4), &v)) return false;
@@ -100,7 +100,7 @@ int simlearn_theory_store_kernel_value(machine *m) {
 }
 
 int simlearn_theory_get_kernel_value(machine *m) {
-    static const char who[] = "simlearn_theory_get_kernel_value/4";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_get_kernel_value);
     return gapic_foreign_call(m, who, [] {
         int i, j;
         SimlearnTheory *t = kernel_entry(who, &i, &j);
@@ -109,7 +109,7 @@ int simlearn_theory_get_kernel_value(machine *m) {
 }
 
 int simlearn_theory_finalize_add(machine *m) {
-    static const char who[] = "simlearn_theory_finalize_add/2";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_finalize_add);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         const long result = gapic_arg(2);
@@ -131,7 +131,7 @@ int simlearn_theory_finalize_add(machine *m) {
 }
 
 int simlearn_theory_retract_add(machine *m) {
-    static const char who[] = "simlearn_theory_retract_add/2";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_retract_add);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         int i;
@@ -144,7 +144,7 @@ int simlearn_theory_retract_add(machine *m) {
 }
 
 int simlearn_theory_max_predict(machine *m) {
-    static const char who[] = "simlearn_theory_max_predict/3";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_max_predict);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         const long out = gapic_arg(3);
@@ -158,7 +158,7 @@ int simlearn_theory_max_predict(machine *m) {
 }
 
 int simlearn_theory_prob_predict(machine *m) {
-    static const char who[] = "simlearn_theory_prob_predict/4";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_prob_predict);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         const long out = gapic_arg(4);
@@ -172,7 +172,7 @@ int simlearn_theory_prob_predict(machine *m) {
 }
 
 int simlearn_theory_get_value(machine *m) {
-    static const char who[] = "simlearn_theory_get_value/3";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_get_value);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         const long out = gapic_arg(3);
@@ -185,7 +185,7 @@ int simlearn_theory_get_value(machine *m) {
 }
 
 int simlearn_theory_is_active(machine *m) {
-    static const char who[] = "simlearn_theory_is_active/2";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_is_active);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         int i;
@@ -197,7 +197,7 @@ int simlearn_theory_is_active(machine *m) {
 }
 
 int simlearn_theory_get_dim(machine *m) {
-    static const char who[] = "simlearn_theory_get_dim/2";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_get_dim);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         const long out = gapic_arg(2);
@@ -207,7 +207,7 @@ int simlearn_theory_get_dim(machine *m) {
 }
 
 int simlearn_theory_get_base_examples(machine *m) {
-    static const char who[] = "simlearn_theory_get_base_examples/2";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_get_base_examples);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         const long out = gapic_arg(2);
@@ -220,7 +220,7 @@ int simlearn_theory_get_base_examples(machine *m) {
 }
 
 int simlearn_theory_del_element(machine *m) {
-    static const char who[] = "simlearn_theory_del_element/2";
+    static constexpr const char *who = GAPIC_WHO(simlearn_theory_del_element);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         int i;
@@ -233,3 +233,5 @@ int simlearn_theory_del_element(machine *m) {
 }
 
 }  // extern "C"
+
+GAPIC_PLUGIN_ENTRY(simlearn, gapic_module_init_inc_simlearn_simlearn, SIMLEARN_PREDICATES)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gapic/collectable.h"
+#include "gapic/plugin_table.h"
 #include "logicore/machine.h"
 #include "simlearn_theory.h"
 
@@ -12,16 +13,21 @@ extern gapic_type GapicSimlearnTheoryType;
 
 extern "C" {
 int gapic_module_init_inc_simlearn_simlearn(machine *m);  // banner, then registers the type
-int simlearn_theory_add_element(machine *m);        // (+T, +Y, ?Index)
-int simlearn_theory_store_kernel_value(machine *m); // (+T, +I, +J, +V)
-int simlearn_theory_get_kernel_value(machine *m);   // (+T, +I, +J, ?V)
-int simlearn_theory_finalize_add(machine *m);       // (+T, ?1)
-int simlearn_theory_retract_add(machine *m);        // (+T, +I)
-int simlearn_theory_max_predict(machine *m);        // (+T, +I, ?V)
-int simlearn_theory_prob_predict(machine *m);       // (+T, +I, +Y, ?0.0)
-int simlearn_theory_get_value(machine *m);          // (+T, +I, ?Y)
-int simlearn_theory_is_active(machine *m);          // (+T, +I)
-int simlearn_theory_get_dim(machine *m);            // (+T, ?Dim)
-int simlearn_theory_get_base_examples(machine *m);  // (+T, ?[Dim-1, ..., 0])
-int simlearn_theory_del_element(machine *m);        // (+T, +I): unsupported, says so
 }
+
+// The foreign predicates, each once: X(name, arity).
+#define SIMLEARN_PREDICATES(X) \
+    X(simlearn_theory_add_element, 3) /* (+T, +Y, ?Index) */ \
+    X(simlearn_theory_store_kernel_value, 4) /* (+T, +I, +J, +V) */ \
+    X(simlearn_theory_get_kernel_value, 4) /* (+T, +I, +J, ?V) */ \
+    X(simlearn_theory_finalize_add, 2) /* (+T, ?1) */ \
+    X(simlearn_theory_retract_add, 2) /* (+T, +I) */ \
+    X(simlearn_theory_max_predict, 3) /* (+T, +I, ?V) */ \
+    X(simlearn_theory_prob_predict, 4) /* (+T, +I, +Y, ?0.0) */ \
+    X(simlearn_theory_get_value, 3) /* (+T, +I, ?Y) */ \
+    X(simlearn_theory_is_active, 2) /* (+T, +I) */ \
+    X(simlearn_theory_get_dim, 2) /* (+T, ?Dim) */ \
+    X(simlearn_theory_get_base_examples, 2) /* (+T, ?[Dim-1, ..., 0]) */ \
+    X(simlearn_theory_del_element, 2) /* (+T, +I): unsupported, says so */
+
+GAPIC_DECLARE_PREDICATES(SIMLEARN_PREDICATES)

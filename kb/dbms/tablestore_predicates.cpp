@@ -65,7 +65,7 @@ bool getCell(const char* who, int tableId, int firstArg) {
 }
 
 bool defineAttribute() {
-    const char* who = "dbms_define_attribute/4";
+    const char* who = GAPIC_WHO(dbms_define_attribute);
     int id, col;
     if (!intArg(1, &id) || !intArg(4, &col)) return false;
     GAPIC_atom name, type;
@@ -98,7 +98,7 @@ bool defineAttribute() {
 }
 
 bool expandRows() {
-    const char* who = "dbms_expand_rows/2";
+    const char* who = GAPIC_WHO(dbms_expand_rows);
     int id, n;
     if (!intArg(1, &id) || !intArg(2, &n)) return false;
     GapicBINTable* t = tableArg(who, 1, id);
@@ -111,7 +111,7 @@ bool expandRows() {
 }
 
 bool setCell() {
-    const char* who = "dbms_set/4";
+    const char* who = GAPIC_WHO(dbms_set);
     int id, row, col;
     if (!intArg(1, &id) || !intArg(2, &row) || !intArg(3, &col)) return false;
     GapicBINTable* t = tableArg(who, 1, id);
@@ -186,7 +186,7 @@ int gapic_module_init_kb_dbms_tablestore(machine*) {
 }
 
 int dbms_new_table(machine* m) {
-    return gapic_foreign_call(m, "dbms_new_table/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(dbms_new_table), [] {
         MutableRefCountPtr<GapicBINTable> t(new GapicBINTable);
         t->createFromEmpty();
         const int id = table_registry::size();
@@ -197,9 +197,9 @@ int dbms_new_table(machine* m) {
 }
 
 int dbms_reset_table(machine* m) {
-    return gapic_foreign_call(m, "dbms_reset_table/1", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(dbms_reset_table), [] {
         int id;
-        if (!intArg(1, &id) || tableArg("dbms_reset_table/1", 1, id) == nullptr) return false;
+        if (!intArg(1, &id) || tableArg(GAPIC_WHO(dbms_reset_table), 1, id) == nullptr) return false;
         MutableRefCountPtr<GapicBINTable> t(new GapicBINTable);
         t->createFromEmpty();
         table_registry::replace(id, t.get());
@@ -207,35 +207,35 @@ int dbms_reset_table(machine* m) {
     });
 }
 
-int dbms_define_attribute(machine* m) { return gapic_foreign_call(m, "dbms_define_attribute/4", defineAttribute); }
+int dbms_define_attribute(machine* m) { return gapic_foreign_call(m, GAPIC_WHO(dbms_define_attribute), defineAttribute); }
 
-int dbms_expand_rows(machine* m) { return gapic_foreign_call(m, "dbms_expand_rows/2", expandRows); }
+int dbms_expand_rows(machine* m) { return gapic_foreign_call(m, GAPIC_WHO(dbms_expand_rows), expandRows); }
 
 int dbms_get_rows(machine* m) {
-    return gapic_foreign_call(m, "dbms_get_rows/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(dbms_get_rows), [] {
         int id;
         if (!intArg(1, &id)) return false;
-        const GapicBINTable* t = tableArg("dbms_get_rows/2", 1, id);
+        const GapicBINTable* t = tableArg(GAPIC_WHO(dbms_get_rows), 1, id);
         return t != nullptr && bindInt(2, t->rowCount);
     });
 }
 
 int dbms_get(machine* m) {
-    return gapic_foreign_call(m, "dbms_get/4", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(dbms_get), [] {
         int id;
-        return intArg(1, &id) && getCell("dbms_get/4", id, 2);
+        return intArg(1, &id) && getCell(GAPIC_WHO(dbms_get), id, 2);
     });
 }
 
 int dbms_get0(machine* m) {
-    return gapic_foreign_call(m, "dbms_get0/3", [] { return getCell("dbms_get0/3", 0, 1); });
+    return gapic_foreign_call(m, GAPIC_WHO(dbms_get0), [] { return getCell(GAPIC_WHO(dbms_get0), 0, 1); });
 }
 
-int dbms_set(machine* m) { return gapic_foreign_call(m, "dbms_set/4", setCell); }
+int dbms_set(machine* m) { return gapic_foreign_call(m, GAPIC_WHO(dbms_set), setCell); }
 
 int dbms_get_tuple(machine* m) {
-    return gapic_foreign_call(m, "dbms_get_tuple/3", [] {
-        const char* who = "dbms_get_tuple/3";
+    return gapic_foreign_call(m, GAPIC_WHO(dbms_get_tuple), [] {
+        const char* who = GAPIC_WHO(dbms_get_tuple);
         int id, row;
         if (!intArg(1, &id) || !intArg(2, &row)) return false;
         const GapicBINTable* t = tableArg(who, 1, id);
@@ -245,10 +245,10 @@ int dbms_get_tuple(machine* m) {
 }
 
 int dbms_get_schema(machine* m) {
-    return gapic_foreign_call(m, "dbms_get_schema/3", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(dbms_get_schema), [] {
         int id, mode;
         if (!intArg(1, &id) || !intArg(2, &mode)) return false;
-        const GapicBINTable* t = tableArg("dbms_get_schema/3", 1, id);
+        const GapicBINTable* t = tableArg(GAPIC_WHO(dbms_get_schema), 1, id);
         if (t == nullptr) return false;
         t->getSchema(mode, gapic_arg(3));  // a schema that does not match is no failure
         return true;
@@ -256,10 +256,10 @@ int dbms_get_schema(machine* m) {
 }
 
 int dbms_print_table(machine* m) {
-    return gapic_foreign_call(m, "dbms_print_table/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(dbms_print_table), [] {
         int id, width;
         if (!intArg(1, &id) || !intArg(2, &width)) return false;
-        const GapicBINTable* t = tableArg("dbms_print_table/2", 1, id);
+        const GapicBINTable* t = tableArg(GAPIC_WHO(dbms_print_table), 1, id);
         if (t == nullptr) return false;
         t->print(width);
         return true;
@@ -267,7 +267,7 @@ int dbms_print_table(machine* m) {
 }
 
 int dbms_load_arff_internal(machine* m) {
-    return gapic_foreign_call(m, "dbms_load_arff_internal/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(dbms_load_arff_internal), [] {
         std::string path;
         if (!atomArg(1, &path)) return false;
         const int id = loadArffTable(path.c_str());
@@ -276,9 +276,9 @@ int dbms_load_arff_internal(machine* m) {
 }
 
 int bintable_load(machine* m) {
-    return gapic_foreign_call(m, "bintable_load/2", [] {
+    return gapic_foreign_call(m, GAPIC_WHO(bintable_load), [] {
         std::string path;
-        RecordFile* f = slotArg("bintable_load/2", 1);
+        RecordFile* f = slotArg(GAPIC_WHO(bintable_load), 1);
         if (f == nullptr || !atomArg(2, &path)) return false;
         std::cout << "\tLoading table [" << f - slots << "] '" << path << "'" << std::flush;
         const bool loaded = f->load(path.c_str());
@@ -288,8 +288,8 @@ int bintable_load(machine* m) {
 }
 
 int bintable_list(machine* m) {
-    return gapic_foreign_call(m, "bintable_list/1", [] {
-        const RecordFile* f = slotArg("bintable_list/1", 1);
+    return gapic_foreign_call(m, GAPIC_WHO(bintable_list), [] {
+        const RecordFile* f = slotArg(GAPIC_WHO(bintable_list), 1);
         if (f == nullptr) return false;
         f->dump(std::cout);
         std::cout.flush();
@@ -298,22 +298,22 @@ int bintable_list(machine* m) {
 }
 
 int bintable_nb_rows(machine* m) {
-    return gapic_foreign_call(m, "bintable_nb_rows/2", [] {
-        const RecordFile* f = slotArg("bintable_nb_rows/2", 1);
+    return gapic_foreign_call(m, GAPIC_WHO(bintable_nb_rows), [] {
+        const RecordFile* f = slotArg(GAPIC_WHO(bintable_nb_rows), 1);
         return f != nullptr && bindInt(2, f->recordCount());
     });
 }
 
 int bintable_nb_cols(machine* m) {
-    return gapic_foreign_call(m, "bintable_nb_cols/2", [] {
-        const RecordFile* f = slotArg("bintable_nb_cols/2", 1);
+    return gapic_foreign_call(m, GAPIC_WHO(bintable_nb_cols), [] {
+        const RecordFile* f = slotArg(GAPIC_WHO(bintable_nb_cols), 1);
         return f != nullptr && bindInt(2, f->fieldCount());
     });
 }
 
 int bintable_sub_nb_cols(machine* m) {
-    return gapic_foreign_call(m, "bintable_sub_nb_cols/3", [] {
-        const char* who = "bintable_sub_nb_cols/3";
+    return gapic_foreign_call(m, GAPIC_WHO(bintable_sub_nb_cols), [] {
+        const char* who = GAPIC_WHO(bintable_sub_nb_cols);
         int kind;
         const RecordFile* f = slotArg(who, 1);
         if (f == nullptr || !intArg(2, &kind)) return false;
@@ -322,29 +322,31 @@ int bintable_sub_nb_cols(machine* m) {
 }
 
 int bintable_sub_nb_rows(machine* m) {
-    return gapic_foreign_call(m, "bintable_sub_nb_rows/4",
-                              [] { return subRows("bintable_sub_nb_rows/4", slotArg("bintable_sub_nb_rows/4", 1), 2); });
+    return gapic_foreign_call(m, GAPIC_WHO(bintable_sub_nb_rows),
+                              [] { return subRows(GAPIC_WHO(bintable_sub_nb_rows), slotArg(GAPIC_WHO(bintable_sub_nb_rows), 1), 2); });
 }
 
 int bintable_int_attr(machine* m) {
-    return gapic_foreign_call(m, "bintable_int_attr/4", [] { return intAttr("bintable_int_attr/4", slotArg("bintable_int_attr/4", 1), 2); });
+    return gapic_foreign_call(m, GAPIC_WHO(bintable_int_attr), [] { return intAttr(GAPIC_WHO(bintable_int_attr), slotArg(GAPIC_WHO(bintable_int_attr), 1), 2); });
 }
 
 int bintable_sub_int_attr(machine* m) {
-    return gapic_foreign_call(m, "bintable_sub_int_attr/6",
-                              [] { return subIntAttr("bintable_sub_int_attr/6", slotArg("bintable_sub_int_attr/6", 1), 2); });
+    return gapic_foreign_call(m, GAPIC_WHO(bintable_sub_int_attr),
+                              [] { return subIntAttr(GAPIC_WHO(bintable_sub_int_attr), slotArg(GAPIC_WHO(bintable_sub_int_attr), 1), 2); });
 }
 
 int bintable0_sub_nb_rows(machine* m) {
-    return gapic_foreign_call(m, "bintable0_sub_nb_rows/3", [] { return subRows("bintable0_sub_nb_rows/3", &slots[0], 1); });
+    return gapic_foreign_call(m, GAPIC_WHO(bintable0_sub_nb_rows), [] { return subRows(GAPIC_WHO(bintable0_sub_nb_rows), &slots[0], 1); });
 }
 
 int bintable0_int_attr(machine* m) {
-    return gapic_foreign_call(m, "bintable0_int_attr/3", [] { return intAttr("bintable0_int_attr/3", &slots[0], 1); });
+    return gapic_foreign_call(m, GAPIC_WHO(bintable0_int_attr), [] { return intAttr(GAPIC_WHO(bintable0_int_attr), &slots[0], 1); });
 }
 
 int bintable0_sub_int_attr(machine* m) {
-    return gapic_foreign_call(m, "bintable0_sub_int_attr/5", [] { return subIntAttr("bintable0_sub_int_attr/5", &slots[0], 1); });
+    return gapic_foreign_call(m, GAPIC_WHO(bintable0_sub_int_attr), [] { return subIntAttr(GAPIC_WHO(bintable0_sub_int_attr), &slots[0], 1); });
 }
 
 }  // extern "C"
+
+GAPIC_PLUGIN_ENTRY(tablestore, gapic_module_init_kb_dbms_tablestore, TABLESTORE_PREDICATES)

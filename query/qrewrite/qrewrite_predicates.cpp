@@ -163,31 +163,33 @@ int gapic_module_init_query_qrewrite_qrewrite(machine *) {
 }
 
 int qrewrite_set_query(machine *m) {
-    return gapic_foreign_call(m, "qrewrite_set_query/2", [] { return qrewrite::set_query(false); });
+    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_set_query), [] { return qrewrite::set_query(false); });
 }
 int qrewrite_set_query_smart(machine *m) {
-    return gapic_foreign_call(m, "qrewrite_set_query_smart/2", [] { return qrewrite::set_query(true); });
+    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_set_query_smart), [] { return qrewrite::set_query(true); });
 }
 int qrewrite_once(machine *m) {
-    return gapic_foreign_call(m, "qrewrite_once/2", [] { return qrewrite::transform("qrewrite_once/2", Transformation::Once); });
+    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_once), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_once), Transformation::Once); });
 }
 int qrewrite_once_nr(machine *m) {
-    return gapic_foreign_call(m, "qrewrite_once_nr/2", [] { return qrewrite::transform("qrewrite_once_nr/2", Transformation::OnceNr); });
+    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_once_nr), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_once_nr), Transformation::OnceNr); });
 }
 int qrewrite_cut(machine *m) {
-    return gapic_foreign_call(m, "qrewrite_cut/2", [] { return qrewrite::transform("qrewrite_cut/2", Transformation::Cut); });
+    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_cut), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_cut), Transformation::Cut); });
 }
 int qrewrite_cut_nr(machine *m) {
-    return gapic_foreign_call(m, "qrewrite_cut_nr/2", [] { return qrewrite::transform("qrewrite_cut_nr/2", Transformation::CutNr); });
+    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_cut_nr), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_cut_nr), Transformation::CutNr); });
 }
 int qrewrite_smart(machine *m) {
-    return gapic_foreign_call(m, "qrewrite_smart/2", [] { return qrewrite::transform("qrewrite_smart/2", Transformation::Smart); });
+    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_smart), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_smart), Transformation::Smart); });
 }
 int qrewrite_smart_once(machine *m) {
-    return gapic_foreign_call(m, "qrewrite_smart_once/2", [] { return qrewrite::transform("qrewrite_smart_once/2", Transformation::SmartOnce); });
+    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_smart_once), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_smart_once), Transformation::SmartOnce); });
 }
 int qrewrite_dummy(machine *m) {
-    return gapic_foreign_call(m, "qrewrite_dummy/2", [] { return qrewrite::transform("qrewrite_dummy/2", Transformation::Dummy); });
+    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_dummy), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_dummy), Transformation::Dummy); });
 }
 
 }  // extern "C"
+
+GAPIC_PLUGIN_ENTRY(qrewrite, gapic_module_init_query_qrewrite_qrewrite, QREWRITE_PREDICATES)

@@ -3,20 +3,26 @@
 // the machine of the call and returns 1 for success, 0 for failure.
 #pragma once
 
+#include "gapic/plugin_table.h"
 #include "logicore/machine.h"
 
 extern "C" {
 int gapic_module_init_query_qrewrite_qrewrite(machine *m);
-// (+Key, +Body): stores the query; its variables become '$CTVAR'(N).
-int qrewrite_set_query(machine *m);
-// (+Key, +[Fixed|Rest]): stores the query with a fixed prefix.
-int qrewrite_set_query_smart(machine *m);
-// (+Body, ?Out): Out is the stored query's body regrouped; Body is the one given when storing.
-int qrewrite_once(machine *m);
-int qrewrite_once_nr(machine *m);
-int qrewrite_cut(machine *m);
-int qrewrite_cut_nr(machine *m);
-int qrewrite_smart(machine *m);
-int qrewrite_smart_once(machine *m);
-int qrewrite_dummy(machine *m);
 }
+
+// The foreign predicates, each once: X(name, arity).
+#define QREWRITE_PREDICATES(X) \
+    /* (+Key, +Body): stores the query; its variables become '$CTVAR'(N). */ \
+    X(qrewrite_set_query, 2) \
+    /* (+Key, +[Fixed|Rest]): stores the query with a fixed prefix. */ \
+    X(qrewrite_set_query_smart, 2) \
+    /* (+Body, ?Out): Out is the stored query's body regrouped; Body is the one given when storing. */ \
+    X(qrewrite_once, 2) \
+    X(qrewrite_once_nr, 2) \
+    X(qrewrite_cut, 2) \
+    X(qrewrite_cut_nr, 2) \
+    X(qrewrite_smart, 2) \
+    X(qrewrite_smart_once, 2) \
+    X(qrewrite_dummy, 2)
+
+GAPIC_DECLARE_PREDICATES(QREWRITE_PREDICATES)

@@ -120,6 +120,10 @@ struct machine {
     uint32_t *compile_resume_point;  // next incremental in-place compilation, or null
 };
 
+// What a foreign predicate's function returns: 0 fails, 1 succeeds, FOREIGN_RAISE raises the
+// term it has left in A1, as throw/1 does.
+constexpr int FOREIGN_RAISE = 2;
+
 // --- area margins and start sizes -------------------------------------------------------------
 constexpr int32_t HEAP_MARGIN_CELLS = 2000;
 constexpr int32_t TRAIL_MARGIN_WORDS = 10;

@@ -1,7 +1,8 @@
 % flowmatch on plurn: the number distances, the approximation, and user distance predicates run
 % nested in the engine (succeeding, failing, answering with a non-float, undefined, raising an
-% error, halting, leaving choicepoints, binding the caller's variables), each twice in a row,
-% with the caller's choicepoint, environment and term references as they were before each run.
+% error that reaches the caller's catch/3, halting, leaving choicepoints, binding the caller's
+% variables), each twice in a row, with the caller's choicepoint, environment and term
+% references as they were before each run.
 
 :- include('plugin_loading.pl').
 
@@ -21,6 +22,7 @@ whole(_, _, 3).
 binds(x, _, 1.0).
 choices(_, _, D) :- member(D, [1.5, 2.5]).
 raises(_, _, D) :- D is foo + 1.
+throws(A, _, _) :- throw(ball(A, [1, 2])).
 stops(_, _, _) :- halt(3).
 sum(A, B, D) :- D is A + B + 0.0.
 
@@ -44,6 +46,17 @@ twice(Name) :-
     ; Frames = changed(B0/B1/B2, E0/E1/E2, R0/R1/R2) ),
     write(Name: D1/D2/Frames), nl.
 
+% The ball thrown inside the predicate, caught by the caller; twice, with the caller's frames and
+% term references as they were.
+caught(Name) :-
+    user_distance(Name, Obj),
+    machine_state(state(B0, E0, _, _, R0)),
+    catch(prolog_flowmatch_compute_distance(Obj, 1, 2, _), Ball1, true),
+    machine_state(state(B1, E1, _, _, R1)),
+    catch(prolog_flowmatch_compute_distance(Obj, f(1), 2, _), Ball2, true),
+    ( B0 == B1, E0 == E1, R0 == R1 -> Frames = same ; Frames = changed(B0/B1, E0/E1, R0/R1) ),
+    write(Name: Ball1/Ball2/Frames), nl.
+
 % Heap cells and trail words between two probes (a probe's own answer takes 5 trail words):
 % the run of a failing predicate leaves only the answer 0.0; a succeeding one leaves its goal.
 heap_kept(Name) :-
@@ -65,8 +78,8 @@ heap_kept(Name) :-
    write(float(D)), nl.
 :- nb_getval(int, I), flush_output, print_c_object(I), nl.
 
-:- twice(half), twice(never), twice(whole), twice(nowhere), twice(raises), twice(stops),
-   twice(choices).
+:- twice(half), twice(never), twice(whole), twice(nowhere), twice(stops), twice(choices).
+:- caught(raises), caught(throws).
 :- heap_kept(never), heap_kept(half).
 
 % The caller's bindings made by the predicate stay; the caller's permanent variables and

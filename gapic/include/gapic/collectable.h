@@ -16,6 +16,8 @@
 #include <new>
 #include <vector>
 
+#include "gapic/term_access.h"
+
 class Collectable;
 
 // Type descriptor of one collectable class. Fields in their documented order.
@@ -299,6 +301,8 @@ int InitCreateCollectable(Collectable *slot, long term) {
         return 1;
     } catch (const GapicObjectCreationError &e) {
         gapic_report_creation_error(e);
+    } catch (const gapic_error &) {
+        throw;  // raised in the caller of the creating predicate
     } catch (...) {
         gapic_report_creation_exception("InitCreateCollectable");
     }
@@ -313,6 +317,8 @@ int DefaultCreateCollectable(Collectable *slot) {
         return 1;
     } catch (const GapicObjectCreationError &e) {
         gapic_report_creation_error(e);
+    } catch (const gapic_error &) {
+        throw;  // raised in the caller of the creating predicate
     } catch (...) {
         gapic_report_creation_exception("DefaultCreateCollectable");
     }

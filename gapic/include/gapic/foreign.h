@@ -1,6 +1,6 @@
-// The frame of every foreign predicate: store the machine of the call, run the body, and turn
-// an escaping exception (out of memory, for instance) into a message and failure, so that no
-// exception crosses into the engine.
+// The frame of every foreign predicate: store the machine of the call, run the body, raise a
+// gapic_error in the caller, and turn any other escaping exception (out of memory, for
+// instance) into a message and failure, so that no exception crosses into the engine.
 #pragma once
 
 #include <exception>
@@ -21,6 +21,9 @@ int gapic_foreign_call(machine *m, const char *name, Body body) {
     int result = 0;
     try {
         result = body() ? 1 : 0;
+    } catch (const gapic_error &e) {
+        gapic_live_registers = 0;  // the arguments are no longer needed: A1 takes the ball
+        result = e.put_ball(name) ? FOREIGN_RAISE : 0;
     } catch (const std::exception &e) {
         std::cerr << name << ": " << e.what() << std::endl;
     } catch (...) {

@@ -93,6 +93,33 @@ bool gapic_bind_int(long t, long value);
 // A float result: built on the heap when t is unbound, compared by value when it is a float.
 bool gapic_bind_float(long t, double value);
 
+// ---- Errors raised in the caller ---------------------------------------------------------------
+
+// Thrown by the body of a foreign predicate: gapic_foreign_call makes the call raise
+// error(Formal, Name/Arity) (or a ball given whole) in the caller, as throw/1 does, instead of
+// failing. Whatever the body changed before throwing must already be undone.
+class gapic_error {
+public:
+    // type_error(Type, Culprit).
+    static gapic_error type_error(const char *type, long culprit);
+    // representation_error(What).
+    static gapic_error representation_error(const char *what);
+    // The term in reference `term`, raised as it is.
+    static gapic_error ball(long term);
+    virtual ~gapic_error();
+
+    // Leaves the term to raise for the predicate "name/arity" in A1; false after the engine's
+    // message when the heap has no room for it.
+    bool put_ball(const char *predicate) const;
+
+private:
+    enum class kind { type_error, representation_error, ball };
+    gapic_error(kind k, const char *name, long term) : which(k), name(name), term(term) {}
+    kind which;
+    const char *name;
+    long term;
+};
+
 // ---- Symbols held by native code ---------------------------------------------------------------
 
 // An atom kept alive in a symbol slot of its own. Copies take a slot of their own.
@@ -139,9 +166,14 @@ public:
 
 // ---- Lists and printing ------------------------------------------------------------------------
 
-// List cells before the first tail that is not a list cell.
+// The list pairs at the front of the term, walked so that a cyclic list ends the walk: that
+// raises type_error(list, L) (gapic_error), as does a list too long to count in an int.
+// *tail receives the term after the pairs.
+int gapic_list_pairs(term_cell list, term_cell *tail);
+// List cells before the first tail that is not a list cell (type_error for a cyclic list).
 int listLength(long list);
-// As listLength into *n; true only for a proper list (otherwise a message on standard output).
+// As listLength into *n; true only for a proper list (otherwise a message on standard output;
+// a cyclic list raises type_error(list, L)).
 bool list_length(long list, int *n);
 // Integer heads into out[i], at most n cells; returns the cells walked.
 int fillIntegerList(long list, int *out, int n);
@@ -150,7 +182,8 @@ int fillPrologIDList(long list, int *out, int n);
 // When t is an atom, a is set to it; true when the name of a's symbol equals s.
 bool compareStringAtom(const char *s, long t, GAPIC_atom *a);
 
-// Writes a term in plain notation (unbound variables as [var], names unquoted).
+// Writes a term in plain notation (unbound variables as [var], names unquoted); a term holding
+// a cycle raises type_error(acyclic_term, T) (gapic_error) before anything is written.
 std::ostream &print_term(std::ostream &os, term_cell t);
 inline std::ostream &print_term(std::ostream &os, long t) { return print_term(os, gapic_ref(t)); }
 

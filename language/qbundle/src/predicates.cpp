@@ -140,10 +140,13 @@ HierstoreNodeSubset *attribute_cell(const Args &a, HierstoreAttrKind kind, int *
 
 }  // namespace
 
+// The name and arity come from the library's list; the arity written here must agree with it.
 #define QBUNDLE_PREDICATE(pred, arity)                                                       \
+    static_assert(arity == GAPIC_ARITY(pred), #pred ": the arity differs from the list's");  \
     static bool body_##pred(const Args &a);                                                  \
     extern "C" int pred(machine *m) {                                                        \
-        return gapic_foreign_call(m, #pred "/" #arity, [] { return body_##pred(Args(#pred "/" #arity, arity)); }); \
+        return gapic_foreign_call(m, GAPIC_WHO(pred),                                        \
+                                  [] { return body_##pred(Args(GAPIC_WHO(pred), GAPIC_ARITY(pred))); }); \
     }                                                                                        \
     static bool body_##pred(const Args &a)
 
@@ -515,3 +518,5 @@ QBUNDLE_PREDICATE(hierstore_get_int_vector_attribute, 5) {
     for (auto it = v.rbegin(); it != v.rend(); ++it) list = gapic_build_pair(make_int(*it), list);
     return a.unifyWith(5, gapic_push_ref(list));
 }
+
+GAPIC_PLUGIN_ENTRY(qbundle, gapic_module_init_language_qbundle_qbundle, QBUNDLE_PREDICATES)

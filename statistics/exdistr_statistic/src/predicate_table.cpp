@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "gapic/foreign.h"
+#include "gapic/plugin_table.h"
 #include "nodemetrics/heap_objects.h"
 #include "nodemetrics/module_symbols.h"
 
@@ -142,3 +143,6 @@ extern "C" {
 NODEMETRICS_PREDICATES(NODEMETRICS_EXPORT)
 #undef NODEMETRICS_EXPORT
 }
+
+GAPIC_PLUGIN_ENTRY(nodemetrics, gapic_module_init_statistics_exdistr_statistic_nodemetrics,
+                   NODEMETRICS_PREDICATES)

@@ -37,7 +37,7 @@ int gapic_module_init_statistics_lsqsolve_lsqsolve(machine *) {
 }
 
 int lsqsolve_coeffs(machine *m) {
-    static const char who[] = "lsqsolve_coeffs/2";
+    static constexpr const char *who = GAPIC_WHO(lsqsolve_coeffs);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         const long out = gapic_arg(2);
@@ -53,7 +53,7 @@ int lsqsolve_coeffs(machine *m) {
 }
 
 int lsqsolve_resvar(machine *m) {
-    static const char who[] = "lsqsolve_resvar/2";
+    static constexpr const char *who = GAPIC_WHO(lsqsolve_resvar);
     return gapic_foreign_call(m, who, [] {
         const long h = gapic_arg(1);
         const long out = gapic_arg(2);
@@ -74,3 +74,5 @@ int lsqsolve_resvar(machine *m) {
 }
 
 }  // extern "C"
+
+GAPIC_PLUGIN_ENTRY(lsqsolve, gapic_module_init_statistics_lsqsolve_lsqsolve, LSQSOLVE_PREDICATES)

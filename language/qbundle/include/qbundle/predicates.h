@@ -30,10 +30,9 @@ int gapic_module_init_language_qbundle_qbundle(machine *m);
     X(hierstore_unselect_all, 1) X(hierstore_get_int_attribute, 5)                                \
     X(hierstore_get_double_attribute, 5) X(hierstore_get_int_vector_attribute, 5)
 
-#define QBUNDLE_DECLARE(name, arity) int name(machine *m);
-QBUNDLE_PREDICATES(QBUNDLE_DECLARE)
-#undef QBUNDLE_DECLARE
 }
+#include "gapic/plugin_table.h"
+GAPIC_DECLARE_PREDICATES(QBUNDLE_PREDICATES)
 
 // The symbol slot of goal/3, taken by the start-up predicate.
 extern int *qbundle_goal_functor;
