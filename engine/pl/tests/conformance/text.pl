@@ -91,6 +91,18 @@ text_case(read_from('f((a :- b)).', T, []), [T = f((a :- b))]).
 text_case(read_from('0x1F + 0''a.', T, []), [T = 31 + 97]).
 text_case(read_from('1.5e3.', T, []), [T = 1500.0]).
 text_case(read_from('', T, []), [T = end_of_file]).
+% A comment ends at its line end or at */ whatever bytes it holds: UTF-8 text, an editor's
+% curly apostrophe, an 8-bit code page's quotes, a byte 127 to 160. Quoted text keeps such
+% bytes as they are; outside quotes and comments they are not characters of the syntax.
+text_case(read_from('% it‚Äôs √©t√©\nf(a).', T, []), [T = f(a)]).
+text_case(read_from('/* it‚Äôs √©t√© */ f(a).', T, []), [T = f(a)]).
+text_case(read_from('% ìquotedî Ö † \nf(a).', T, []), [T = f(a)]).
+text_case(read_from('/* ìquotedî Ö †  */ f(a).', T, []), [T = f(a)]).
+text_case(read_from('f(a). % Ä', T, []), [T = f(a)]).
+text_case(read_from('f(/* Ä\nü */ a).', T, []), [T = f(a)]).
+text_case((read_from('f(\'caf√©\', "ì\"). ', f(A, S), []), atom_codes(A, C)), [C = [0'c, 0'a, 0'f, 195, 169], S = [147]]).
+text_case(read_from('f(ì).', _, []), error(syntax_error(_))).
+text_case(read_from('/* ‚Äô', _, []), error(syntax_error(_))).
 text_case(read_from('a.', _, [bogus]), error(domain_error(read_option, bogus))).
 % read/1,2 raise a syntax error, and unify only once the term is read.
 text_case(read2_from('foo(X, Y, X).', T), [T = foo(A, _, A)]).
