@@ -587,12 +587,32 @@ int b_needs_recompile_2(machine* m) {
     return first_number(atom_cell_name(compiled)) != code_format_number;
 }
 
+// Digits-Number as C's printf writes Number with conversion e, f or g and precision Digits
+// (0 to 1000), into the atom `result`; 0 (failure) for arguments of another kind.
+int format_float(machine* m, char conversion, term_cell spec, term_cell result) {
+    if (!is_structure(spec) || structure_arity(*cell_ptr(spec)) != 2) return 0;
+    const term_cell digits = deref(cell_ptr(spec)[1]), number = deref(cell_ptr(spec)[2]);
+    if (!is_int(digits) || int_value(digits) < 0 || int_value(digits) > 1000) return 0;
+    double value;
+    if (is_int(number)) value = int_value(number);
+    else if (is_float_term(number)) value = float_at(cell_ptr(number));
+    else return 0;
+    const char format[] = {'%', '.', '*', conversion, 0};
+    const int length = std::snprintf(nullptr, 0, format, int_value(digits), value);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, int_value(digits), value);
+    text.resize(static_cast<size_t>(length));
+    return bind(m, result, make_atom_term(text.c_str(), m));
+}
+
 int b_io_utils_3(machine* m) {
     const term_cell op = arg(m, 1), first = arg(m, 2), second = arg(m, 3);
     if (!is_int(op)) {
         say(m, stderr, "Bad argument for io_utils_a/3\n");
         return -1;
     }
+    if (int_value(op) >= 3 && int_value(op) <= 5)
+        return format_float(m, "efg"[int_value(op) - 3], first, second);
     if (int_value(op) == 1) {
         if (!is_atom(first)) return say(m, stderr, "Illegal first argument for rename_file/2\n"), -1;
         if (!is_atom(second))
