@@ -600,7 +600,8 @@ open(F, M, S, Options) :- '$open_stream'(F, M, S, Options, open/4).
     '$open_args'(F, M, S, Options, Mode, PI),
     '$open_options'(Options, PI, o(text, eof_code, none, []), o(Type, Action, Repos, Aliases)),
     '$open_allowed'(F, Mode, Repos, Aliases, PI),
-    (   catch('$open'(F, Mode, S0), error(system_error(_), _), fail) -> true
+    OwnMode is Mode + 10,
+    (   catch('$open'(F, OwnMode, S0), error(system_error(_), _), fail) -> true
     ;   throw(error(permission_error(open, source_sink, F), PI))
     ),
     '$stream_set'(S0, type, Type),

@@ -92,6 +92,14 @@ FILE* open_for_writing(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+// The message of a file that could not be opened, with the reason; none without a stream.
+void report_open_failure(machine* m, FILE* message_stream, const char* message, term_cell name) {
+    const int error = errno;
+    if (message_stream == nullptr) return;
+    say(m, message_stream, message, atom_cell_name(name));
+    say_reason(m, message_stream, error);
+}
+
 // A new input slot on `path` named by `name`; 0 after the messages when it cannot be opened.
 int open_input_slot(machine* m, term_cell name, const std::string& path, FILE* message_stream,
                     const char* message) {
@@ -99,9 +107,7 @@ int open_input_slot(machine* m, term_cell name, const std::string& path, FILE* m
     if (number == 0) return 0;
     const int fd = open_for_reading(path);
     if (fd < 0) {
-        const int error = errno;
-        say(m, message_stream, message, atom_cell_name(name));
-        say_reason(m, message_stream, error);
+        report_open_failure(m, message_stream, message, name);
         return 0;
     }
     stream_slot& slot = m->slots[number];
@@ -118,9 +124,7 @@ int open_output_slot(machine* m, term_cell name, const std::string& path, const 
     if (number == 0) return 0;
     FILE* file = open_for_writing(path, mode);
     if (file == nullptr) {
-        const int error = errno;
-        say(m, message_stream, message, atom_cell_name(name));
-        say_reason(m, message_stream, error);
+        report_open_failure(m, message_stream, message, name);
         return 0;
     }
     stream_slot& slot = m->slots[number];
@@ -344,21 +348,26 @@ int b_told_0(machine* m) {
 
 // --- opening, closing, flushing ----------------------------------------------------------------
 
+// Modes 1 read, 2 write, 3 append. Modes 11, 12, 13 are the same for open/3,4: a file that
+// another stream has open gets a stream of its own, and a file that cannot be opened fails
+// without a message (the caller raises the error).
 int b_dollar_open_3(machine* m) {
     const term_cell file = arg(m, 1), mode = arg(m, 2), stream = arg(m, 3);
     if (!is_atom(file) || !is_int(mode) || !is_unbound(stream)) return 0;
-    const int open_mode = int_value(mode);
+    const bool own_stream = int_value(mode) > 10;
+    const int open_mode = own_stream ? int_value(mode) - 10 : int_value(mode);
     int number;
-    if (find_stream_by_name(m, atom_number_of(file), &number) &&
+    if (!own_stream && find_stream_by_name(m, atom_number_of(file), &number) &&
         !(open_mode == 1 && m->slots[number].kind == STREAM_INPUT_FD)) {
         say(m, stderr, "ERROR1 opening file: file %s already open\n", atom_cell_name(file));
         return 0;
     }
+    FILE* messages = own_stream ? nullptr : stdout;
     const std::string path = expanded(file);
     if (open_mode == 1)
-        number = open_input_slot(m, file, path, stdout, "Could not open file %s for reading2\n");
+        number = open_input_slot(m, file, path, messages, "Could not open file %s for reading2\n");
     else if (open_mode == 2 || open_mode == 3)
-        number = open_output_slot(m, file, path, open_mode == 2 ? "w" : "a", stdout,
+        number = open_output_slot(m, file, path, open_mode == 2 ? "w" : "a", messages,
                                   "Could not open file %s\n");
     else
         return 0;
