@@ -41,7 +41,9 @@ my_use_module(Spec, Imports) :-
 '$load_library_once'(Name, PI) :-
     atom_concat_ggf('lib/', Name, Path0),
     atom_concat_ggf(Path0, '.w', Path),
-    (   catch(consult(Path, lib), error(_, _), fail) -> true
+    (   catch(load_file(Path, lib_exists), _, fail),
+        catch(consult(Path, lib), error(_, _), fail)
+    ->  true
     ;   throw(error(existence_error(source_sink, library(Name)), PI))
     ),
     nb_setval(Name, '$lib_loaded', true).
@@ -136,7 +138,36 @@ my_use_module(Spec, Imports) :-
 '$autoload'(sumlist, 2, lists).
 '$autoload'(max_member, 2, lists).
 '$autoload'(min_member, 2, lists).
+'$autoload'(append, 2, lists).
+'$autoload'(select, 4, lists).
+'$autoload'(selectchk, 4, lists).
+'$autoload'(nextto, 3, lists).
+'$autoload'(partition, 4, lists).
+'$autoload'(partition, 5, lists).
+'$autoload'(subseq, 3, lists).
+'$autoload'(is_set, 1, lists).
+'$autoload'(proper_length, 2, lists).
+'$autoload'(sumlist, 3, lists).
+'$autoload'(nth0, 4, lists).
+'$autoload'(nth1, 4, lists).
 '$autoload'(list_call, 1, meta).
+'$autoload'(is_ordset, 1, ordsets).
+'$autoload'(list_to_ord_set, 2, ordsets).
+'$autoload'(ord_union, 3, ordsets).
+'$autoload'(ord_union, 2, ordsets).
+'$autoload'(ord_subtract, 3, ordsets).
+'$autoload'(ord_intersection, 3, ordsets).
+'$autoload'(ord_intersection, 2, ordsets).
+'$autoload'(ord_memberchk, 2, ordsets).
+'$autoload'(ord_subset, 2, ordsets).
+'$autoload'(ord_add_element, 3, ordsets).
+'$autoload'(ord_del_element, 3, ordsets).
+'$autoload'(ord_insert, 3, ordsets).
+'$autoload'(ord_disjoint, 2, ordsets).
+'$autoload'(ord_intersect, 2, ordsets).
+'$autoload'(ord_selectchk, 3, ordsets).
+'$autoload'(ord_symdiff, 3, ordsets).
+'$autoload'(ord_empty, 1, ordsets).
 '$autoload'(write_fact, 2, meta).
 '$autoload'(write_facts, 2, meta).
 '$autoload'(write_shared, 1, sharing_io).

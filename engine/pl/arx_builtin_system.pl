@@ -227,7 +227,8 @@ listing(Spec) :-
     (   \+ \+ functor(H, N, A) -> Out = [H|Out1] ; Out = Out1 ),
     '$heads_named'(Hs, N, A, Out1).
 
-% '$dynamic_heads'(Hs): the dynamic predicates of module user, sorted by name and arity.
+% '$dynamic_heads'(Hs): the dynamic predicates of module user (but the images' own, named with
+% a $), sorted by name and arity.
 '$dynamic_heads'(Hs) :-
     current_key_i(_, '$dyn', L0),
     L = L0,
@@ -236,7 +237,7 @@ listing(Spec) :-
     '$pair_values'(Sorted, Hs).
 '$dyn_keys'([], []).
 '$dyn_keys'([H, _|Ks], Out) :-
-    (   '$user_head'(H) -> functor(H, N, A), Out = [N/A-H|Out1] ; Out = Out1 ),
+    (   '$user_head'(H), functor(H, N, A), \+ atom_concat('$', _, N) -> Out = [N/A-H|Out1] ; Out = Out1 ),
     '$dyn_keys'(Ks, Out1).
 '$user_head'(H) :- atom(H), !, module(H, user).
 '$user_head'(H) :- add_module(H, user, _).
@@ -509,3 +510,59 @@ current_char_conversion(In, Out) :-
 '$conversion_char'(C, PI) :- var(C), !, throw(error(instantiation_error, PI)).
 '$conversion_char'(C, _) :- '$char'(C), !.
 '$conversion_char'(_, PI) :- throw(error(representation_error(character), PI)).
+
+% ---------------------------------------------------------------------------------------------
+% The recorded database (a dynamic predicate of the images, which listing/0 leaves out as it
+% does every name that starts with $): terms kept under a key (an atom, an integer, or a compound term, of
+% which only the name and arity count), each with a reference '$record'(N) that erase/1 takes.
+% recorda/2,3 put a term first under its key, recordz/2,3 last; recorded/2,3 enumerates them.
+:- dynamic '$recorded'/3.
+recorda(K, T) :- recorda(K, T, _).
+recorda(K, T, R) :-
+    '$record_key'(K, recorda/3, Key),
+    '$record_ref_free'(R, recorda/3),
+    '$record_new'(Id),
+    asserta('$recorded'(Key, Id, T)),
+    R = '$record'(Id).
+recordz(K, T) :- recordz(K, T, _).
+recordz(K, T, R) :-
+    '$record_key'(K, recordz/3, Key),
+    '$record_ref_free'(R, recordz/3),
+    '$record_new'(Id),
+    assertz('$recorded'(Key, Id, T)),
+    R = '$record'(Id).
+recorded(K, T) :- recorded(K, T, _).
+recorded(K, T, R) :-
+    (   var(K) -> true ; '$record_key'(K, recorded/3, Key) ),
+    (   var(R) -> true
+    ;   R = '$record'(Id0), integer(Id0) -> Id = Id0
+    ;   throw(error(type_error(db_reference, R), recorded/3))
+    ),
+    '$recorded'(Key, Id, T),
+    K = Key,
+    R = '$record'(Id).
+% erase(Ref): the recorded term of Ref is gone; fails when it was erased already.
+erase(R) :-
+    (   var(R) -> throw(error(instantiation_error, erase/1))
+    ;   R = '$record'(Id), integer(Id) -> retract('$recorded'(_, Id, _))
+    ;   throw(error(type_error(db_reference, R), erase/1))
+    ).
+'$record_key'(K, PI, _) :- var(K), !, throw(error(instantiation_error, PI)).
+'$record_key'(K, _, K) :- atom(K), !.
+'$record_key'(K, _, K) :- integer(K), !.
+'$record_key'(K, _, Key) :- compound(K), !, functor(K, N, A), functor(Key, N, A).
+'$record_key'(K, PI, _) :- throw(error(type_error(key, K), PI)).
+'$record_ref_free'(R, _) :- var(R), !.
+'$record_ref_free'(R, PI) :- throw(error(uninstantiation_error(R), PI)).
+'$record_new'(Id) :-
+    (   nb_getval('$record_count', N) -> true ; N = 0 ),
+    Id is N + 1,
+    nb_setval('$record_count', Id).
+
+% portray_clause(Clause), portray_clause(Stream, Clause): Clause written as listing/1 writes
+% one: quoted, its variables named A, B, ..., its body laid out one goal a line, a full stop.
+portray_clause(C) :- '$output'(O), '$portray_any'(O, C).
+portray_clause(S, C) :- '$stream'(S, portray_clause/2, text_out, O), '$portray_any'(O, C).
+'$portray_any'(O, C) :-
+    (   nonvar(C), C = (_ :- _) -> C1 = C ; C1 = (C :- true) ),
+    \+ \+ '$portray_clause'(O, C1).

@@ -690,6 +690,8 @@ int b_load_file_2(machine* m) {
     const term_cell path = arg(m, 1), kind = arg(m, 2);
     if (!is_atom(path)) return 0;
     const char* name = atom_cell_name(path);
+    if (is_atom(kind) && std::strcmp(atom_cell_name(kind), "lib_exists") == 0)
+        return library_code_exists(name) ? 1 : 0;
     if (is_atom(kind) && std::strcmp(atom_cell_name(kind), "lib") == 0) {
         if (load_library_code(name, m, atom_number_of(path)) == 1) return 1;
         say(m, stderr, "loading library %s failed!\n", name);
