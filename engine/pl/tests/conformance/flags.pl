@@ -9,7 +9,7 @@ flags_case(current_prolog_flag(integer_rounding_function, X), [X = toward_zero])
 flags_case(current_prolog_flag(max_arity, X), [X = 255]).
 flags_case(current_prolog_flag(char_conversion, X), [X = off]).
 flags_case(current_prolog_flag(debug, X), [X = off]).
-flags_case(current_prolog_flag(unknown, X), [X = warning]).
+flags_case(current_prolog_flag(unknown, warning), true).
 flags_case(current_prolog_flag(double_quotes, X), [X = codes]).
 flags_case((current_prolog_flag(max_integer, M), X is M + 1, X < M), true).
 flags_case(current_prolog_flag(5, _), error(type_error(atom, 5))).
