@@ -1452,8 +1452,7 @@ error_builtin_arith4(X, Op, N, A) :-
 
 '$evaluable_op'(Op) :- '$evaluable'(Op, _), !.
 
-'$member'(X, [X|_]).
-'$member'(X, [_|L]) :- '$member'(X, L).
+'$member'(X, [Y|Ys]) :- '$member_'(Ys, X, Y).
 
 '$evaluable'(+, 2). '$evaluable'(-, 2). '$evaluable'(*, 2). '$evaluable'(/, 2).
 '$evaluable'(//, 2). '$evaluable'(mod, 2). '$evaluable'(<<, 2). '$evaluable'(>>, 2).
@@ -1500,8 +1499,11 @@ error_message(N) :-
 append([], L, L).
 append([H|T], L, [H|R]) :- append(T, L, R).
 
-member(X, [X|_]).
-member(X, [_|T]) :- member(X, T).
+% member/2 walks the list one element behind, so that first-argument indexing on the rest
+% leaves no choicepoint at the last element: member(X, [a]) answers once and is done.
+member(X, [Y|Ys]) :- '$member_'(Ys, X, Y).
+'$member_'(_, X, X).
+'$member_'([Y|Ys], X, _) :- '$member_'(Ys, X, Y).
 
 memberchk(X, L) :- member(X, L), !.
 

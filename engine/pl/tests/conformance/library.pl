@@ -2,6 +2,17 @@
 % first call without use_module/1, the recorded database, character types, case conversion,
 % term text, portray_clause/1,2 and sort/4.
 
+% member/2 and append/3 leave no choicepoint once the list's end is reached: the cleanup of
+% setup_call_cleanup/3 runs at once after a deterministic exit only.
+library_case(library_det(member(X, [a])), [X = a]).
+library_case(library_det(member(b, [a, b])), true).
+library_case(library_det(append([a], [b], L)), [L = [a, b]]).
+library_case(library_det(append([], [b], L)), [L = [b]]).
+library_case(library_nondet(member(X, [a, b])), [X = a]).
+library_case(findall(X, member(X, [a, b, c]), L), [L = [a, b, c]]).
+library_case(findall(L-R, append(L, R, [1, 2]), S), [S = [[]-[1, 2], [1]-[2], [1, 2]-[]]]).
+library_case((member(X, L), L = [Y|_], X == Y), true).
+
 % library(lists), loaded on the first call of one of its predicates.
 library_case(subtract([1, 2, 3, 2], [2], L), [L = [1, 3]]).
 library_case(findall(X-R, select(X, [a, b], R), L), [L = [a-[b], b-[a]]]).
@@ -82,3 +93,11 @@ library_case(written(portray_clause(f('A', _, "s")), T), [T = 'f(\'A\',A,[115]).
 
 union(A, B, mine(A, B)).
 library_order(X, O) :- compare(O, X, 3).
+
+% library_det(G): G succeeds leaving no choicepoint; library_nondet(G): G succeeds leaving one.
+library_det(G) :- library_exit(G, closed).
+library_nondet(G) :- library_exit(G, open).
+library_exit(G, State) :-
+    nb_setval(library_exit, open),
+    setup_call_cleanup(true, G, nb_setval(library_exit, closed)),
+    nb_getval(library_exit, State), !.
