@@ -29,6 +29,8 @@ library_case(sumlist([1, 2], 10, S), [S = 13]).
 library_case(findall(S, subseq([1, 2], S, _), L), [L = [[1, 2], [1], [2], []]]).
 library_case((last([1, 2, 3], X), sum_list([1, 2, 3], S)), [X = 3, S = 6]).
 library_case((list_to_set([a, b, a], S), delete([a, b, a], a, D)), [S = [a, b], D = [b]]).
+% Every predicate the table of first-call loading names is defined by its library.
+library_case(findall(N/A, ('$autoload'(N, A, Lib), use_module(library(Lib)), \+ current_predicate(N/A)), L), [L = []]).
 % A definition in the program wins over the library's.
 library_case(union([a], [b], U), [U = mine([a], [b])]).
 % library(ordsets).
