@@ -92,6 +92,11 @@ int load_code_file(const char *path, machine *m, int32_t file_atom) {
     return result;
 }
 
+bool library_code_exists(const char *name) {
+    int64_t time = 0;
+    return find_image(name) != nullptr || file_modification_time(library_file_path(name).c_str(), time);
+}
+
 int load_library_code(const char *name, machine *m, int32_t file_atom) {
     const code_image *image = find_image(name);
     if (image == nullptr) {

@@ -31,6 +31,9 @@ enum : int { LOAD_DONE = 1, LOAD_REFUSED = 2, LOAD_NOT_READ = 3 };
 // (the sections before it stay loaded).
 int load_code_file(const char *path, machine *m, int32_t file_atom);
 
+// Whether the library `name` (lib/NAME.w) can be loaded: a built-in image or a file under the
+// home directory. Nothing is printed.
+bool library_code_exists(const char *name);
 // Loads the library name: the built-in image of that name, else the file under the home
 // directory (an absolute name is taken as it is). 1 when loaded, 0 when it cannot be found or
 // an image has another format (after a message on standard error).

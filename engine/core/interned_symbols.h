@@ -27,7 +27,8 @@
     X(equals_2, "=", 2) \
     X(dot_2, ".", 2) \
     X(query_1, "?-", 1) \
-    X(throw_1, "throw", 1)
+    X(throw_1, "throw", 1) \
+    X(undefined_procedure_2, "$undefined_procedure", 2)
 
 enum class interned_atom_id : int {
 #define INTERNED_ATOM_ID(id, name) id,

@@ -231,6 +231,21 @@ void report_undefined(machine &w, int32_t f)
                  static_cast<long>(entry.arity), atom_name(module_name_atom(entry.module)));
 }
 
+// The predicate that takes over a call to the undefined predicate f: '$undefined_procedure'/2
+// of the images (it loads a library that defines f, or acts as the unknown flag says), or -1
+// while the images do not define it.
+int32_t undefined_handler(int32_t f)
+{
+    const int32_t handler = interned_functor(interned_functor_id::undefined_procedure_2);
+    return entries[handler] == 0 || f == handler ? -1 : handler;
+}
+
+// The module of f as an atom: the handler's second argument.
+term_cell undefined_module_atom(int32_t f)
+{
+    return make_atom(module_name_atom(functab[f].module));
+}
+
 bool debugger_selects(int32_t f)
 {
     if (emulator_state.debug_skip_flag)
@@ -451,9 +466,19 @@ fail:
     P = AT(w.B[CHP_ALTERNATIVE]);
     DISPATCH();
 
-undefined_predicate:
-    report_undefined(w, goal_functor);
-    FAIL();
+undefined_predicate: {
+    const int32_t handler = undefined_handler(goal_functor);
+    if (handler < 0) {
+        report_undefined(w, goal_functor);
+        FAIL();
+    }
+    // The call's heap test left H below the limit: the goal term (at most 256 cells) fits in
+    // the margin above it.
+    w.A[1] = build_goal_term(&w, goal_functor);
+    w.A[2] = undefined_module_atom(goal_functor);
+    goal_functor = handler;
+    goto enter_predicate;
+}
 
 not_available:
     std::fprintf(w.error_stream, "instruction %s is not available\n", opcode_table[pending_op].name);

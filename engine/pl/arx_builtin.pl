@@ -600,7 +600,8 @@ open(F, M, S, Options) :- '$open_stream'(F, M, S, Options, open/4).
     '$open_args'(F, M, S, Options, Mode, PI),
     '$open_options'(Options, PI, o(text, eof_code, none, []), o(Type, Action, Repos, Aliases)),
     '$open_allowed'(F, Mode, Repos, Aliases, PI),
-    (   catch('$open'(F, Mode, S0), error(system_error(_), _), fail) -> true
+    OwnMode is Mode + 10,
+    (   catch('$open'(F, OwnMode, S0), error(system_error(_), _), fail) -> true
     ;   throw(error(permission_error(open, source_sink, F), PI))
     ),
     '$stream_set'(S0, type, Type),
@@ -898,36 +899,46 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
 '$fmt_digits'([C|Cs], N0, N, Rest) :- C >= 0'0, C =< 0'9, !,
     N1 is N0 * 10 + C - 0'0, '$fmt_digits'(Cs, N1, N, Rest).
 '$fmt_digits'(Cs, N, N, Cs).
-'$fmt_arg'([A|As], A, As) :- !.
-'$fmt_arg'([], _, _) :- '$fmt_error'('not enough arguments', []).
-'$fmt_do'(0'w, _, As0, As, w(A, 0)) :- !, '$fmt_arg'(As0, A, As).
-'$fmt_do'(0'p, _, As0, As, w(A, 1)) :- !, '$fmt_arg'(As0, A, As).
-'$fmt_do'(0'q, _, As0, As, w(A, 1)) :- !, '$fmt_arg'(As0, A, As).
-'$fmt_do'(0'a, _, As0, As, w(A, 0)) :- !, '$fmt_arg'(As0, A, As),
-    (   atomic(A) -> true ; '$fmt_error'('~a expects an atomic argument', A) ).
-'$fmt_do'(0'd, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, A, As),
+% '$fmt_arg'(Args, Directive, A, Rest): the next argument; none left is an error that names
+% the directive.
+'$fmt_arg'([A|As], _, A, As) :- !.
+'$fmt_arg'([], D, _, _) :- atom_codes(X, [0'~, D]), '$fmt_error'('not enough arguments', X).
+'$fmt_do'(0'w, _, As0, As, w(A, 0)) :- !, '$fmt_arg'(As0, 0'w, A, As).
+'$fmt_do'(0'p, _, As0, As, w(A, 1)) :- !, '$fmt_arg'(As0, 0'p, A, As).
+'$fmt_do'(0'q, _, As0, As, w(A, 1)) :- !, '$fmt_arg'(As0, 0'q, A, As).
+'$fmt_do'(0'a, _, As0, As, w(A, 0)) :- !, '$fmt_arg'(As0, 0'a, A, As),
+    (   atom(A) -> true ; '$fmt_error'('~a expects an atom', A) ).
+'$fmt_do'(0'd, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, 0'd, A, As),
     (   integer(A) -> true ; '$fmt_error'('~d expects an integer argument', A) ),
     '$fmt_decimal'(A, N, Codes).
-'$fmt_do'(0's, _, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, Codes, As),
+'$fmt_do'(0's, _, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, 0's, Codes, As),
     (   '$proper_list'(Codes) -> true ; '$fmt_error'('~s expects a list of codes', Codes) ).
-'$fmt_do'(0'e, N, As0, As, w(A, 0)) :- !, '$fmt_arg'(As0, A0, As), '$fmt_number'(A0, N, A).
-'$fmt_do'(0'f, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, A, As),
-    (   number(A) -> true ; '$fmt_error'('~f expects a number', A) ),
-    ( N == none -> D = 6 ; D = N ),
-    '$fmt_fixed'(A, D, Codes).
-'$fmt_do'(0'g, N, As0, As, w(A, 0)) :- !, '$fmt_arg'(As0, A0, As), '$fmt_number'(A0, N, A).
+'$fmt_do'(0'e, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, 0'e, A, As), '$fmt_float'(0'e, N, A, Codes).
+'$fmt_do'(0'f, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, 0'f, A, As), '$fmt_float'(0'f, N, A, Codes).
+'$fmt_do'(0'g, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, 0'g, A, As), '$fmt_float'(0'g, N, A, Codes).
 '$fmt_do'(0'n, N, As, As, t(Codes)) :- !, ( N == none -> K = 1 ; K = N ), '$fmt_repeat'(K, 10, Codes).
-'$fmt_do'(0'c, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, C, As),
+'$fmt_do'(0'c, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, 0'c, C, As),
     (   integer(C), C > 0 -> true ; '$fmt_error'('~c expects a character code', C) ),
     ( N == none -> K = 1 ; K = N ), '$fmt_repeat'(K, C, Codes).
-'$fmt_do'(0'i, _, As0, As, none) :- !, '$fmt_arg'(As0, _, As).
+'$fmt_do'(0'i, _, As0, As, none) :- !, '$fmt_arg'(As0, 0'i, _, As).
 '$fmt_do'(0'~, _, As, As, t([0'~])) :- !.
 '$fmt_do'(0't, N, As, As, fill(C)) :- !, ( N == none -> C = 32 ; C = N ).
 '$fmt_do'(0'|, N, As, As, stop(N, abs)) :- !.
 '$fmt_do'(0'+, N, As, As, stop(K, rel)) :- !, ( N == none -> K = 8 ; K = N ).
 '$fmt_do'(D, _, _, _, _) :- name(X, [D]), '$fmt_error'('unknown directive', X).
-'$fmt_number'(A, _, A) :- number(A), !.
-'$fmt_number'(A, _, _) :- '$fmt_error'('expected a number', A).
+% ~Ne, ~Nf, ~Ng: the number as C's printf writes it with %.Ne, %.Nf, %.Ng (N is 6 when
+% absent, at most 1000).
+'$fmt_float'(D, N, A, Codes) :-
+    (   number(A) -> true
+    ;   atom_codes(M, [0'~, D|" expects a number"]), '$fmt_error'(M, A)
+    ),
+    (   N == none -> K = 6
+    ;   N =< 1000 -> K = N
+    ;   '$fmt_error'('bad column or count argument', N)
+    ),
+    Op is D - 0'e + 3,
+    io_utils(Op, K-A, Text),
+    atom_codes(Text, Codes).
 '$fmt_repeat'(0, _, []) :- !.
 '$fmt_repeat'(K, C, [C|Cs]) :- K1 is K - 1, '$fmt_repeat'(K1, C, Cs).
 % ~Nd: the integer with a decimal point inserted N digits from the right.
@@ -948,16 +959,6 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
 '$fmt_length'([_|Xs], L0, L) :- L1 is L0 + 1, '$fmt_length'(Xs, L1, L).
 '$fmt_split'(0, L, [], L) :- !.
 '$fmt_split'(K, [X|Xs], [X|Ys], R) :- K1 is K - 1, '$fmt_split'(K1, Xs, Ys, R).
-% ~Nf: fixed point with N digits after the point, rounded half away from zero.
-'$fmt_fixed'(A, D, Codes) :-
-    '$fmt_power'(D, P),
-    I is round(abs(A) * P),
-    ( A < 0, I > 0 -> Sign = [0'-] ; Sign = [] ),
-    '$fmt_decimal'(I, D, Body),
-    '$append'(Sign, Body, Codes).
-'$fmt_power'(0, 1) :- !.
-'$fmt_power'(D, P) :- D1 is D - 1, '$fmt_power'(D1, P1), P is P1 * 10.
-
 % '$fmt_emit'(Pieces, Out, Column, SegmentStart, Segment): pieces up to a column stop are
 % held back (in reverse) until the stop says how much filling they need.
 '$fmt_emit'([], O, _, _, Seg) :- '$fmt_flush_segment'(Seg, O, 0).
@@ -1452,8 +1453,7 @@ error_builtin_arith4(X, Op, N, A) :-
 
 '$evaluable_op'(Op) :- '$evaluable'(Op, _), !.
 
-'$member'(X, [X|_]).
-'$member'(X, [_|L]) :- '$member'(X, L).
+'$member'(X, [Y|Ys]) :- '$member_'(Ys, X, Y).
 
 '$evaluable'(+, 2). '$evaluable'(-, 2). '$evaluable'(*, 2). '$evaluable'(/, 2).
 '$evaluable'(//, 2). '$evaluable'(mod, 2). '$evaluable'(<<, 2). '$evaluable'(>>, 2).
@@ -1500,8 +1500,11 @@ error_message(N) :-
 append([], L, L).
 append([H|T], L, [H|R]) :- append(T, L, R).
 
-member(X, [X|_]).
-member(X, [_|T]) :- member(X, T).
+% member/2 walks the list one element behind, so that first-argument indexing on the rest
+% leaves no choicepoint at the last element: member(X, [a]) answers once and is done.
+member(X, [Y|Ys]) :- '$member_'(Ys, X, Y).
+'$member_'(_, X, X).
+'$member_'([Y|Ys], X, _) :- '$member_'(Ys, X, Y).
 
 memberchk(X, L) :- member(X, L), !.
 

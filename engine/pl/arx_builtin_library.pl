@@ -41,7 +41,9 @@ my_use_module(Spec, Imports) :-
 '$load_library_once'(Name, PI) :-
     atom_concat_ggf('lib/', Name, Path0),
     atom_concat_ggf(Path0, '.w', Path),
-    (   catch(consult(Path, lib), error(_, _), fail) -> true
+    (   catch(load_file(Path, lib_exists), _, fail),
+        catch(consult(Path, lib), error(_, _), fail)
+    ->  true
     ;   throw(error(existence_error(source_sink, library(Name)), PI))
     ),
     nb_setval(Name, '$lib_loaded', true).
@@ -52,3 +54,131 @@ my_use_module(Spec, Imports) :-
     ;   consult(File),
         nb_setval(Path, '$file_loaded', true)
     ).
+
+% '$undefined_procedure'(Goal, Module): entered by the engine in place of a call to a predicate
+% that has no definition (Module is the predicate's). A predicate that a shipped library
+% exports is loaded with its library the first time it is called, and the call goes on; a
+% library already loaded is not loaded again. Otherwise the unknown flag says what happens:
+% warning reports the call and fails, error raises an existence error, fail fails.
+'$undefined_procedure'(G, M) :-
+    functor(G, N, A),
+    (   '$autoload'(N, A, Lib), \+ nb_getval(Lib, '$lib_loaded', _)
+    ->  '$load_library_once'(Lib, N/A),
+        call(G)
+    ;   '$prolog_flag'(1, 0, Mode),
+        '$unknown_procedure'(Mode, N, A, M)
+    ).
+
+'$unknown_procedure'(error, N, A, _) :- !,
+    throw(error(existence_error(procedure, N/A), N/A)).
+'$unknown_procedure'(warn, N, A, M) :- !,
+    format(user_error, 'Undefined predicate ~w/~w from module ~w~n', [N, A, M]),
+    fail.
+
+% '$autoload'(Name, Arity, Library): the predicates of the shipped libraries, each found on
+% its first call.
+'$autoload'(new_array, 2, array).
+'$autoload'(array_get, 3, array).
+'$autoload'(array_set, 3, array).
+'$autoload'(array_size, 2, array).
+'$autoload'(list_to_array, 2, array).
+'$autoload'(array_to_list, 2, array).
+'$autoload'(empty_assoc, 1, assoc).
+'$autoload'(put_assoc, 4, assoc).
+'$autoload'(get_assoc, 3, assoc).
+'$autoload'(get_assoc, 5, assoc).
+'$autoload'(list_to_assoc, 2, assoc).
+'$autoload'(ord_list_to_assoc, 2, assoc).
+'$autoload'(assoc_to_list, 2, assoc).
+'$autoload'(assoc_to_keys, 2, assoc).
+'$autoload'(assoc_to_values, 2, assoc).
+'$autoload'(del_assoc, 4, assoc).
+'$autoload'(del_min_assoc, 4, assoc).
+'$autoload'(del_max_assoc, 4, assoc).
+'$autoload'(min_assoc, 3, assoc).
+'$autoload'(max_assoc, 3, assoc).
+'$autoload'(gen_assoc, 3, assoc).
+'$autoload'(map_assoc, 2, assoc).
+'$autoload'(map_assoc, 3, assoc).
+'$autoload'(is_assoc, 1, assoc).
+'$autoload'(transpose_pairs, 2, assoc).
+'$autoload'(pairs_keys_values, 3, assoc).
+'$autoload'(pairs_keys, 2, assoc).
+'$autoload'(pairs_values, 2, assoc).
+'$autoload'(bit_arrays_create, 2, bit_array).
+'$autoload'(bit_arrays_size, 2, bit_array).
+'$autoload'(bit_arrays_clear, 0, bit_array).
+'$autoload'(bit_array_set, 2, bit_array).
+'$autoload'(bit_array_set_list, 2, bit_array).
+'$autoload'(bit_array_get, 3, bit_array).
+'$autoload'(bit_array_test, 2, bit_array).
+'$autoload'(bit_array_member, 2, bit_array).
+'$autoload'(bit_array_members, 2, bit_array).
+'$autoload'(bit_array_count, 2, bit_array).
+'$autoload'(bit_array_empty, 1, bit_array).
+'$autoload'(bit_array_union_into, 2, bit_array).
+'$autoload'(bit_array_subset, 2, bit_array).
+'$autoload'(bit_array_disjoint, 2, bit_array).
+'$autoload'(bit_array_common_count, 3, bit_array).
+'$autoload'(bit_matrix_create, 2, bit_matrix).
+'$autoload'(bit_matrix_size, 2, bit_matrix).
+'$autoload'(bit_matrix_set, 2, bit_matrix).
+'$autoload'(bit_matrix_get, 3, bit_matrix).
+'$autoload'(bit_matrix_clear, 0, bit_matrix).
+'$autoload'(findall_unique, 3, findall_unique).
+'$autoload'(select, 3, lists).
+'$autoload'(selectchk, 3, lists).
+'$autoload'(subtract, 3, lists).
+'$autoload'(intersection, 3, lists).
+'$autoload'(union, 3, lists).
+'$autoload'(delete, 3, lists).
+'$autoload'(list_to_set, 2, lists).
+'$autoload'(permutation, 2, lists).
+'$autoload'(flatten, 2, lists).
+'$autoload'(sumlist, 2, lists).
+'$autoload'(max_member, 2, lists).
+'$autoload'(min_member, 2, lists).
+'$autoload'(append, 2, lists).
+'$autoload'(select, 4, lists).
+'$autoload'(selectchk, 4, lists).
+'$autoload'(nextto, 3, lists).
+'$autoload'(partition, 4, lists).
+'$autoload'(partition, 5, lists).
+'$autoload'(subseq, 3, lists).
+'$autoload'(is_set, 1, lists).
+'$autoload'(proper_length, 2, lists).
+'$autoload'(sumlist, 3, lists).
+'$autoload'(nth0, 4, lists).
+'$autoload'(nth1, 4, lists).
+'$autoload'(list_call, 1, meta).
+'$autoload'(is_ordset, 1, ordsets).
+'$autoload'(list_to_ord_set, 2, ordsets).
+'$autoload'(ord_union, 3, ordsets).
+'$autoload'(ord_union, 2, ordsets).
+'$autoload'(ord_subtract, 3, ordsets).
+'$autoload'(ord_intersection, 3, ordsets).
+'$autoload'(ord_intersection, 2, ordsets).
+'$autoload'(ord_memberchk, 2, ordsets).
+'$autoload'(ord_subset, 2, ordsets).
+'$autoload'(ord_add_element, 3, ordsets).
+'$autoload'(ord_del_element, 3, ordsets).
+'$autoload'(ord_insert, 3, ordsets).
+'$autoload'(ord_disjoint, 2, ordsets).
+'$autoload'(ord_intersect, 2, ordsets).
+'$autoload'(ord_selectchk, 3, ordsets).
+'$autoload'(ord_symdiff, 3, ordsets).
+'$autoload'(ord_empty, 1, ordsets).
+'$autoload'(write_fact, 2, meta).
+'$autoload'(write_facts, 2, meta).
+'$autoload'(write_shared, 1, sharing_io).
+'$autoload'(write_shared, 2, sharing_io).
+'$autoload'(read_shared, 1, sharing_io).
+'$autoload'(read_shared, 2, sharing_io).
+'$autoload'(datime, 1, system).
+'$autoload'(read_line, 1, tokenize).
+'$autoload'(read_line, 2, tokenize).
+'$autoload'(tokenize_line, 1, tokenize).
+'$autoload'(tokenize_line, 2, tokenize).
+'$autoload'(tokenize_codes, 2, tokenize).
+'$autoload'(tokenize_atom, 2, tokenize).
+'$autoload'(split_fields, 3, tokenize).

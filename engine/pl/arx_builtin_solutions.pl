@@ -7,9 +7,9 @@ findall(T, G, L, Tail) :-
     findall(T, G, L0),
     '$append'(L0, Tail, L).
 
-% V^G: existential quantification means something in bagof/3 and setof/3 only; as a goal it
-% names no procedure.
-_ ^ _ :- throw(error(existence_error(procedure, (^)/2), (^)/2)).
+% V^G: existential quantification means something at the top of the goal of bagof/3 and
+% setof/3 only; as a goal elsewhere (inside a disjunction of their goal, say) it calls G.
+_ ^ G :- call(G).
 
 % bagof(T, G, L): the solutions of G for each binding of its free variables (those neither in
 % T nor quantified with ^). The groups come in the standard order of the free variables'

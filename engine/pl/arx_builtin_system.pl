@@ -227,7 +227,8 @@ listing(Spec) :-
     (   \+ \+ functor(H, N, A) -> Out = [H|Out1] ; Out = Out1 ),
     '$heads_named'(Hs, N, A, Out1).
 
-% '$dynamic_heads'(Hs): the dynamic predicates of module user, sorted by name and arity.
+% '$dynamic_heads'(Hs): the dynamic predicates of module user (but the images' own, named with
+% a $), sorted by name and arity.
 '$dynamic_heads'(Hs) :-
     current_key_i(_, '$dyn', L0),
     L = L0,
@@ -236,7 +237,7 @@ listing(Spec) :-
     '$pair_values'(Sorted, Hs).
 '$dyn_keys'([], []).
 '$dyn_keys'([H, _|Ks], Out) :-
-    (   '$user_head'(H) -> functor(H, N, A), Out = [N/A-H|Out1] ; Out = Out1 ),
+    (   '$user_head'(H), functor(H, N, A), \+ atom_concat('$', _, N) -> Out = [N/A-H|Out1] ; Out = Out1 ),
     '$dyn_keys'(Ks, Out1).
 '$user_head'(H) :- atom(H), !, module(H, user).
 '$user_head'(H) :- add_module(H, user, _).
@@ -423,11 +424,12 @@ garbage_collect :- gcheap(doit, 0).
 % host_name(H): what the socket library's current_host/1 gives; the engine names no host.
 host_name('This is no hostname').
 % ---------------------------------------------------------------------------------------------
-% The standard's flags over the engine's settings. The engine fixes most of them: its integers
-% are 28 bits wide, // truncates, functor/3 builds at most 255 arguments, an undefined
-% predicate is reported and fails (unknown = warning), a double-quoted text is a code list and
-% the reader converts no characters. Those can be set to the value they have only; debug
-% switches the debugger.
+% The standard's flags over the engine's settings. The engine fixes some of them: its integers
+% are 28 bits wide, // truncates and functor/3 builds at most 255 arguments; those can be set
+% to the value they have only. unknown says what a call to an undefined predicate does
+% (warning: reported and failing; fail: failing; error: an existence error), double_quotes
+% what the reader makes of double-quoted text, char_conversion whether it converts characters
+% as char_conversion/2 says; debug switches the debugger.
 current_prolog_flag(F, V) :-
     (   var(F) -> true
     ;   atom(F) -> ( '$flag'(F, _, _) -> true ; throw(error(domain_error(prolog_flag, F), current_prolog_flag/2)) )
@@ -454,33 +456,42 @@ set_prolog_flag(F, V) :-
 '$flag'(min_integer, read_only, [-134217728]).
 '$flag'(integer_rounding_function, read_only, [toward_zero, down]).
 '$flag'(max_arity, read_only, [255]).
-'$flag'(char_conversion, fixed, [off, on]).
+'$flag'(char_conversion, changeable, [off, on]).
 '$flag'(debug, changeable, [off, on]).
-'$flag'(unknown, fixed, [warning, error, fail]).
-'$flag'(double_quotes, fixed, [codes, chars, atom]).
+'$flag'(unknown, changeable, [warning, error, fail]).
+'$flag'(double_quotes, changeable, [codes, chars, atom]).
 
 '$flag_value'(debug, V) :- !,
     (   catch(nb_getval('$dbg_mode', M), _, fail), M \== off -> V = on ; V = off ).
-'$flag_value'(char_conversion, off) :- !.
-'$flag_value'(unknown, warning) :- !.
-'$flag_value'(double_quotes, codes) :- !.
+'$flag_value'(char_conversion, V) :- !, '$prolog_flag'(1, 8, V).
+'$flag_value'(unknown, V) :- !, '$prolog_flag'(1, 0, M), '$unknown_mode'(V, M), !.
+'$flag_value'(double_quotes, V) :- !, '$prolog_flag'(1, 7, V).
 '$flag_value'(integer_rounding_function, toward_zero) :- !.
 '$flag_value'(F, V) :- '$flag'(F, _, [V|_]).
 
-% A fixed flag keeps the engine's value: setting another is refused.
+% '$unknown_mode'(Value, Mode): the unknown flag's values and the engine's modes (the engine's
+% trace mode fails as fail does).
+'$unknown_mode'(warning, warn).
+'$unknown_mode'(error, error).
+'$unknown_mode'(fail, fail).
+'$unknown_mode'(fail, trace).
+
 '$flag_set'(debug, on) :- !, debug.
 '$flag_set'(debug, off) :- !, nodebug.
+'$flag_set'(char_conversion, V) :- !, '$prolog_flag'(0, 8, V).
+'$flag_set'(unknown, V) :- !, '$unknown_mode'(V, M), !, '$prolog_flag'(0, 0, M).
+'$flag_set'(double_quotes, V) :- !, '$prolog_flag'(0, 7, V).
 '$flag_set'(F, V) :- '$flag_value'(F, V), !.
 '$flag_set'(F, _) :- throw(error(permission_error(modify, flag, F), set_prolog_flag/2)).
 
-% char_conversion/2 and current_char_conversion/2: the reader converts no characters, so
-% every character maps to itself; a conversion to another character is refused.
+% char_conversion(In, Out): the reader converts In to Out from now on (while the flag
+% char_conversion is on); In to itself removes the conversion. current_char_conversion(In, Out)
+% gives the characters the table converts to another one.
 char_conversion(In, Out) :-
     '$conversion_char'(In, char_conversion/2),
     '$conversion_char'(Out, char_conversion/2),
-    (   In == Out -> true
-    ;   throw(error(permission_error(modify, flag, char_conversion), char_conversion/2))
-    ).
+    char_code(In, I), char_code(Out, O),
+    '$prolog_flag'(0, 9, I-O).
 current_char_conversion(In, Out) :-
     (   var(In) -> true
     ;   '$char'(In) -> true
@@ -490,7 +501,68 @@ current_char_conversion(In, Out) :-
     ;   '$char'(Out) -> true
     ;   throw(error(type_error(character, Out), current_char_conversion/2))
     ),
-    fail.
+    (   nonvar(In) -> char_code(In, I) ; '$between'(1, 255, I) ),
+    I > 0,
+    '$prolog_flag'(1, 9, I-O),
+    O =\= I,
+    char_code(In, I),
+    char_code(Out, O).
 '$conversion_char'(C, PI) :- var(C), !, throw(error(instantiation_error, PI)).
 '$conversion_char'(C, _) :- '$char'(C), !.
 '$conversion_char'(_, PI) :- throw(error(representation_error(character), PI)).
+
+% ---------------------------------------------------------------------------------------------
+% The recorded database (a dynamic predicate of the images, which listing/0 leaves out as it
+% does every name that starts with $): terms kept under a key (an atom, an integer, or a compound term, of
+% which only the name and arity count), each with a reference '$record'(N) that erase/1 takes.
+% recorda/2,3 put a term first under its key, recordz/2,3 last; recorded/2,3 enumerates them.
+:- dynamic '$recorded'/3.
+recorda(K, T) :- recorda(K, T, _).
+recorda(K, T, R) :-
+    '$record_key'(K, recorda/3, Key),
+    '$record_ref_free'(R, recorda/3),
+    '$record_new'(Id),
+    asserta('$recorded'(Key, Id, T)),
+    R = '$record'(Id).
+recordz(K, T) :- recordz(K, T, _).
+recordz(K, T, R) :-
+    '$record_key'(K, recordz/3, Key),
+    '$record_ref_free'(R, recordz/3),
+    '$record_new'(Id),
+    assertz('$recorded'(Key, Id, T)),
+    R = '$record'(Id).
+recorded(K, T) :- recorded(K, T, _).
+recorded(K, T, R) :-
+    (   var(K) -> true ; '$record_key'(K, recorded/3, Key) ),
+    (   var(R) -> true
+    ;   R = '$record'(Id0), integer(Id0) -> Id = Id0
+    ;   throw(error(type_error(db_reference, R), recorded/3))
+    ),
+    '$recorded'(Key, Id, T),
+    K = Key,
+    R = '$record'(Id).
+% erase(Ref): the recorded term of Ref is gone; fails when it was erased already.
+erase(R) :-
+    (   var(R) -> throw(error(instantiation_error, erase/1))
+    ;   R = '$record'(Id), integer(Id) -> retract('$recorded'(_, Id, _))
+    ;   throw(error(type_error(db_reference, R), erase/1))
+    ).
+'$record_key'(K, PI, _) :- var(K), !, throw(error(instantiation_error, PI)).
+'$record_key'(K, _, K) :- atom(K), !.
+'$record_key'(K, _, K) :- integer(K), !.
+'$record_key'(K, _, Key) :- compound(K), !, functor(K, N, A), functor(Key, N, A).
+'$record_key'(K, PI, _) :- throw(error(type_error(key, K), PI)).
+'$record_ref_free'(R, _) :- var(R), !.
+'$record_ref_free'(R, PI) :- throw(error(uninstantiation_error(R), PI)).
+'$record_new'(Id) :-
+    (   nb_getval('$record_count', N) -> true ; N = 0 ),
+    Id is N + 1,
+    nb_setval('$record_count', Id).
+
+% portray_clause(Clause), portray_clause(Stream, Clause): Clause written as listing/1 writes
+% one: quoted, its variables named A, B, ..., its body laid out one goal a line, a full stop.
+portray_clause(C) :- '$output'(O), '$portray_any'(O, C).
+portray_clause(S, C) :- '$stream'(S, portray_clause/2, text_out, O), '$portray_any'(O, C).
+'$portray_any'(O, C) :-
+    (   nonvar(C), C = (_ :- _) -> C1 = C ; C1 = (C :- true) ),
+    \+ \+ '$portray_clause'(O, C1).

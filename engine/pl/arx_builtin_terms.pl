@@ -156,6 +156,51 @@ keysort(L, S) :-
     '$check_pairs_result'(Ps, PI).
 '$check_pairs_result'(_, _).
 
+% sort(Key, Order, List, Sorted): List sorted on the Key-th argument of its elements (the
+% whole element for 0) in the Order @< or @> (equal keys kept once: the first) or @=< or @>=
+% (all kept, equal keys in their order in List).
+sort(K, O, L, S) :-
+    '$sort4_args'(K, O, L, S),
+    '$sort4_keyed'(L, K, Keyed),
+    '$keysort'(Keyed, Sorted),
+    '$sort4_runs'(Sorted, Runs),
+    '$sort4_order'(O, Runs, Runs1),
+    '$sort4_values'(Runs1, S0),
+    S = S0.
+'$sort4_args'(K, O, L, S) :-
+    (   var(K) -> throw(error(instantiation_error, sort/4))
+    ;   \+ integer(K) -> throw(error(type_error(integer, K), sort/4))
+    ;   K < 0 -> throw(error(domain_error(not_less_than_zero, K), sort/4))
+    ;   var(O) -> throw(error(instantiation_error, sort/4))
+    ;   \+ '$memberchk_opt'(O, [@<, @>, @=<, @>=]) -> throw(error(domain_error(order, O), sort/4))
+    ;   '$sort_args'(L, S, sort/4)
+    ).
+'$sort4_keyed'([], _, []).
+'$sort4_keyed'([X|Xs], K, [Y-X|Ps]) :-
+    (   K =:= 0 -> Y = X
+    ;   var(X) -> throw(error(instantiation_error, sort/4))
+    ;   compound(X), functor(X, _, A), A >= K -> arg(K, X, Y)
+    ;   throw(error(type_error(compound, X), sort/4))
+    ),
+    '$sort4_keyed'(Xs, K, Ps).
+% The sorted pairs in runs of identical keys, each run in the order of List.
+'$sort4_runs'([], []).
+'$sort4_runs'([K-X|Ps], [[X|Xs]|Runs]) :-
+    '$sort4_same'(Ps, K, Xs, Rest),
+    '$sort4_runs'(Rest, Runs).
+'$sort4_same'([K1-X|Ps], K, [X|Xs], Rest) :- K1 == K, !, '$sort4_same'(Ps, K, Xs, Rest).
+'$sort4_same'(Rest, _, [], Rest).
+'$sort4_order'(@=<, Runs, Runs).
+'$sort4_order'(@<, Runs, Firsts) :- '$sort4_firsts'(Runs, Firsts).
+'$sort4_order'(@>=, Runs, Down) :- '$sort4_reverse'(Runs, [], Down).
+'$sort4_order'(@>, Runs, Down) :- '$sort4_firsts'(Runs, Firsts), '$sort4_reverse'(Firsts, [], Down).
+'$sort4_firsts'([], []).
+'$sort4_firsts'([[X|_]|Runs], [[X]|Firsts]) :- '$sort4_firsts'(Runs, Firsts).
+'$sort4_reverse'([], L, L).
+'$sort4_reverse'([X|Xs], L, R) :- '$sort4_reverse'(Xs, [X|L], R).
+'$sort4_values'([], []).
+'$sort4_values'([Run|Runs], L) :- '$append'(Run, L1, L), '$sort4_values'(Runs, L1).
+
 % predsort(P, L, Sorted): merge sort with call(P, Order, A, B) as the comparison; elements
 % for which it answers = are kept once.
 predsort(P, L, Sorted) :-

@@ -491,3 +491,107 @@ atomic_list_concat(L, Sep, A) :-
 '$split_codes'(Codes, _, [Codes]).
 '$codes_atoms'([], []).
 '$codes_atoms'([C|Cs], [A|As]) :- atom_codes(A, C), '$codes_atoms'(Cs, As).
+
+% ---------------------------------------------------------------------------------------------
+% char_type(Char, Type), code_type(Code, Type): the character classes of the 8-bit characters
+% (letters of Latin-1 above 127). Types: alnum, alpha (a letter), csym (alnum or _), csymf
+% (alpha or _), ascii, cntrl, digit(Weight), space (layout), white (space or tab),
+% end_of_line, graph, print, punct (graph but not alnum), upper, upper(Lower), lower,
+% lower(Upper), to_lower(Lower) and to_upper(Upper) (any character, with its case mapped).
+% An unbound character or type enumerates. code_type/2 takes a code or a character.
+char_type(C, T) :-
+    '$ctype_char'(C, char_type/2),
+    '$ctype_check'(T, char_type/2),
+    (   var(C) -> '$ctype_code'(K) ; char_code(C, K) ),
+    '$ctype_chars'(T, T1),
+    '$ctype'(T1, K),
+    '$ctype_chars_back'(T, T1),
+    char_code(C, K).
+code_type(C, T) :-
+    (   var(C) -> '$ctype_code'(K), C = K
+    ;   integer(C) -> ( C >= 0, C =< 255 -> K = C ; throw(error(representation_error(character_code), code_type/2)) )
+    ;   '$char'(C) -> char_code(C, K)
+    ;   throw(error(type_error(character, C), code_type/2))
+    ),
+    '$ctype_check'(T, code_type/2),
+    '$ctype'(T, K).
+'$ctype_char'(C, _) :- var(C), !.
+'$ctype_char'(C, _) :- '$char'(C), !.
+'$ctype_char'(C, PI) :- throw(error(type_error(character, C), PI)).
+'$ctype_check'(T, _) :- var(T), !.
+'$ctype_check'(T, _) :- '$ctype_name'(T), !.
+'$ctype_check'(T, PI) :- throw(error(domain_error(char_type, T), PI)).
+'$ctype_code'(K) :- '$between'(0, 255, K).
+% For char_type/2 the argument of upper/1, lower/1, to_lower/1, to_upper/1 is a character.
+'$ctype_chars'(T, T) :- var(T), !.
+'$ctype_chars'(T, T1) :- '$ctype_case'(T, T1, X, Y), !, ( var(X) -> true ; char_code(X, Y) ).
+'$ctype_chars'(T, T).
+'$ctype_chars_back'(T, T1) :- '$ctype_case'(T, T1, X, Y), !, ( nonvar(X) -> true ; char_code(X, Y) ).
+'$ctype_chars_back'(T, T).
+'$ctype_case'(upper(X), upper(Y), X, Y).
+'$ctype_case'(lower(X), lower(Y), X, Y).
+'$ctype_case'(to_lower(X), to_lower(Y), X, Y).
+'$ctype_case'(to_upper(X), to_upper(Y), X, Y).
+
+'$ctype_name'(alnum). '$ctype_name'(alpha). '$ctype_name'(csym). '$ctype_name'(csymf).
+'$ctype_name'(ascii). '$ctype_name'(cntrl). '$ctype_name'(digit(_)). '$ctype_name'(space).
+'$ctype_name'(white). '$ctype_name'(end_of_line). '$ctype_name'(graph). '$ctype_name'(print).
+'$ctype_name'(punct). '$ctype_name'(upper). '$ctype_name'(upper(_)). '$ctype_name'(lower).
+'$ctype_name'(lower(_)). '$ctype_name'(to_lower(_)). '$ctype_name'(to_upper(_)).
+
+'$ctype'(alnum, K) :- ( '$ctype_letter'(K) ; '$ctype_digit'(K, _) ), !.
+'$ctype'(alpha, K) :- '$ctype_letter'(K).
+'$ctype'(csym, K) :- ( K =:= 0'_ ; '$ctype_letter'(K) ; '$ctype_digit'(K, _) ), !.
+'$ctype'(csymf, K) :- ( K =:= 0'_ ; '$ctype_letter'(K) ), !.
+'$ctype'(ascii, K) :- K < 128.
+'$ctype'(cntrl, K) :- ( K < 32 ; K =:= 127 ), !.
+'$ctype'(digit(W), K) :- '$ctype_digit'(K, W).
+'$ctype'(space, K) :- ( K =:= 32 ; K >= 9, K =< 13 ), !.
+'$ctype'(white, K) :- ( K =:= 32 ; K =:= 9 ), !.
+'$ctype'(end_of_line, K) :- K >= 10, K =< 13.
+'$ctype'(graph, K) :- '$ctype_graph'(K).
+'$ctype'(print, K) :- ( K =:= 32 ; '$ctype_graph'(K) ), !.
+'$ctype'(punct, K) :- '$ctype_graph'(K), \+ '$ctype_letter'(K), \+ '$ctype_digit'(K, _).
+'$ctype'(upper, K) :- '$ctype_upper'(K, _).
+'$ctype'(upper(L), K) :- '$ctype_upper'(K, L).
+'$ctype'(lower, K) :- '$ctype_lower'(K, _).
+'$ctype'(lower(U), K) :- '$ctype_lower'(K, U).
+'$ctype'(to_lower(L), K) :- '$ctype_to_lower'(K, L0), L = L0.
+'$ctype'(to_upper(U), K) :- '$ctype_to_upper'(K, U0), U = U0.
+
+'$ctype_digit'(K, W) :- K >= 0'0, K =< 0'9, W is K - 0'0.
+'$ctype_graph'(K) :- ( K > 32, K < 127 ; K >= 161 ), !.
+'$ctype_letter'(K) :- ( '$ctype_upper'(K, _) ; '$ctype_lower'(K, _) ), !.
+% Upper-case letters with their lower case, lower-case letters with their upper case (the two
+% Latin-1 lower-case letters without an upper case, 223 and 255, map to themselves).
+'$ctype_upper'(K, L) :- ( K >= 0'A, K =< 0'Z ; K >= 192, K =< 222, K =\= 215 ), !, L is K + 32.
+'$ctype_lower'(K, U) :- K >= 0'a, K =< 0'z, !, U is K - 32.
+'$ctype_lower'(K, U) :- K >= 223, K =< 255, K =\= 247, !, ( ( K =:= 223 ; K =:= 255 ) -> U = K ; U is K - 32 ).
+'$ctype_to_lower'(K, L) :- ( '$ctype_upper'(K, L0) -> L = L0 ; L = K ).
+'$ctype_to_upper'(K, U) :- ( '$ctype_lower'(K, U0) -> U = U0 ; U = K ).
+
+% upcase_atom(Text, Upper), downcase_atom(Text, Lower): Text (an atom or a number) with its
+% letters in upper (lower) case, as an atom.
+upcase_atom(T, U) :- '$case_atom'(T, U, upcase_atom/2, '$ctype_to_upper').
+downcase_atom(T, L) :- '$case_atom'(T, L, downcase_atom/2, '$ctype_to_lower').
+'$case_atom'(T, _, PI, _) :- var(T), !, throw(error(instantiation_error, PI)).
+'$case_atom'(T, _, PI, _) :- \+ atomic(T), !, throw(error(type_error(atom, T), PI)).
+'$case_atom'(_, R, PI, _) :- nonvar(R), \+ atom(R), !, throw(error(type_error(atom, R), PI)).
+'$case_atom'(T, R, _, Map) :-
+    (   atom(T) -> atom_codes(T, Cs) ; number_codes(T, Cs) ),
+    '$case_codes'(Cs, Map, Ms),
+    atom_codes(R0, Ms),
+    R = R0.
+'$case_codes'([], _, []).
+'$case_codes'([C|Cs], Map, [M|Ms]) :- call(Map, C, M), '$case_codes'(Cs, Map, Ms).
+
+% term_to_atom(Term, Atom): Atom is the text of Term written quoted; with Atom given, Term is
+% the term read from it.
+term_to_atom(T, A) :- var(A), !,
+    (   var(T) -> throw(error(instantiation_error, term_to_atom/2)) ; true ),
+    format(atom(A), '~q', [T]).
+term_to_atom(T, A) :-
+    (   atom(A) -> true ; throw(error(type_error(atom, A), term_to_atom/2)) ),
+    (   sread(A, T0) -> T = T0
+    ;   throw(error(syntax_error(cannot_read_term), term_to_atom/2))
+    ).

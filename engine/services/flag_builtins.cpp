@@ -16,7 +16,8 @@
 
 namespace {
 
-enum : int32_t { FLAG_UNDEFINED = 0, FLAG_QUIET = 1, FLAG_LINE_EDITOR = 2, FLAG_OVERWRITE = 3, FLAG_CODE_GC = 4, FLAG_DEPTH = 5, FLAG_INPUT_INTERRUPTED = 6 };
+enum : int32_t { FLAG_UNDEFINED = 0, FLAG_QUIET = 1, FLAG_LINE_EDITOR = 2, FLAG_OVERWRITE = 3, FLAG_CODE_GC = 4, FLAG_DEPTH = 5, FLAG_INPUT_INTERRUPTED = 6,
+                 FLAG_DOUBLE_QUOTES = 7, FLAG_CHAR_CONVERSION = 8, FLAG_CONVERSION_TABLE = 9 };
 
 struct named_value {
     const char *name;
@@ -26,6 +27,8 @@ struct named_value {
 constexpr named_value UNDEFINED_MODES[] = {{"warn", 0}, {"fail", 1}, {"trace", 3}, {"error", 4}};
 constexpr named_value YES_NO[] = {{"yes", 1}, {"no", 0}};
 constexpr named_value OVERWRITE_MODES[] = {{"ask", 0}, {"overwrite", 1}, {"exception", 2}};
+constexpr named_value QUOTED_TEXT_FORMS[] = {{"codes", 0}, {"chars", 1}, {"atom", 2}};
+constexpr named_value ON_OFF[] = {{"on", 1}, {"off", 0}};
 
 template <size_t N>
 bool value_of_name(const named_value (&table)[N], term_cell atom, int *value) {
@@ -43,6 +46,35 @@ const char *name_of_value(const named_value (&table)[N], int value) {
     for (const named_value &e : table)
         if (e.value == value) return e.name;
     return nullptr;
+}
+
+// A code of the conversion table: 1 to 255 (an atom's name cannot hold a NUL).
+bool conversion_code(term_cell t, int *code) {
+    if (!is_int(t) || int_value(t) < 1 || int_value(t) > 255) return false;
+    *code = int_value(t);
+    return true;
+}
+
+// Value From-To with two codes: the reader converts From to To from now on.
+int set_conversion(term_cell value) {
+    if (!is_structure(value) || structure_arity(*cell_ptr(value)) != 2) return 0;
+    int from, to;
+    if (!conversion_code(deref(cell_ptr(value)[1]), &from) ||
+        !conversion_code(deref(cell_ptr(value)[2]), &to))
+        return 0;
+    services_state.char_conversion[from] = static_cast<uint8_t>(to);
+    return 1;
+}
+
+// Value From-To with From a code: To is bound to the code the reader converts From to.
+int get_conversion(machine *m, term_cell value) {
+    if (!is_structure(value) || structure_arity(*cell_ptr(value)) != 2) return 0;
+    int from;
+    if (!conversion_code(deref(cell_ptr(value)[1]), &from)) return 0;
+    const term_cell to = deref(cell_ptr(value)[2]);
+    if (!is_unbound(to)) return 0;
+    bind_variable(m, cell_ptr(to), make_int(services_state.char_conversion[from]));
+    return 1;
 }
 
 int set_flag(machine *m, int32_t flag, term_cell value) {
@@ -72,6 +104,15 @@ int set_flag(machine *m, int32_t flag, term_cell value) {
         if (!is_int(value)) return 0;
         services_state.write_depth_limit = int_value(value);
         return 1;
+    case FLAG_DOUBLE_QUOTES:
+        if (!value_of_name(QUOTED_TEXT_FORMS, value, &v)) return 0;
+        services_state.double_quotes = static_cast<services_room_state::quoted_text>(v);
+        return 1;
+    case FLAG_CHAR_CONVERSION:
+        if (!value_of_name(ON_OFF, value, &v)) return 0;
+        services_state.char_conversion_on = v != 0;
+        return 1;
+    case FLAG_CONVERSION_TABLE: return set_conversion(value);
     default: return 0;
     }
 }
@@ -86,6 +127,7 @@ int get_flag(machine *m, int32_t flag, term_cell value) {
         int v;
         return value_of_name(OVERWRITE_MODES, value, &v) && v == code_state.overwrite_option ? 1 : 0;
     }
+    if (flag == FLAG_CONVERSION_TABLE) return get_conversion(m, value);
     if (!is_unbound(value)) return 0;
     switch (flag) {
     case FLAG_UNDEFINED: return bind_name(m, value, name_of_value(UNDEFINED_MODES, m->undefined_predicate_mode));
@@ -95,6 +137,9 @@ int get_flag(machine *m, int32_t flag, term_cell value) {
     case FLAG_CODE_GC: return bind_name(m, value, code_state.codegc_flag ? "yes" : "no");
     case FLAG_DEPTH: bind_variable(m, cell_ptr(value), make_int(services_state.write_depth_limit)); return 1;
     case FLAG_INPUT_INTERRUPTED: return bind_name(m, value, services_state.input_interrupted ? "yes" : "no");
+    case FLAG_DOUBLE_QUOTES:
+        return bind_name(m, value, name_of_value(QUOTED_TEXT_FORMS, static_cast<int>(services_state.double_quotes)));
+    case FLAG_CHAR_CONVERSION: return bind_name(m, value, services_state.char_conversion_on ? "on" : "off");
     default: return 0;
     }
 }

@@ -392,11 +392,30 @@ void push_number(int kind) {
     push_entry(kind, 0, entry_flag::term, term);
 }
 
+// Double-quoted text as the double_quotes flag asks: a list of codes, a list of one-character
+// atoms, or an atom. An atom's name ends at a NUL character, so text holding one cannot be made
+// into atoms.
 void push_string() {
-    term_cell list = nil_atom_cell();
+    using quoted_text = services_room_state::quoted_text;
     const std::string& text = tokenizer.text;
-    for (size_t i = text.size(); i-- > 0;)
-        list = push_list_cell(state.target, make_int_term(static_cast<unsigned char>(text[i])), list);
+    const quoted_text form = services_state.double_quotes;
+    if (form != quoted_text::codes && text.find('\0') != std::string::npos) {
+        set_read_error(read_error::invalid_character);
+        push_entry(kind_built, 0, entry_flag::term, nil_atom_cell());
+        return;
+    }
+    if (form == quoted_text::atom) {
+        push_entry(kind_built, 0, entry_flag::term, make_atom_term(text.c_str(), state.target));
+        return;
+    }
+    term_cell list = nil_atom_cell();
+    for (size_t i = text.size(); i-- > 0;) {
+        const char one[2] = {text[i], 0};
+        const term_cell element = form == quoted_text::chars
+                                      ? make_atom_term(one, state.target)
+                                      : make_int_term(static_cast<unsigned char>(text[i]));
+        list = push_list_cell(state.target, element, list);
+    }
     push_entry(kind_built, 0, entry_flag::term, list);
 }
 

@@ -2,6 +2,8 @@
 // flag built-ins set them; tests put them back with the reset.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 struct line_editor;
@@ -22,6 +24,19 @@ struct services_room_state {
     bool input_interrupted = false;
     // What the last load of a user's file gave (statistics/2 reports it).
     int last_user_load_result = 0;
+    // What the reader makes of double-quoted text.
+    enum class quoted_text : uint8_t { codes, chars, atom };
+    quoted_text double_quotes = quoted_text::codes;
+    // The reader's character conversion: applied to the characters outside quoted text while
+    // `char_conversion_on`; every character maps to itself until char_conversion/2 says else.
+    bool char_conversion_on = false;
+    std::array<uint8_t, 256> char_conversion = identity_conversion();
+
+    static constexpr std::array<uint8_t, 256> identity_conversion() {
+        std::array<uint8_t, 256> table{};
+        for (int c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
+        return table;
+    }
 };
 extern services_room_state services_state;
 // Puts the settings back as they are at start-up.

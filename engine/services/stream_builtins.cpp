@@ -92,6 +92,14 @@ FILE* open_for_writing(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+// The message of a file that could not be opened, with the reason; none without a stream.
+void report_open_failure(machine* m, FILE* message_stream, const char* message, term_cell name) {
+    const int error = errno;
+    if (message_stream == nullptr) return;
+    say(m, message_stream, message, atom_cell_name(name));
+    say_reason(m, message_stream, error);
+}
+
 // A new input slot on `path` named by `name`; 0 after the messages when it cannot be opened.
 int open_input_slot(machine* m, term_cell name, const std::string& path, FILE* message_stream,
                     const char* message) {
@@ -99,9 +107,7 @@ int open_input_slot(machine* m, term_cell name, const std::string& path, FILE* m
     if (number == 0) return 0;
     const int fd = open_for_reading(path);
     if (fd < 0) {
-        const int error = errno;
-        say(m, message_stream, message, atom_cell_name(name));
-        say_reason(m, message_stream, error);
+        report_open_failure(m, message_stream, message, name);
         return 0;
     }
     stream_slot& slot = m->slots[number];
@@ -118,9 +124,7 @@ int open_output_slot(machine* m, term_cell name, const std::string& path, const 
     if (number == 0) return 0;
     FILE* file = open_for_writing(path, mode);
     if (file == nullptr) {
-        const int error = errno;
-        say(m, message_stream, message, atom_cell_name(name));
-        say_reason(m, message_stream, error);
+        report_open_failure(m, message_stream, message, name);
         return 0;
     }
     stream_slot& slot = m->slots[number];
@@ -344,21 +348,26 @@ int b_told_0(machine* m) {
 
 // --- opening, closing, flushing ----------------------------------------------------------------
 
+// Modes 1 read, 2 write, 3 append. Modes 11, 12, 13 are the same for open/3,4: a file that
+// another stream has open gets a stream of its own, and a file that cannot be opened fails
+// without a message (the caller raises the error).
 int b_dollar_open_3(machine* m) {
     const term_cell file = arg(m, 1), mode = arg(m, 2), stream = arg(m, 3);
     if (!is_atom(file) || !is_int(mode) || !is_unbound(stream)) return 0;
-    const int open_mode = int_value(mode);
+    const bool own_stream = int_value(mode) > 10;
+    const int open_mode = own_stream ? int_value(mode) - 10 : int_value(mode);
     int number;
-    if (find_stream_by_name(m, atom_number_of(file), &number) &&
+    if (!own_stream && find_stream_by_name(m, atom_number_of(file), &number) &&
         !(open_mode == 1 && m->slots[number].kind == STREAM_INPUT_FD)) {
         say(m, stderr, "ERROR1 opening file: file %s already open\n", atom_cell_name(file));
         return 0;
     }
+    FILE* messages = own_stream ? nullptr : stdout;
     const std::string path = expanded(file);
     if (open_mode == 1)
-        number = open_input_slot(m, file, path, stdout, "Could not open file %s for reading2\n");
+        number = open_input_slot(m, file, path, messages, "Could not open file %s for reading2\n");
     else if (open_mode == 2 || open_mode == 3)
-        number = open_output_slot(m, file, path, open_mode == 2 ? "w" : "a", stdout,
+        number = open_output_slot(m, file, path, open_mode == 2 ? "w" : "a", messages,
                                   "Could not open file %s\n");
     else
         return 0;
@@ -587,12 +596,32 @@ int b_needs_recompile_2(machine* m) {
     return first_number(atom_cell_name(compiled)) != code_format_number;
 }
 
+// Digits-Number as C's printf writes Number with conversion e, f or g and precision Digits
+// (0 to 1000), into the atom `result`; 0 (failure) for arguments of another kind.
+int format_float(machine* m, char conversion, term_cell spec, term_cell result) {
+    if (!is_structure(spec) || structure_arity(*cell_ptr(spec)) != 2) return 0;
+    const term_cell digits = deref(cell_ptr(spec)[1]), number = deref(cell_ptr(spec)[2]);
+    if (!is_int(digits) || int_value(digits) < 0 || int_value(digits) > 1000) return 0;
+    double value;
+    if (is_int(number)) value = int_value(number);
+    else if (is_float_term(number)) value = float_at(cell_ptr(number));
+    else return 0;
+    const char format[] = {'%', '.', '*', conversion, 0};
+    const int length = std::snprintf(nullptr, 0, format, int_value(digits), value);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, int_value(digits), value);
+    text.resize(static_cast<size_t>(length));
+    return bind(m, result, make_atom_term(text.c_str(), m));
+}
+
 int b_io_utils_3(machine* m) {
     const term_cell op = arg(m, 1), first = arg(m, 2), second = arg(m, 3);
     if (!is_int(op)) {
         say(m, stderr, "Bad argument for io_utils_a/3\n");
         return -1;
     }
+    if (int_value(op) >= 3 && int_value(op) <= 5)
+        return format_float(m, "efg"[int_value(op) - 3], first, second);
     if (int_value(op) == 1) {
         if (!is_atom(first)) return say(m, stderr, "Illegal first argument for rename_file/2\n"), -1;
         if (!is_atom(second))
@@ -661,6 +690,8 @@ int b_load_file_2(machine* m) {
     const term_cell path = arg(m, 1), kind = arg(m, 2);
     if (!is_atom(path)) return 0;
     const char* name = atom_cell_name(path);
+    if (is_atom(kind) && std::strcmp(atom_cell_name(kind), "lib_exists") == 0)
+        return library_code_exists(name) ? 1 : 0;
     if (is_atom(kind) && std::strcmp(atom_cell_name(kind), "lib") == 0) {
         if (load_library_code(name, m, atom_number_of(path)) == 1) return 1;
         say(m, stderr, "loading library %s failed!\n", name);

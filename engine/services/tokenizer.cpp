@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "char_classes.h"
+#include "services_state.h"
 #include "stream_slots.h"
 
 tokenizer_state tokenizer;
@@ -23,17 +24,52 @@ constexpr int quoted_closed = -1;  // the closing quote was consumed
 constexpr int quoted_stop = -2;    // no character could be read; the item ends here
 constexpr int quoted_skip = -3;    // a line continuation: nothing to store
 
-int peek() { return cursor_peek(); }
-int get() { return cursor_get(); }
-void unread(int c) { cursor_unread(c); }
+// Character conversion during one token: `on` while the flag is on, `quoted` inside quoted text
+// (which is never converted). The characters got are kept as read, so that a character pushed
+// back is read again as it was and converted once.
+struct conversion_state {
+    bool on = false;
+    bool quoted = false;
+    unsigned count = 0;
+    int raw[8] = {};
+};
+conversion_state conversion;
+
+int converted(int c) {
+    if (!conversion.on || conversion.quoted || c == 0) return c;
+    return services_state.char_conversion[c & 0xFF];
+}
+
+int peek() { return converted(cursor_peek()); }
+int get() {
+    const int c = cursor_get();
+    if (!conversion.on) return c;
+    conversion.raw[conversion.count++ & 7] = c;
+    return converted(c);
+}
+void unread(int c) {
+    if (conversion.on && conversion.count > 0) c = conversion.raw[--conversion.count & 7];
+    cursor_unread(c);
+}
+
+// Scans quoted text with conversion off.
+struct quoted_scope {
+    quoted_scope() { conversion.quoted = true; }
+    ~quoted_scope() { conversion.quoted = false; }
+};
 
 void take_while(uint8_t bits) {
     while (has_class(peek(), bits)) tokenizer.text.push_back(static_cast<char>(get()));
 }
 
+// The end of the input: a NUL byte that is the end mark, not one read from the text.
+bool at_end_of_input(int c) { return c == 0 && cursor_at_end_of_input(); }
+
+// A comment holds any bytes (UTF-8 or 8-bit text included): only its line end, the end of the
+// input, or for a block comment the closing */ ends it.
 void skip_line_comment() {
     get();
-    while (has_class(peek(), char_bit::valid) && peek() != '\n') get();
+    for (int c = peek(); c != '\n' && !at_end_of_input(c); c = peek()) get();
     get();
 }
 
@@ -42,7 +78,7 @@ void skip_block_comment() {
     get();
     for (;;) {
         int c = peek();
-        if (!has_class(c, char_bit::valid)) {
+        if (at_end_of_input(c)) {
             set_read_error(read_error::unexpected_eof);
             return;
         }
@@ -159,6 +195,7 @@ void store_integer(const std::string& digits) {
 int based_number(int letter) {
     if (letter == '\'') {
         get();
+        quoted_scope quoted;
         int c;
         do c = quoted_char('\'');
         while (c == quoted_skip);
@@ -237,7 +274,12 @@ int scan_number() {
 
 int scan_quoted_name() {
     get();
-    if (collect_quoted('\'') == quoted_closed) {
+    int last;
+    {
+        quoted_scope quoted;
+        last = collect_quoted('\'');
+    }
+    if (last == quoted_closed) {
         // An atom's name ends at a NUL character: one inside the quotes would cut it short.
         if (tokenizer.text.find('\0') == std::string::npos) return token::name;
         set_read_error(read_error::invalid_character);
@@ -251,7 +293,12 @@ int scan_after_layout(bool layout);
 
 int scan_string() {
     get();
-    if (collect_quoted('"') == quoted_closed) return token::string;
+    int last;
+    {
+        quoted_scope quoted;
+        last = collect_quoted('"');
+    }
+    if (last == quoted_closed) return token::string;
     set_read_error(read_error::unexpected_eof);
     tokenizer.text.clear();
     return scan_after_layout(false);
@@ -318,6 +365,9 @@ int scan_after_layout(bool layout) {
 
 int next_token() {
     tokenizer.text.clear();
+    conversion.on = services_state.char_conversion_on;
+    conversion.quoted = false;
+    conversion.count = 0;
     bool layout = skip_layout();
     return scan_after_layout(layout);
 }

@@ -3,7 +3,9 @@
 % except list_to_set/2 (identity, ==) and max_member/2, min_member/2 (standard order).
 :- module(lists, [select/3, selectchk/3, subtract/3, intersection/3, union/3, delete/3,
                   list_to_set/2, permutation/2, flatten/2, sumlist/2, max_member/2,
-                  min_member/2]).
+                  min_member/2, append/2, select/4, selectchk/4, nextto/3, partition/4,
+                  partition/5, subseq/3, is_set/1, proper_length/2, sumlist/3, nth0/4,
+                  nth1/4]).
 
 % select(?X, ?List, ?Rest): Rest is List without one element X; enumerates the choices.
 select(X, [X|T], T).
@@ -83,3 +85,73 @@ min_member(M, L) :- '$not_cyclic_list'(L, min_member/2), L = [X|Xs], min_acc(Xs,
 
 min_acc([], M, M).
 min_acc([X|Xs], M0, M) :- ( X @< M0 -> min_acc(Xs, X, M) ; min_acc(Xs, M0, M) ).
+
+% append(+ListOfLists, -List): the lists of ListOfLists one after the other.
+append(Ls, L) :-
+    '$skip_list'(Ls, _, End),
+    (   End == [] -> append_lists(Ls, L)
+    ;   var(End) -> throw(error(instantiation_error, append/2))
+    ;   throw(error(type_error(list, Ls), append/2))
+    ).
+append_lists([], []).
+append_lists([L|Ls], As) :- append(L, Ws, As), append_lists(Ls, Ws).
+
+% select(?X, ?List, ?Y, ?List1): List1 is List with one element X replaced by Y.
+select(X, [X|T], Y, [Y|T]).
+select(X, [H|T], Y, [H|T1]) :- select(X, T, Y, T1).
+
+% selectchk(?X, ?List, ?Y, ?List1): the first choice of select/4 only.
+selectchk(X, L, Y, L1) :- select(X, L, Y, L1), !.
+
+% nextto(?X, ?Y, ?List): Y follows X in List.
+nextto(X, Y, [X, Y|_]).
+nextto(X, Y, [_|T]) :- nextto(X, Y, T).
+
+% partition(:Pred, +List, -Included, -Excluded): the elements for which call(Pred, X)
+% succeeds, and the others, each in order.
+partition(P, L, I, E) :- partition_(L, P, I, E).
+partition_([], _, [], []).
+partition_([X|Xs], P, I, E) :-
+    (   call(P, X) -> I = [X|I1], E = E1 ; I = I1, E = [X|E1] ),
+    partition_(Xs, P, I1, E1).
+
+% partition(:Pred, +List, -Less, -Equal, -Greater): call(Pred, X, Order) says where X goes.
+partition(P, L, Ls, Es, Gs) :- partition_(L, P, Ls, Es, Gs).
+partition_([], _, [], [], []).
+partition_([X|Xs], P, Ls, Es, Gs) :-
+    call(P, X, O),
+    partition_(O, X, Ls, Es, Gs, Ls1, Es1, Gs1),
+    partition_(Xs, P, Ls1, Es1, Gs1).
+partition_(<, X, [X|Ls], Es, Gs, Ls, Es, Gs) :- !.
+partition_(=, X, Ls, [X|Es], Gs, Ls, Es, Gs) :- !.
+partition_(>, X, Ls, Es, [X|Gs], Ls, Es, Gs) :- !.
+partition_(O, _, _, _, _, _, _, _) :-
+    throw(error(domain_error(order, O), partition/5)).
+
+% subseq(?List, ?Sub, ?Rest): Sub and Rest split List, each keeping its order.
+subseq([], [], []).
+subseq([X|Xs], [X|Ys], Zs) :- subseq(Xs, Ys, Zs).
+subseq([X|Xs], Ys, [X|Zs]) :- subseq(Xs, Ys, Zs).
+
+% is_set(@Set): Set is a proper list without duplicates (compared with ==).
+is_set(S) :- '$proper_list'(S), no_repeats(S).
+no_repeats([]).
+no_repeats([X|Xs]) :- \+ lts_seen(X, Xs), no_repeats(Xs).
+
+% proper_length(@List, -Length): List is a proper list of Length elements.
+proper_length(L, N) :- '$proper_list'(L), length(L, N).
+
+% sumlist(+Numbers, +Start, -Sum): Start plus the numbers.
+sumlist(L, S0, S) :- '$not_cyclic_list'(L, sumlist/3), sum_acc(L, S0, S).
+
+% nth0(?N, ?List, ?Elem, ?Rest), nth1/4: Elem at index N (from 0, from 1), Rest the others.
+nth0(N, L, E, R) :- integer(N), !, N >= 0, nth_del(N, L, E, R).
+nth0(N, L, E, R) :- var(N), !, nth_gen(L, E, R, 0, N).
+nth0(N, _, _, _) :- throw(error(type_error(integer, N), nth0/4)).
+nth1(N, L, E, R) :- integer(N), !, N >= 1, N0 is N - 1, nth_del(N0, L, E, R).
+nth1(N, L, E, R) :- var(N), !, nth_gen(L, E, R, 1, N).
+nth1(N, _, _, _) :- throw(error(type_error(integer, N), nth1/4)).
+nth_del(0, [E|R], E, R) :- !.
+nth_del(N, [X|Xs], E, [X|R]) :- N1 is N - 1, nth_del(N1, Xs, E, R).
+nth_gen([E|R], E, R, B, B).
+nth_gen([X|Xs], E, [X|R], B0, N) :- B1 is B0 + 1, nth_gen(Xs, E, R, B1, N).

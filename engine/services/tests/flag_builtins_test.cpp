@@ -45,6 +45,8 @@ TEST_F(FlagBuiltins, EachFlagIsSetAndReadBack) {
         {0, "fail", "fail"}, {0, "error", "error"}, {0, "trace", "trace"}, {0, "warn", "warn"},
         {1, "no", "no"},     {1, "yes", "yes"},     {2, "no", "no"},       {2, "yes", "yes"},
         {3, "exception", "exception"}, {3, "ask", "ask"}, {4, "no", "no"}, {4, "yes", "yes"},
+        {7, "chars", "chars"}, {7, "atom", "atom"}, {7, "codes", "codes"},
+        {8, "on", "on"}, {8, "off", "off"},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(flag(0, c.which, atom(c.set)), 1) << c.which << " " << c.set;
@@ -70,13 +72,31 @@ TEST_F(FlagBuiltins, WrongModesFlagsAndValuesFail) {
     EXPECT_EQ(flag(0, 5, atom("deep")), 0);
     EXPECT_EQ(flag(1, 1, atom("yes")), 0);  // getting needs an unbound value
     EXPECT_EQ(flag(2, 1, var()), 0);
-    EXPECT_EQ(flag(1, 7, var()), 0);
+    EXPECT_EQ(flag(1, 10, var()), 0);
+    EXPECT_EQ(flag(0, 7, atom("string")), 0);
+    EXPECT_EQ(flag(0, 8, atom("yes")), 0);
     args({atom("get"), integer(1), var()});
     EXPECT_EQ(b_dollar_prolog_flag_3(m), 0);
     m->undefined_predicate_mode = 2;  // no atom names it: Value stays unbound
     const term_cell v = var();
     EXPECT_EQ(flag(1, 0, v), 1);
     EXPECT_TRUE(is_unbound(deref(v)));
+}
+
+// The reader's conversion table: From-To codes set one entry; reading gives To for From.
+TEST_F(FlagBuiltins, ConversionTableEntriesAreSetAndRead) {
+    const auto pair = [&](term_cell from, term_cell to) { return s("-", {from, to}); };
+    const term_cell to = var();
+    ASSERT_EQ(flag(1, 9, pair(integer('q'), to)), 1);
+    EXPECT_EQ(show(to), "113");
+    ASSERT_EQ(flag(0, 9, pair(integer('q'), integer('r'))), 1);
+    EXPECT_EQ(services_state.char_conversion['q'], 'r');
+    const term_cell again = var();
+    ASSERT_EQ(flag(1, 9, pair(integer('q'), again)), 1);
+    EXPECT_EQ(show(again), "114");
+    for (term_cell bad : {integer(0), integer(256), atom("q")})
+        EXPECT_EQ(flag(0, 9, pair(bad, integer('r'))), 0);
+    EXPECT_EQ(flag(0, 9, pair(integer('q'), integer(0))), 0);
 }
 
 // Whether the last terminal read was cut short by an interrupt: read only.

@@ -138,6 +138,27 @@ TEST_F(stream_builtins_test, OpeningErrors) {
     EXPECT_FALSE(call(b_dollar_open_3, {file("r.txt"), make_int(1), make_int(3)}));
 }
 
+// The modes of open/3,4 give a file that another stream has open a stream of its own in every
+// direction, and fail without a message when the file cannot be opened.
+TEST_F(stream_builtins_test, OpenModesForASecondStream) {
+    create("r.txt", "x");
+    const int reading = open("r.txt", 1);
+    int writing = -1, appending = -1, reading_again = -1;
+    EXPECT_EQ(stderr_of([&] { writing = open("r.txt", 12); }), "");
+    EXPECT_EQ(stderr_of([&] { appending = open("r.txt", 13); }), "");
+    EXPECT_EQ(stderr_of([&] { reading_again = open("r.txt", 11); }), "");
+    for (int n : {writing, appending, reading_again}) {
+        EXPECT_GE(n, 3);
+        EXPECT_NE(n, reading);
+    }
+    EXPECT_NE(writing, appending);
+    mkdir((dir + "/sub").c_str(), 0700);
+    std::string err;
+    EXPECT_EQ(stdout_of([&] { err = stderr_of([&] { EXPECT_EQ(open("sub", 12), -1); }); }), "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(open("missing", 11), -1); }), "");
+}
+
 TEST_F(stream_builtins_test, SlotNumbersAreChecked) {
     EXPECT_EQ(stdout_of([&] { EXPECT_FALSE(call(b_dollar_close_1, {make_int(200)})); }),
               "illegal closure of stream2\n");

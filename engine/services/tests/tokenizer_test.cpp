@@ -66,7 +66,11 @@ TEST_F(tokenizer_test, TokenTable) {
         {"'unclosed", "!Missing quote"},
         {"\"open", "!Unexpected eof"},
         {"a /* never closed", "1:a !Unexpected eof"},
-        {"a /* has \x01 inside */", "1:a !Unexpected eof"},
+        // A comment holds any bytes: control and 8-bit ones, UTF-8 text.
+        {"a /* has \x01 \x93 \x7f \xa0 \xe2\x80\x99 inside */ b", "1:a 1:b "},
+        {"a % \x93\x85\xc3\xa9\x01\nb", "1:a 1:b "},
+        {"a /* \xe2\x80\x99", "1:a !Unexpected eof"},
+        {"'\x93\xa0' \x93", "1:\x93\xa0 !invalid character"},
         {"a \xf7", "1:a !invalid character"},
         {"a \xd7", "1:a !invalid character"},
     };

@@ -18,6 +18,8 @@ wanted('$format'). wanted('$format_codes'). wanted('$append').
 '$write'(_, T, 1) :- writeq(T).
 '$put_code'(_, C, _) :- put_char(C).
 swrite(A, T) :- format(atom(A), '~w', [T]).
+% C's printf of a float (~Ne, ~Nf, ~Ng of the host are that).
+io_utils(Op, K-A, T) :- nth0(Op, [_, _, _, e, f, g], C), format(atom(F), '~~~d~a', [K, C]), X is float(A), format(atom(T), F, [X]).
 '$proper_list'(L) :- is_list(L).
 
 text_of(F, Args, Text) :- with_output_to(atom(Text), '$format'(0, F, Args)).
@@ -26,7 +28,8 @@ error_of(F, Args, E) :- catch((text_of(F, Args, _), E = none), error(E0, _), E =
 case('plain ~w and ~q~n', [f('A'), 'A'], 'plain f(A) and \'A\'\n').
 case('~a|~d|~2d|~3d', [abc, 42, 1234, -5], 'abc|42|12.34|-0.005').
 case('~s~~~c~3c', [[0'h, 0'i], 0'x, 0'y], 'hi~xyyy').
-case('~2f ~0f ~3f', [3.14159, 2.5, -0.0004], '3.14 3 0.000').
+case('~2f ~0f ~3f ~f', [3.14159, 2.5, -0.0004, 2], '3.14 2 -0.000 2.000000').
+case('~e ~2e ~g ~3g', [1.5, -123.456, 0.1, 1234567.0], '1.500000e+00 -1.23e+02 0.1 1.23e+06').
 case('~w~t~10|~w', [ab, cd], 'ab        cd').
 case('~t~w~10|~w', [ab, cd], '        abcd').
 case('~t~w~t~8|.', [ab], '   ab   .').
@@ -35,7 +38,9 @@ case('~*c~i~w', [3, 0'., skipped, x], '...x').
 case('~p', [[1, 'B']], '[1,\'B\']').
 case("codes ~w", [x], 'codes x').
 
-bad('~w ~w', [a], format('not enough arguments', [])).
+bad('~w ~w', [a], format('not enough arguments', '~w')).
+bad('~e', [a], format('~e expects a number', a)).
+bad('~a', [1], format('~a expects an atom', 1)).
 bad('~w', [a, b], format('too many arguments', [b])).
 bad('~d', [1.5], format('~d expects an integer argument', 1.5)).
 bad('~z', [], format('unknown directive', z)).

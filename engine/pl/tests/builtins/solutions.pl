@@ -37,7 +37,7 @@ case(err(bagof(_, _^_, _), instantiation_error)).
 case(err(setof(_, 1, _), type_error(callable, 1))).
 case(err(bagof(X, member(X, [a]), [a|b]), type_error(list, [a|b]))).
 case(err(setof(X, member(X, [a]), foo), type_error(list, foo))).
-case(err((X = 1, _ ^ (X > 0)), existence_error(procedure, (^)/2))).
+case(yes((X = 1, _ ^ (X > 0)))).
 
 case(yes(aggregate_all(count, member(_, [a, b, c]), 3))).
 case(yes(aggregate_all(count, fail, 0))).

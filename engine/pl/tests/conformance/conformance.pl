@@ -19,6 +19,7 @@
 :- consult(flags).
 :- consult(streams).
 :- consult(cyclic_lists).
+:- consult(library).
 
 area(control, control_case).
 area(terms, terms_case).
@@ -30,6 +31,7 @@ area(solutions, solutions_case).
 area(flags, flags_case).
 area(streams, streams_case).
 area(cyclic_lists, cyclic_case).
+area(library, library_case).
 
 run_all :-
     nb_setval(failed, 0),

@@ -37,8 +37,10 @@ control_case(call((write(''), 1)), error(type_error(callable, (write(''), 1)))).
 control_case(call((fail ; 1)), error(type_error(callable, (fail ; 1)))).
 control_case(call((true -> 1 ; true)), error(type_error(callable, (true -> 1 ; true)))).
 control_case(call((fail, _)), fail).
-% ^/2 means something in bagof/3 and setof/3 only.
-control_case(call(_ ^ true), error(existence_error(procedure, (^)/2))).
+% ^/2 quantifies at the top of the goal of bagof/3 and setof/3; elsewhere it calls its goal.
+control_case(call(_ ^ true), true).
+control_case(call(_ ^ fail), fail).
+control_case(call(_ ^ _), error(instantiation_error)).
 
 % catch/3 and throw/1.
 control_case(catch(true, _, fail), true).

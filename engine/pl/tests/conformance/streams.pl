@@ -20,6 +20,22 @@ streams_case((open('out.txt', write, S), write(S, 'x. y.'), close(S),
               open('out.txt', read, A), open('out.txt', read, B),
               read(A, X1), read(B, Y1), read(A, X2), close(A), close(B)),
              [X1 = x, Y1 = x, X2 = y]).
+% A file open in one direction can be opened in another by a second stream: written, flushed
+% and read back while the writer stays open; written while a reader is open; appended to.
+streams_case((open('two.txt', write, W), write(W, 'a. '), flush_output(W),
+              open('two.txt', read, R), read(R, X), write(W, 'b. '), close(W), read(R, Y), close(R)),
+             [X = a, Y = b]).
+streams_case((open('two.txt', write, W0), write(W0, 'old. '), close(W0),
+              open('two.txt', read, R), open('two.txt', write, W), write(W, 'new. '), close(W),
+              open('two.txt', read, R2), read(R2, X), close(R2), close(R)),
+             [X = new]).
+streams_case((open('two.txt', write, W), open('two.txt', append, A), write(W, 'w. '), close(W),
+              write(A, 'a. '), close(A), open('two.txt', read, R), read(R, X), read(R, Y), close(R)),
+             [X = w, Y = a]).
+streams_case((open('two.txt', write, W), open('two.txt', write, W2), W \== W2, close(W), close(W2)), true).
+% A file that cannot be opened raises the error alone (nothing is printed beside it).
+streams_case(open('.', write, _), error(permission_error(open, source_sink, '.'))).
+streams_case(open('no_dir/x.txt', write, _), error(permission_error(open, source_sink, 'no_dir/x.txt'))).
 
 % Bad stream arguments, everywhere one is taken.
 streams_case(get_char(_, _), error(instantiation_error)).

@@ -54,6 +54,29 @@ text_case(format(atom(A), "~w-~q-~a", [f('X'), 'Y', z]), [A = 'f(X)-\'Y\'-z']).
 text_case(format(atom(A), "~a~t~8|~w", [ab, c]), [A = 'ab      c']).
 text_case(format(atom(A), "~d items", [3]), [A = '3 items']).
 text_case(format(atom(A), "", []), [A = '']).
+% ~e, ~f, ~g write a number as C's printf does with %e, %f, %g; a count is the precision.
+text_case(format(atom(A), "~e", [1.5]), [A = '1.500000e+00']).
+text_case(format(atom(A), "~3e", [-123.456]), [A = '-1.235e+02']).
+text_case(format(atom(A), "~0e", [12]), [A = '1e+01']).
+text_case(format(atom(A), "~f", [1.5]), [A = '1.500000']).
+text_case(format(atom(A), "~2f", [2.675]), [A = '2.67']).
+text_case(format(atom(A), "~0f", [0.5]), [A = '0']).
+text_case(format(atom(A), "~1f", [7]), [A = '7.0']).
+text_case(format(atom(A), "~4f", [-0.00001]), [A = '-0.0000']).
+text_case(format(atom(A), "~g", [0.1]), [A = '0.1']).
+text_case(format(atom(A), "~g", [1.0e10]), [A = '1e+10']).
+text_case(format(atom(A), "~3g", [3.14159]), [A = '3.14']).
+text_case(format(atom(A), "~*f", [1, 2.25]), [A = '2.2']).
+text_case(format(atom(A), "~e~t~15|]", [1.0]), [A = '1.000000e+00   ]']).
+text_case(format(atom(_), "~e", [a]), error(format('~e expects a number', a))).
+text_case(format(atom(_), "~f", [_]), error(format('~f expects a number', _))).
+text_case(format(atom(_), "~g", []), error(format('not enough arguments', '~g'))).
+text_case(format(atom(_), "~2000f", [1.0]), error(format(_, 2000))).
+% ~a takes an atom; a missing argument is an error naming the directive.
+text_case(format(atom(_), "~a", [f(x)]), error(format('~a expects an atom', f(x)))).
+text_case(format(atom(_), "~a", [1]), error(format('~a expects an atom', 1))).
+text_case(format(atom(_), "~a ~a", [x]), error(format('not enough arguments', '~a'))).
+text_case(format(atom(_), "~w", []), error(format('not enough arguments', '~w'))).
 text_case(format(codes(C), "ab", []), [C = "ab"]).
 text_case(format(codes(C, T), "ab", []), [C = [0'a, 0'b|T]]).
 text_case(format(chars(C), "~q", [f('A')]), [C = [f, '(', '\'', 'A', '\'', ')']]).
@@ -91,6 +114,18 @@ text_case(read_from('f((a :- b)).', T, []), [T = f((a :- b))]).
 text_case(read_from('0x1F + 0''a.', T, []), [T = 31 + 97]).
 text_case(read_from('1.5e3.', T, []), [T = 1500.0]).
 text_case(read_from('', T, []), [T = end_of_file]).
+% A comment ends at its line end or at */ whatever bytes it holds: UTF-8 text, an editor's
+% curly apostrophe, an 8-bit code page's quotes, a byte 127 to 160. Quoted text keeps such
+% bytes as they are; outside quotes and comments they are not characters of the syntax.
+text_case(read_from('% it‚Äôs √©t√©\nf(a).', T, []), [T = f(a)]).
+text_case(read_from('/* it‚Äôs √©t√© */ f(a).', T, []), [T = f(a)]).
+text_case(read_from('% ìquotedî Ö † \nf(a).', T, []), [T = f(a)]).
+text_case(read_from('/* ìquotedî Ö †  */ f(a).', T, []), [T = f(a)]).
+text_case(read_from('f(a). % Ä', T, []), [T = f(a)]).
+text_case(read_from('f(/* Ä\nü */ a).', T, []), [T = f(a)]).
+text_case((read_from('f(\'caf√©\', "ì\"). ', f(A, S), []), atom_codes(A, C)), [C = [0'c, 0'a, 0'f, 195, 169], S = [147]]).
+text_case(read_from('f(ì).', _, []), error(syntax_error(_))).
+text_case(read_from('/* ‚Äô', _, []), error(syntax_error(_))).
 text_case(read_from('a.', _, [bogus]), error(domain_error(read_option, bogus))).
 % read/1,2 raise a syntax error, and unify only once the term is read.
 text_case(read2_from('foo(X, Y, X).', T), [T = foo(A, _, A)]).
