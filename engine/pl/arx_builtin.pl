@@ -1065,6 +1065,18 @@ consult(Files) :- '$consult_list'(Files).
 '$consult_list'([]) :- !.
 '$consult_list'([F|Fs]) :- !, consult(F, user), '$consult_list'(Fs).
 '$consult_list'(F) :- consult(F, user).
+% consult(user) reads the clauses from the standard input up to its end (Ctrl-D on a terminal).
+'$consult_user'(user, _) :- !,
+    seeing(Old),
+    see(2),
+    set_prompt('|: '),
+    (   catch(toc_compile_user_input(Code), E, true) -> true ; true ),
+    see(Old),
+    (   var(E) -> true ; throw(E) ),
+    '$pred_manage'('?-'(_), 1),
+    '$load_compiled'(Code, user),
+    '$forget_file_clauses'(user),
+    '$in_file'(user, '$run_user_directives'(user)).
 '$consult_user'(File, _) :-
     '$source_file'(File, Path, Kind),
     '$compiled_file'(Kind, Path, Code),
@@ -1155,6 +1167,12 @@ consult(Files) :- '$consult_list'(Files).
     ;   ( G = call(G0) -> true ; G0 = G ),
         print_message(warning, format('initialization goal failed: ~q', [G0])), halt(1)
     ).
+% '$source_messages'(Ms): the messages the compile of a user's file gave about its terms,
+% kept with its code and shown each time it is loaded.
+'$source_messages'([]).
+'$source_messages'([m(K, F, L, M)|Ms]) :-
+    print_message(K, '$source_at'(F, L, M)),
+    '$source_messages'(Ms).
 % A directive of a user's file run some other way runs as it is.
 '$source_at'(_, G) :- call(G).
 '$user_directive'(G, _) :- call(G), !.
@@ -1464,26 +1482,44 @@ error_builtin_arith4(X, Op, N, A) :-
 
 % ---------------------------------------------------------------------------------------------
 % Events. deal_with_sigint(G): an interrupt, acted on at a heap test; G is the goal that was
-% about to run. The answer is read from the standard input (slot 2); at its end the run is
-% aborted.
+% about to run. On a terminal one key answers at once; otherwise the answer is the first
+% character of a line of the standard input (slot 2). h and any key that names no action list
+% the actions and ask again; at the end of the input the run is aborted.
 
 deal_with_sigint(G) :-
-    '$write'(1, '\nInterrupted: c continue, a abort, e exit, t trace? ', 0),
+    '$write'(1, '\nInterrupted: c continue, a abort, e exit, t trace, h help? ', 0),
     ( '$flush'(1) -> true ; true ),
     '$interrupt_answer'(C),
-    '$interrupt_action'(C, G).
+    (   '$interrupt_action'(C) -> '$interrupt_act'(C, G)
+    ;   '$interrupt_help', deal_with_sigint(G)
+    ).
 
 '$interrupt_answer'(C) :-
-    io_misc(3, 2, C),
-    '$skip_line'(C).
+    (   '$single_key'(C) -> '$interrupt_echo'(C)
+    ;   io_misc(3, 2, C), '$skip_line'(C)
+    ).
+'$interrupt_echo'(C) :-
+    (   C >= 32, C < 127 -> name(K, [C]), '$write'(1, K, 0) ; true ),
+    '$write'(1, '\n', 0).
 
 '$skip_line'(C) :- ( C =:= -1 ; C =:= 10 ), !.
 '$skip_line'(_) :- io_misc(3, 2, C), '$skip_line'(C).
 
-'$interrupt_action'(0'c, G) :- !, call(G).
-'$interrupt_action'(0'e, _) :- !, halt.
-'$interrupt_action'(0't, G) :- !, ( trace -> true ; true ), call(G).
-'$interrupt_action'(_, _) :- throw('$aborted').
+'$interrupt_action'(0'c). '$interrupt_action'(0'a). '$interrupt_action'(0'e).
+'$interrupt_action'(0't). '$interrupt_action'(-1).
+
+'$interrupt_act'(0'c, G) :- !, call(G).
+'$interrupt_act'(0'e, _) :- !, halt.
+'$interrupt_act'(0't, G) :- !, ( trace -> true ; true ), call(G).
+'$interrupt_act'(_, _) :- throw('$aborted').
+
+'$interrupt_help' :-
+    '$write'(1, 'Actions:\n', 0),
+    '$write'(1, '  c  continue the run\n', 0),
+    '$write'(1, '  a  abort: back to the top level\n', 0),
+    '$write'(1, '  e  exit Plurn\n', 0),
+    '$write'(1, '  t  trace the run from here\n', 0),
+    '$write'(1, '  h  this list\n', 0).
 
 % Nothing sets the alarm flag; the hook has nothing to do.
 deal_with_alarm.

@@ -26,6 +26,8 @@
 :- dynamic toc_discontiguous/2.  % toc_discontiguous(Name, Arity): declared (or warned) so
 :- dynamic toc_library_call/2.   % toc_library_call(Name, Arity): called through user_local
 :- dynamic toc_library_alias/2.  % toc_library_alias(Name, Arity): user_local leads to the library
+:- dynamic toc_kept_message/4.   % toc_kept_message(Kind, File, Line, Message): of a user's file
+:- dynamic toc_read_failed/0.    % a term of a user's file could not be read
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -41,21 +43,59 @@ toc_compile_file(Source, WFile) :-
 % toc_compile_source(+Source, +WFile, -Code): consult's compile of a user's source: Code is
 % WFile, written beside the source, or terms(List), the instruction terms for load_in_core/1,
 % when WFile cannot be written (a read-only directory).
+%
+% The messages about the source's terms are kept in the compiled code, as its first directive,
+% so that they are shown each time it is loaded, also from a .w reused by a later run. The
+% reader's own messages about a term it cannot read cannot be kept: such a source is not
+% written to WFile, so that it is compiled (and the messages shown) again at each consult.
 toc_compile_source(Source, WFile, Code) :-
     user_file_preds(Source, Preds),
-    (   catch(write_w_file(Preds, WFile), _, fail) -> Code = WFile
+    (   \+ toc_read_failed, catch(write_w_file(Preds, WFile), _, fail) -> Code = WFile
     ;   toc_core_terms(Preds, List), Code = terms(List)
     ).
 
 user_file_preds(Source, Preds) :-
+    user_preds(( compile_sources([Source], Preds), no_protected_pred(Preds) ), Source).
+
+% toc_compile_user_input(-Code): consult(user): the clauses typed on the standard input up to
+% its end, checked as a user's file is, as the instruction terms for load_in_core/1.
+toc_compile_user_input(terms(List)) :-
+    user_preds(( compile_input(Preds), no_protected_pred(Preds) ), user),
+    toc_core_terms(Preds, List).
+
+compile_input(Preds) :-
+    reset_file_state,
+    retractall(toc_source_dir(_)),
+    host_user_input(In),
+    next_clause(In, user, 0, T),
+    read_items(T, In, user, Items, []),
+    file_preds(Items, Preds, Tail, Directives0),
+    kept_messages_directive(Directives0, Directives),
+    directive_pred(Directives, Tail).
+
+% user_preds(+Goal, +Source): Goal compiles a user's source, whose terms that cannot be read or
+% compiled are reported and skipped. When the compile fails as a whole, the messages kept
+% about its terms are shown at once.
+user_preds(Goal, Source) :-
     retractall(toc_lenient),
     assertz(toc_lenient),
-    (   catch(compile_sources([Source], Preds), E, true) -> true
+    retractall(toc_kept_message(_, _, _, _)),
+    retractall(toc_read_failed),
+    (   catch(Goal, E, true) -> true
     ;   E = error(toc_compile('the source cannot be compiled', Source), _)
     ),
     retractall(toc_lenient),
-    (   var(E) -> true ; throw(E) ),
-    no_protected_pred(Preds).
+    (   var(E) -> true
+    ;   ( toc_kept_message(K, F, L, M), host_report(K, F, L, M), fail ; true ),
+        throw(E)
+    ).
+
+% kept_messages_directive(+Directives0, -Directives): the messages about a user's file, as the
+% first of its directives.
+kept_messages_directive(Ds, [('?-'('$source_messages'(Ms)) :- true)|Ds]) :-
+    findall(m(K, F, L, M), toc_kept_message(K, F, L, M), Ms),
+    Ms \== [], !.
+kept_messages_directive(Ds, Ds).
 
 % toc_compile_files(+Sources, +WFile): several source files into one section (the images are
 % compiled this way). Each file is compiled on its own (its module declaration and its local
@@ -99,7 +139,8 @@ compile_source_list([], T, T, Ds, Ds).
 compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
     reset_file_state,
     read_source(F, Items),
-    file_preds(Items, Preds, Preds1, FileDs),
+    file_preds(Items, Preds, Preds1, FileDs0),
+    kept_messages_directive(FileDs0, FileDs),
     append(Ds0, FileDs, Ds1),
     compile_source_list(Fs, Preds1, T, Ds1, Ds).
 
@@ -192,7 +233,9 @@ next_clause(In, F, N, T) :-
         assertz(toc_term_at(F, Line)),
         singleton_warning(T0, Names),
         T = T0
-    ;   N < 1000 -> N1 is N + 1, next_clause(In, F, N1, T)
+    ;   N < 1000
+    ->  ( toc_read_failed -> true ; assertz(toc_read_failed) ),
+        N1 is N + 1, next_clause(In, F, N1, T)
     ;   host_error(F, 'a term of the source cannot be read')
     ).
 next_clause(In, F, _, T) :-
@@ -345,9 +388,11 @@ var_occurrences_list([T|Ts], V, N0, N) :-
     var_occurrences(T, V, N0, N1), var_occurrences_list(Ts, V, N1, N).
 
 % report_at(+Kind, +Message): a message about the term being compiled, with its file and line.
+% The messages about a user's file are kept, to be shown when its code is loaded.
 report_at(Kind, Message) :-
-    (   toc_term_at(F, L) -> host_report(Kind, F, L, Message)
-    ;   host_report(Kind, '', 0, Message)
+    (   toc_term_at(F, L) -> true ; F = '', L = 0 ),
+    (   toc_lenient -> assertz(toc_kept_message(Kind, F, L, Message))
+    ;   host_report(Kind, F, L, Message)
     ).
 
 items_of_terms([], []).

@@ -17,6 +17,9 @@ host_float_text(F, Atom) :- swrite(Atom, F).
 % host_name_length(+Atom, -Bytes)
 host_name_length(Atom, Len) :- atomlen(Atom, Len).
 
+% host_user_input(-Stream): the standard input, which consult(user) reads.
+host_user_input(2).
+
 host_open_source(File, S) :- open(File, read, S).
 host_open_output(File, S) :- open(File, write, S).
 

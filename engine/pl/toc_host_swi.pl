@@ -100,3 +100,6 @@ host_directive(op(P, T, N)) :- op(P, T, N).
 
 host_error(Culprit, Message) :-
     throw(error(toc_compile(Message, Culprit), _)).
+
+% host_user_input(-Stream): the standard input, which consult(user) reads.
+host_user_input(user_input).

@@ -16,7 +16,8 @@
 
 namespace {
 
-enum : int32_t { FLAG_UNDEFINED = 0, FLAG_QUIET = 1, FLAG_LINE_EDITOR = 2, FLAG_OVERWRITE = 3, FLAG_CODE_GC = 4, FLAG_DEPTH = 5, FLAG_INPUT_INTERRUPTED = 6 };
+enum : int32_t { FLAG_UNDEFINED = 0, FLAG_QUIET = 1, FLAG_LINE_EDITOR = 2, FLAG_OVERWRITE = 3, FLAG_CODE_GC = 4, FLAG_DEPTH = 5, FLAG_INPUT_INTERRUPTED = 6,
+                 FLAG_TERMINAL_INPUT = 7, FLAG_BATCH = 8 };
 
 struct named_value {
     const char *name;
@@ -95,6 +96,8 @@ int get_flag(machine *m, int32_t flag, term_cell value) {
     case FLAG_CODE_GC: return bind_name(m, value, code_state.codegc_flag ? "yes" : "no");
     case FLAG_DEPTH: bind_variable(m, cell_ptr(value), make_int(services_state.write_depth_limit)); return 1;
     case FLAG_INPUT_INTERRUPTED: return bind_name(m, value, services_state.input_interrupted ? "yes" : "no");
+    case FLAG_TERMINAL_INPUT: return bind_name(m, value, standard_input_is_terminal() ? "yes" : "no");
+    case FLAG_BATCH: return bind_name(m, value, services_state.batch_mode ? "yes" : "no");
     default: return 0;
     }
 }
