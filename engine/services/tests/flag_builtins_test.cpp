@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "builtin_machine.h"
 #include "code/code_zone.h"
 #include "code/loader.h"
@@ -70,7 +72,7 @@ TEST_F(FlagBuiltins, WrongModesFlagsAndValuesFail) {
     EXPECT_EQ(flag(0, 5, atom("deep")), 0);
     EXPECT_EQ(flag(1, 1, atom("yes")), 0);  // getting needs an unbound value
     EXPECT_EQ(flag(2, 1, var()), 0);
-    EXPECT_EQ(flag(1, 7, var()), 0);
+    EXPECT_EQ(flag(1, 9, var()), 0);
     args({atom("get"), integer(1), var()});
     EXPECT_EQ(b_dollar_prolog_flag_3(m), 0);
     m->undefined_predicate_mode = 2;  // no atom names it: Value stays unbound
@@ -86,6 +88,17 @@ TEST_F(FlagBuiltins, InputInterruptedIsReadOnly) {
     EXPECT_EQ(flag(0, 6, atom("no")), 0);
     services_state.input_interrupted = false;
     EXPECT_EQ(get(6), "no");
+}
+
+// Whether standard input is a terminal (7) and whether the run is a --batch one (8): read only.
+TEST_F(FlagBuiltins, TerminalInputAndBatchAreReadOnly) {
+    EXPECT_EQ(get(7), isatty(0) ? "yes" : "no");
+    EXPECT_EQ(flag(0, 7, atom("yes")), 0);
+    services_state.batch_mode = true;
+    EXPECT_EQ(get(8), "yes");
+    EXPECT_EQ(flag(0, 8, atom("no")), 0);
+    services_state.batch_mode = false;
+    EXPECT_EQ(get(8), "no");
 }
 
 TEST_F(FlagBuiltins, DebugSetsTheDebuggerFlagsAndSpyBits) {
