@@ -20,6 +20,19 @@ for round in first second; do
 done
 [ "$(stat -c %Y warned.w)" = "$(date -d '2021-01-01' +%s)" ] || fail "the second run reused warned.w"
 
+# A reused .w replays the directives in order: the file a directive loads declares the
+# operator the directive after it writes with.
+printf ':- op(700, xfx, ===>).\n' >ops.pl
+printf ':- ensure_loaded(ops).\nr(a ===> b).\n:- r(X), writeq(X), nl.\n' >uses_ops.pl
+touch -d '2020-01-01' ops.pl uses_ops.pl
+for round in first second; do
+    run -- "$plurn" --batch uses_ops.pl
+    expect_out "$round run of uses_ops.pl" "a===>b"
+    expect_err "$round run of uses_ops.pl" ""
+    [ "$round" = first ] && touch -d '2021-01-01' ops.w uses_ops.w
+done
+[ "$(stat -c %Y uses_ops.w)" = "$(date -d '2021-01-01' +%s)" ] || fail "the second run reused uses_ops.w"
+
 # The reader's own report of a term it cannot read is not kept in a .w: such a source is
 # compiled again at each consult, and the report shown each time.
 printf 'a(1).\nb(.\n' >bad.pl

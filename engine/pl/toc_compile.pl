@@ -28,6 +28,9 @@
 :- dynamic toc_library_alias/2.  % toc_library_alias(Name, Arity): user_local leads to the library
 :- dynamic toc_kept_message/4.   % toc_kept_message(Kind, File, Line, Message): of a user's file
 :- dynamic toc_read_failed/0.    % a term of a user's file could not be read
+:- dynamic toc_read_item/1.      % toc_read_item(Item): of a user's file, read so far, in order
+:- dynamic toc_ran_goals/3.      % toc_ran_goals(Goals, Items, Messages): run, loaded, shown so far
+:- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -81,14 +84,30 @@ user_preds(Goal, Source) :-
     assertz(toc_lenient),
     retractall(toc_kept_message(_, _, _, _)),
     retractall(toc_read_failed),
+    retractall(toc_read_item(_)),
+    retractall(toc_ran_goals(_, _, _)),
+    assertz(toc_ran_goals(0, 0, 0)),
+    retractall(toc_consulting(_)),
+    assertz(toc_consulting(Source)),
     (   catch(Goal, E, true) -> true
     ;   E = error(toc_compile('the source cannot be compiled', Source), _)
     ),
     retractall(toc_lenient),
-    (   var(E) -> true
-    ;   ( toc_kept_message(K, F, L, M), host_report(K, F, L, M), fail ; true ),
-        throw(E)
-    ).
+    toc_ran_goals(Ran, _, Shown),
+    show_new_messages(Shown, _),
+    host_note_ran_directives(Ran),
+    (   var(E) -> true ; throw(E) ).
+
+% show_new_messages(+Shown, -All): shows the kept messages after the first Shown; All counts
+% them all. The load right after the compile does not show them again.
+show_new_messages(Shown, All) :-
+    findall(m(K, F, L, M), toc_kept_message(K, F, L, M), Ms),
+    show_messages_from(Ms, 0, Shown, All).
+show_messages_from([], N, _, N).
+show_messages_from([m(K, F, L, M)|Ms], I, Shown, N) :-
+    I1 is I + 1,
+    (   I1 > Shown -> host_report(K, F, L, M) ; true ),
+    show_messages_from(Ms, I1, Shown, N).
 
 % kept_messages_directive(+Directives0, -Directives): the messages about a user's file, as the
 % first of its directives.
@@ -101,8 +120,17 @@ kept_messages_directive(Ds, Ds).
 % compiled this way). Each file is compiled on its own (its module declaration and its local
 % predicates hold for it alone); the directives of all of them run in file order.
 toc_compile_files(Sources, WFile) :-
-    compile_sources(Sources, Preds),
-    write_w_file(Preds, WFile).
+    without_lenient(( compile_sources(Sources, Preds), write_w_file(Preds, WFile) )).
+
+% without_lenient(+Goal): Goal compiles as the images are compiled, also when a directive of a
+% user's file being read calls it.
+without_lenient(G) :-
+    toc_lenient, !,
+    retractall(toc_lenient),
+    (   catch(G, E, true) -> R = true ; R = false ),
+    assertz(toc_lenient),
+    (   nonvar(E) -> throw(E) ; R == true ).
+without_lenient(G) :- call(G).
 
 no_protected_pred([]).
 no_protected_pred([pred(sym(M, N, A), _)|Ps]) :-
@@ -215,7 +243,10 @@ include_items(F, Items, Tail) :-
 
 read_items(end_of_file, _, _, Rest, Rest) :- !.
 read_items(T, In, F, Items, Rest) :-
-    (   toc_lenient -> user_term_items(T, Items, Items1)
+    (   toc_lenient
+    ->  user_term_items(T, Items, Items1),
+        (   T = (:- include(_)) -> true ; log_items(Items, Items1) ),
+        (   plain_directive(T) -> run_read_directives ; true )
     ;   item_of_term(T, Items, Items1)
     ),
     next_clause(In, F, 0, T1),
@@ -242,6 +273,111 @@ next_clause(In, F, _, T) :-
     (   host_read_clause(In, T0) -> T = T0
     ;   host_error(F, 'a term of the source cannot be read')
     ).
+
+% ---------------------------------------------------------------------------------------------
+% Directives of a user's file run as they are read, with the clauses above them loaded, so that
+% their effects (operators, flags, files they load, facts they assert) hold for the rest of the
+% file. The items read so far are logged; at a directive the code of all of them is loaded in
+% core and the directive goals not run yet (dynamic declarations and clauses among them) run.
+% The compiled file holds every directive as well: a later run that reuses it replays them in
+% the same order, while the load right after this compile skips those already run
+% (host_note_ran_directives/1 tells how many).
+
+log_items(Items, Rest) :- Items == Rest, !.
+log_items([I|Is], Rest) :- assertz(toc_read_item(I)), log_items(Is, Rest).
+
+plain_directive(T) :- nonvar(T), ( T = (:- D) ; T = (?- D) ), !, nonvar(D), \+ compiler_declaration(D).
+compiler_declaration(module(_, _)).
+compiler_declaration(op(_, _, _)).
+compiler_declaration(dynamic(_)).
+compiler_declaration(discontiguous(_)).
+compiler_declaration(multifile(_)).
+compiler_declaration(include(_)).
+compiler_declaration(initialization(_)).
+compiler_declaration(initialization(_, _)).
+
+run_read_directives :-
+    findall(I, toc_read_item(I), Items),
+    length(Items, NI),
+    toc_ran_goals(Ran, Loaded, Shown0),
+    show_new_messages(Shown0, Shown),
+    compiler_state(State),
+    (   catch(prefix_code(Items, NI, Loaded, Goals), E, true)
+    ->  true
+    ;   Goals = []
+    ),
+    (   var(E) -> true ; restore_compiler_state(State), throw(E) ),
+    toc_consulting(Path),
+    run_goals_from(Goals, 0, Ran, Path, N),
+    restore_compiler_state(State),
+    retractall(toc_ran_goals(_, _, _)),
+    assertz(toc_ran_goals(N, NI, Shown)).
+
+% prefix_code(+Items, +NItems, +Loaded, -Goals): loads the code of Items (when clauses came
+% since the last load) and gives the file's directive goals so far, localised.
+prefix_code(Items, NI, Loaded, Goals) :-
+    file_preds(Items, Preds, [], Ds),
+    (   NI =:= Loaded -> true
+    ;   no_protected_pred(Preds),
+        toc_core_terms(Preds, List),
+        host_load_in_core(List)
+    ),
+    findall(G, member(('?-'(G) :- true), Ds), Goals0),
+    drop_inits(Goals0, Goals).
+
+% The initialization goals come last and run after the load; library_defined/1 and
+% library_aliases/1 are not counted (they are run each time, and at the load).
+drop_inits([], []).
+drop_inits([G|Gs], Out) :-
+    (   init_goal(G) -> Out = Out1 ; Out = [G|Out1] ),
+    drop_inits(Gs, Out1).
+init_goal('$source_at'(_, G)) :- !, init_goal(G).
+init_goal(call(_)).
+init_goal('$init_main'(_)).
+
+% run_goals_from(+Goals, +I, +Ran, +Path, -N): runs the goals after the first Ran counted ones
+% (library_defined/1 and library_aliases/1 run each time, uncounted); N counts them all.
+run_goals_from([], N, _, _, N).
+run_goals_from([G|Gs], I, Ran, Path, N) :-
+    (   uncounted_goal(G) -> host_run_directive(Path, G), I1 = I
+    ;   I1 is I + 1,
+        (   I1 > Ran -> host_run_directive(Path, G) ; true )
+    ),
+    run_goals_from(Gs, I1, Ran, Path, N).
+uncounted_goal(library_defined(_)).
+uncounted_goal(library_aliases(_)).
+
+% The compiler's state while it reads a file; a directive may consult another file, whose
+% compile uses the same tables.
+compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C)) :-
+    findall(toc_local(A1, A2, A3), toc_local(A1, A2, A3), L),
+    findall(toc_file_module(A1, A2), toc_file_module(A1, A2), FM),
+    findall(toc_dynamic(A1, A2), toc_dynamic(A1, A2), D),
+    findall(toc_source_dir(A1), toc_source_dir(A1), SD),
+    findall(toc_lenient, toc_lenient, Len),
+    findall(toc_term_at(A1, A2), toc_term_at(A1, A2), TA),
+    findall(toc_seen(A1, A2), toc_seen(A1, A2), S),
+    findall(toc_last(A1, A2), toc_last(A1, A2), La),
+    findall(toc_discontiguous(A1, A2), toc_discontiguous(A1, A2), Di),
+    findall(toc_library_call(A1, A2), toc_library_call(A1, A2), LC),
+    findall(toc_kept_message(A1, A2, A3, A4), toc_kept_message(A1, A2, A3, A4), KM),
+    findall(toc_read_failed, toc_read_failed, RF),
+    findall(toc_read_item(A1), toc_read_item(A1), RI),
+    findall(toc_ran_goals(A1, A2, A3), toc_ran_goals(A1, A2, A3), RG),
+    findall(toc_consulting(A1), toc_consulting(A1), C).
+
+restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C)) :-
+    retractall(toc_local(_, _, _)), retractall(toc_file_module(_, _)),
+    retractall(toc_dynamic(_, _)), retractall(toc_source_dir(_)), retractall(toc_lenient),
+    retractall(toc_term_at(_, _)), retractall(toc_seen(_, _)), retractall(toc_last(_, _)),
+    retractall(toc_discontiguous(_, _)), retractall(toc_library_call(_, _)),
+    retractall(toc_kept_message(_, _, _, _)), retractall(toc_read_failed),
+    retractall(toc_read_item(_)), retractall(toc_ran_goals(_, _, _)), retractall(toc_consulting(_)),
+    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C]).
+assert_all([]).
+assert_all([Fs|Fss]) :- assert_facts(Fs), assert_all(Fss).
+assert_facts([]).
+assert_facts([F|Fs]) :- assertz(F), assert_facts(Fs).
 
 % ---------------------------------------------------------------------------------------------
 % Checks of a user's source, term by term. A term the compiler cannot take is reported with
@@ -388,7 +524,7 @@ var_occurrences_list([T|Ts], V, N0, N) :-
     var_occurrences(T, V, N0, N1), var_occurrences_list(Ts, V, N1, N).
 
 % report_at(+Kind, +Message): a message about the term being compiled, with its file and line.
-% The messages about a user's file are kept, to be shown when its code is loaded.
+% The messages about a user's file are kept with its code, to be shown each time it is loaded.
 report_at(Kind, Message) :-
     (   toc_term_at(F, L) -> true ; F = '', L = 0 ),
     (   toc_lenient -> assertz(toc_kept_message(Kind, F, L, Message))

@@ -103,3 +103,8 @@ host_error(Culprit, Message) :-
 
 % host_user_input(-Stream): the standard input, which consult(user) reads.
 host_user_input(user_input).
+
+% Directives of a user's file run as they are read on the engine only.
+host_load_in_core(_).
+host_run_directive(_, G) :- call(G).
+host_note_ran_directives(_).
