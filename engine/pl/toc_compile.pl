@@ -28,8 +28,9 @@
 :- dynamic toc_library_alias/2.  % toc_library_alias(Name, Arity): user_local leads to the library
 :- dynamic toc_kept_message/4.   % toc_kept_message(Kind, File, Line, Message): of a user's file
 :- dynamic toc_read_failed/0.    % a term of a user's file could not be read
-:- dynamic toc_read_item/1.      % toc_read_item(Item): of a user's file, read so far, in order
-:- dynamic toc_ran_goals/3.      % toc_ran_goals(Goals, Items, Messages): run, loaded, shown so far
+:- dynamic toc_read_item/2.      % toc_read_item(N, Item): the N-th item of a user's file read so far
+:- dynamic toc_item_of/2.        % toc_item_of(Name/Arity, Item): its clause items, in order
+:- dynamic toc_ran_goals/4.      % toc_ran_goals(Goals, Items, Loaded, Messages): run, read, loaded, shown
 :- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
 
 % ---------------------------------------------------------------------------------------------
@@ -79,23 +80,26 @@ compile_input(Preds) :-
 % user_preds(+Goal, +Source): Goal compiles a user's source, whose terms that cannot be read or
 % compiled are reported and skipped. When the compile fails as a whole, the messages kept
 % about its terms are shown at once.
-user_preds(Goal, Source) :-
+user_preds(Goal, Source) :- nested_compile(user_preds1(Goal, Source)).
+user_preds1(Goal, Source) :-
     retractall(toc_lenient),
     assertz(toc_lenient),
     retractall(toc_kept_message(_, _, _, _)),
     retractall(toc_read_failed),
-    retractall(toc_read_item(_)),
-    retractall(toc_ran_goals(_, _, _)),
-    assertz(toc_ran_goals(0, 0, 0)),
+    retractall(toc_read_item(_, _)),
+    retractall(toc_item_of(_, _)),
+    retractall(toc_ran_goals(_, _, _, _)),
+    assertz(toc_ran_goals(0, 0, 0, 0)),
     retractall(toc_consulting(_)),
     assertz(toc_consulting(Source)),
     (   catch(Goal, E, true) -> true
     ;   E = error(toc_compile('the source cannot be compiled', Source), _)
     ),
     retractall(toc_lenient),
-    toc_ran_goals(Ran, _, Shown),
+    toc_ran_goals(Ran, _, _, Shown),
     show_new_messages(Shown, _),
     host_note_ran_directives(Ran),
+    retractall(toc_consulting(_)),
     (   var(E) -> true ; throw(E) ).
 
 % show_new_messages(+Shown, -All): shows the kept messages after the first Shown; All counts
@@ -120,7 +124,7 @@ kept_messages_directive(Ds, Ds).
 % compiled this way). Each file is compiled on its own (its module declaration and its local
 % predicates hold for it alone); the directives of all of them run in file order.
 toc_compile_files(Sources, WFile) :-
-    without_lenient(( compile_sources(Sources, Preds), write_w_file(Preds, WFile) )).
+    nested_compile(without_lenient(( compile_sources(Sources, Preds), write_w_file(Preds, WFile) ))).
 
 % without_lenient(+Goal): Goal compiles as the images are compiled, also when a directive of a
 % user's file being read calls it.
@@ -284,7 +288,17 @@ next_clause(In, F, _, T) :-
 % (host_note_ran_directives/1 tells how many).
 
 log_items(Items, Rest) :- Items == Rest, !.
-log_items([I|Is], Rest) :- assertz(toc_read_item(I)), log_items(Is, Rest).
+log_items([I|Is], Rest) :-
+    retract(toc_ran_goals(Ran, N0, L, Sh)),
+    N is N0 + 1,
+    assertz(toc_ran_goals(Ran, N, L, Sh)),
+    assertz(toc_read_item(N, I)),
+    (   clause_item_key(I, K) -> assertz(toc_item_of(K, I)) ; true ),
+    log_items(Is, Rest).
+
+clause_item_key(clause(H0, _), N/A) :-
+    nonvar(H0), ( H0 = _:H -> true ; H = H0 ), nonvar(H), functor(H, N, A).
+clause_item_key(asm(H, _), N/A) :- functor(H, N, A).
 
 plain_directive(T) :- nonvar(T), ( T = (:- D) ; T = (?- D) ), !, nonvar(D), \+ compiler_declaration(D).
 compiler_declaration(module(_, _)).
@@ -296,60 +310,65 @@ compiler_declaration(include(_)).
 compiler_declaration(initialization(_)).
 compiler_declaration(initialization(_, _)).
 
+% At a directive: the predicates with clauses read since the last directive are compiled (with
+% all their clauses so far) and loaded; then the directive goals of the items read since then
+% run, after the library set-up of the file (as the compiled file runs it first).
 run_read_directives :-
-    findall(I, toc_read_item(I), Items),
-    length(Items, NI),
-    toc_ran_goals(Ran, Loaded, Shown0),
+    toc_ran_goals(Ran, Read, Loaded, Shown0),
     show_new_messages(Shown0, Shown),
-    compiler_state(State),
-    (   catch(prefix_code(Items, NI, Loaded, Goals), E, true)
-    ->  true
-    ;   Goals = []
-    ),
-    (   var(E) -> true ; restore_compiler_state(State), throw(E) ),
+    findall(I, ( toc_read_item(N, I), N > Loaded ), New),
+    file_module(M),
+    record_local_preds(New, M),
+    load_changed_preds(New),
+    directive_goals(New, Gs, []),
+    directive_clauses(Gs, Cs),
+    findall(G, member(('?-'(G) :- true), Cs), Goals0),
+    findall(F/A, toc_local(F, A, user_local), Defined),
+    findall(F/A, toc_library_call(F, A), Calls),
+    (   Calls == [] -> Goals1 = Goals0 ; Goals1 = [library_aliases(Calls)|Goals0] ),
+    (   Defined == [] -> Goals = Goals1 ; Goals = [library_defined(Defined)|Goals1] ),
+    retractall(toc_ran_goals(_, _, _, _)),
+    assertz(toc_ran_goals(Ran, Read, Read, Shown)),
     toc_consulting(Path),
-    run_goals_from(Goals, 0, Ran, Path, N),
-    restore_compiler_state(State),
-    retractall(toc_ran_goals(_, _, _)),
-    assertz(toc_ran_goals(N, NI, Shown)).
+    run_goals_from(Goals, Path, Ran, Ran1),
+    retract(toc_ran_goals(_, Read1, Loaded1, Shown1)),
+    assertz(toc_ran_goals(Ran1, Read1, Loaded1, Shown1)).
 
-% prefix_code(+Items, +NItems, +Loaded, -Goals): loads the code of Items (when clauses came
-% since the last load) and gives the file's directive goals so far, localised.
-prefix_code(Items, NI, Loaded, Goals) :-
-    file_preds(Items, Preds, [], Ds),
-    (   NI =:= Loaded -> true
-    ;   no_protected_pred(Preds),
+% load_changed_preds(+NewItems): the predicates with new clauses, with all their clauses so far.
+load_changed_preds(New) :-
+    findall(K, ( member(I, New), clause_item_key(I, K) ), Ks0),
+    sort(Ks0, Ks),
+    (   Ks == [] -> true
+    ;   findall(I, ( member(K, Ks), toc_item_of(K, I) ), Items),
+        file_preds(Items, Preds, [], _),
+        no_protected_pred(Preds),
         toc_core_terms(Preds, List),
         host_load_in_core(List)
-    ),
-    findall(G, member(('?-'(G) :- true), Ds), Goals0),
-    drop_inits(Goals0, Goals).
+    ).
 
-% The initialization goals come last and run after the load; library_defined/1 and
-% library_aliases/1 are not counted (they are run each time, and at the load).
-drop_inits([], []).
-drop_inits([G|Gs], Out) :-
-    (   init_goal(G) -> Out = Out1 ; Out = [G|Out1] ),
-    drop_inits(Gs, Out1).
-init_goal('$source_at'(_, G)) :- !, init_goal(G).
-init_goal(call(_)).
-init_goal('$init_main'(_)).
-
-% run_goals_from(+Goals, +I, +Ran, +Path, -N): runs the goals after the first Ran counted ones
-% (library_defined/1 and library_aliases/1 run each time, uncounted); N counts them all.
-run_goals_from([], N, _, _, N).
-run_goals_from([G|Gs], I, Ran, Path, N) :-
-    (   uncounted_goal(G) -> host_run_directive(Path, G), I1 = I
-    ;   I1 is I + 1,
-        (   I1 > Ran -> host_run_directive(Path, G) ; true )
-    ),
-    run_goals_from(Gs, I1, Ran, Path, N).
+% run_goals_from(+Goals, +Path, +Ran0, -Ran): runs the goals; Ran counts them, but for the
+% library set-up, which runs again at the load.
+run_goals_from([], _, N, N).
+run_goals_from([G|Gs], Path, N0, N) :-
+    host_run_directive(Path, G),
+    (   uncounted_goal(G) -> N1 = N0 ; N1 is N0 + 1 ),
+    run_goals_from(Gs, Path, N1, N).
 uncounted_goal(library_defined(_)).
 uncounted_goal(library_aliases(_)).
 
+% nested_compile(+Goal): a compile started by a directive of a user's file being compiled (one
+% that consults another file) keeps the outer compile's tables as they were.
+nested_compile(G) :-
+    toc_consulting(_), !,
+    compiler_state(State),
+    (   catch(G, E, true) -> R = true ; R = false ),
+    restore_compiler_state(State),
+    (   nonvar(E) -> throw(E) ; R == true ).
+nested_compile(G) :- call(G).
+
 % The compiler's state while it reads a file; a directive may consult another file, whose
 % compile uses the same tables.
-compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C)) :-
+compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO)) :-
     findall(toc_local(A1, A2, A3), toc_local(A1, A2, A3), L),
     findall(toc_file_module(A1, A2), toc_file_module(A1, A2), FM),
     findall(toc_dynamic(A1, A2), toc_dynamic(A1, A2), D),
@@ -362,18 +381,20 @@ compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C)) :
     findall(toc_library_call(A1, A2), toc_library_call(A1, A2), LC),
     findall(toc_kept_message(A1, A2, A3, A4), toc_kept_message(A1, A2, A3, A4), KM),
     findall(toc_read_failed, toc_read_failed, RF),
-    findall(toc_read_item(A1), toc_read_item(A1), RI),
-    findall(toc_ran_goals(A1, A2, A3), toc_ran_goals(A1, A2, A3), RG),
-    findall(toc_consulting(A1), toc_consulting(A1), C).
+    findall(toc_read_item(A1, A2), toc_read_item(A1, A2), RI),
+    findall(toc_ran_goals(A1, A2, A3, A4), toc_ran_goals(A1, A2, A3, A4), RG),
+    findall(toc_consulting(A1), toc_consulting(A1), C),
+    findall(toc_item_of(A1, A2), toc_item_of(A1, A2), IO).
 
-restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C)) :-
+restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO)) :-
     retractall(toc_local(_, _, _)), retractall(toc_file_module(_, _)),
     retractall(toc_dynamic(_, _)), retractall(toc_source_dir(_)), retractall(toc_lenient),
     retractall(toc_term_at(_, _)), retractall(toc_seen(_, _)), retractall(toc_last(_, _)),
     retractall(toc_discontiguous(_, _)), retractall(toc_library_call(_, _)),
     retractall(toc_kept_message(_, _, _, _)), retractall(toc_read_failed),
-    retractall(toc_read_item(_)), retractall(toc_ran_goals(_, _, _)), retractall(toc_consulting(_)),
-    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C]).
+    retractall(toc_read_item(_, _)), retractall(toc_ran_goals(_, _, _, _)),
+    retractall(toc_consulting(_)), retractall(toc_item_of(_, _)),
+    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO]).
 assert_all([]).
 assert_all([Fs|Fss]) :- assert_facts(Fs), assert_all(Fss).
 assert_facts([]).
