@@ -11,7 +11,10 @@ main(File) :-
     rows(Table, 0, Rows, Examples),
     append(Attributes, [[Class, 1 | Classes]], Schema),
     length(Attributes, ClassColumn),
-    format("~w examples; the class is ~w, one of ~w~n", [Rows, Class, Classes]),
+    length(Schema, Columns),
+    format("The table has ~w columns (~w attributes and the class) and ~w rows, one per example:~n",
+           [Columns, ClassColumn, Rows]),
+    format("the \"(~w x ~w)\" above. The class is ~w, one of ~w.~n", [Columns, Rows, Class, Classes]),
     class_target(Examples, ClassColumn, Classes, Target),
     register_c_object(std_nominal_es, Target, Node),
     exdistr_statistic_resize(Node, 0, 1),
@@ -27,6 +30,9 @@ main(File) :-
               score_tests(Examples, Target, Node, Column, Name, Values, Gain, Gini, Score, Test) ),
             Scored),
     keysort(Scored, Sorted), last(Sorted, Best-BestTest),
+    format("~nA yes/no attribute's two tests split the examples into the same two groups, so they~n", []),
+    format("tie (owner=yes and owner=no, employed=yes and employed=no); of tied tests the last is~n", []),
+    format("taken. The numeric attribute debt is not scored here: its tests need a threshold.~n", []),
     format("~nthe best test at the root: ~w (gain ~4f)~n", [BestTest, Best]).
 
 % A heuristic's value is a float, or none when the test is not acceptable.

@@ -31,7 +31,34 @@ TABLE
 
 run -- "$plurn" -H
 [ "$(printf '%s\n' "$err" | head -1)" = "$usage_first" ] || fail "-H: usage text first"
-[ "$(printf '%s\n' "$err" | wc -l)" -eq 21 ] || fail "-H: 21 usage lines"
+[ "$(printf '%s\n' "$err" | wc -l)" -eq 23 ] || fail "-H: 23 usage lines"
+
+# Asked-for help and version: standard output, status 0, nothing on standard error.
+for arguments in --help -h --version; do
+    run -- "$plurn" $arguments
+    expect_status "$arguments" 0
+    expect_err "$arguments" ""
+done
+run -- "$plurn" --help
+expect_out_has "--help" "$usage_last"
+expect_out_has "--help" "--version : the version of Plurn"
+run -- "$plurn" -h
+expect_out_has "-h" "-h, --help : this text"
+run -- "$plurn" --version
+expect_out "--version" "Plurn version 1.0"
+
+# A file of the command line that does not exist: under --batch the run ends with status 1
+# before the top level; otherwise the top level runs on (here to the end of its input).
+run -- "$plurn" --batch "$work/missing.pl"
+expect_status "--batch missing file" 1
+expect_err "--batch missing file" "Error: existence error: no source_sink '$work/missing.pl' in consult/1"
+run -- "$plurn" --nobanner "$work/missing.pl"
+expect_status "missing file" 0
+expect_err_has "missing file" "no source_sink '$work/missing.pl'"
+
+# The banner says how to leave and where the help is.
+run -- "$plurn"
+expect_err_has "banner" "Leave with halt. or Ctrl-D. plurn --help lists the command line"
 
 long_name=$(printf 'b%.0s' $(seq 1 1100))
 run -- "$plurn" -f "$long_name"

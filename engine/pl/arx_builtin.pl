@@ -1066,14 +1066,33 @@ consult(Files) :- '$consult_list'(Files).
 '$consult_list'([]) :- !.
 '$consult_list'([F|Fs]) :- !, consult(F, user), '$consult_list'(Fs).
 '$consult_list'(F) :- consult(F, user).
+% consult(user) reads the clauses from the standard input up to its end (Ctrl-D on a terminal).
+'$consult_user'(user, _) :- !,
+    '$forget_file_clauses'(user),
+    '$in_file'(user, '$consult_input').
 '$consult_user'(File, _) :-
     '$source_file'(File, Path, Kind),
-    '$compiled_file'(Kind, Path, Code),
-    '$pred_manage'('?-'(_), 1),
-    '$load_compiled'(Code, File),
     (   Kind == pl, \+ '$consulted_source'(Path) -> assertz('$consulted_source'(Path)) ; true ),
     '$forget_file_clauses'(Path),
-    '$in_file'(Path, '$run_user_directives'(Path)).
+    '$in_file'(Path, '$consult_path'(Kind, Path, File)).
+% The directives of a source run while it is compiled; Ran says how many, so that the load
+% after the compile does not run them again (none: a reused .w, whose directives all run).
+'$consult_path'(Kind, Path, File) :-
+    '$compiled_file'(Kind, Path, Code, Ran),
+    '$pred_manage'('?-'(_), 1),
+    '$load_compiled'(Code, File),
+    '$run_user_directives'(Path, Ran).
+'$consult_input' :-
+    seeing(Old),
+    see(2),
+    set_prompt('|: '),
+    (   catch(toc_compile_user_input(Code), E, true) -> true ; true ),
+    see(Old),
+    (   var(E) -> true ; throw(E) ),
+    nb_getval('$toc_ran', Ran),
+    '$pred_manage'('?-'(_), 1),
+    '$load_compiled'(Code, user),
+    '$run_user_directives'(user, Ran).
 % '$load_compiled'(Code, File): a compiled file by name, or (when it could not be written
 % beside its source) the instruction terms of the source.
 '$load_compiled'(terms(List), _) :- !, load_in_core(List).
@@ -1111,13 +1130,15 @@ consult(Files) :- '$consult_list'(Files).
     ;   file_exists(Abs) -> Path = Abs, Kind = pl
     ;   throw(error(existence_error(source_sink, F), consult/1))
     ).
-'$compiled_file'(w, W, W).
-'$compiled_file'(pl, Src, Code) :-
+'$compiled_file'(w, W, W, none).
+'$compiled_file'(pl, Src, Code, Ran) :-
     name(Src, Codes),
     (   '$append'(Base, ".pl", Codes) -> true ; Base = Codes ),
     '$append'(Base, ".w", WCodes),
     name(W, WCodes),
-    (   needs_recompile(Src, W) -> toc_compile_source(Src, W, Code) ; Code = W ).
+    (   needs_recompile(Src, W) -> toc_compile_source(Src, W, Code), nb_getval('$toc_ran', Ran)
+    ;   Code = W, Ran = none
+    ).
 % The source files consulted so far, whose static predicates listing/0,1 show.
 :- dynamic '$consulted_source'/1.
 % The clauses of a user's file for a dynamic or multifile predicate are added when it is loaded
@@ -1136,14 +1157,27 @@ consult(Files) :- '$consult_list'(Files).
     (   catch(G, E, true) -> true ; true ),
     nb_setval('$file_loading', Old),
     (   var(E) -> true ; throw(E) ).
-% A directive of a source carries its line; its messages name the file and the line.
-'$run_user_directives'(Path) :-
-    '$defined'('?-'(_)),
-    '?-'(D),
+% A directive of a source carries its line; its messages name the file and the line. After a
+% compile that ran the first Ran directive goals (and showed the messages about the source),
+% those are skipped; the library set-up of the file runs again.
+'$run_user_directives'(Path, Ran) :-
+    findall(D, ( '$defined'('?-'(_)), '?-'(D) ), Ds),
+    '$run_directive_list'(Ds, Path, Ran, 0).
+'$run_directive_list'([], _, _, _).
+'$run_directive_list'([D|Ds], Path, Ran, I) :-
+    '$directive_skip'(D, Ran, I, I1, Skip),
+    (   Skip == yes -> true ; '$run_user_directive'(Path, D) ),
+    '$run_directive_list'(Ds, Path, Ran, I1).
+'$directive_skip'(_, none, I, I, no) :- !.
+'$directive_skip'('$source_messages'(_), _, I, I, yes) :- !.
+'$directive_skip'(library_defined(_), _, I, I, no) :- !.
+'$directive_skip'(library_aliases(_), _, I, I, no) :- !.
+'$directive_skip'(_, Ran, I, I1, Skip) :-
+    I1 is I + 1,
+    (   I1 =< Ran -> Skip = yes ; Skip = no ).
+'$run_user_directive'(Path, D) :-
     '$directive_place'(D, Path, G, Where),
-    catch('$user_directive'(G, Where), E, '$directive_message'(Where, error, E)),
-    fail.
-'$run_user_directives'(_).
+    catch('$user_directive'(G, Where), E, '$directive_message'(Where, error, E)).
 '$directive_place'('$source_at'(L, G), Path, G, Path:L) :- !.
 '$directive_place'(G, _, G, none).
 % '$init_main'(G): the main goal of a script (initialization(G, main)): the run ends after it,
@@ -1156,6 +1190,12 @@ consult(Files) :- '$consult_list'(Files).
     ;   ( G = call(G0) -> true ; G0 = G ),
         print_message(warning, format('initialization goal failed: ~q', [G0])), halt(1)
     ).
+% '$source_messages'(Ms): the messages the compile of a user's file gave about its terms,
+% kept with its code and shown each time it is loaded.
+'$source_messages'([]).
+'$source_messages'([m(K, F, L, M)|Ms]) :-
+    print_message(K, '$source_at'(F, L, M)),
+    '$source_messages'(Ms).
 % A directive of a user's file run some other way runs as it is.
 '$source_at'(_, G) :- call(G).
 '$user_directive'(G, _) :- call(G), !.
@@ -1465,26 +1505,44 @@ error_builtin_arith4(X, Op, N, A) :-
 
 % ---------------------------------------------------------------------------------------------
 % Events. deal_with_sigint(G): an interrupt, acted on at a heap test; G is the goal that was
-% about to run. The answer is read from the standard input (slot 2); at its end the run is
-% aborted.
+% about to run. On a terminal one key answers at once; otherwise the answer is the first
+% character of a line of the standard input (slot 2). h and any key that names no action list
+% the actions and ask again; at the end of the input the run is aborted.
 
 deal_with_sigint(G) :-
-    '$write'(1, '\nInterrupted: c continue, a abort, e exit, t trace? ', 0),
+    '$write'(1, '\nInterrupted: c continue, a abort, e exit, t trace, h help? ', 0),
     ( '$flush'(1) -> true ; true ),
     '$interrupt_answer'(C),
-    '$interrupt_action'(C, G).
+    (   '$interrupt_action'(C) -> '$interrupt_act'(C, G)
+    ;   '$interrupt_help', deal_with_sigint(G)
+    ).
 
 '$interrupt_answer'(C) :-
-    io_misc(3, 2, C),
-    '$skip_line'(C).
+    (   '$single_key'(C) -> '$interrupt_echo'(C)
+    ;   io_misc(3, 2, C), '$skip_line'(C)
+    ).
+'$interrupt_echo'(C) :-
+    (   C >= 32, C < 127 -> name(K, [C]), '$write'(1, K, 0) ; true ),
+    '$write'(1, '\n', 0).
 
 '$skip_line'(C) :- ( C =:= -1 ; C =:= 10 ), !.
 '$skip_line'(_) :- io_misc(3, 2, C), '$skip_line'(C).
 
-'$interrupt_action'(0'c, G) :- !, call(G).
-'$interrupt_action'(0'e, _) :- !, halt.
-'$interrupt_action'(0't, G) :- !, ( trace -> true ; true ), call(G).
-'$interrupt_action'(_, _) :- throw('$aborted').
+'$interrupt_action'(0'c). '$interrupt_action'(0'a). '$interrupt_action'(0'e).
+'$interrupt_action'(0't). '$interrupt_action'(-1).
+
+'$interrupt_act'(0'c, G) :- !, call(G).
+'$interrupt_act'(0'e, _) :- !, halt.
+'$interrupt_act'(0't, G) :- !, ( trace -> true ; true ), call(G).
+'$interrupt_act'(_, _) :- throw('$aborted').
+
+'$interrupt_help' :-
+    '$write'(1, 'Actions:\n', 0),
+    '$write'(1, '  c  continue the run\n', 0),
+    '$write'(1, '  a  abort: back to the top level\n', 0),
+    '$write'(1, '  e  exit Plurn\n', 0),
+    '$write'(1, '  t  trace the run from here\n', 0),
+    '$write'(1, '  h  this list\n', 0).
 
 % Nothing sets the alarm flag; the hook has nothing to do.
 deal_with_alarm.

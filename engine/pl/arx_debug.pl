@@ -232,8 +232,13 @@ debug_call(G) :-
 '$dbg_say'(X) :- '$dbg_w'(X), '$dbg_w'('\n').
 '$dbg_flush'(S) :- ( '$flush'(S) -> true ; true ).
 
-% The command is the first character of the answer line other than blanks; the rest of the
-% line is dropped. An empty line gives the newline, the end of the input -1.
+% On a terminal the command is one key, acting at once (Enter gives the newline). Otherwise it
+% is the first character of the answer line other than blanks; the rest of the line is
+% dropped. An empty line gives the newline, the end of the input -1.
+'$dbg_read_command'(C) :-
+    '$single_key'(C), !,
+    (   C >= 32, C < 127 -> name(K, [C]), '$dbg_w'(K) ; true ),
+    '$dbg_w'('\n').
 '$dbg_read_command'(C) :-
     io_misc(3, 2, C0),
     '$dbg_first_char'(C0, C),

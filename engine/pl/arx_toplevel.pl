@@ -52,7 +52,7 @@ toplevel :-
     (   Shown == [] -> '$tl_say'(yes)
     ;   \+ \+ '$tl_show'(Names, Shown),
         (   B0 == B1 -> '$write'(0, ' \n', 0), '$tl_say'(yes)
-        ;   '$tl_stop'
+        ;   '$tl_stop'(Names, Shown)
         )
     ).
 
@@ -146,33 +146,56 @@ toplevel :-
 '$tl_op_arity'(T, 1) :- ( T == fx ; T == fy ; T == xf ; T == yf ), !.
 
 % After the bindings, on a terminal with the line editor, one key answers: ";", "n", space
-% or tab asks for the next solution, any other key accepts this one. Otherwise a line starting
-% with ";" asks for the next solution; an empty line or the end of the input accepts this one;
-% any other text is left for the next query. The line editor echoes the end of the user's
-% line; without it the top level ends the line itself.
-'$tl_stop' :-
+% or tab asks for the next solution; Enter, "." or "c" accepts this one; "w" writes the answer
+% again without the writer's depth limit; any other key lists the keys and asks again. At the
+% end of the input the answer is accepted. Otherwise a line starting with ";" asks for the next
+% solution; an empty line or the end of the input accepts this one; any other text is left for
+% the next query. A terminal echoes the user's line; from a pipe the top level writes what the
+% user would have seen, so that the answers read as on a terminal.
+'$tl_stop'(Names, Shown) :-
     '$write'(0, ' ', 0),
     ( '$flush'(0) -> true ; true ),
-    (   '$single_key'(K) -> '$tl_key'(K)
+    (   '$single_key'(K) -> '$tl_key'(K, Names, Shown)
     ;   '$tl_stop_line'
     ).
-'$tl_key'(K) :-
+'$tl_key'(K, Names, Shown) :-
     (   '$tl_more_key'(K) -> '$write'(0, ';\n', 0), fail
-    ;   '$write'(0, '\n', 0), '$tl_say'(yes)
+    ;   '$tl_done_key'(K) -> '$write'(0, '\n', 0), '$tl_say'(yes)
+    ;   K =:= 0'w
+    ->  '$write'(0, 'w\n', 0),
+        '$prolog_flag'(1, 5, Depth),
+        '$prolog_flag'(0, 5, -1),
+        \+ \+ '$tl_show'(Names, Shown),
+        '$prolog_flag'(0, 5, Depth),
+        '$tl_stop'(Names, Shown)
+    ;   '$write'(0, '\n', 0),
+        '$tl_key_help',
+        \+ \+ '$tl_show'(Names, Shown),
+        '$tl_stop'(Names, Shown)
     ).
 '$tl_more_key'(0';).
 '$tl_more_key'(0'n).
 '$tl_more_key'(0' ).
 '$tl_more_key'(9).
+'$tl_done_key'(10).
+'$tl_done_key'(0'.).
+'$tl_done_key'(0'c).
+'$tl_done_key'(-1).
+'$tl_key_help' :-
+    '$write'(0, 'Keys at an answer:\n', 0),
+    '$write'(0, '  ; n space tab  the next answer\n', 0),
+    '$write'(0, '  Enter . c      this answer: stop here\n', 0),
+    '$write'(0, '  w              write the answer in full (no depth limit)\n', 0).
 '$tl_stop_line' :-
     '$peek_code'(C),
-    (   C =:= 59 -> '$tl_skip_line', '$tl_end_line', fail
-    ;   C =:= 10 -> '$tl_skip_line', '$tl_end_line', '$tl_say'(yes)
+    (   C =:= 59 -> '$tl_skip_line', '$tl_end_line'(';\n'), fail
+    ;   C =:= 10 -> '$tl_skip_line', '$tl_end_line'('\n'), '$tl_say'(yes)
     ;   '$write'(0, '\n', 0), '$tl_say'(yes)
     ).
-'$tl_end_line' :-
-    '$prolog_flag'(1, 2, Editor),
-    (   Editor == yes -> true ; '$write'(0, '\n', 0) ).
+% A terminal has echoed the user's line; for a pipe the top level writes it.
+'$tl_end_line'(Echo) :-
+    '$prolog_flag'(1, 10, Terminal),
+    (   Terminal == yes -> true ; '$write'(0, Echo, 0) ).
 '$tl_skip_line' :- io_misc(3, 2, C), ( C =:= 10 ; C =:= -1 ), !.
 '$tl_skip_line' :- '$tl_skip_line'.
 

@@ -26,6 +26,12 @@
 :- dynamic toc_discontiguous/2.  % toc_discontiguous(Name, Arity): declared (or warned) so
 :- dynamic toc_library_call/2.   % toc_library_call(Name, Arity): called through user_local
 :- dynamic toc_library_alias/2.  % toc_library_alias(Name, Arity): user_local leads to the library
+:- dynamic toc_kept_message/4.   % toc_kept_message(Kind, File, Line, Message): of a user's file
+:- dynamic toc_read_failed/0.    % a term of a user's file could not be read
+:- dynamic toc_read_item/2.      % toc_read_item(N, Item): the N-th item of a user's file read so far
+:- dynamic toc_item_of/2.        % toc_item_of(Name/Arity, Item): its clause items, in order
+:- dynamic toc_ran_goals/4.      % toc_ran_goals(Goals, Items, Loaded, Messages): run, read, loaded, shown
+:- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -41,28 +47,94 @@ toc_compile_file(Source, WFile) :-
 % toc_compile_source(+Source, +WFile, -Code): consult's compile of a user's source: Code is
 % WFile, written beside the source, or terms(List), the instruction terms for load_in_core/1,
 % when WFile cannot be written (a read-only directory).
+%
+% The messages about the source's terms are kept in the compiled code, as its first directive,
+% so that they are shown each time it is loaded, also from a .w reused by a later run. The
+% reader's own messages about a term it cannot read cannot be kept: such a source is not
+% written to WFile, so that it is compiled (and the messages shown) again at each consult.
 toc_compile_source(Source, WFile, Code) :-
     user_file_preds(Source, Preds),
-    (   catch(write_w_file(Preds, WFile), _, fail) -> Code = WFile
+    (   \+ toc_read_failed, catch(write_w_file(Preds, WFile), _, fail) -> Code = WFile
     ;   toc_core_terms(Preds, List), Code = terms(List)
     ).
 
 user_file_preds(Source, Preds) :-
+    user_preds(( compile_sources([Source], Preds), no_protected_pred(Preds) ), Source).
+
+% toc_compile_user_input(-Code): consult(user): the clauses typed on the standard input up to
+% its end, checked as a user's file is, as the instruction terms for load_in_core/1.
+toc_compile_user_input(terms(List)) :-
+    user_preds(( compile_input(Preds), no_protected_pred(Preds) ), user),
+    toc_core_terms(Preds, List).
+
+compile_input(Preds) :-
+    reset_file_state,
+    retractall(toc_source_dir(_)),
+    host_user_input(In),
+    next_clause(In, user, 0, T),
+    read_items(T, In, user, Items, []),
+    file_preds(Items, Preds, Tail, Directives0),
+    kept_messages_directive(Directives0, Directives),
+    directive_pred(Directives, Tail).
+
+% user_preds(+Goal, +Source): Goal compiles a user's source, whose terms that cannot be read or
+% compiled are reported and skipped. When the compile fails as a whole, the messages kept
+% about its terms are shown at once.
+user_preds(Goal, Source) :- nested_compile(user_preds1(Goal, Source)).
+user_preds1(Goal, Source) :-
     retractall(toc_lenient),
     assertz(toc_lenient),
-    (   catch(compile_sources([Source], Preds), E, true) -> true
+    retractall(toc_kept_message(_, _, _, _)),
+    retractall(toc_read_failed),
+    retractall(toc_read_item(_, _)),
+    retractall(toc_item_of(_, _)),
+    retractall(toc_ran_goals(_, _, _, _)),
+    assertz(toc_ran_goals(0, 0, 0, 0)),
+    retractall(toc_consulting(_)),
+    assertz(toc_consulting(Source)),
+    (   catch(Goal, E, true) -> true
     ;   E = error(toc_compile('the source cannot be compiled', Source), _)
     ),
     retractall(toc_lenient),
-    (   var(E) -> true ; throw(E) ),
-    no_protected_pred(Preds).
+    toc_ran_goals(Ran, _, _, Shown),
+    show_new_messages(Shown, _),
+    host_note_ran_directives(Ran),
+    retractall(toc_consulting(_)),
+    (   var(E) -> true ; throw(E) ).
+
+% show_new_messages(+Shown, -All): shows the kept messages after the first Shown; All counts
+% them all. The load right after the compile does not show them again.
+show_new_messages(Shown, All) :-
+    findall(m(K, F, L, M), toc_kept_message(K, F, L, M), Ms),
+    show_messages_from(Ms, 0, Shown, All).
+show_messages_from([], N, _, N).
+show_messages_from([m(K, F, L, M)|Ms], I, Shown, N) :-
+    I1 is I + 1,
+    (   I1 > Shown -> host_report(K, F, L, M) ; true ),
+    show_messages_from(Ms, I1, Shown, N).
+
+% kept_messages_directive(+Directives0, -Directives): the messages about a user's file, as the
+% first of its directives.
+kept_messages_directive(Ds, [('?-'('$source_messages'(Ms)) :- true)|Ds]) :-
+    findall(m(K, F, L, M), toc_kept_message(K, F, L, M), Ms),
+    Ms \== [], !.
+kept_messages_directive(Ds, Ds).
 
 % toc_compile_files(+Sources, +WFile): several source files into one section (the images are
 % compiled this way). Each file is compiled on its own (its module declaration and its local
 % predicates hold for it alone); the directives of all of them run in file order.
 toc_compile_files(Sources, WFile) :-
-    compile_sources(Sources, Preds),
-    write_w_file(Preds, WFile).
+    nested_compile(without_lenient(( compile_sources(Sources, Preds), write_w_file(Preds, WFile) ))).
+
+% without_lenient(+Goal): Goal compiles as the images are compiled, also when a directive of a
+% user's file being read calls it.
+without_lenient(G) :-
+    toc_lenient, !,
+    retractall(toc_lenient),
+    (   catch(G, E, true) -> R = true ; R = false ),
+    assertz(toc_lenient),
+    (   nonvar(E) -> throw(E) ; R == true ).
+without_lenient(G) :- call(G).
 
 no_protected_pred([]).
 no_protected_pred([pred(sym(M, N, A), _)|Ps]) :-
@@ -99,7 +171,8 @@ compile_source_list([], T, T, Ds, Ds).
 compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
     reset_file_state,
     read_source(F, Items),
-    file_preds(Items, Preds, Preds1, FileDs),
+    file_preds(Items, Preds, Preds1, FileDs0),
+    kept_messages_directive(FileDs0, FileDs),
     append(Ds0, FileDs, Ds1),
     compile_source_list(Fs, Preds1, T, Ds1, Ds).
 
@@ -174,7 +247,10 @@ include_items(F, Items, Tail) :-
 
 read_items(end_of_file, _, _, Rest, Rest) :- !.
 read_items(T, In, F, Items, Rest) :-
-    (   toc_lenient -> user_term_items(T, Items, Items1)
+    (   toc_lenient
+    ->  user_term_items(T, Items, Items1),
+        (   T = (:- include(_)) -> true ; log_items(Items, Items1) ),
+        (   plain_directive(T) -> run_read_directives ; true )
     ;   item_of_term(T, Items, Items1)
     ),
     next_clause(In, F, 0, T1),
@@ -192,13 +268,137 @@ next_clause(In, F, N, T) :-
         assertz(toc_term_at(F, Line)),
         singleton_warning(T0, Names),
         T = T0
-    ;   N < 1000 -> N1 is N + 1, next_clause(In, F, N1, T)
+    ;   N < 1000
+    ->  ( toc_read_failed -> true ; assertz(toc_read_failed) ),
+        N1 is N + 1, next_clause(In, F, N1, T)
     ;   host_error(F, 'a term of the source cannot be read')
     ).
 next_clause(In, F, _, T) :-
     (   host_read_clause(In, T0) -> T = T0
     ;   host_error(F, 'a term of the source cannot be read')
     ).
+
+% ---------------------------------------------------------------------------------------------
+% Directives of a user's file run as they are read, with the clauses above them loaded, so that
+% their effects (operators, flags, files they load, facts they assert) hold for the rest of the
+% file. The items read so far are logged; at a directive the code of all of them is loaded in
+% core and the directive goals not run yet (dynamic declarations and clauses among them) run.
+% The compiled file holds every directive as well: a later run that reuses it replays them in
+% the same order, while the load right after this compile skips those already run
+% (host_note_ran_directives/1 tells how many).
+
+log_items(Items, Rest) :- Items == Rest, !.
+log_items([I|Is], Rest) :-
+    retract(toc_ran_goals(Ran, N0, L, Sh)),
+    N is N0 + 1,
+    assertz(toc_ran_goals(Ran, N, L, Sh)),
+    assertz(toc_read_item(N, I)),
+    (   clause_item_key(I, K) -> assertz(toc_item_of(K, I)) ; true ),
+    log_items(Is, Rest).
+
+clause_item_key(clause(H0, _), N/A) :-
+    nonvar(H0), ( H0 = _:H -> true ; H = H0 ), nonvar(H), functor(H, N, A).
+clause_item_key(asm(H, _), N/A) :- functor(H, N, A).
+
+plain_directive(T) :- nonvar(T), ( T = (:- D) ; T = (?- D) ), !, nonvar(D), \+ compiler_declaration(D).
+compiler_declaration(module(_, _)).
+compiler_declaration(op(_, _, _)).
+compiler_declaration(dynamic(_)).
+compiler_declaration(discontiguous(_)).
+compiler_declaration(multifile(_)).
+compiler_declaration(include(_)).
+compiler_declaration(initialization(_)).
+compiler_declaration(initialization(_, _)).
+
+% At a directive: the predicates with clauses read since the last directive are compiled (with
+% all their clauses so far) and loaded; then the directive goals of the items read since then
+% run, after the library set-up of the file (as the compiled file runs it first).
+run_read_directives :-
+    toc_ran_goals(Ran, Read, Loaded, Shown0),
+    show_new_messages(Shown0, Shown),
+    findall(I, ( toc_read_item(N, I), N > Loaded ), New),
+    file_module(M),
+    record_local_preds(New, M),
+    load_changed_preds(New),
+    directive_goals(New, Gs, []),
+    directive_clauses(Gs, Cs),
+    findall(G, member(('?-'(G) :- true), Cs), Goals0),
+    findall(F/A, toc_local(F, A, user_local), Defined),
+    findall(F/A, toc_library_call(F, A), Calls),
+    (   Calls == [] -> Goals1 = Goals0 ; Goals1 = [library_aliases(Calls)|Goals0] ),
+    (   Defined == [] -> Goals = Goals1 ; Goals = [library_defined(Defined)|Goals1] ),
+    retractall(toc_ran_goals(_, _, _, _)),
+    assertz(toc_ran_goals(Ran, Read, Read, Shown)),
+    toc_consulting(Path),
+    run_goals_from(Goals, Path, Ran, Ran1),
+    retract(toc_ran_goals(_, Read1, Loaded1, Shown1)),
+    assertz(toc_ran_goals(Ran1, Read1, Loaded1, Shown1)).
+
+% load_changed_preds(+NewItems): the predicates with new clauses, with all their clauses so far.
+load_changed_preds(New) :-
+    findall(K, ( member(I, New), clause_item_key(I, K) ), Ks0),
+    sort(Ks0, Ks),
+    (   Ks == [] -> true
+    ;   findall(I, ( member(K, Ks), toc_item_of(K, I) ), Items),
+        file_preds(Items, Preds, [], _),
+        no_protected_pred(Preds),
+        toc_core_terms(Preds, List),
+        host_load_in_core(List)
+    ).
+
+% run_goals_from(+Goals, +Path, +Ran0, -Ran): runs the goals; Ran counts them, but for the
+% library set-up, which runs again at the load.
+run_goals_from([], _, N, N).
+run_goals_from([G|Gs], Path, N0, N) :-
+    host_run_directive(Path, G),
+    (   uncounted_goal(G) -> N1 = N0 ; N1 is N0 + 1 ),
+    run_goals_from(Gs, Path, N1, N).
+uncounted_goal(library_defined(_)).
+uncounted_goal(library_aliases(_)).
+
+% nested_compile(+Goal): a compile started by a directive of a user's file being compiled (one
+% that consults another file) keeps the outer compile's tables as they were.
+nested_compile(G) :-
+    toc_consulting(_), !,
+    compiler_state(State),
+    (   catch(G, E, true) -> R = true ; R = false ),
+    restore_compiler_state(State),
+    (   nonvar(E) -> throw(E) ; R == true ).
+nested_compile(G) :- call(G).
+
+% The compiler's state while it reads a file; a directive may consult another file, whose
+% compile uses the same tables.
+compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO)) :-
+    findall(toc_local(A1, A2, A3), toc_local(A1, A2, A3), L),
+    findall(toc_file_module(A1, A2), toc_file_module(A1, A2), FM),
+    findall(toc_dynamic(A1, A2), toc_dynamic(A1, A2), D),
+    findall(toc_source_dir(A1), toc_source_dir(A1), SD),
+    findall(toc_lenient, toc_lenient, Len),
+    findall(toc_term_at(A1, A2), toc_term_at(A1, A2), TA),
+    findall(toc_seen(A1, A2), toc_seen(A1, A2), S),
+    findall(toc_last(A1, A2), toc_last(A1, A2), La),
+    findall(toc_discontiguous(A1, A2), toc_discontiguous(A1, A2), Di),
+    findall(toc_library_call(A1, A2), toc_library_call(A1, A2), LC),
+    findall(toc_kept_message(A1, A2, A3, A4), toc_kept_message(A1, A2, A3, A4), KM),
+    findall(toc_read_failed, toc_read_failed, RF),
+    findall(toc_read_item(A1, A2), toc_read_item(A1, A2), RI),
+    findall(toc_ran_goals(A1, A2, A3, A4), toc_ran_goals(A1, A2, A3, A4), RG),
+    findall(toc_consulting(A1), toc_consulting(A1), C),
+    findall(toc_item_of(A1, A2), toc_item_of(A1, A2), IO).
+
+restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO)) :-
+    retractall(toc_local(_, _, _)), retractall(toc_file_module(_, _)),
+    retractall(toc_dynamic(_, _)), retractall(toc_source_dir(_)), retractall(toc_lenient),
+    retractall(toc_term_at(_, _)), retractall(toc_seen(_, _)), retractall(toc_last(_, _)),
+    retractall(toc_discontiguous(_, _)), retractall(toc_library_call(_, _)),
+    retractall(toc_kept_message(_, _, _, _)), retractall(toc_read_failed),
+    retractall(toc_read_item(_, _)), retractall(toc_ran_goals(_, _, _, _)),
+    retractall(toc_consulting(_)), retractall(toc_item_of(_, _)),
+    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO]).
+assert_all([]).
+assert_all([Fs|Fss]) :- assert_facts(Fs), assert_all(Fss).
+assert_facts([]).
+assert_facts([F|Fs]) :- assertz(F), assert_facts(Fs).
 
 % ---------------------------------------------------------------------------------------------
 % Checks of a user's source, term by term. A term the compiler cannot take is reported with
@@ -345,9 +545,11 @@ var_occurrences_list([T|Ts], V, N0, N) :-
     var_occurrences(T, V, N0, N1), var_occurrences_list(Ts, V, N1, N).
 
 % report_at(+Kind, +Message): a message about the term being compiled, with its file and line.
+% The messages about a user's file are kept with its code, to be shown each time it is loaded.
 report_at(Kind, Message) :-
-    (   toc_term_at(F, L) -> host_report(Kind, F, L, Message)
-    ;   host_report(Kind, '', 0, Message)
+    (   toc_term_at(F, L) -> true ; F = '', L = 0 ),
+    (   toc_lenient -> assertz(toc_kept_message(Kind, F, L, Message))
+    ;   host_report(Kind, F, L, Message)
     ).
 
 items_of_terms([], []).

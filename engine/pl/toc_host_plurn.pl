@@ -17,6 +17,9 @@ host_float_text(F, Atom) :- swrite(Atom, F).
 % host_name_length(+Atom, -Bytes)
 host_name_length(Atom, Len) :- atomlen(Atom, Len).
 
+% host_user_input(-Stream): the standard input, which consult(user) reads.
+host_user_input(2).
+
 host_open_source(File, S) :- open(File, read, S).
 host_open_output(File, S) :- open(File, write, S).
 
@@ -24,6 +27,12 @@ host_open_output(File, S) :- open(File, write, S).
 host_read_clause(S, T) :- '$read'(S, T).
 
 host_directive(op(P, T, N)) :- op(P, T, N).
+
+% A user's file: the code read so far is loaded, its directives run as they are read, and the
+% load after the compile is told how many have run.
+host_load_in_core(List) :- load_in_core(List).
+host_run_directive(Path, G) :- '$run_user_directive'(Path, G).
+host_note_ran_directives(N) :- nb_setval('$toc_ran', N).
 
 host_error(Culprit, Message) :-
     throw(error(toc_compile(Message, Culprit), _)).

@@ -100,3 +100,11 @@ host_directive(op(P, T, N)) :- op(P, T, N).
 
 host_error(Culprit, Message) :-
     throw(error(toc_compile(Message, Culprit), _)).
+
+% host_user_input(-Stream): the standard input, which consult(user) reads.
+host_user_input(user_input).
+
+% Directives of a user's file run as they are read on the engine only.
+host_load_in_core(_).
+host_run_directive(_, G) :- call(G).
+host_note_ran_directives(_).

@@ -17,7 +17,8 @@
 namespace {
 
 enum : int32_t { FLAG_UNDEFINED = 0, FLAG_QUIET = 1, FLAG_LINE_EDITOR = 2, FLAG_OVERWRITE = 3, FLAG_CODE_GC = 4, FLAG_DEPTH = 5, FLAG_INPUT_INTERRUPTED = 6,
-                 FLAG_DOUBLE_QUOTES = 7, FLAG_CHAR_CONVERSION = 8, FLAG_CONVERSION_TABLE = 9 };
+                 FLAG_DOUBLE_QUOTES = 7, FLAG_CHAR_CONVERSION = 8, FLAG_CONVERSION_TABLE = 9,
+                 FLAG_TERMINAL_INPUT = 10, FLAG_BATCH = 11 };
 
 struct named_value {
     const char *name;
@@ -140,6 +141,8 @@ int get_flag(machine *m, int32_t flag, term_cell value) {
     case FLAG_DOUBLE_QUOTES:
         return bind_name(m, value, name_of_value(QUOTED_TEXT_FORMS, static_cast<int>(services_state.double_quotes)));
     case FLAG_CHAR_CONVERSION: return bind_name(m, value, services_state.char_conversion_on ? "on" : "off");
+    case FLAG_TERMINAL_INPUT: return bind_name(m, value, standard_input_is_terminal() ? "yes" : "no");
+    case FLAG_BATCH: return bind_name(m, value, services_state.batch_mode ? "yes" : "no");
     default: return 0;
     }
 }

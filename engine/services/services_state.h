@@ -22,6 +22,9 @@ struct services_room_state {
     // read saw an end of input that is none (it is not kept in the buffer), and the interrupt is
     // served at the next heap test. Cleared when the next term read starts.
     bool input_interrupted = false;
+    // --batch: nobody is there to answer, so a file of the command line that cannot be
+    // consulted ends the run with status 1.
+    bool batch_mode = false;
     // What the last load of a user's file gave (statistics/2 reports it).
     int last_user_load_result = 0;
     // What the reader makes of double-quoted text.

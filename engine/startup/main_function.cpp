@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr const char *ENGINE_VERSION = "1.0";
 constexpr const char *BUILD_HOST = "x86_64-linux-gnu";
 constexpr int OPTION_VALUE_ERROR_STATUS = 2;
 
@@ -59,10 +58,13 @@ void find_home(const char *argv0) {
 }
 
 void write_banner() {
-    std::fprintf(stderr, "\nPlurn version %s (%s", ENGINE_VERSION, BUILD_HOST);
+    std::fprintf(stderr, "\nPlurn version %s (%s", engine_version(), BUILD_HOST);
     std::fprintf(stderr, ", threaded mode");
     std::fprintf(stderr, ")\n");
     std::fprintf(stderr, "(built on %s on %s)\n", BUILD_HOST, __DATE__ " " __TIME__);
+    std::fputs("Leave with halt. or Ctrl-D. plurn --help lists the command line; h lists the keys\n"
+               "at an answer, at a debugger port and in the Ctrl-C menu.\n",
+               stderr);
 }
 
 // Creates (mode 1) or destroys (mode 0) the line editor; the history file is used only with
@@ -86,7 +88,8 @@ void history_file(int mode) {
 
 void read_command_line(int argc, char **argv) {
     switch (read_options(argc, argv, start.settings)) {
-    case option_outcome::usage_exit: engine_exit(0);
+    case option_outcome::usage_exit:
+    case option_outcome::info_exit: engine_exit(0);
     case option_outcome::missing_value: engine_exit(OPTION_VALUE_ERROR_STATUS);
     case option_outcome::run: break;
     }

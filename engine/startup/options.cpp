@@ -43,6 +43,8 @@ const char *const usage_lines[] = {
     "filename : Consult file with filename\n",
     "-aArgument : User argument OR\n",
     "-a Argument1 ... Argumentn : User arguments\n",
+    "-h, --help : this text\n",
+    "--version : the version of Plurn\n",
 };
 
 option_outcome usage_error(const char *message) {
@@ -106,6 +108,7 @@ option_outcome read_long_option(int argc, char **argv, int &index, startup_setti
                            "about using --batch, which also suppresses the ?- \n");
     if (name[0] == 'b' && name[1] == 'a' && name[2] == 't') {
         settings.banner = 0;
+        services_state.batch_mode = true;
         services_state.prompting_enabled = false;
         services_state.line_editor_enabled = false;
         return option_outcome::run;
@@ -127,6 +130,14 @@ option_outcome read_long_option(int argc, char **argv, int &index, startup_setti
         default: break;
         }
     }
+    if (name[0] == 'h') {
+        write_usage(stdout);
+        return option_outcome::info_exit;
+    }
+    if (name[0] == 'v') {
+        std::printf("Plurn version %s\n", engine_version());
+        return option_outcome::info_exit;
+    }
     if (name[0] == 'a') {
         if (index + 1 >= argc) {
             std::fputs("--arx_home option without directory", stderr);
@@ -141,9 +152,11 @@ option_outcome read_long_option(int argc, char **argv, int &index, startup_setti
 
 }  // namespace
 
-void write_usage() {
-    for (const char *line : usage_lines) std::fputs(line, stderr);
+void write_usage(FILE *out) {
+    for (const char *line : usage_lines) std::fputs(line, out);
 }
+
+const char *engine_version() { return "1.0"; }
 
 void reset_engine_settings(startup_settings &settings) {
     settings = startup_settings{};
@@ -185,6 +198,10 @@ option_outcome read_options(int argc, char **argv, startup_settings &settings) {
                 return usage_error("wrong argument!\n");
             break;
         case 'h':
+            if (*value == '\0') {  // -h alone asks for the usage; -hN sets the heap
+                write_usage(stdout);
+                return option_outcome::info_exit;
+            }
             if (!read_area_cells(value, MIN_HEAP_CELLS, settings.sizes.heap_cells))
                 return usage_error("wrong argument!\n");
             break;

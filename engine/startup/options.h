@@ -2,6 +2,7 @@
 // -a) and files to consult, read left to right in the manner of a Prolog system.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ constexpr size_t MAX_GOAL_LENGTH = 1019;
 enum class option_outcome {
     run,          // start the engine
     usage_exit,   // the messages and the usage text were written: end with status 0
+    info_exit,    // the usage or the version was asked for and written: end with status 0
     missing_value // a value was missing or too long (message and usage written): status 2
 };
 
@@ -42,5 +44,8 @@ option_outcome read_options(int argc, char **argv, startup_settings &settings);
 // character offset of argument index; leaves index at the argument with the closing quote.
 std::string read_quoted_argument(int argc, char **argv, int &index, int offset);
 
-// Writes the usage text to standard error.
-void write_usage();
+// Writes the usage text (to standard error unless told otherwise).
+void write_usage(FILE *out = stderr);
+
+// The engine's version text.
+const char *engine_version();

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "builtin_machine.h"
 #include "code/code_zone.h"
 #include "code/loader.h"
@@ -72,7 +74,7 @@ TEST_F(FlagBuiltins, WrongModesFlagsAndValuesFail) {
     EXPECT_EQ(flag(0, 5, atom("deep")), 0);
     EXPECT_EQ(flag(1, 1, atom("yes")), 0);  // getting needs an unbound value
     EXPECT_EQ(flag(2, 1, var()), 0);
-    EXPECT_EQ(flag(1, 10, var()), 0);
+    EXPECT_EQ(flag(1, 12, var()), 0);
     EXPECT_EQ(flag(0, 7, atom("string")), 0);
     EXPECT_EQ(flag(0, 8, atom("yes")), 0);
     args({atom("get"), integer(1), var()});
@@ -106,6 +108,17 @@ TEST_F(FlagBuiltins, InputInterruptedIsReadOnly) {
     EXPECT_EQ(flag(0, 6, atom("no")), 0);
     services_state.input_interrupted = false;
     EXPECT_EQ(get(6), "no");
+}
+
+// Whether standard input is a terminal (10) and whether the run is a --batch one (11): read only.
+TEST_F(FlagBuiltins, TerminalInputAndBatchAreReadOnly) {
+    EXPECT_EQ(get(10), isatty(0) ? "yes" : "no");
+    EXPECT_EQ(flag(0, 10, atom("yes")), 0);
+    services_state.batch_mode = true;
+    EXPECT_EQ(get(11), "yes");
+    EXPECT_EQ(flag(0, 11, atom("no")), 0);
+    services_state.batch_mode = false;
+    EXPECT_EQ(get(11), "no");
 }
 
 TEST_F(FlagBuiltins, DebugSetsTheDebuggerFlagsAndSpyBits) {

@@ -7,7 +7,8 @@
 // is answered from the text shown so far. A line "key:K" types the key K alone (Enter for
 // "key:"), typed ahead with the line before it, since a single key is read without a query;
 // a line "<ctrl-c>" types the interrupt character. Once the session is used up, each query is
-// answered with Ctrl-D (twice: once more for a single key read next). The transcript goes to
+// answered with Ctrl-D (twice: once more for a single key read next), and a program that waits
+// for a single key without asking is sent Ctrl-D after a short quiet spell. The transcript goes to
 // standard output, cleaned for comparison: terminal control
 // sequences and carriage returns removed, everything before the first top-level prompt
 // dropped, and variable names _123 renumbered _G1, _G2, ... in order of appearance within
@@ -31,6 +32,9 @@
 namespace {
 
 constexpr int step_timeout_ms = 20000;
+// Once the session is used up, a program quiet this long may be waiting for a single key.
+constexpr int idle_key_ms = 300;
+constexpr int max_idle_keys = 20;
 const std::string cursor_query = "\x1b[6n";
 
 // The text as a terminal shows it: escape sequences (ESC [ parameters letter) and carriage
@@ -185,9 +189,16 @@ int main(int argc, char** argv)
     }
     std::string raw;
     size_t seen = 0, next_line = 0;
+    int idle_keys = 0;
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, step_timeout_ms);
+        const bool used_up = next_line >= lines.size() && idle_keys < max_idle_keys;
+        const int ready = poll(&p, 1, used_up ? idle_key_ms : step_timeout_ms);
+        if (ready == 0 && used_up) {
+            ++idle_keys;
+            write_all(fd, "\x04");
+            continue;
+        }
         if (ready == 0) {
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);

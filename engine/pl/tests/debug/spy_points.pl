@@ -5,7 +5,7 @@
 two(a).
 two(a, b).
 
-:- main.
+:- initialization(main).
 
 main :-
     spy(two),

@@ -3,7 +3,7 @@
 % only bytes 32 to 159; append mode keeps what the file holds; a compressed layer on an open
 % stream; write mode empties the file first; file names are expanded.
 
-:- main.
+:- initialization(main).
 
 main :-
     roundtrip,

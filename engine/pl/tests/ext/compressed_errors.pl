@@ -2,7 +2,7 @@
 % refuses (a header that does not match, a stream that is no open output) raises a permission
 % error after its own message.
 
-:- main.
+:- initialization(main).
 
 main :-
     open('compressed_errors.z', write, S), write(S, 'abc'), close(S),

@@ -2,7 +2,7 @@
 % floats reads back through a compressed input stream (whose first character, the newline the
 % encoder starts with, is checked by the opening); errors for what it cannot write.
 
-:- main.
+:- initialization(main).
 
 main :-
     F = 'compression_writer.z',

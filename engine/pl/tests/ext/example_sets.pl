@@ -4,7 +4,7 @@
 
 :- dynamic used/1.
 
-:- main.
+:- initialization(main).
 
 preds(['$$use', p(_)]).
 

@@ -2,7 +2,7 @@
 % that connects to it (the kernel completes the connection before the accept), terms both ways
 % through the two streams, and the library's errors.
 
-:- main.
+:- initialization(main).
 
 main :-
     socket('AF_INET', S),
