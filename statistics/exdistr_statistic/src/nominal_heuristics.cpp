@@ -109,7 +109,7 @@ double float_arg_or_one(long init_term, int n) {
 ClassSingleStatESH::ClassSingleStatESH(const char *who, long init_term)
     : SingleStatOwner(who, owner_arg(who, init_term, 2)), min_cases(min_cases_of(init_term)), who_(who) {}
 
-bool ClassSingleStatESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) {
+bool ClassSingleStatESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int k) {
     acceptable = false;
     auto *s = static_cast<StdNominalES *>(nodemetrics::member_of_kind(who_, split, split_index, "std_nominal_es"));
     auto *p = static_cast<StdNominalES *>(nodemetrics::member_of_kind(who_, node, node_index, "std_nominal_es"));

@@ -2,6 +2,7 @@
 #include "nodemetrics/nsplit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -83,10 +84,12 @@ bool NSplit::add_example(int example, long values) {
     Example e{example, {}, 0.0, 0.0};
     for (long v : nodemetrics::list_elements(values)) {
         const term_cell c = gapic_value(v);
-        if (is_int(c))
+        if (is_int(c)) {
             e.values.push_back(int_value(c));
-        else if (is_float_term(c))
-            e.values.push_back(float_at(cell_ptr(c)));
+        } else if (is_float_term(c)) {
+            const double v = float_at(cell_ptr(c));
+            if (std::isfinite(v)) e.values.push_back(v);  // NaN and the infinities count as missing
+        }
     }
     if (e.values.empty()) return true;  // an example without values is not counted
     e.min = *std::min_element(e.values.begin(), e.values.end());
@@ -106,7 +109,14 @@ bool NSplit::find_best_split(Result *result) {
         if (verbose) say("\nNo test possible.\n");
         return true;
     }
-    return value_mode == 2 ? search_mode2(result) : search_mode1(result);
+    failed_ = false;
+    if (value_mode == 2)
+        search_mode2(result);
+    else
+        search_mode1(result);
+    if (!failed_) return true;
+    *result = Result{};  // a step that could not count or score has said why: no answer
+    return false;
 }
 
 // ---- The two value modes -----------------------------------------------------------------------
@@ -135,7 +145,9 @@ bool NSplit::search_mode1(Result *result) {
         high.push_back({examples_[static_cast<size_t>(i)].max, i});
     }
     const Direction smaller = best_cut(low, 1, "minimum", 1);
+    if (failed_) return false;
     const Direction greater = best_cut(high, -1, "maximum", 1);
+    if (failed_) return false;
     if (smaller.best < greater.best)
         conclude(verbose, 1, greater.best, greater.lo, greater.hi, result);
     else
@@ -157,12 +169,27 @@ bool NSplit::search_mode2(Result *result) {
         }
     Direction smaller, greater;
     if (!below.empty()) smaller = best_cut(below, 1, "value", 2);
-    if (!above.empty()) greater = best_cut(above, -1, "value", 2);
+    if (!failed_ && !above.empty()) greater = best_cut(above, -1, "value", 2);
+    if (failed_) return false;
+    // The scans scored fractional weights; the reported value is the chosen test's score with
+    // weight 1.0 per example. The leading direction is recomputed; should its exact score fall
+    // below the other direction's scan score, that one is recomputed too, so that both values
+    // compared are exact.
+    bool smaller_exact = false, greater_exact = false;
     if (smaller.best < greater.best || smaller.best <= 0) {
-        if (greater.best > 0) greater.best = recompute((greater.lo + greater.hi) / 2, false);
+        if (greater.best > 0) {
+            greater.best = recompute((greater.lo + greater.hi) / 2, false);
+            greater_exact = true;
+        }
     } else {
         smaller.best = recompute((smaller.lo + smaller.hi) / 2, true);
+        smaller_exact = true;
     }
+    if (smaller_exact && smaller.best < greater.best && greater.best > 0)
+        greater.best = recompute((greater.lo + greater.hi) / 2, false);
+    else if (greater_exact && greater.best <= smaller.best && smaller.best > 0)
+        smaller.best = recompute((smaller.lo + smaller.hi) / 2, true);
+    if (failed_) return false;
     if (smaller.best < greater.best)
         conclude(verbose, 1, greater.best, greater.lo, greater.hi, result);
     else
@@ -174,9 +201,9 @@ double NSplit::recompute(double t, bool smaller) {
     split_->reset();
     for (const Example &e : examples_) {
         if (!(smaller ? e.min < t : e.max > t)) continue;
-        if (!target_->select_example(e.number) || !split_->update(0, 1.0)) return 0.0;
+        if (!target_->select_example(e.number) || !split_->update(0, 1.0)) return fail();
     }
-    heuristic_->calculate(split_.get(), node_.get(), 0);
+    if (!heuristic_->calculate(split_.get(), node_.get(), 0)) return fail();
     const double value = heuristic_->acceptable ? heuristic_->value : 0.0;
     if (verbose) say("\nRecalculating heuristic of the best test: heur=%0.7f\n", value);
     return value;
@@ -230,7 +257,10 @@ bool NSplit::same_target(int a, int b) const {
 bool NSplit::count_entry(const Entry &e, int kind) {
     const Example &x = examples_[static_cast<size_t>(e.example)];
     const double weight = kind == 1 ? 1.0 : 1.0 / static_cast<double>(x.values.size());
-    if (!target_->select_example(x.number) || !split_->update(0, weight)) return false;
+    if (!target_->select_example(x.number) || !split_->update(0, weight)) {
+        fail();
+        return false;
+    }
     if (verbose) {
         if (target_->is_real() != 0)
             say("\nUpdated example %3d (val=%0.3f target=%0.3f)  ", x.number, e.value, target_->value());
@@ -272,7 +302,10 @@ bool NSplit::scan(std::vector<Entry> &v, int kind, int *position, double *best) 
             say("PosStat: ");
             split_->print_on(std::cout);
         }
-        heuristic_->calculate(split_.get(), node_.get(), 0);
+        if (!heuristic_->calculate(split_.get(), node_.get(), 0)) {
+            fail();
+            return false;
+        }
         if (!heuristic_->acceptable) {
             if (verbose) say(" Test unacceptable");
             continue;
@@ -401,7 +434,7 @@ void NSplit::sort_guarded(std::vector<Entry> &v, int sign, int kind) {
         int lo, hi, cut;
     };
     std::vector<Task> tasks{{0, n - 1, -1}};
-    while (!tasks.empty()) {
+    while (!tasks.empty() && !failed_) {
         const Task t = tasks.back();
         tasks.pop_back();
         if (t.cut >= 0) {
@@ -465,7 +498,10 @@ void NSplit::evaluate_cut(std::vector<Entry> &v, int q, int lo, int hi, int kind
     for (int i = last_counted_ + 1; i <= q; ++i)
         if (!count_entry(v[static_cast<size_t>(i)], kind)) return;
     last_counted_ = q;
-    heuristic_->calculate(split_.get(), node_.get(), 0);
+    if (!heuristic_->calculate(split_.get(), node_.get(), 0)) {
+        fail();
+        return;
+    }
     if (verbose) {
         say("PosStat: ");
         split_->print_on(std::cout);

@@ -132,7 +132,7 @@ RegressionESH::RegressionESH(long init_term)
     : ExsplitNStatOwnerHeuristic<2u>("esh_regression", owner_of("esh_regression", init_term)),
       min_cases(min_cases_of(init_term)) {}
 
-bool RegressionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
+bool RegressionESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
     const char *who = "esh_regression";
     acceptable = false;
     auto *p = static_cast<StdRealES *>(nodemetrics::member_of_kind(who, split, split_index, "std_real_es"));
@@ -193,7 +193,7 @@ bool SLRRegressionESH::announce_regrvalues(int query, int example, double x, dou
     return ok;
 }
 
-bool SLRRegressionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
+bool SLRRegressionESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
     const char *who = "esh_slr_regression";
     acceptable = false;
     auto *p = static_cast<SlrRealES *>(nodemetrics::member_of_kind(who, split, split_index, "slr_real_es"));
@@ -299,7 +299,7 @@ bool SLRRegressionESH::has_kind(const char *kind) const {
 // ---- Sum-of-squares reductions -----------------------------------------------------------------
 
 bool SSReductionESH::sum_members(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
-    const bool ok = NCompoundESH::calculate(split, node, g);
+    const bool ok = NCompoundESH::compute(split, node, g);
     branch_impurity = rest_impurity = node_impurity = 0.0;
     acceptable = true;
     for (auto &m : members) {
@@ -312,7 +312,7 @@ bool SSReductionESH::sum_members(ExdistrStatistic *split, ExdistrStatistic *node
     return ok;
 }
 
-bool SSReductionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
+bool SSReductionESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
     const bool ok = sum_members(split, node, g);
     value = node_impurity - branch_impurity - rest_impurity;
     return ok;
@@ -320,7 +320,7 @@ bool SSReductionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, 
 
 bool SSReductionESH::has_kind(const char *kind) const { return is_kind(kind, "esh_ss_reduction") || NCompoundESH::has_kind(kind); }
 
-bool SLRSSReductionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
+bool SLRSSReductionESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
     const bool ok = sum_members(split, node, g);
     value = -(branch_impurity + rest_impurity);
     return ok;
@@ -346,7 +346,7 @@ FTestESH::FTestESH(long init_term) : SCompoundESH(third_argument(init_term)) {
     node_index = nodemetrics::owner_head(who, owner_of(who, init_term), 2);
 }
 
-bool FTestESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
+bool FTestESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
     acceptable = false;
     if (!member->calculate(split, node, g)) return false;
     auto *w = static_cast<WCountES *>(nodemetrics::member_of_kind("esh_ftest", node, node_index, "weightcount_es"));

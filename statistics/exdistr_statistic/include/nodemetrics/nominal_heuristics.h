@@ -37,7 +37,7 @@ public:
     // From f(MinCases, Owner, ...): MinCases an integer (2 otherwise).
     ClassSingleStatESH(const char *who, long init_term);
 
-    bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) override;
+    bool compute(ExdistrStatistic *split, ExdistrStatistic *node, int k) override;
     bool has_kind(const char *kind) const override;
 
 protected:

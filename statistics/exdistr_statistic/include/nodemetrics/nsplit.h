@@ -57,7 +57,7 @@ private:
     };
 
     bool search_mode1(Result *result);
-    bool search_mode2(Result *result);
+    bool search_mode2(Result *result);  // false when failed_
     // Sorts ascending (sign 1) or descending (sign -1) and finds the best cut.
     Direction best_cut(std::vector<Entry> &entries, int sign, const char *name, int kind);
     void sort_full(std::vector<Entry> &v, int sign);
@@ -72,11 +72,17 @@ private:
     void bounds(const std::vector<Entry> &v, int p, int sign, Direction *d);
     double recompute(double t, bool smaller);
     void print_pairs(const char *title, const char *name, const std::vector<Entry> &v) const;
+    // Marks the search failed (a step could not count or score, after its message); 0.0.
+    double fail() {
+        failed_ = true;
+        return 0.0;
+    }
 
     nodemetrics::Counted<StoredAttribute> target_;
     nodemetrics::Counted<ExdistrStatistic> node_, split_;
     nodemetrics::Counted<ExsplitHeuristic> heuristic_;
     int search_sort_mode_ = 0;
+    bool failed_ = false;
     int announced_ = -1;
     std::vector<Example> examples_;
     // Partial sort: the running best, its position and range, the last position counted.
