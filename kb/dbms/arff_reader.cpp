@@ -337,7 +337,11 @@ void ArffDataReader::fillRecord(TableRecord* rec) {
         const bool missing = !quoted && text == "?";
         if (auto* nominal = dynamic_cast<NominalTableCell*>(cell)) {
             nominal->setFromText(text.data(), static_cast<int>(text.size()));
-            if (missing) nominal->index = -1;
+            if (missing)
+                nominal->index = -1;
+            else if (nominal->index < 0)
+                std::cerr << "Not a declared value at record #" << lineNumber << ", column " << c + 1 << ": '" << text
+                          << "' (stored as missing)\n";
         } else if (auto* real = dynamic_cast<RealTableCell*>(cell)) {
             realCell(text, quoted, c, real);
         } else if (auto* string = dynamic_cast<StringTableCell*>(cell)) {

@@ -192,6 +192,15 @@ TEST_F(ArffImport, CellsThatAreNoNumbersAreReportedAndMissing) {
     EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1,?]", "[?,?]"}));
 }
 
+TEST_F(ArffImport, UndeclaredNominalValuesAreReportedAndMissing) {
+    Loaded l = load("@relation r\n@attribute c {red,blue}\n@attribute d {x}\n@data\nred,x\ngreen,?\n'blue',y\n");
+    ASSERT_GE(l.id, 0);
+    EXPECT_EQ(l.err,
+              "Not a declared value at record #2, column 1: 'green' (stored as missing)\n"
+              "Not a declared value at record #3, column 2: 'y' (stored as missing)\n");
+    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[red,x]", "[?,?]", "[blue,?]"}));
+}
+
 TEST_F(ArffImport, DataErrorsFailTheLoad) {
     const struct {
         std::string content;
