@@ -99,6 +99,20 @@ bool NSplit::add_example(int example, long values) {
     return true;
 }
 
+bool NSplit::load_column(const std::vector<int> &examples, const std::vector<double> &values) {
+    if (examples.size() != values.size()) {
+        complain(Who, std::to_string(examples.size()) + " examples with " + std::to_string(values.size()) + " values");
+        return false;
+    }
+    if (!nb_examples(static_cast<int>(examples.size()))) return false;
+    for (size_t i = 0; i < examples.size(); ++i) {
+        if (!std::isfinite(values[i])) continue;
+        examples_.push_back(Example{examples[i], {values[i]}, values[i], values[i]});
+        if (verbose) say("%d ", examples[i]);
+    }
+    return true;
+}
+
 bool NSplit::find_best_split(Result *result) {
     if (!target_) {
         complain(Who, "nsplit_init has not run");

@@ -30,6 +30,10 @@ public:
     bool init(StoredAttribute *target, ExdistrStatistic *node, ExdistrStatistic *split, ExsplitHeuristic *heuristic);
     bool nb_examples(int n);
     bool add_example(int example, long values);
+    // A whole column in one call: announces examples.size() examples and adds example i with
+    // the single value values[i] (a value that is not finite counts as missing). False after a
+    // message when the two sizes differ or nsplit_init has not run.
+    bool load_column(const std::vector<int> &examples, const std::vector<double> &values);
     // The threshold, the best value (false for none) and the direction (0 smaller-than).
     struct Result {
         double threshold = 0.0;
