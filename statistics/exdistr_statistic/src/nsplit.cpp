@@ -154,9 +154,12 @@ void conclude(bool verbose, int op, double best, double lo, double hi, NSplit::R
 
 bool NSplit::search_mode1(Result *result) {
     std::vector<Entry> low, high;
+    low.reserve(examples_.size());
+    high.reserve(examples_.size());
     for (int i = 0; i < count(); ++i) {
-        low.push_back({examples_[static_cast<size_t>(i)].min, i});
-        high.push_back({examples_[static_cast<size_t>(i)].max, i});
+        const Example &x = examples_[static_cast<size_t>(i)];
+        low.push_back({x.min, i, x.number});
+        high.push_back({x.max, i, x.number});
     }
     const Direction smaller = best_cut(low, 1, "minimum", 1);
     if (failed_) return false;
@@ -176,11 +179,13 @@ bool NSplit::search_mode2(Result *result) {
         smallest_max = std::min(smallest_max, e.max);
     }
     std::vector<Entry> below, above;
-    for (int i = 0; i < count(); ++i)
-        for (double v : examples_[static_cast<size_t>(i)].values) {
-            if (v < largest_min) below.push_back({v, i});
-            if (v > smallest_max) above.push_back({v, i});
+    for (int i = 0; i < count(); ++i) {
+        const Example &x = examples_[static_cast<size_t>(i)];
+        for (double v : x.values) {
+            if (v < largest_min) below.push_back({v, i, x.number});
+            if (v > smallest_max) above.push_back({v, i, x.number});
         }
+    }
     Direction smaller, greater;
     if (!below.empty()) smaller = best_cut(below, 1, "value", 2);
     if (!failed_ && !above.empty()) greater = best_cut(above, -1, "value", 2);
@@ -251,7 +256,7 @@ NSplit::Direction NSplit::best_cut(std::vector<Entry> &v, int sign, const char *
         bounds(v, position, sign, &d);
         if (verbose) {
             say("\n\nBest Heuristic Value: %0.7f", d.best);
-            say(" (last updated example was %d)\n", examples_[static_cast<size_t>(v[static_cast<size_t>(position)].example)].number);
+            say(" (last updated example was %d)\n", v[static_cast<size_t>(position)].number);
             say(" (threshold should be somewhere between %0.3f and %0.3f)\n", d.lo, d.hi);
         }
     }
@@ -260,26 +265,25 @@ NSplit::Direction NSplit::best_cut(std::vector<Entry> &v, int sign, const char *
 
 void NSplit::print_pairs(const char *title, const char *name, const std::vector<Entry> &v) const {
     say("\n\nList of %s (%s,ID)-pairs: ", title, name);
-    for (const Entry &e : v) say("(%.3f,%d) ", e.value, examples_[static_cast<size_t>(e.example)].number);
+    for (const Entry &e : v) say("(%.3f,%d) ", e.value, e.number);
     say("\n\n");
 }
 
-bool NSplit::same_target(int a, int b) const {
-    return target_->same_target(examples_[static_cast<size_t>(a)].number, examples_[static_cast<size_t>(b)].number);
-}
+bool NSplit::same_target(int a, int b) const { return target_->same_target(a, b); }
 
 bool NSplit::count_entry(const Entry &e, int kind) {
-    const Example &x = examples_[static_cast<size_t>(e.example)];
-    const double weight = kind == 1 ? 1.0 : 1.0 / static_cast<double>(x.values.size());
-    if (!target_->select_example(x.number) || !split_->update(0, weight)) {
+    // Kind 1 reads nothing of the example but its number, which the entry carries.
+    const double weight =
+        kind == 1 ? 1.0 : 1.0 / static_cast<double>(examples_[static_cast<size_t>(e.example)].values.size());
+    if (!target_->select_example(e.number) || !split_->update(0, weight)) {
         fail();
         return false;
     }
     if (verbose) {
         if (target_->is_real() != 0)
-            say("\nUpdated example %3d (val=%0.3f target=%0.3f)  ", x.number, e.value, target_->value());
+            say("\nUpdated example %3d (val=%0.3f target=%0.3f)  ", e.number, e.value, target_->value());
         else
-            say("\nUpdated example %3d (val=%0.3f class%d)  ", x.number, e.value, target_->class_index());
+            say("\nUpdated example %3d (val=%0.3f class%d)  ", e.number, e.value, target_->class_index());
     }
     return true;
 }
@@ -287,13 +291,13 @@ bool NSplit::count_entry(const Entry &e, int kind) {
 bool NSplit::boundary(const std::vector<Entry> &v, int i) const {
     if (target_->is_real() != 0) return true;
     const int n = static_cast<int>(v.size());
-    const int c = v[static_cast<size_t>(i)].example;
+    const int c = v[static_cast<size_t>(i)].number;
     const double left = v[static_cast<size_t>(i)].value, right = v[static_cast<size_t>(i + 1)].value;
     int k = i;
-    while (k >= 0 && v[static_cast<size_t>(k)].value == left && same_target(v[static_cast<size_t>(k)].example, c)) --k;
+    while (k >= 0 && v[static_cast<size_t>(k)].value == left && same_target(v[static_cast<size_t>(k)].number, c)) --k;
     if (k >= 0 && v[static_cast<size_t>(k)].value == left) return true;
     k = i + 1;
-    while (k < n && v[static_cast<size_t>(k)].value == right && same_target(v[static_cast<size_t>(k)].example, c)) ++k;
+    while (k < n && v[static_cast<size_t>(k)].value == right && same_target(v[static_cast<size_t>(k)].number, c)) ++k;
     return k < n && v[static_cast<size_t>(k)].value == right;
 }
 
@@ -345,9 +349,9 @@ void NSplit::bounds(const std::vector<Entry> &v, int p, int sign, Direction *d) 
     const bool ascending = sign > 0;
     if (search_sort_mode_ == 1) {
         int first = p;
-        while (first > 0 && same_target(v[static_cast<size_t>(first - 1)].example, v[static_cast<size_t>(p)].example)) --first;
+        while (first > 0 && same_target(v[static_cast<size_t>(first - 1)].number, v[static_cast<size_t>(p)].number)) --first;
         int last = p + 1;
-        while (last < n - 1 && same_target(v[static_cast<size_t>(last + 1)].example, v[static_cast<size_t>(p + 1)].example))
+        while (last < n - 1 && same_target(v[static_cast<size_t>(last + 1)].number, v[static_cast<size_t>(p + 1)].number))
             ++last;
         widen(first, p, &left_edge, ascending);
         widen(p + 1, last, &right_edge, !ascending);
@@ -434,7 +438,7 @@ void NSplit::sort_guarded(std::vector<Entry> &v, int sign, int kind) {
     };
     auto one_target = [&](int lo, int hi) {
         for (int i = lo + 1; i <= hi; ++i)
-            if (!same_target(v[static_cast<size_t>(i)].example, v[static_cast<size_t>(lo)].example)) return false;
+            if (!same_target(v[static_cast<size_t>(i)].number, v[static_cast<size_t>(lo)].number)) return false;
         return true;
     };
     auto stays = [&](int lo, int hi) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -42,8 +43,16 @@ constexpr double Beyond[5][4] = {
 
 constexpr double Far = 1000000.0;  // the spread of what is not computed
 
-void talk(const char *text) {
-    if (_gapic_talking > 3) std::cout << text << std::flush;
+// The heuristics' talking output (a talking level above 3): formatted only when it is printed.
+void talk(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void talk(const char *format, ...) {
+    if (_gapic_talking <= 3) return;
+    char text[240];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::cout << text << std::flush;
 }
 
 // The least-squares line (slope, intercept) from the sums of a sample.
@@ -145,11 +154,9 @@ bool RegressionESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int
     const double n = t->W(0), sy = t->S(0), q = t->Q(0);
     const double np = p->W(g), syp = p->S(g), qp = p->Q(g);
     const double nn = n - np, syn = sy - syp, qn = q - qp;
-    char text[200];
     const double min = minimum_weight(min_cases, n);
     if (n <= 0 || np < min || nn < min) {
-        std::snprintf(text, sizeof text, "RegressionESH n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> Unacceptable\n", n, np, nn);
-        nodemetrics::talk(text);
+        nodemetrics::talk("RegressionESH n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> Unacceptable\n", n, np, nn);
         return true;
     }
     acceptable = true;
@@ -157,9 +164,7 @@ bool RegressionESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int
     rest_impurity = nodemetrics::squares(nn, syn, qn);
     node_impurity = nodemetrics::squares(n, sy, q);
     value = nodemetrics::mean_difference(np, syp, nn, syn);
-    std::snprintf(text, sizeof text, "RegressionESH query =%d, n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> %f\n", g, n, np,
-                  nn, value);
-    nodemetrics::talk(text);
+    nodemetrics::talk("RegressionESH query =%d, n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> %f\n", g, n, np, nn, value);
     return true;
 }
 
@@ -217,12 +222,9 @@ bool SLRRegressionESH::score(SlrRealES &p, SlrRealES &t, int g) {
     const double np = p.w[gi], syp = p.s[gi], qp = p.q[gi];
     const double nn = n - np, syn = sy - syp, qn = q - qp;
     const double min = minimum_weight(min_cases, n);
-    char text[240];
     if (n <= 0 || np < min || nn < min) {
-        std::snprintf(text, sizeof text,
-                      "SlrRegressionESH n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> Unacceptable (mincases=%0.1f)\n", n, np, nn,
-                      min);
-        nodemetrics::talk(text);
+        nodemetrics::talk("SlrRegressionESH n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> Unacceptable (mincases=%0.1f)\n", n,
+                          np, nn, min);
         return true;
     }
     if (t.stop != 0) return true;

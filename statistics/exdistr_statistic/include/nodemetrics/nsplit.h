@@ -50,6 +50,7 @@ private:
     struct Entry {
         double value;
         int example;  // index into the examples
+        int number;   // the example's number
     };
     struct Example {
         int number;
