@@ -12,16 +12,6 @@
 namespace nodemetrics_test {
 namespace {
 
-}  // namespace
-}  // namespace nodemetrics_test
-
-// A request for more memory than exists is an answer the statistics handle: under the address
-// sanitizer too, it returns null instead of ending the run.
-extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
-
-namespace nodemetrics_test {
-namespace {
-
 constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -73,14 +63,14 @@ TEST_F(SoundnessTest, AResizeWithoutMemoryLeavesTheStatisticAsItWas) {
     const term_cell t = create("stored_real_attribute", integer(3));
     const term_cell slr = create("slr_real_es", t);
     EXPECT_EQ(call(exdistr_statistic_resize, {slr, integer(3), integer(2)}), 1);
-    // 2^27 - 1 examples in as many groups: more bytes than any address space.
+    // 2^27 - 1 examples in as many groups: more bytes than the address space.
     const term_cell huge = integer(134217727);
     auto c = capture([&] { EXPECT_EQ(call(exdistr_statistic_resize, {slr, huge, huge}), 0); });
     EXPECT_NE(c.err.find("exdistr_statistic_resize/3: std::bad_alloc"), std::string::npos) << c.err;
     auto *stat = object<SlrRealES>(slr);
     EXPECT_EQ(stat->groups, 2);
     EXPECT_EQ(stat->examples, 3);
-    EXPECT_THROW(stat->resize(INT_MAX, INT_MAX), std::bad_alloc);  // beyond what a vector holds
+    EXPECT_THROW(stat->resize(INT_MAX, INT_MAX), std::bad_alloc);
     EXPECT_EQ(stat->groups, 2);
     // Still usable with its old shape.
     stat->example_number = {0, 1, 2};

@@ -176,11 +176,12 @@ public:
 
 namespace nodemetrics {
 
-// Gives `v` room for n elements (its contents unchanged); std::bad_alloc when it cannot, also
-// when n is beyond what a vector can hold.
+// Gives `v` room for n elements (its contents unchanged); std::bad_alloc when it cannot, at once
+// when the elements would take more than a process's address space (128 TiB on x86-64).
 template <class T>
 void reserve_room(std::vector<T> &v, size_t n) {
-    if (n > v.max_size()) throw std::bad_alloc();
+    constexpr size_t AddressSpace = size_t{1} << 47;
+    if (n > AddressSpace / sizeof(T)) throw std::bad_alloc();
     v.reserve(n);
 }
 
