@@ -9,6 +9,8 @@
 #include <iostream>
 #include <utility>
 
+#include <sys/mman.h>
+
 #include "gapic_bin_table.h"
 #include "lex/text_helpers.h"
 #include "table_registry.h"
@@ -442,6 +444,12 @@ private:
         if (b == nullptr) throw std::bad_alloc();
         bytes_ = b;
         capacity_ = bytes;
+        // A large buffer is first touched row by row: huge pages take that in a few faults
+        // instead of one per page.
+        constexpr uintptr_t huge = uintptr_t{1} << 21;
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(b) + huge - 1) & ~(huge - 1);
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(b) + bytes) & ~(huge - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     }
     int width_;
     std::vector<int> stringOffsets_;
