@@ -1,10 +1,11 @@
 // Times a million scores each of information gain, Gini reduction and the chi-square-guarded
-// heuristic on a small class-count table (the work a tree learner repeats for every candidate
-// test), and prints the time per score.
+// heuristic on a two-class and a three-class table (the work a tree learner repeats for every
+// candidate test), and prints the time per score.
 // usage: build/bench/nodemetrics_scores [count]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "gapic/module_init.h"
 #include "logicore/logicore.h"
@@ -50,29 +51,37 @@ int main(int argc, char **argv) {
     gapic_module_init_gapic_bridgelib(m);
     gapic_module_init_statistics_exdistr_statistic_nodemetrics(m);
 
-    // Three classes; the node {40, 35, 25}, the test {30, 5, 10}.
-    auto *target = new StoredNominalAttribute(gapic_push_ref());
-    for (int c = 0; c < 3; ++c) {
-        target->table->values.emplace_back(new CTermInt(gapic_push_ref(make_int(c))));
-        target->class_of.push_back(static_cast<unsigned char>(c));
+    // Two classes, the node {60, 40} and the test {45, 5}: the table of a binary test on a
+    // two-class problem; then three classes, the node {40, 35, 25}, the test {30, 5, 10}.
+    struct Table {
+        const char *name;
+        std::vector<double> node, test;
+    };
+    const Table tables[] = {{"2-class", {60, 40}, {45, 5}}, {"3-class", {40, 35, 25}, {30, 5, 10}}};
+    for (const Table &table : tables) {
+        const int q = static_cast<int>(table.node.size());
+        auto *target = new StoredNominalAttribute(gapic_push_ref());
+        for (int c = 0; c < q; ++c) {
+            target->table->values.emplace_back(new CTermInt(gapic_push_ref(make_int(c))));
+            target->class_of.push_back(static_cast<unsigned char>(c));
+        }
+        StdNominalES node(target), split(target);
+        node.resize(0, 1);
+        split.resize(0, 2);
+        for (int c = 0; c < q; ++c) {
+            target->select_example(c);
+            node.update(0, table.node[static_cast<size_t>(c)]);
+            split.update(1, table.test[static_cast<size_t>(c)]);
+        }
+        nodemetrics_settings().heuristic_total = 100;
+        std::printf("%s table:\n", table.name);
+        GainESH gain(heuristic_init(1.0));
+        GiniESH gini(heuristic_init(1.0));
+        ChiESH chi(heuristic_init(0.05));
+        time_scores("gain", gain, split, node, count);
+        time_scores("gini", gini, split, node, count);
+        time_scores("chi", chi, split, node, count);
+        target->release();
     }
-    StdNominalES node(target), split(target);
-    node.resize(0, 1);
-    split.resize(0, 2);
-    const double node_counts[] = {40, 35, 25}, test_counts[] = {30, 5, 10};
-    for (int c = 0; c < 3; ++c) {
-        target->select_example(c);
-        node.update(0, node_counts[c]);
-        split.update(1, test_counts[c]);
-    }
-    nodemetrics_settings().heuristic_total = 100;
-
-    GainESH gain(heuristic_init(1.0));
-    GiniESH gini(heuristic_init(1.0));
-    ChiESH chi(heuristic_init(0.05));
-    time_scores("gain", gain, split, node, count);
-    time_scores("gini", gini, split, node, count);
-    time_scores("chi", chi, split, node, count);
-    target->release();
     return 0;
 }

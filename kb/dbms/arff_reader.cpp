@@ -1,11 +1,15 @@
 #include "arff_reader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "gapic_bin_table.h"
 #include "lex/text_helpers.h"
@@ -143,81 +147,85 @@ MutableRefCountPtr<TableHeader> readArffHeader(Tokenizer& tokenizer) {
 
 // ---- data lines ----
 
-void ArffDataReader::attach(std::istream& in, std::streamoff dataStart, std::streamoff end) {
+void ArffDataReader::attach(std::istream& in, std::streamoff length) {
     in_ = &in;
-    dataStart_ = dataStart;
-    end_ = end;
-    rewind();
-}
-
-void ArffDataReader::setColumnCount(int n) {
-    columnCount_ = n;
-    columnStart.assign(static_cast<size_t>(n), 0);
-    columnEnd.assign(static_cast<size_t>(n), -1);
-}
-
-void ArffDataReader::rewind() {
-    in_->clear();
-    in_->seekg(dataStart_);
-    position_ = dataStart_;
-    fill_ = next_ = 0;
-    pushed_ = -1;
+    total_ = static_cast<size_t>(std::max<std::streamoff>(length, 0));
+    data_.reset(new char[chunkSize]);
+    size_ = next_ = consumed_ = 0;
     lineNumber = 0;
 }
 
-int ArffDataReader::getChar() {
-    if (pushed_ != -1) return std::exchange(pushed_, -1);
-    if (next_ == fill_) {
-        const std::streamoff left = end_ - position_;
-        if (left <= 0) return -1;
-        chunk_.resize(chunkSize);
-        in_->read(chunk_.data(), static_cast<std::streamsize>(std::min<std::streamoff>(chunkSize, left)));
-        fill_ = static_cast<size_t>(in_->gcount());
-        next_ = 0;
-        position_ += static_cast<std::streamoff>(fill_);
-        if (fill_ == 0) {
-            position_ = end_;
-            return -1;
-        }
-    }
-    return static_cast<unsigned char>(chunk_[next_++]);
+bool ArffDataReader::refill() {
+    consumed_ += size_;
+    size_ = next_ = 0;
+    if (consumed_ >= total_) return false;
+    in_->read(data_.get(), static_cast<std::streamsize>(std::min(chunkSize, total_ - consumed_)));
+    size_ = static_cast<size_t>(in_->gcount());
+    if (size_ == 0) total_ = consumed_;  // the file is shorter than it was: its end is here
+    return size_ > 0;
 }
 
-bool ArffDataReader::atEnd() {
-    if (pushed_ != -1) return false;
-    pushed_ = getChar();
-    return pushed_ == -1;
+void ArffDataReader::setColumns(TableHeader* header, const BINHeader& layout) {
+    columnCount_ = header->columnCount();
+    columnStart.assign(static_cast<size_t>(columnCount_), 0);
+    columnEnd.assign(static_cast<size_t>(columnCount_), -1);
+    columns_.clear();
+    columns_.resize(static_cast<size_t>(columnCount_));
+    for (int c = 0; c < columnCount_; ++c) {
+        Column& col = columns_[static_cast<size_t>(c)];
+        col.code = layout.typeCodes[static_cast<size_t>(c)];
+        col.offset = layout.offsets[static_cast<size_t>(c)];
+        col.nominal = col.code == NominalCode ? static_cast<const NominalAttributeType*>(header->column(c)) : nullptr;
+        if (col.nominal != nullptr)
+            for (const auto& [text, index] : col.nominal->index) col.valueIndex.emplace(text, index);
+    }
+}
+
+namespace {
+
+// Characters readLine must look at one by one.
+bool lineSpecial(char c) { return c == '\n' || c == '\r' || c == '%' || c == '\\' || c == '\'' || c == '"'; }
+
+}  // namespace
+
+void ArffDataReader::tooLong() const {
+    std::cerr << "Line too long at record #" << lineNumber + 1 << " (more than " << lineLimit - 1 << " characters) in "
+              << source_ << "\n";
+    throw ArffLoadAborted{};
 }
 
 void ArffDataReader::readLine() {
     line.clear();
     QuoteStack quotes;
-    for (int c = getChar(); c != -1; c = getChar()) {
+    for (;;) {
+        // The ordinary characters up to the next one that matters, in one piece.
+        size_t stop = next_;
+        while (stop < size_ && !lineSpecial(data_[stop])) ++stop;
+        if (stop > next_) {
+            if (line.size() + (stop - next_) > static_cast<size_t>(lineLimit - 1)) tooLong();
+            line.append(data_.get() + next_, stop - next_);
+            next_ = stop;
+        }
+        int c = getChar();
+        if (c == -1) break;
         if (c == '\n') break;
         if (c == '\r') {
-            const int next = getChar();
-            if (next != '\n') pushed_ = next;
+            endCarriageReturn();
             break;
         }
         if (c == '%' && !quotes.open()) {
             while (c != -1 && c != '\n' && c != '\r') c = getChar();
-            if (c == '\r') {
-                const int next = getChar();
-                if (next != '\n') pushed_ = next;
-            }
+            if (c == '\r') endCarriageReturn();
             break;
         }
-        if (static_cast<int>(line.size()) >= lineLimit - 1) {
-            std::cerr << "Line too long at record #" << lineNumber + 1 << " (more than " << lineLimit - 1
-                      << " characters) in " << source_ << "\n";
-            throw ArffLoadAborted{};
-        }
+        if (static_cast<int>(line.size()) >= lineLimit - 1) tooLong();
         line += static_cast<char>(c);
         if (c == '\\') {
             // The escaped character is kept, but it neither opens a quote nor starts a comment.
             const int escaped = getChar();
-            if (escaped == -1 || escaped == '\n' || escaped == '\r') {
-                pushed_ = escaped;
+            if (escaped == -1) continue;
+            if (escaped == '\n' || escaped == '\r') {
+                pushBack();
                 continue;
             }
             line += static_cast<char>(escaped);
@@ -247,12 +255,6 @@ bool ArffDataReader::nextRow() {
         return true;
     }
     return false;
-}
-
-int ArffDataReader::countRows() {
-    int rows = 0;
-    while (nextRow()) ++rows;
-    return rows;
 }
 
 int ArffDataReader::scanColumns() {
@@ -290,8 +292,8 @@ int ArffDataReader::scanColumns() {
 bool ArffDataReader::splitColumns() {
     const int found = scanColumns();
     if (found > columnCount_) {
-        std::printf("Too many columns at record #%d (%d > %d)\n", lineNumber, found, columnCount_);
-        std::fflush(stdout);
+        out_ += "Too many columns at record #" + std::to_string(lineNumber) + " (" + std::to_string(found) + " > " +
+                std::to_string(columnCount_) + ")\n";
         return false;
     }
     if (found < columnCount_) {
@@ -299,65 +301,162 @@ bool ArffDataReader::splitColumns() {
             columnStart[static_cast<size_t>(c)] = 0;
             columnEnd[static_cast<size_t>(c)] = -1;
         }
-        std::printf("Not enough columns at record #%d (%d < %d)\n", lineNumber, found, columnCount_);
-        std::fflush(stdout);
+        out_ += "Not enough columns at record #" + std::to_string(lineNumber) + " (" + std::to_string(found) + " < " +
+                std::to_string(columnCount_) + ")\n";
         const size_t last = static_cast<size_t>(found - 1);
         const int start = columnStart[last], end = columnEnd[last];
-        std::cerr << "1=" << start << "    2=" << end << "\n"
-                  << line.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1)) << "\n";
+        err_ += "1=" + std::to_string(start) + "    2=" + std::to_string(end) + "\n" +
+                line.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1)) + "\n";
         throw ArffLoadAborted{};
     }
     return true;
 }
 
-void ArffDataReader::realCell(const std::string& text, bool quoted, int col, RealTableCell* cell) const {
-    if (!quoted && text == "?") {
-        cell->value = NAN;
-        return;
-    }
-    char* stop = nullptr;
-    const double v = std::strtod(text.c_str(), &stop);
-    if (!text.empty() && stop == text.c_str() + text.size()) {
-        cell->value = v;
-        return;
-    }
-    std::cerr << "Not a number at record #" << lineNumber << ", column " << col + 1 << ": '" << text
-              << "' (stored as missing)\n";
-    cell->value = NAN;
+// A number as the whole text; the standard conversion serves the forms the fast one does not
+// read (a leading plus sign, hexadecimal, values beyond the range).
+double ArffDataReader::realCell(std::string_view text, int col) {
+    double v = 0.0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error == std::errc() && stop == text.data() + text.size() && !text.empty()) return v;
+    const std::string copy(text);
+    char* end = nullptr;
+    v = std::strtod(copy.c_str(), &end);
+    if (!copy.empty() && end == copy.c_str() + copy.size()) return v;
+    err_ += "Not a number at record #" + std::to_string(lineNumber) + ", column " + std::to_string(col + 1) + ": '" +
+            copy + "' (stored as missing)\n";
+    return NAN;
 }
 
-void ArffDataReader::fillRecord(TableRecord* rec) {
+void ArffDataReader::fillRow(uint8_t* row) {
+    std::string unquoted;
     for (int c = 0; c < columnCount_; ++c) {
-        TableCell* cell = rec->cells[static_cast<size_t>(c)].get();
-        if (cell == nullptr) continue;
+        const Column& col = columns_[static_cast<size_t>(c)];
         const char* begin = line.data() + columnStart[static_cast<size_t>(c)];
         const char* end = line.data() + columnEnd[static_cast<size_t>(c)] + 1;
-        bool quoted;
-        const std::string text = arffValue(begin, end, &quoted);
+        while (begin < end && isBlank(*begin)) ++begin;
+        while (end > begin && isBlank(end[-1])) --end;
+        const bool quoted = begin < end && isQuote(*begin);
+        std::string_view text(begin, static_cast<size_t>(end - begin));
+        if (quoted) {
+            // Up to the closing quote; only a backslash before it needs the value copied.
+            const char* close = static_cast<const char*>(std::memchr(begin + 1, *begin, static_cast<size_t>(end - begin - 1)));
+            const char* upTo = close != nullptr ? close : end;
+            if (std::memchr(begin + 1, '\\', static_cast<size_t>(upTo - begin - 1)) == nullptr) {
+                text = std::string_view(begin + 1, static_cast<size_t>(upTo - begin - 1));
+            } else {
+                bool q;
+                unquoted = arffValue(begin, end, &q);
+                text = unquoted;
+            }
+        }
         const bool missing = !quoted && text == "?";
-        if (auto* nominal = dynamic_cast<NominalTableCell*>(cell)) {
-            nominal->setFromText(text.data(), static_cast<int>(text.size()));
-            if (missing) nominal->index = -1;
-        } else if (auto* real = dynamic_cast<RealTableCell*>(cell)) {
-            realCell(text, quoted, c, real);
-        } else if (auto* string = dynamic_cast<StringTableCell*>(cell)) {
-            string->missing = missing;
-            string->value = missing ? std::string() : text;
+        uint8_t* cell = row + col.offset;
+        if (col.code == DoubleCode) {
+            writeCell<double>(cell, missing ? NAN : realCell(text, c));
+        } else if (col.code == NominalCode) {
+            int index = -1;
+            if (!missing) {
+                const auto at = col.valueIndex.find(text);
+                if (at != col.valueIndex.end())
+                    index = at->second;
+                else
+                    err_ += "Not a declared value at record #" + std::to_string(lineNumber) + ", column " +
+                            std::to_string(c + 1) + ": '" + std::string(text) + "' (stored as missing)\n";
+            }
+            writeCell<int32_t>(cell, index);
+        } else if (col.code == StringCode) {
+            char* copy = nullptr;
+            if (!missing) {
+                copy = new char[text.size() + 1];
+                std::memcpy(copy, text.data(), text.size());
+                copy[text.size()] = '\0';
+            }
+            writeCell<char*>(cell, copy);
         }
     }
 }
 
-void ArffDataReader::fillMissing(TableRecord* rec) {
-    for (auto& cell : rec->cells) {
-        if (auto* nominal = dynamic_cast<NominalTableCell*>(cell.get())) nominal->index = -1;
-        if (auto* real = dynamic_cast<RealTableCell*>(cell.get())) real->value = NAN;
-        if (auto* string = dynamic_cast<StringTableCell*>(cell.get())) string->missing = true;
+void ArffDataReader::fillMissing(uint8_t* row) const {
+    for (const Column& col : columns_) {
+        uint8_t* cell = row + col.offset;
+        if (col.code == DoubleCode) writeCell<double>(cell, NAN);
+        if (col.code == NominalCode) writeCell<int32_t>(cell, -1);
+        if (col.code == StringCode) writeCell<char*>(cell, nullptr);
     }
+}
+
+void ArffDataReader::skipRow(uint8_t* row) {
+    err_ += "error indexing cols\n";
+    fillMissing(row);
+}
+
+void ArffDataReader::flushMessages() {
+    if (!out_.empty()) std::cout << out_ << std::flush;
+    if (!err_.empty()) std::cerr << err_ << std::flush;
+    dropMessages();
+}
+
+void ArffDataReader::dropMessages() {
+    out_.clear();
+    err_.clear();
 }
 
 // ---- the load ----
 
 namespace {
+
+// Rows of one layout in a growing malloc'd buffer, which a table adopts at the end. Until then
+// the rows' texts belong to it.
+class RowBuffer {
+public:
+    RowBuffer(int width, const std::vector<int>& stringOffsets) : width_(width), stringOffsets_(stringOffsets) {}
+    ~RowBuffer() {
+        for (int r = 0; r < rows_; ++r)
+            for (int offset : stringOffsets_) delete[] readCell<char*>(bytes_ + static_cast<size_t>(r) * width_ + offset);
+        std::free(bytes_);
+    }
+    RowBuffer(const RowBuffer&) = delete;
+    RowBuffer& operator=(const RowBuffer&) = delete;
+
+    // Room for one more row (not counted until commit); `expected` is how many rows the
+    // whole input likely holds.
+    uint8_t* next(size_t expected) {
+        const size_t need = (static_cast<size_t>(rows_) + 1) * static_cast<size_t>(width_);
+        if (need > capacity_) resize(std::max({need, capacity_ * 2, expected * static_cast<size_t>(width_)}));
+        return bytes_ + static_cast<size_t>(rows_) * static_cast<size_t>(width_);
+    }
+    // No more room than the rows take.
+    void fit() {
+        if (rows_ > 0) resize(static_cast<size_t>(rows_) * static_cast<size_t>(width_));
+    }
+    void commit() { ++rows_; }
+    int rows() const { return rows_; }
+    // Gives the rows to the table.
+    void handTo(BINTable& table) {
+        table.adoptRows(bytes_, rows_);
+        bytes_ = nullptr;
+        rows_ = 0;
+    }
+
+private:
+    void resize(size_t bytes) {
+        auto* b = static_cast<uint8_t*>(std::realloc(bytes_, bytes));
+        if (b == nullptr) throw std::bad_alloc();
+        bytes_ = b;
+        capacity_ = bytes;
+        // A large buffer is first touched row by row: huge pages take that in a few faults
+        // instead of one per page.
+        constexpr uintptr_t huge = uintptr_t{1} << 21;
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(b) + huge - 1) & ~(huge - 1);
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(b) + bytes) & ~(huge - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    int width_;
+    std::vector<int> stringOffsets_;
+    uint8_t* bytes_ = nullptr;
+    size_t capacity_ = 0;
+    int rows_ = 0;
+};
 
 // lineEnded tells whether the "Loading" line has got its end.
 MutableRefCountPtr<GapicBINTable> readArffTable(const char* path, bool& lineEnded) {
@@ -370,29 +469,53 @@ MutableRefCountPtr<GapicBINTable> readArffTable(const char* path, bool& lineEnde
 
     std::istream& in = file.stream();
     const std::streamoff dataStart = in.eof() ? file.endPosition() : static_cast<std::streamoff>(in.tellg());
+    in.clear();
+    in.seekg(dataStart);
     ArffDataReader reader(path);
-    reader.attach(in, dataStart, file.endPosition());
-    reader.setColumnCount(header->columnCount());
-    const int rows = reader.countRows();
-    std::cout << " (" << header->columnCount() << " x " << rows << ")" << std::endl;
-    lineEnded = true;
+    reader.attach(in, file.endPosition() - dataStart);
 
     MutableRefCountPtr<GapicBINTable> table(new GapicBINTable);
     table->createFrom(header.get());
-    table->createTable(rows);
-    TableRecord record;
-    record.createFrom(header.get());
-    reader.rewind();
-    for (int r = 0; r < rows && reader.nextRow(); ++r) {
-        if (reader.splitColumns()) {
-            reader.fillRecord(&record);
-        } else {
-            std::cerr << "error indexing cols" << std::endl;
-            ArffDataReader::fillMissing(&record);
+    reader.setColumns(header.get(), *table);
+    std::vector<int> stringOffsets;
+    for (int c = 0; c < table->layoutColumns(); ++c)
+        if (table->typeCode(c) == StringCode) stringOffsets.push_back(table->offsets[static_cast<size_t>(c)]);
+    RowBuffer rows(table->rowWidth, stringOffsets);
+    // The rows counted in the line "(columns x rows)": every row of the file, also those after
+    // a row that stops the load.
+    auto announce = [&](int count) {
+        std::cout << " (" << header->columnCount() << " x " << count << ")" << std::endl;
+        lineEnded = true;
+        reader.flushMessages();
+    };
+    try {
+        while (reader.nextRow()) {
+            // The rows to come, judged from the share of the input the rows so far took.
+            const double read = reader.progress();
+            const auto expected = static_cast<size_t>(rows.rows() / std::max(read, 1e-9) * 1.05) + 16;
+            uint8_t* row = rows.next(expected);
+            try {
+                if (reader.splitColumns()) {
+                    reader.fillRow(row);
+                } else {
+                    reader.skipRow(row);
+                }
+            } catch (const ArffLoadAborted&) {
+                int count = rows.rows() + 1;
+                while (reader.nextRow()) ++count;
+                announce(count);
+                throw;
+            }
+            rows.commit();
         }
-        table->fromRecord(r, &record);
+    } catch (const ArffLoadAborted&) {
+        if (!lineEnded) reader.dropMessages();  // the file is refused before any row is stored
+        throw;
     }
     file.close();
+    announce(rows.rows());
+    rows.fit();
+    rows.handTo(*table);
     return table;
 }
 

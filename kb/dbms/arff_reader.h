@@ -1,5 +1,5 @@
 // ARFF import: the header (relation name and typed attributes) is read with the front end's
-// tokenizer; the data section by a line reader of its own, in two passes (count, then fill).
+// tokenizer; the data section by a line reader of its own, in one pass.
 // Only nominal, real (stored as double) and string columns arise.
 #pragma once
 
@@ -7,10 +7,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lex/parser_error.h"
 #include "lex/stream_tokenizer.h"
+#include "attribute_types.h"
+#include "bin_table.h"
 #include "table_header.h"
 
 // The file being read, opened in binary mode.
@@ -48,27 +52,40 @@ MutableRefCountPtr<TableHeader> readArffHeader(Tokenizer& tokenizer);
 // ends at the end of the text).
 std::string arffValue(const char* begin, const char* end, bool* quoted);
 
-// Reads the data lines. Blank and comment-only lines are no rows.
+// Reads the data lines from the data section (read from the file once, in chunks into one
+// buffer), and stores each row straight into a row buffer of the table's layout. Blank and
+// comment-only lines are no rows. The messages about single cells and rows are kept until the
+// load has counted its rows, so that they follow the "(columns x rows)" line.
 class ArffDataReader {
 public:
     static constexpr int lineLimit = 10000000;
-    static constexpr int chunkSize = 60000;
+    static constexpr size_t chunkSize = 1 << 20;
 
     explicit ArffDataReader(std::string source) : source_(std::move(source)) {}
-    void attach(std::istream& in, std::streamoff dataStart, std::streamoff end);
-    void setColumnCount(int n);
-    int countRows();
-    void rewind();
-    bool atEnd();
+    // The data section: `length` bytes of `in` from its current position (kept open while
+    // the rows are read).
+    void attach(std::istream& in, std::streamoff length);
+    // The columns the rows are read into, and the layout they are stored in.
+    void setColumns(TableHeader* header, const BINHeader& layout);
     // The next line that is a row; false at the end of the input.
     bool nextRow();
+    // The share of the data section read so far (0 to 1).
+    double progress() const {
+        return total_ == 0 ? 1.0 : static_cast<double>(consumed_ + next_) / static_cast<double>(total_);
+    }
     void readLine();
     // Splits the line into exactly the column count: false (after a message) for a line with
     // more columns; a line with fewer ends the load (after a message).
     bool splitColumns();
-    void fillRecord(TableRecord* rec);
-    // Every cell of the record missing.
-    static void fillMissing(TableRecord* rec);
+    // Stores the line's cells into the row at `row` (rowWidth bytes of the layout).
+    void fillRow(uint8_t* row);
+    // Every cell of the row missing.
+    void fillMissing(uint8_t* row) const;
+    // A row that could not be split: reported, and stored with every cell missing.
+    void skipRow(uint8_t* row);
+    // The messages kept so far, to standard output and the error stream; then none is kept.
+    void flushMessages();
+    void dropMessages();
 
     int lineNumber = 0;
     std::string line;
@@ -76,22 +93,43 @@ public:
     std::vector<int> columnEnd;
 
 private:
-    int getChar();
+    struct Column {
+        int code;
+        int offset;
+        const NominalAttributeType* nominal;                  // nominal columns
+        std::unordered_map<std::string_view, int> valueIndex;  // nominal columns: value text to index
+    };
+    int getChar() {
+        if (next_ == size_ && !refill()) return -1;
+        return static_cast<unsigned char>(data_[next_++]);
+    }
+    // The next chunk of the file into the buffer; false at the end of the data section.
+    bool refill();
+    // Undoes the last getChar that returned a character.
+    void pushBack() { --next_; }
+    // After a carriage return: a line feed right after it belongs to the same line end.
+    void endCarriageReturn() {
+        const int next = getChar();
+        if (next != '\n' && next != -1) pushBack();
+    }
+    bool atEnd() { return next_ == size_ && !refill(); }
     bool lineIsBlank() const;
+    // "Line too long" for the line being read; ends the load.
+    [[noreturn]] void tooLong() const;
     // Columns of the line, and their bounds into columnStart/columnEnd (at most the count).
     int scanColumns();
-    void realCell(const std::string& text, bool quoted, int col, RealTableCell* cell) const;
+    double realCell(std::string_view text, int col);
 
     std::string source_;
     std::istream* in_ = nullptr;
-    std::streamoff dataStart_ = 0;
-    std::streamoff end_ = 0;
-    std::streamoff position_ = 0;
-    std::vector<char> chunk_;
-    size_t fill_ = 0;
-    size_t next_ = 0;
-    int pushed_ = -1;
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;      // bytes in the buffer
+    size_t next_ = 0;      // the next byte to read in it
+    size_t consumed_ = 0;  // bytes of the data section before the buffer's
+    size_t total_ = 0;     // bytes of the data section
     int columnCount_ = 0;
+    std::vector<Column> columns_;
+    std::string out_, err_;
 };
 
 // Raised after a data error has been reported: the load stops and appends nothing.

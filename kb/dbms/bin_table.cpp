@@ -67,6 +67,14 @@ void BINTable::growBuffer(int64_t bytes) {
     capacity = grown;
 }
 
+void BINTable::adoptRows(uint8_t* rows, int n) {
+    releaseRows();
+    std::free(buffer);
+    buffer = rows;
+    capacity = static_cast<int64_t>(n) * rowWidth;
+    rowCount = n;
+}
+
 void BINTable::createTable(int n) {
     computeLayout();
     const int64_t bytes = static_cast<int64_t>(n) * rowWidth;

@@ -50,6 +50,9 @@ public:
 
     // Exactly n zeroed rows in a buffer of n rows (the old rows are released).
     void createTable(int n);
+    // Takes the n rows of `rows` (malloc'd, n x rowWidth bytes of this layout, texts owned) as
+    // the table's rows; the old rows are released.
+    void adoptRows(uint8_t* rows, int n);
     // Grows the buffer to hold rowCount rows: capacity = capacity * 3 / 2 + 50 until it does.
     void expandBinTable();
     // Appends zeroed rows up to n (computing the layout first when needed).

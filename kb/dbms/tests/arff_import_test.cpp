@@ -192,6 +192,39 @@ TEST_F(ArffImport, CellsThatAreNoNumbersAreReportedAndMissing) {
     EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1,?]", "[?,?]"}));
 }
 
+// The data section is read in pieces of 1 MiB: rows, line ends, quotes and comments that
+// straddle a piece's end read as any other.
+TEST_F(ArffImport, RowsAcrossTheReadersPieces) {
+    const std::string head = "@relation r\n@attribute a real\n@attribute s string\n@data\n";
+    for (size_t shift : {0, 1, 2, 3, 5, 8}) {
+        std::string data;
+        int n = 0;
+        while (data.size() < (1u << 20) - 40 + shift) data += std::to_string(n++) + ",'w'\n";
+        const int straddling = n;
+        data += std::to_string(n++) + ",'a%b' % note\r\n";
+        data += std::to_string(n++) + ",'c\\'d'\r";
+        data += std::to_string(n++) + ",e\n";
+        Loaded l = load(head + data);
+        ASSERT_GE(l.id, 0) << shift;
+        EXPECT_EQ(l.err, "") << shift;
+        const std::vector<std::string> all = rows(l.id);
+        ASSERT_EQ(static_cast<int>(all.size()), n) << shift;
+        EXPECT_EQ(all[static_cast<size_t>(straddling - 1)], "[" + std::to_string(straddling - 1) + ",w]") << shift;
+        EXPECT_EQ(all[static_cast<size_t>(straddling)], "[" + std::to_string(straddling) + ",a%b]") << shift;
+        EXPECT_EQ(all[static_cast<size_t>(straddling + 1)], "[" + std::to_string(straddling + 1) + ",c'd]") << shift;
+        EXPECT_EQ(all.back(), "[" + std::to_string(n - 1) + ",e]") << shift;
+    }
+}
+
+TEST_F(ArffImport, UndeclaredNominalValuesAreReportedAndMissing) {
+    Loaded l = load("@relation r\n@attribute c {red,blue}\n@attribute d {x}\n@data\nred,x\ngreen,?\n'blue',y\n");
+    ASSERT_GE(l.id, 0);
+    EXPECT_EQ(l.err,
+              "Not a declared value at record #2, column 1: 'green' (stored as missing)\n"
+              "Not a declared value at record #3, column 2: 'y' (stored as missing)\n");
+    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[red,x]", "[?,?]", "[blue,?]"}));
+}
+
 TEST_F(ArffImport, DataErrorsFailTheLoad) {
     const struct {
         std::string content;

@@ -2,6 +2,7 @@
 // the module settings.
 #include "nodemetrics/heuristic.h"
 
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -42,6 +43,12 @@ bool ExsplitHeuristic::announce_regrvalues(int, int, double, double, double, Exd
     return true;
 }
 bool ExsplitHeuristic::announce_example_ids(long, ExdistrStatistic *) { return true; }
+
+bool ExsplitHeuristic::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) {
+    const bool ok = compute(split, node, k);
+    if (acceptable && !std::isfinite(value)) acceptable = false;
+    return ok;
+}
 
 void ExsplitHeuristic::global_accept(long term, int *out) { *out = is_float_term(gapic_value(term)) ? 1 : 0; }
 
@@ -92,7 +99,7 @@ bool NCompoundESH::announce_regrvalues(int q, int e, double x, double y, double 
 bool NCompoundESH::announce_example_ids(long list, ExdistrStatistic *stat) {
     return every_member([&](ExsplitHeuristic &m) { return m.announce_example_ids(list, stat); });
 }
-bool NCompoundESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) {
+bool NCompoundESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int k) {
     return every_member([&](ExsplitHeuristic &m) { return m.calculate(split, node, k); });
 }
 
@@ -117,7 +124,7 @@ bool SCompoundESH::announce_regrvalues(int q, int e, double x, double y, double 
 bool SCompoundESH::announce_example_ids(long list, ExdistrStatistic *stat) {
     return member->announce_example_ids(list, stat);
 }
-bool SCompoundESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) {
+bool SCompoundESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int k) {
     return member->calculate(split, node, k);
 }
 

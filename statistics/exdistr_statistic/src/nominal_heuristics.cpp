@@ -20,17 +20,17 @@ double log2_term(double a, double n) { return a / n * std::log(a / n) / MinusLn2
 
 }  // namespace
 
-double entropy_bits(const std::vector<double> &x, double total) {
+double entropy_bits(const double *x, int q, double total) {
     double sum = 0.0;
-    for (double v : x)
-        if (v > 0.0) sum += v / total * std::log(v / total);
+    for (int c = 0; c < q; ++c)
+        if (x[c] > 0.0) sum += x[c] / total * std::log(x[c] / total);
     return sum / MinusLn2;
 }
 
-double gini_impurity(const std::vector<double> &x, double total) {
+double gini_impurity(const double *x, int q, double total) {
     if (total <= 0.0) return 0.0;
     double sum = 0.0;
-    for (double v : x) sum += (v / total) * (v / total);
+    for (int c = 0; c < q; ++c) sum += (x[c] / total) * (x[c] / total);
     return 1.0 - sum;
 }
 
@@ -64,7 +64,7 @@ double chiprob(double x, int df) {
 
 double ClassCountTable::pearson() const {
     double x = 0.0;
-    for (size_t c = 0; c < node.size(); ++c) {
+    for (int c = 0; c < q; ++c) {
         const double e1 = node[c] * w / n;
         const double e2 = node[c] * r / n;
         if (e1 > 0) x += (test[c] - e1) * (test[c] - e1) / e1;
@@ -109,7 +109,7 @@ double float_arg_or_one(long init_term, int n) {
 ClassSingleStatESH::ClassSingleStatESH(const char *who, long init_term)
     : SingleStatOwner(who, owner_arg(who, init_term, 2)), min_cases(min_cases_of(init_term)), who_(who) {}
 
-bool ClassSingleStatESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) {
+bool ClassSingleStatESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int k) {
     acceptable = false;
     auto *s = static_cast<StdNominalES *>(nodemetrics::member_of_kind(who_, split, split_index, "std_nominal_es"));
     auto *p = static_cast<StdNominalES *>(nodemetrics::member_of_kind(who_, node, node_index, "std_nominal_es"));
@@ -123,13 +123,16 @@ bool ClassSingleStatESH::calculate(ExdistrStatistic *split, ExdistrStatistic *no
         return false;
     }
     ClassCountTable t;
-    for (int c = 0; c < p->nb_classes; ++c) {
-        t.node.push_back(p->count(0, c));
-        t.test.push_back(s->count(k, c));
-        t.rest.push_back(t.node.back() - t.test.back());
-        t.n += t.node.back();
-        t.w += t.test.back();
+    t.q = p->nb_classes;
+    t.node = &p->counts[0];
+    t.test = &s->counts[static_cast<size_t>(k) * static_cast<size_t>(t.q)];
+    if (rest_.size() < static_cast<size_t>(t.q)) rest_.resize(static_cast<size_t>(t.q));
+    for (int c = 0; c < t.q; ++c) {
+        rest_[static_cast<size_t>(c)] = t.node[c] - t.test[c];
+        t.n += t.node[c];
+        t.w += t.test[c];
     }
+    t.rest = rest_.data();
     t.r = t.n - t.w;
     // Prelude: a node without weight scores nothing; a test with too few examples on either
     // side is unacceptable.
@@ -145,10 +148,19 @@ bool ClassSingleStatESH::has_kind(const char *kind) const {
     return is_kind(kind, "class_single_stat_esh") || ExsplitHeuristic::has_kind(kind);
 }
 
+double ClassSingleStatESH::node_entropy(const ClassCountTable &t) {
+    const auto q = static_cast<size_t>(t.q);
+    if (entropy_node_.size() != q || std::memcmp(entropy_node_.data(), t.node, q * sizeof(double)) != 0) {
+        entropy_node_.assign(t.node, t.node + q);
+        entropy_node_value_ = nodemetrics::entropy_bits(t.node, t.q, t.n);
+    }
+    return entropy_node_value_;
+}
+
 double ClassSingleStatESH::gain(const ClassCountTable &t, bool write_fields) {
-    const double branch = nodemetrics::entropy_bits(t.test, t.w);
-    const double whole = nodemetrics::entropy_bits(t.node, t.n);
-    const double rest = nodemetrics::entropy_bits(t.rest, t.r);
+    const double branch = nodemetrics::entropy_bits(t.test, t.q, t.w);
+    const double whole = node_entropy(t);
+    const double rest = nodemetrics::entropy_bits(t.rest, t.q, t.r);
     if (write_fields) {
         branch_impurity = branch;
         node_impurity = whole;
@@ -164,9 +176,9 @@ double ClassSingleStatESH::gain_ratio(const ClassCountTable &t, bool write_field
 }
 
 double ClassSingleStatESH::gini(const ClassCountTable &t, bool write_fields) {
-    const double branch = nodemetrics::gini_impurity(t.test, t.w);
-    const double whole = nodemetrics::gini_impurity(t.node, t.n);
-    const double rest = nodemetrics::gini_impurity(t.rest, t.r);
+    const double branch = nodemetrics::gini_impurity(t.test, t.q, t.w);
+    const double whole = nodemetrics::gini_impurity(t.node, t.q, t.n);
+    const double rest = nodemetrics::gini_impurity(t.rest, t.q, t.r);
     if (write_fields) {
         branch_impurity = branch;
         node_impurity = whole;
@@ -203,7 +215,7 @@ void ChiESH::score(const ClassCountTable &t, StdNominalES &split) {
     value = gini_splitting != 0 ? gini(t, false) : gainratio_splitting != 0 ? gain_ratio(t, false) : gain(t, false);
     if (significance < 1.0) {
         // One class gives no degree of freedom: nothing can be significant.
-        const double p = t.node.size() < 2 ? 1.0 : nodemetrics::chiprob(t.pearson(), static_cast<int>(t.node.size()) - 1);
+        const double p = t.q < 2 ? 1.0 : nodemetrics::chiprob(t.pearson(), t.q - 1);
         if (p > significance / nb_queries) {
             if (stop_criterion != 0) acceptable = false;
             return;

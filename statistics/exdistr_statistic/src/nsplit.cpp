@@ -2,6 +2,7 @@
 #include "nodemetrics/nsplit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -83,16 +84,32 @@ bool NSplit::add_example(int example, long values) {
     Example e{example, {}, 0.0, 0.0};
     for (long v : nodemetrics::list_elements(values)) {
         const term_cell c = gapic_value(v);
-        if (is_int(c))
+        if (is_int(c)) {
             e.values.push_back(int_value(c));
-        else if (is_float_term(c))
-            e.values.push_back(float_at(cell_ptr(c)));
+        } else if (is_float_term(c)) {
+            const double v = float_at(cell_ptr(c));
+            if (std::isfinite(v)) e.values.push_back(v);  // NaN and the infinities count as missing
+        }
     }
     if (e.values.empty()) return true;  // an example without values is not counted
     e.min = *std::min_element(e.values.begin(), e.values.end());
     e.max = *std::max_element(e.values.begin(), e.values.end());
     examples_.push_back(std::move(e));
     if (verbose) say("%d ", example);
+    return true;
+}
+
+bool NSplit::load_column(const std::vector<int> &examples, const std::vector<double> &values) {
+    if (examples.size() != values.size()) {
+        complain(Who, std::to_string(examples.size()) + " examples with " + std::to_string(values.size()) + " values");
+        return false;
+    }
+    if (!nb_examples(static_cast<int>(examples.size()))) return false;
+    for (size_t i = 0; i < examples.size(); ++i) {
+        if (!std::isfinite(values[i])) continue;
+        examples_.push_back(Example{examples[i], {values[i]}, values[i], values[i]});
+        if (verbose) say("%d ", examples[i]);
+    }
     return true;
 }
 
@@ -106,7 +123,14 @@ bool NSplit::find_best_split(Result *result) {
         if (verbose) say("\nNo test possible.\n");
         return true;
     }
-    return value_mode == 2 ? search_mode2(result) : search_mode1(result);
+    failed_ = false;
+    if (value_mode == 2)
+        search_mode2(result);
+    else
+        search_mode1(result);
+    if (!failed_) return true;
+    *result = Result{};  // a step that could not count or score has said why: no answer
+    return false;
 }
 
 // ---- The two value modes -----------------------------------------------------------------------
@@ -130,12 +154,17 @@ void conclude(bool verbose, int op, double best, double lo, double hi, NSplit::R
 
 bool NSplit::search_mode1(Result *result) {
     std::vector<Entry> low, high;
+    low.reserve(examples_.size());
+    high.reserve(examples_.size());
     for (int i = 0; i < count(); ++i) {
-        low.push_back({examples_[static_cast<size_t>(i)].min, i});
-        high.push_back({examples_[static_cast<size_t>(i)].max, i});
+        const Example &x = examples_[static_cast<size_t>(i)];
+        low.push_back({x.min, i, x.number});
+        high.push_back({x.max, i, x.number});
     }
     const Direction smaller = best_cut(low, 1, "minimum", 1);
+    if (failed_) return false;
     const Direction greater = best_cut(high, -1, "maximum", 1);
+    if (failed_) return false;
     if (smaller.best < greater.best)
         conclude(verbose, 1, greater.best, greater.lo, greater.hi, result);
     else
@@ -150,19 +179,36 @@ bool NSplit::search_mode2(Result *result) {
         smallest_max = std::min(smallest_max, e.max);
     }
     std::vector<Entry> below, above;
-    for (int i = 0; i < count(); ++i)
-        for (double v : examples_[static_cast<size_t>(i)].values) {
-            if (v < largest_min) below.push_back({v, i});
-            if (v > smallest_max) above.push_back({v, i});
+    for (int i = 0; i < count(); ++i) {
+        const Example &x = examples_[static_cast<size_t>(i)];
+        for (double v : x.values) {
+            if (v < largest_min) below.push_back({v, i, x.number});
+            if (v > smallest_max) above.push_back({v, i, x.number});
         }
+    }
     Direction smaller, greater;
     if (!below.empty()) smaller = best_cut(below, 1, "value", 2);
-    if (!above.empty()) greater = best_cut(above, -1, "value", 2);
+    if (!failed_ && !above.empty()) greater = best_cut(above, -1, "value", 2);
+    if (failed_) return false;
+    // The scans scored fractional weights; the reported value is the chosen test's score with
+    // weight 1.0 per example. The leading direction is recomputed; should its exact score fall
+    // below the other direction's scan score, that one is recomputed too, so that both values
+    // compared are exact.
+    bool smaller_exact = false, greater_exact = false;
     if (smaller.best < greater.best || smaller.best <= 0) {
-        if (greater.best > 0) greater.best = recompute((greater.lo + greater.hi) / 2, false);
+        if (greater.best > 0) {
+            greater.best = recompute((greater.lo + greater.hi) / 2, false);
+            greater_exact = true;
+        }
     } else {
         smaller.best = recompute((smaller.lo + smaller.hi) / 2, true);
+        smaller_exact = true;
     }
+    if (smaller_exact && smaller.best < greater.best && greater.best > 0)
+        greater.best = recompute((greater.lo + greater.hi) / 2, false);
+    else if (greater_exact && greater.best <= smaller.best && smaller.best > 0)
+        smaller.best = recompute((smaller.lo + smaller.hi) / 2, true);
+    if (failed_) return false;
     if (smaller.best < greater.best)
         conclude(verbose, 1, greater.best, greater.lo, greater.hi, result);
     else
@@ -174,9 +220,9 @@ double NSplit::recompute(double t, bool smaller) {
     split_->reset();
     for (const Example &e : examples_) {
         if (!(smaller ? e.min < t : e.max > t)) continue;
-        if (!target_->select_example(e.number) || !split_->update(0, 1.0)) return 0.0;
+        if (!target_->select_example(e.number) || !split_->update(0, 1.0)) return fail();
     }
-    heuristic_->calculate(split_.get(), node_.get(), 0);
+    if (!heuristic_->calculate(split_.get(), node_.get(), 0)) return fail();
     const double value = heuristic_->acceptable ? heuristic_->value : 0.0;
     if (verbose) say("\nRecalculating heuristic of the best test: heur=%0.7f\n", value);
     return value;
@@ -210,7 +256,7 @@ NSplit::Direction NSplit::best_cut(std::vector<Entry> &v, int sign, const char *
         bounds(v, position, sign, &d);
         if (verbose) {
             say("\n\nBest Heuristic Value: %0.7f", d.best);
-            say(" (last updated example was %d)\n", examples_[static_cast<size_t>(v[static_cast<size_t>(position)].example)].number);
+            say(" (last updated example was %d)\n", v[static_cast<size_t>(position)].number);
             say(" (threshold should be somewhere between %0.3f and %0.3f)\n", d.lo, d.hi);
         }
     }
@@ -219,23 +265,25 @@ NSplit::Direction NSplit::best_cut(std::vector<Entry> &v, int sign, const char *
 
 void NSplit::print_pairs(const char *title, const char *name, const std::vector<Entry> &v) const {
     say("\n\nList of %s (%s,ID)-pairs: ", title, name);
-    for (const Entry &e : v) say("(%.3f,%d) ", e.value, examples_[static_cast<size_t>(e.example)].number);
+    for (const Entry &e : v) say("(%.3f,%d) ", e.value, e.number);
     say("\n\n");
 }
 
-bool NSplit::same_target(int a, int b) const {
-    return target_->same_target(examples_[static_cast<size_t>(a)].number, examples_[static_cast<size_t>(b)].number);
-}
+bool NSplit::same_target(int a, int b) const { return target_->same_target(a, b); }
 
 bool NSplit::count_entry(const Entry &e, int kind) {
-    const Example &x = examples_[static_cast<size_t>(e.example)];
-    const double weight = kind == 1 ? 1.0 : 1.0 / static_cast<double>(x.values.size());
-    if (!target_->select_example(x.number) || !split_->update(0, weight)) return false;
+    // Kind 1 reads nothing of the example but its number, which the entry carries.
+    const double weight =
+        kind == 1 ? 1.0 : 1.0 / static_cast<double>(examples_[static_cast<size_t>(e.example)].values.size());
+    if (!target_->select_example(e.number) || !split_->update(0, weight)) {
+        fail();
+        return false;
+    }
     if (verbose) {
         if (target_->is_real() != 0)
-            say("\nUpdated example %3d (val=%0.3f target=%0.3f)  ", x.number, e.value, target_->value());
+            say("\nUpdated example %3d (val=%0.3f target=%0.3f)  ", e.number, e.value, target_->value());
         else
-            say("\nUpdated example %3d (val=%0.3f class%d)  ", x.number, e.value, target_->class_index());
+            say("\nUpdated example %3d (val=%0.3f class%d)  ", e.number, e.value, target_->class_index());
     }
     return true;
 }
@@ -243,13 +291,13 @@ bool NSplit::count_entry(const Entry &e, int kind) {
 bool NSplit::boundary(const std::vector<Entry> &v, int i) const {
     if (target_->is_real() != 0) return true;
     const int n = static_cast<int>(v.size());
-    const int c = v[static_cast<size_t>(i)].example;
+    const int c = v[static_cast<size_t>(i)].number;
     const double left = v[static_cast<size_t>(i)].value, right = v[static_cast<size_t>(i + 1)].value;
     int k = i;
-    while (k >= 0 && v[static_cast<size_t>(k)].value == left && same_target(v[static_cast<size_t>(k)].example, c)) --k;
+    while (k >= 0 && v[static_cast<size_t>(k)].value == left && same_target(v[static_cast<size_t>(k)].number, c)) --k;
     if (k >= 0 && v[static_cast<size_t>(k)].value == left) return true;
     k = i + 1;
-    while (k < n && v[static_cast<size_t>(k)].value == right && same_target(v[static_cast<size_t>(k)].example, c)) ++k;
+    while (k < n && v[static_cast<size_t>(k)].value == right && same_target(v[static_cast<size_t>(k)].number, c)) ++k;
     return k < n && v[static_cast<size_t>(k)].value == right;
 }
 
@@ -272,7 +320,10 @@ bool NSplit::scan(std::vector<Entry> &v, int kind, int *position, double *best) 
             say("PosStat: ");
             split_->print_on(std::cout);
         }
-        heuristic_->calculate(split_.get(), node_.get(), 0);
+        if (!heuristic_->calculate(split_.get(), node_.get(), 0)) {
+            fail();
+            return false;
+        }
         if (!heuristic_->acceptable) {
             if (verbose) say(" Test unacceptable");
             continue;
@@ -298,9 +349,9 @@ void NSplit::bounds(const std::vector<Entry> &v, int p, int sign, Direction *d) 
     const bool ascending = sign > 0;
     if (search_sort_mode_ == 1) {
         int first = p;
-        while (first > 0 && same_target(v[static_cast<size_t>(first - 1)].example, v[static_cast<size_t>(p)].example)) --first;
+        while (first > 0 && same_target(v[static_cast<size_t>(first - 1)].number, v[static_cast<size_t>(p)].number)) --first;
         int last = p + 1;
-        while (last < n - 1 && same_target(v[static_cast<size_t>(last + 1)].example, v[static_cast<size_t>(p + 1)].example))
+        while (last < n - 1 && same_target(v[static_cast<size_t>(last + 1)].number, v[static_cast<size_t>(p + 1)].number))
             ++last;
         widen(first, p, &left_edge, ascending);
         widen(p + 1, last, &right_edge, !ascending);
@@ -387,7 +438,7 @@ void NSplit::sort_guarded(std::vector<Entry> &v, int sign, int kind) {
     };
     auto one_target = [&](int lo, int hi) {
         for (int i = lo + 1; i <= hi; ++i)
-            if (!same_target(v[static_cast<size_t>(i)].example, v[static_cast<size_t>(lo)].example)) return false;
+            if (!same_target(v[static_cast<size_t>(i)].number, v[static_cast<size_t>(lo)].number)) return false;
         return true;
     };
     auto stays = [&](int lo, int hi) {
@@ -401,7 +452,7 @@ void NSplit::sort_guarded(std::vector<Entry> &v, int sign, int kind) {
         int lo, hi, cut;
     };
     std::vector<Task> tasks{{0, n - 1, -1}};
-    while (!tasks.empty()) {
+    while (!tasks.empty() && !failed_) {
         const Task t = tasks.back();
         tasks.pop_back();
         if (t.cut >= 0) {
@@ -465,7 +516,10 @@ void NSplit::evaluate_cut(std::vector<Entry> &v, int q, int lo, int hi, int kind
     for (int i = last_counted_ + 1; i <= q; ++i)
         if (!count_entry(v[static_cast<size_t>(i)], kind)) return;
     last_counted_ = q;
-    heuristic_->calculate(split_.get(), node_.get(), 0);
+    if (!heuristic_->calculate(split_.get(), node_.get(), 0)) {
+        fail();
+        return;
+    }
     if (verbose) {
         say("PosStat: ");
         split_->print_on(std::cout);

@@ -34,6 +34,50 @@ bool nsplit_nb_examples(Call &call) { return call.nsplit(1)->nb_examples(call.in
 
 bool nsplit_add_example(Call &call) { return call.nsplit(1)->add_example(call.integer(2), call.ref(4)); }
 
+// Calls f on each element of a list, walking the cells in place (no reference per element);
+// false when the list is partial, improper or cyclic.
+template <class F>
+bool each_element(long list, F f) {
+    term_cell c = gapic_value(list);
+    term_cell mark = c;
+    long power = 1, steps = 0;
+    while (is_list(c)) {
+        if (!f(deref(list_pair(c)[0]))) return false;
+        c = deref(list_pair(c)[1]);
+        if (c == mark) return false;  // back where an earlier step stood: a cyclic list
+        if (++steps == power) {
+            mark = c;
+            power *= 2;
+            steps = 0;
+        }
+    }
+    return c == nil_atom;
+}
+
+// nsplit_load_column(NSplit, Examples, Values): Examples a list of example numbers, Values a
+// list of as many numbers, the attribute's value of each example.
+bool nsplit_load_column(Call &call) {
+    std::vector<int> examples;
+    std::vector<double> values;
+    const bool numbers = each_element(call.ref(2), [&](term_cell e) {
+        if (!is_int(e)) return false;
+        examples.push_back(static_cast<int>(int_value(e)));
+        return true;
+    });
+    if (!numbers) return call.refuse("argument 2 is no list of example numbers");
+    const bool reals = each_element(call.ref(3), [&](term_cell v) {
+        if (is_int(v))
+            values.push_back(static_cast<double>(int_value(v)));
+        else if (is_float_term(v))
+            values.push_back(float_at(cell_ptr(v)));
+        else
+            return false;
+        return true;
+    });
+    if (!reals) return call.refuse("argument 3 is no list of numbers");
+    return call.nsplit(1)->load_column(examples, values);
+}
+
 bool nsplit_find_best_split(Call &call) {
     NSplit::Result r;
     if (!call.nsplit(1)->find_best_split(&r)) return false;

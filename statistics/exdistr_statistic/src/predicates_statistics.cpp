@@ -1,4 +1,5 @@
 // Predicates of the statistics.
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,11 @@ bool check_group(Call &call, ExdistrStatistic *s, int group) {
     return s->has_group(group) || call.refuse("the statistic has no group " + std::to_string(group));
 }
 
+// A weight or factor that is not a finite number would make every count it touches meaningless.
+bool check_finite(Call &call, double w, const char *what) {
+    return std::isfinite(w) || call.refuse(std::string(what) + " is not a finite number: " + std::to_string(w));
+}
+
 }  // namespace
 
 namespace body {
@@ -54,15 +60,20 @@ bool exdistr_statistic_reset(Call &call) {
 }
 
 bool exdistr_statistic_scale(Call &call) {
+    if (!check_finite(call, call.real(2), "the factor")) return false;
     call.stat(1)->scale(call.real(2));
     return true;
 }
 
 bool exdistr_statistic_resize(Call &call) { return call.stat(1)->resize(call.integer(2), call.integer(3)); }
 
-bool exdistr_statistic_update(Call &call) { return call.stat(1)->update(call.integer(2), call.real(3)); }
+bool exdistr_statistic_update(Call &call) {
+    return check_finite(call, call.real(3), "the weight") && call.stat(1)->update(call.integer(2), call.real(3));
+}
 
-bool es_update_pack(Call &call) { return call.stat(1)->update(call.integer(3), call.real(2)); }
+bool es_update_pack(Call &call) {
+    return check_finite(call, call.real(2), "the weight") && call.stat(1)->update(call.integer(3), call.real(2));
+}
 
 // Each element is [Example|Weight] or f(Key, Weight). The whole list is read and checked before
 // anything is counted.
@@ -84,7 +95,7 @@ bool es_update_l(Call &call) {
             if (!gapic_get_arg(e, 1, &example) || !gapic_get_arg(e, 2, &weight)) return false;
             if (!read_key(call.row.name, example, &number)) return false;
         }
-        if (!gapic_get_float(weight, &w)) return false;
+        if (!gapic_get_float(weight, &w) || !check_finite(call, w, "a weight")) return false;
         examples.emplace_back(number, w);
     }
     if (!proper) return call.refuse("argument 4 is no proper list");

@@ -125,9 +125,15 @@ void RandomisationES::scale(double factor) {
 }
 
 bool RandomisationES::resize(int member, int groups) {
+    if (groups >= 0) reserve_groups(member, groups);  // every statistic has room before any changes
     bool ok = original->resize(member, groups);
     for (auto &r : randomised) ok = r->resize(member, groups) && ok;
     return ok;
+}
+
+void RandomisationES::reserve_groups(int member, int groups) {
+    original->reserve_groups(member, groups);
+    for (auto &r : randomised) r->reserve_groups(member, groups);
 }
 
 bool RandomisationES::add(ExdistrStatistic *other) {
@@ -243,7 +249,7 @@ RandomisationESH::RandomisationESH(long init_term) : SingleStatOwner("randomisat
         refuse("RandomisationESH::RandomisationESH : arg 5 (LocalRnd) of init term must be 0 or 1");
 }
 
-bool RandomisationESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
+bool RandomisationESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
     acceptable = false;
     ExdistrStatistic *r = split->getStatistic(split_index);
     if (r == nullptr || !r->has_kind("randomisation_es")) return violated("pos_s!=NULL");

@@ -69,9 +69,14 @@ bool StdRealES::resize(int, int n) {
         complain("std_real_es", "a negative number of groups: " + std::to_string(n));
         return false;
     }
+    reserve_groups(0, n);
     sums.assign(3 * static_cast<size_t>(n), 0.0);
     groups = n;
     return true;
+}
+
+void StdRealES::reserve_groups(int, int n) {
+    if (n > 0) nodemetrics::reserve_room(sums, 3 * static_cast<size_t>(n));
 }
 
 bool StdRealES::add(ExdistrStatistic *other) {
@@ -139,6 +144,7 @@ bool SlrRealES::resize(int m, int n) {
         complain("slr_real_es", "a negative number of groups or examples");
         return false;
     }
+    reserve_groups(m, n);  // nothing changes unless every array has room
     groups = n;
     examples = m;
     const auto gs = static_cast<size_t>(n), ms = static_cast<size_t>(m);
@@ -151,6 +157,18 @@ bool SlrRealES::resize(int m, int n) {
     covered.assign(gs * ms, 0);
     stop = 0;
     return true;
+}
+
+void SlrRealES::reserve_groups(int m, int n) {
+    if (n < 0 || m < 0) return;
+    const auto gs = static_cast<size_t>(n), ms = static_cast<size_t>(m);
+    for (auto *v : {&s, &q, &sx, &sxx, &sxy, &w}) nodemetrics::reserve_room(*v, gs);
+    nodemetrics::reserve_room(x, gs * ms);
+    nodemetrics::reserve_room(kind, gs);
+    nodemetrics::reserve_room(example_weight, ms);
+    nodemetrics::reserve_room(example_target, ms);
+    nodemetrics::reserve_room(example_number, ms);
+    nodemetrics::reserve_room(covered, gs * ms);
 }
 
 bool SlrRealES::add(ExdistrStatistic *other) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -42,8 +43,16 @@ constexpr double Beyond[5][4] = {
 
 constexpr double Far = 1000000.0;  // the spread of what is not computed
 
-void talk(const char *text) {
-    if (_gapic_talking > 3) std::cout << text << std::flush;
+// The heuristics' talking output (a talking level above 3): formatted only when it is printed.
+void talk(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void talk(const char *format, ...) {
+    if (_gapic_talking <= 3) return;
+    char text[240];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::cout << text << std::flush;
 }
 
 // The least-squares line (slope, intercept) from the sums of a sample.
@@ -132,7 +141,7 @@ RegressionESH::RegressionESH(long init_term)
     : ExsplitNStatOwnerHeuristic<2u>("esh_regression", owner_of("esh_regression", init_term)),
       min_cases(min_cases_of(init_term)) {}
 
-bool RegressionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
+bool RegressionESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
     const char *who = "esh_regression";
     acceptable = false;
     auto *p = static_cast<StdRealES *>(nodemetrics::member_of_kind(who, split, split_index, "std_real_es"));
@@ -145,11 +154,9 @@ bool RegressionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, i
     const double n = t->W(0), sy = t->S(0), q = t->Q(0);
     const double np = p->W(g), syp = p->S(g), qp = p->Q(g);
     const double nn = n - np, syn = sy - syp, qn = q - qp;
-    char text[200];
     const double min = minimum_weight(min_cases, n);
     if (n <= 0 || np < min || nn < min) {
-        std::snprintf(text, sizeof text, "RegressionESH n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> Unacceptable\n", n, np, nn);
-        nodemetrics::talk(text);
+        nodemetrics::talk("RegressionESH n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> Unacceptable\n", n, np, nn);
         return true;
     }
     acceptable = true;
@@ -157,9 +164,7 @@ bool RegressionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, i
     rest_impurity = nodemetrics::squares(nn, syn, qn);
     node_impurity = nodemetrics::squares(n, sy, q);
     value = nodemetrics::mean_difference(np, syp, nn, syn);
-    std::snprintf(text, sizeof text, "RegressionESH query =%d, n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> %f\n", g, n, np,
-                  nn, value);
-    nodemetrics::talk(text);
+    nodemetrics::talk("RegressionESH query =%d, n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> %f\n", g, n, np, nn, value);
     return true;
 }
 
@@ -193,7 +198,7 @@ bool SLRRegressionESH::announce_regrvalues(int query, int example, double x, dou
     return ok;
 }
 
-bool SLRRegressionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
+bool SLRRegressionESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
     const char *who = "esh_slr_regression";
     acceptable = false;
     auto *p = static_cast<SlrRealES *>(nodemetrics::member_of_kind(who, split, split_index, "slr_real_es"));
@@ -217,12 +222,9 @@ bool SLRRegressionESH::score(SlrRealES &p, SlrRealES &t, int g) {
     const double np = p.w[gi], syp = p.s[gi], qp = p.q[gi];
     const double nn = n - np, syn = sy - syp, qn = q - qp;
     const double min = minimum_weight(min_cases, n);
-    char text[240];
     if (n <= 0 || np < min || nn < min) {
-        std::snprintf(text, sizeof text,
-                      "SlrRegressionESH n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> Unacceptable (mincases=%0.1f)\n", n, np, nn,
-                      min);
-        nodemetrics::talk(text);
+        nodemetrics::talk("SlrRegressionESH n_tot=%0.1f n_pos=%0.1f n_neg=%0.1f -> Unacceptable (mincases=%0.1f)\n", n,
+                          np, nn, min);
         return true;
     }
     if (t.stop != 0) return true;
@@ -299,7 +301,7 @@ bool SLRRegressionESH::has_kind(const char *kind) const {
 // ---- Sum-of-squares reductions -----------------------------------------------------------------
 
 bool SSReductionESH::sum_members(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
-    const bool ok = NCompoundESH::calculate(split, node, g);
+    const bool ok = NCompoundESH::compute(split, node, g);
     branch_impurity = rest_impurity = node_impurity = 0.0;
     acceptable = true;
     for (auto &m : members) {
@@ -312,7 +314,7 @@ bool SSReductionESH::sum_members(ExdistrStatistic *split, ExdistrStatistic *node
     return ok;
 }
 
-bool SSReductionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
+bool SSReductionESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
     const bool ok = sum_members(split, node, g);
     value = node_impurity - branch_impurity - rest_impurity;
     return ok;
@@ -320,7 +322,7 @@ bool SSReductionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, 
 
 bool SSReductionESH::has_kind(const char *kind) const { return is_kind(kind, "esh_ss_reduction") || NCompoundESH::has_kind(kind); }
 
-bool SLRSSReductionESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
+bool SLRSSReductionESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
     const bool ok = sum_members(split, node, g);
     value = -(branch_impurity + rest_impurity);
     return ok;
@@ -346,7 +348,7 @@ FTestESH::FTestESH(long init_term) : SCompoundESH(third_argument(init_term)) {
     node_index = nodemetrics::owner_head(who, owner_of(who, init_term), 2);
 }
 
-bool FTestESH::calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
+bool FTestESH::compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) {
     acceptable = false;
     if (!member->calculate(split, node, g)) return false;
     auto *w = static_cast<WCountES *>(nodemetrics::member_of_kind("esh_ftest", node, node_index, "weightcount_es"));

@@ -21,6 +21,7 @@ bool is_kind(const char *kind, const char *name) { return kind != nullptr && std
 // ---- ExdistrStatistic ---------------------------------------------------------------------------
 
 void ExdistrStatistic::needs_ex_reg(int *out) { *out = 0; }
+void ExdistrStatistic::reserve_groups(int, int) {}
 void ExdistrStatistic::register_ex(int) {}
 void ExdistrStatistic::finish_ex_reg() {}
 
@@ -70,9 +71,14 @@ bool WCountES::resize(int, int n) {
         complain("weightcount_es", "a negative number of groups: " + std::to_string(n));
         return false;
     }
+    reserve_groups(0, n);
     weights.assign(static_cast<size_t>(n), 0.0);
     groups = n;
     return true;
+}
+
+void WCountES::reserve_groups(int, int n) {
+    if (n > 0) nodemetrics::reserve_room(weights, static_cast<size_t>(n));
 }
 
 bool WCountES::add(ExdistrStatistic *other) {
@@ -157,9 +163,14 @@ void GroupES::scale(double factor) {
 }
 
 bool GroupES::resize(int member, int groups) {
+    if (groups >= 0) reserve_groups(member, groups);  // every member has room before any changes
     bool ok = true;
     for (auto &m : members) ok = m->resize(member, groups) && ok;
     return ok;
+}
+
+void GroupES::reserve_groups(int member, int groups) {
+    for (auto &m : members) m->reserve_groups(member, groups);
 }
 
 bool GroupES::add(ExdistrStatistic *other) {

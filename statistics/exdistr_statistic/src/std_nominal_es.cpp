@@ -46,9 +46,14 @@ bool StdNominalES::resize(int, int g) {
         complain(Who, "a negative number of groups: " + std::to_string(g));
         return false;
     }
+    reserve_groups(0, g);
     counts.assign(static_cast<size_t>(g) * static_cast<size_t>(nb_classes), 0.0);
     groups = g;
     return true;
+}
+
+void StdNominalES::reserve_groups(int, int g) {
+    if (g > 0) nodemetrics::reserve_room(counts, static_cast<size_t>(g) * static_cast<size_t>(nb_classes));
 }
 
 bool StdNominalES::add(ExdistrStatistic *other) {

@@ -95,6 +95,33 @@ TEST_F(NSplitTest, VerboseSearchTellsItsSteps) {
     }
 }
 
+TEST_F(NSplitTest, AWholeColumnInOneCall) {
+    classes({0, 0, 1, 1, 1});
+    term_cell h = search();
+    offer(h, {{3}, {1}, {4}, {2}, {}});
+    const std::string expected = best(h);
+    h = search();
+    const term_cell examples = list({integer(0), integer(1), integer(2), integer(3), integer(4)});
+    EXPECT_EQ(call(nsplit_load_column, {h, examples, list({flt(3), integer(1), flt(4), flt(2), flt(NAN)})}), 1);
+    EXPECT_EQ(best(h), expected);
+
+    term_cell cyclic = list({integer(0)});
+    list_pair(cyclic)[1] = cyclic;
+    const struct {
+        term_cell examples, values;
+        const char *message;
+    } refusals[] = {
+        {list({integer(0), integer(1)}), list({flt(1)}), "nsplit: 2 examples with 1 values"},
+        {list({integer(0)}), list({atom("x")}), "nsplit_load_column/3: argument 3 is no list of numbers"},
+        {list({integer(0)}, var()), list({flt(1)}), "nsplit_load_column/3: argument 2 is no list of example numbers"},
+        {cyclic, list({flt(1)}), "nsplit_load_column/3: argument 2 is no list of example numbers"},
+    };
+    for (const auto &r : refusals) {
+        auto c = capture([&] { EXPECT_EQ(call(nsplit_load_column, {h, r.examples, r.values}), 0); });
+        EXPECT_EQ(c.err, std::string(r.message) + "\n");
+    }
+}
+
 TEST_F(NSplitTest, NoTestWithoutACut) {
     classes({0, 1});
     term_cell h = search();

@@ -144,7 +144,7 @@ public:
         rest_impurity = rest;
         node_impurity = parent;
     }
-    bool calculate(ExdistrStatistic *, ExdistrStatistic *, int) override {
+    bool compute(ExdistrStatistic *, ExdistrStatistic *, int) override {
         acceptable = true;
         return true;
     }

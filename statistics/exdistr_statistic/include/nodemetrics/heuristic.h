@@ -36,8 +36,10 @@ public:
                                      ExdistrStatistic *split, ExdistrStatistic *node);
     virtual bool announce_example_ids(long list, ExdistrStatistic *stat);
     // Scores test k. False (the test unacceptable) after a message when the statistics are not
-    // of the kind the heuristic reads.
-    virtual bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) = 0;
+    // of the kind the heuristic reads. A score that is not a finite number is never acceptable.
+    bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k);
+    // What calculate runs: the heuristic's own scoring.
+    virtual bool compute(ExdistrStatistic *split, ExdistrStatistic *node, int k) = 0;
     // 1 in *out when `term` is a float.
     virtual void global_accept(long term, int *out);
 
@@ -68,7 +70,7 @@ public:
     bool announce_regrvalues(int query, int example, double x, double b, double c,
                              ExdistrStatistic *split, ExdistrStatistic *node) override;
     bool announce_example_ids(long list, ExdistrStatistic *stat) override;
-    bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) override;
+    bool compute(ExdistrStatistic *split, ExdistrStatistic *node, int k) override;
     int n() const { return static_cast<int>(members.size()); }
 
 protected:
@@ -95,7 +97,7 @@ public:
     bool announce_regrvalues(int query, int example, double x, double b, double c,
                              ExdistrStatistic *split, ExdistrStatistic *node) override;
     bool announce_example_ids(long list, ExdistrStatistic *stat) override;
-    bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) override;
+    bool compute(ExdistrStatistic *split, ExdistrStatistic *node, int k) override;
 };
 
 // Passes the announcements to members 0 and 1 of the statistics themselves.

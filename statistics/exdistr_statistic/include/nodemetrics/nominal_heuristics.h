@@ -9,18 +9,20 @@
 
 namespace nodemetrics {
 
-// Entropy in bits of the counts x (zero counts skipped) over the total `total`.
-double entropy_bits(const std::vector<double> &x, double total);
+// Entropy in bits of the q counts x (zero counts skipped) over the total `total`.
+double entropy_bits(const double *x, int q, double total);
 // Gini impurity 1 - sum of (x_c / total)^2.
-double gini_impurity(const std::vector<double> &x, double total);
+double gini_impurity(const double *x, int q, double total);
 // Split information of N examples into a and b.
 double split_info(double n, double a, double b);
 // Upper-tail probability of a chi-square variable with df degrees of freedom exceeding x.
 double chiprob(double x, int df);
 
-// The class counts of one test: the node's (P), the test's (S) and the rest (R), with totals.
+// The class counts of one test: the node's (P), the test's (S) and the rest (R), q each, with
+// totals. The table points into arrays it does not own.
 struct ClassCountTable {
-    std::vector<double> node, test, rest;
+    int q = 0;
+    const double *node = nullptr, *test = nullptr, *rest = nullptr;
     double n = 0, w = 0, r = 0;
     // Pearson's statistic of the 2 x Q table of test and rest.
     double pearson() const;
@@ -37,7 +39,7 @@ public:
     // From f(MinCases, Owner, ...): MinCases an integer (2 otherwise).
     ClassSingleStatESH(const char *who, long init_term);
 
-    bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int k) override;
+    bool compute(ExdistrStatistic *split, ExdistrStatistic *node, int k) override;
     bool has_kind(const char *kind) const override;
 
 protected:
@@ -50,6 +52,13 @@ protected:
 
 private:
     const char *who_;
+    // Reused between calls, so that scoring allocates nothing: the rest's counts, and the node
+    // counts whose entropy was computed last with that entropy (a tree learner scores many
+    // tests against one node).
+    std::vector<double> rest_;
+    std::vector<double> entropy_node_;
+    double entropy_node_value_ = 0.0;
+    double node_entropy(const nodemetrics::ClassCountTable &t);
 };
 
 class GainESH : public ClassSingleStatESH {

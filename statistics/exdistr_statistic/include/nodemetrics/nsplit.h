@@ -30,6 +30,10 @@ public:
     bool init(StoredAttribute *target, ExdistrStatistic *node, ExdistrStatistic *split, ExsplitHeuristic *heuristic);
     bool nb_examples(int n);
     bool add_example(int example, long values);
+    // A whole column in one call: announces examples.size() examples and adds example i with
+    // the single value values[i] (a value that is not finite counts as missing). False after a
+    // message when the two sizes differ or nsplit_init has not run.
+    bool load_column(const std::vector<int> &examples, const std::vector<double> &values);
     // The threshold, the best value (false for none) and the direction (0 smaller-than).
     struct Result {
         double threshold = 0.0;
@@ -46,6 +50,7 @@ private:
     struct Entry {
         double value;
         int example;  // index into the examples
+        int number;   // the example's number
     };
     struct Example {
         int number;
@@ -57,7 +62,7 @@ private:
     };
 
     bool search_mode1(Result *result);
-    bool search_mode2(Result *result);
+    bool search_mode2(Result *result);  // false when failed_
     // Sorts ascending (sign 1) or descending (sign -1) and finds the best cut.
     Direction best_cut(std::vector<Entry> &entries, int sign, const char *name, int kind);
     void sort_full(std::vector<Entry> &v, int sign);
@@ -72,11 +77,17 @@ private:
     void bounds(const std::vector<Entry> &v, int p, int sign, Direction *d);
     double recompute(double t, bool smaller);
     void print_pairs(const char *title, const char *name, const std::vector<Entry> &v) const;
+    // Marks the search failed (a step could not count or score, after its message); 0.0.
+    double fail() {
+        failed_ = true;
+        return 0.0;
+    }
 
     nodemetrics::Counted<StoredAttribute> target_;
     nodemetrics::Counted<ExdistrStatistic> node_, split_;
     nodemetrics::Counted<ExsplitHeuristic> heuristic_;
     int search_sort_mode_ = 0;
+    bool failed_ = false;
     int announced_ = -1;
     std::vector<Example> examples_;
     // Partial sort: the running best, its position and range, the last position counted.

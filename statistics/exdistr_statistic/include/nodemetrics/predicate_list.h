@@ -93,5 +93,6 @@
     P(nsplit_init, 5, Split, of(Target, "stored_attribute"), Stat, Stat, Heur)                     \
     P(nsplit_nb_examples, 2, Split, Int)                                                           \
     P(nsplit_add_example, 4, Split, Int, Float, Term)                                              \
+    P(nsplit_load_column, 3, Split, Term, Term)                                                    \
     P(nsplit_find_best_split, 4, Split, Term, Term, Term)                                          \
     P(randomisation_es_get_heur_significance, 3, of(Stat, "randomisation_es"), Float, Term)

@@ -32,6 +32,7 @@ public:
     void reset() override;
     void scale(double factor) override;
     bool resize(int member, int groups) override;
+    void reserve_groups(int member, int groups) override;
     bool add(ExdistrStatistic *other) override;
     bool update(int group, double weight) override;
     ExdistrStatistic *create_empty() override;
@@ -58,6 +59,6 @@ public:
 
     // From f(N, SubHeur, Owner, Significance, LocalRnd).
     explicit RandomisationESH(long init_term);
-    bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
+    bool compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
     bool has_kind(const char *kind) const override;
 };

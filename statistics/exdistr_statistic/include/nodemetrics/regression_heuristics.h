@@ -25,7 +25,7 @@ public:
     int min_cases = 2;
     // From f(MinCases, Owner).
     explicit RegressionESH(long init_term);
-    bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
+    bool compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
     bool has_kind(const char *kind) const override;
 };
 
@@ -41,7 +41,7 @@ public:
     bool announce_querytype(int query, int type, ExdistrStatistic *split, ExdistrStatistic *node) override;
     bool announce_regrvalues(int query, int example, double x, double b, double c, ExdistrStatistic *split,
                              ExdistrStatistic *node) override;
-    bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
+    bool compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
     bool has_kind(const char *kind) const override;
 
 private:
@@ -54,7 +54,7 @@ private:
 class SSReductionESH : public NCompoundESH {
 public:
     explicit SSReductionESH(long list) : NCompoundESH(list) {}
-    bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
+    bool compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
     bool has_kind(const char *kind) const override;
 
 protected:
@@ -66,7 +66,7 @@ protected:
 class SLRSSReductionESH : public SSReductionESH {
 public:
     explicit SLRSSReductionESH(long list) : SSReductionESH(list) {}
-    bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
+    bool compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
     bool has_kind(const char *kind) const override;
 };
 
@@ -78,6 +78,6 @@ public:
 
     // From (Level, Owner, Heuristics): Level a float.
     explicit FTestESH(long init_term);
-    bool calculate(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
+    bool compute(ExdistrStatistic *split, ExdistrStatistic *node, int g) override;
     bool has_kind(const char *kind) const override;
 };

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <new>
 #include <vector>
 
 #include "gapic/collectable.h"
@@ -27,7 +28,13 @@ public:
     virtual void reset() = 0;
     virtual void scale(double factor) = 0;
     // `groups` groups, all zero; `member` is passed on by bundles. False for a negative count.
+    // Every resize allocates first (reserve_groups) and then commits: when memory runs out it
+    // throws std::bad_alloc with the statistic as it was.
     virtual bool resize(int member, int groups) = 0;
+    // Allocates what resize(member, groups) needs without changing anything a caller sees;
+    // throws std::bad_alloc when it cannot. A bundle reserves for all its members before any of
+    // them is resized.
+    virtual void reserve_groups(int member, int groups);
     // Adds `other`'s accumulators element by element; false (nothing added) when `other` is of
     // another class or shape.
     virtual bool add(ExdistrStatistic *other) = 0;
@@ -87,6 +94,7 @@ public:
     void reset() override;
     void scale(double factor) override;
     bool resize(int member, int groups) override;
+    void reserve_groups(int member, int groups) override;
     bool add(ExdistrStatistic *other) override;
     bool update(int group, double weight) override;
     ExdistrStatistic *create_empty() override;
@@ -114,6 +122,7 @@ public:
     void reset() override;
     void scale(double factor) override;
     bool resize(int member, int groups) override;
+    void reserve_groups(int member, int groups) override;
     bool add(ExdistrStatistic *other) override;
     bool update(int group, double weight) override;
     ExdistrStatistic *create_empty() override;
@@ -166,6 +175,15 @@ public:
 };
 
 namespace nodemetrics {
+
+// Gives `v` room for n elements (its contents unchanged); std::bad_alloc when it cannot, at once
+// when the elements would take more than a process's address space (128 TiB on x86-64).
+template <class T>
+void reserve_room(std::vector<T> &v, size_t n) {
+    constexpr size_t AddressSpace = size_t{1} << 47;
+    if (n > AddressSpace / sizeof(T)) throw std::bad_alloc();
+    v.reserve(n);
+}
 
 // The integers of list `list` (1: split, 2: node) of an owner term; refuses the creation of
 // `who` when the term is no owner term or the list holds anything but integers.

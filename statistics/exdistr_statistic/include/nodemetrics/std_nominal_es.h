@@ -22,6 +22,7 @@ public:
     void reset() override;
     void scale(double factor) override;
     bool resize(int member, int groups) override;
+    void reserve_groups(int member, int groups) override;
     bool add(ExdistrStatistic *other) override;
     // Group -1 counts as group 0.
     bool update(int group, double weight) override;

@@ -60,10 +60,13 @@ void table(std::istringstream &in) {
     nodemetrics_settings().heuristic_total = n;
     GainESH gain(heuristic_init());
     gain.calculate(&s, &p, 1);
+    std::vector<double> rest;
+    for (int c = 0; c < q; ++c) rest.push_back(node[static_cast<size_t>(c)] - test[static_cast<size_t>(c)]);
     nodemetrics::ClassCountTable t;
-    t.node = node;
-    t.test = test;
-    for (int c = 0; c < q; ++c) t.rest.push_back(node[static_cast<size_t>(c)] - test[static_cast<size_t>(c)]);
+    t.q = q;
+    t.node = node.data();
+    t.test = test.data();
+    t.rest = rest.data();
     t.n = n;
     for (double x : test) t.w += x;
     t.r = t.n - t.w;
