@@ -1384,8 +1384,9 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
 % so the expression is searched for the part that cannot be evaluated: an unbound variable,
 % something not evaluable, a float where an integer is needed, a zero divisor. The values of
 % the sound parts are computed to find a zero divisor; a part that fails although it looks
-% sound (so that the search would start again) is reported as undefined. The culprit named is
-% the operation that failed: the one with an unbound or atomic operand, the functor that is not
+% sound (so that the search would start again), such as a result too large for the engine's
+% integers, is reported as undefined in that part's operation. The culprit named is the
+% operation that failed: the one with an unbound or atomic operand, the functor that is not
 % evaluable, the operation refused its values.
 error_builtin_arith5(L, R, Op, N, A) :-
     '$arith_error'(Op, [L, R], N/A).
@@ -1427,7 +1428,8 @@ error_builtin_arith4(X, Op, N, A) :-
     '$eval_parts'(Args, N/A, Vs, F0, C0),
     (   F0 \== none -> F = F0, C = C0
     ;   '$op_formal'(Op, Vs, F1), F1 \== none -> F = F1, C = N/A
-    ;   X1 =.. [Op|Vs], V is X1, F = none, C = none
+    ;   X1 =.. [Op|Vs], catch(V is X1, error(_, _), fail) -> F = none, C = none
+    ;   F = evaluation_error(undefined), C = N/A
     ).
 '$eval_part'(X, _, _, type_error(evaluable, N/A), N/A) :- functor(X, N, A).
 
