@@ -70,6 +70,18 @@ call(G, A, B, C, D, E) :- '$add_args'(G, [A, B, C, D, E], G1), call(G1).
 call(G, A, B, C, D, E, F) :- '$add_args'(G, [A, B, C, D, E, F], G1), call(G1).
 call(G, A, B, C, D, E, F, H) :- '$add_args'(G, [A, B, C, D, E, F, H], G1), call(G1).
 
+% '$ucall'(G, ...): call/N for a user's code: the goal's names resolve as from a user's file, to
+% a user's own definition of a library name (the compiler sends a user file's meta-calls of
+% goals unknown until run time here; the system's own code calls the library).
+'$ucall'(G) :- '$user_goal'(G, G1), call(G1).
+'$ucall'(G, A) :- '$add_args'(G, [A], G1), '$ucall'(G1).
+'$ucall'(G, A, B) :- '$add_args'(G, [A, B], G1), '$ucall'(G1).
+'$ucall'(G, A, B, C) :- '$add_args'(G, [A, B, C], G1), '$ucall'(G1).
+'$ucall'(G, A, B, C, D) :- '$add_args'(G, [A, B, C, D], G1), '$ucall'(G1).
+'$ucall'(G, A, B, C, D, E) :- '$add_args'(G, [A, B, C, D, E], G1), '$ucall'(G1).
+'$ucall'(G, A, B, C, D, E, F) :- '$add_args'(G, [A, B, C, D, E, F], G1), '$ucall'(G1).
+'$ucall'(G, A, B, C, D, E, F, H) :- '$add_args'(G, [A, B, C, D, E, F, H], G1), '$ucall'(G1).
+
 % '$add_args'(G, Extra, G1): G with more arguments; the functor keeps G's module.
 '$add_args'(G, _, _) :- var(G), !, throw(error(instantiation_error, call/2)).
 '$add_args'(G, Extra, G1) :-
