@@ -8,9 +8,11 @@
 % asserted (dynamic), and, where the system has query packs, the tree as a flock pack in the
 % code zone, as an adpack, compiled in place whole and compiled lazily. The rounds interleave
 % the ways; a time is the median over the rounds of the processor time of one run of all 40
-% examples, in milliseconds. Before timing, every way's successes (which query succeeded on
-% which example) are collected and compared with those of the first way; a way that differs is
-% marked and its first difference shown. The last line sums the successes up so that another
+% examples in milliseconds, read from statistics(cputime, Seconds) (each sample a few runs, for
+% the clock's grain). Before timing, every way's successes (which query succeeded on which
+% example) are collected and compared with those of the first way; a way that differs is
+% marked and its first difference shown, and so is a way whose timed runs count another number
+% of successes. The last line sums the successes up so that another
 % system's run of this file can be compared.
 %
 % usage: plurn bench/packs.pl  |  swipl bench/packs.pl   (prints the table and halts)
@@ -18,12 +20,11 @@
 
 :- dynamic da/2, db/2, dc/2, hit/4.
 
-rounds(7).
+rounds(5).
+reps(3).
 examples(40).
 
 % --- the facts: a(E, X) 60 per example, b(X, Y) and c(Y, Z) 4 per first argument ---------------
-
-lcg(S0, S) :- S is (S0 * 1103515245 + 12345) mod 2147483648.
 
 fact_terms(Ts) :-
     examples(NE),
@@ -32,8 +33,8 @@ fact_terms(Ts) :-
     findall(c(Y, Z), ( between(0, 499, Y), between(0, 3, M), Z is (Y * 11 + M * 53 + M * M * 7) mod 1000 ), Cs),
     append(As, Bs, ABs), append(ABs, Cs, Ts).
 
-% The static facts are written to a file and consulted; the dynamic ones asserted under other
-% names.
+% The static facts are written to a file in the current folder and consulted (the file is
+% removed after); the dynamic ones asserted under other names.
 load_facts :-
     fact_terms(Ts),
     File = 'packs_facts.tmp.pl',
@@ -41,7 +42,7 @@ load_facts :-
     forall(member(T, Ts), ( writeq(S, T), write(S, '.'), nl(S) )),
     close(S),
     consult(File),
-    delete_file(File),
+    shell('rm -f packs_facts.tmp.*', _),
     forall(member(T, Ts), ( dynamic_twin(T, D), assertz(D) )).
 
 dynamic_twin(a(X, Y), da(X, Y)).
@@ -111,12 +112,16 @@ successes(Way, Hits) :-
     findall(E-I-J-K, hit(E, I, J, K), L),
     msort(L, Hits).
 
-timed(Way, Ms) :-
+% timed(Way, Ms, Count): the processor time of Reps runs of Way over their number (ms per run),
+% and the successes counted in one run.
+timed(Way, Ms, Count) :-
+    reps(Reps),
     nb_setval(count, 0),
-    statistics(runtime, [T0|_]),
-    run(Way),
-    statistics(runtime, [T1|_]),
-    Ms is T1 - T0.
+    statistics(cputime, T0),
+    ( between(1, Reps, _), run(Way), fail ; true ),
+    statistics(cputime, T1),
+    Ms is (T1 - T0) * 1000 / Reps,
+    nb_getval(count, C), Count is C // Reps.
 
 % ways(Ways): Name-Way for each way this system has.
 ways(Ways) :-
@@ -147,15 +152,18 @@ first_difference([], [Y|_], first_has(Y)).
 
 % rounds_of(Ways, R, Times): R rounds, each timing every way once, in turn.
 rounds_of(Ways, R, Times) :-
-    findall(Name-Ms, ( between(1, R, _), member(Name-Way, Ways), timed(Way, Ms) ), Times).
+    findall(Name-(Ms-C), ( between(1, R, _), member(Name-Way, Ways), timed(Way, Ms, C) ), Times).
 
 median(L, M) :- msort(L, S), length(S, N), I is N // 2, nth0(I, S, M).
 
-report(Ways, Times) :-
-    format("~w~t~24|~w~n", [way, 'ms (median)']),
+% A way whose timed runs did not count every success is marked.
+report(Ways, Times, NH) :-
+    format("~w~t~24|~w~t~40|~w~n", [way, 'ms per run', 'counted']),
     forall(member(Name-_, Ways),
-           ( findall(Ms, member(Name-Ms, Times), L), median(L, M),
-             format("~w~t~24|~d~n", [Name, M]) )).
+           ( findall(Ms, member(Name-(Ms-_), Times), L), median(L, M),
+             findall(C, member(Name-(_-C), Times), Cs), msort(Cs, [C0|_]),
+             ( Cs = [C0|_], \+ ( member(C1, Cs), C1 =\= NH ) -> Mark = '' ; Mark = ' (differs)' ),
+             format("~w~t~24|~2f~t~40|~d~w~n", [Name, M, C0, Mark]) )).
 
 main :-
     nb_setval(collect, no), nb_setval(example, 0), nb_setval(count, 0),
@@ -165,17 +173,19 @@ main :-
     successes(First, Ref),
     compare_ways(Ways, Ref),
     rounds(R), examples(NE), length(Ways, NW),
-    format("1000 queries x ~d examples, ~d ways, ~d interleaved rounds~n", [NE, NW, R]),
+    reps(Reps),
+    format("1000 queries x ~d examples, ~d ways, ~d interleaved rounds of ~d runs~n", [NE, NW, R, Reps]),
     rounds_of(Ways, R, Times),
-    report(Ways, Times),
     length(Ref, NH), signature(Ref, Sig),
+    report(Ways, Times, NH),
     format("successes: ~d, signature ~d~n", [NH, Sig]).
 
-% signature(Hits, S): a number that sums up which query succeeded on which example.
+% signature(Hits, S): a number that sums up which query succeeded on which example (kept
+% within 27 bits, so that every system computes it alike).
 signature(Hits, S) :- signature(Hits, 0, S).
 signature([], S, S).
 signature([E-I-J-K|Hs], S0, S) :-
-    S1 is (S0 * 31 + E * 1000 + I * 100 + J * 10 + K) mod 1000000007,
+    S1 is (S0 * 31 + E * 1000 + I * 100 + J * 10 + K) mod 1000003,
     signature(Hs, S1, S).
 
 :- initialization((main, halt)).

@@ -23,10 +23,29 @@
 :- op(1150, fx, discontiguous).
 :- op(1150, fx, initialization).
 
-','(A, B) :- '$get_cut'(C), '$callable_body'((A, B)), '$call'((A, B), C).
-';'(A, B) :- '$get_cut'(C), '$callable_body'((A ; B)), '$call'((A ; B), C).
+','(A, B) :-
+    (   '$plain_body'((A, B)), '$defined'(qmc(_)) -> qmc((A, B))
+    ;   '$get_cut'(C), '$callable_body'((A, B)), '$call'((A, B), C)
+    ).
+';'(A, B) :-
+    (   '$plain_body'((A ; B)), '$defined'(qmc(_)) -> qmc((A ; B))
+    ;   '$get_cut'(C), '$callable_body'((A ; B)), '$call'((A ; B), C)
+    ).
 '->'(A, B) :- '$get_cut'(C), '$callable_body'((A -> B)), '$call'((A -> B), C).
 '*->'(A, B) :- '$get_cut'(C), '$callable_body'('*->'(A, B)), '$call'('*->'(A, B), C).
+
+% '$plain_body'(Body): Body is conjunctions and disjunctions of goals of defined predicates, with
+% no cut, if-then-else, soft cut or module qualification among them: the engine's goal runner
+% qmc/1 (once start-up has loaded it) then runs it as '$call'/2 would, without coming back
+% here between its goals.
+'$plain_body'(G) :- var(G), !, fail.
+'$plain_body'((A, B)) :- !, '$plain_body'(A), '$plain_body'(B).
+'$plain_body'((A ; B)) :- !, '$plain_body'(A), '$plain_body'(B).
+'$plain_body'(!) :- !, fail.
+'$plain_body'((_ -> _)) :- !, fail.
+'$plain_body'('*->'(_, _)) :- !, fail.
+'$plain_body'(_ : _) :- !, fail.
+'$plain_body'(G) :- ( atom(G) ; '$structure'(G) ), !, '$defined'(G).
 
 % '$callable_body'(Body): a body called as a goal is checked whole before any of it runs.
 '$callable_body'(B) :- '$body_ok'(B), !.
@@ -1178,13 +1197,27 @@ consult(Files) :- '$consult_list'(Files).
 % Arithmetic and comparison as predicates, for goals run through call/1; the compiler turns
 % each body into the instruction.
 % The compiler turns the constants pi and e into numbers; here they are replaced at run time.
+% Expressions of the engine's own evaluable functors over numbers and variables go to the
+% instruction as they are; only the others are rewritten first.
+X is E :- '$arith_plain'(E), !, X is E.
 X is E :- '$arith_constants'(E, E1), X is E1.
+X < Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X < Y.
 X < Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 < Y1.
+X > Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X > Y.
 X > Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 > Y1.
+X =< Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X =< Y.
 X =< Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =< Y1.
+X >= Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X >= Y.
 X >= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 >= Y1.
+X =:= Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X =:= Y.
 X =:= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =:= Y1.
+X =\= Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X =\= Y.
 X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
+'$arith_plain'(E) :- var(E), !.
+'$arith_plain'(E) :- number(E), !.
+'$arith_plain'(E) :- '$structure'(E), functor(E, N, A), '$evaluable'(N, A), !, '$arith_plain_args'(A, E).
+'$arith_plain_args'(0, _) :- !.
+'$arith_plain_args'(I, E) :- arg(I, E, X), '$arith_plain'(X), I1 is I - 1, '$arith_plain_args'(I1, E).
 '$arith_constants'(E, E) :- var(E), !.
 '$arith_constants'(E, E) :- number(E), !.
 '$arith_constants'(pi, 3.141592653589793) :- !.
