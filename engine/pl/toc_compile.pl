@@ -1178,6 +1178,8 @@ image_instruction(write, 1, '$write_current').
 
 % localise_meta_args: goal arguments of the meta-predicates that name a predicate of this
 % file's own module are renamed to it, since the meta-call looks names up as they are.
+% A user's file that defines such a predicate itself gets its arguments as written.
+localise_meta_args(N, A, _, Xs, Xs) :- toc_lenient, toc_local(N, A, _), !.
 localise_meta_args(N, A, I, Xs, Ys) :- localise_meta_args_with(localise_goal, N, A, I, Xs, Ys).
 localise_arg(localise_goal, X, Y) :- localise_goal(X, Y).
 localise_arg(toc_user_goal, X, Y) :- toc_user_goal(X, Y).

@@ -19,3 +19,4 @@
 :- G = plus(1, 2), call(G, P), write(directive(P)), nl.
 % An unbound goal in a directive is an instantiation error, not a loop of the compiler.
 :- catch(( true, call(_) ), error(E, _), ( write(E), nl )).
+:- consult(own_maplist).
