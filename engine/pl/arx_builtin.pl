@@ -23,10 +23,29 @@
 :- op(1150, fx, discontiguous).
 :- op(1150, fx, initialization).
 
-','(A, B) :- '$get_cut'(C), '$callable_body'((A, B)), '$call'((A, B), C).
-';'(A, B) :- '$get_cut'(C), '$callable_body'((A ; B)), '$call'((A ; B), C).
+','(A, B) :-
+    (   '$plain_body'((A, B)), '$defined'(qmc(_)) -> qmc((A, B))
+    ;   '$get_cut'(C), '$callable_body'((A, B)), '$call'((A, B), C)
+    ).
+';'(A, B) :-
+    (   '$plain_body'((A ; B)), '$defined'(qmc(_)) -> qmc((A ; B))
+    ;   '$get_cut'(C), '$callable_body'((A ; B)), '$call'((A ; B), C)
+    ).
 '->'(A, B) :- '$get_cut'(C), '$callable_body'((A -> B)), '$call'((A -> B), C).
 '*->'(A, B) :- '$get_cut'(C), '$callable_body'('*->'(A, B)), '$call'('*->'(A, B), C).
+
+% '$plain_body'(Body): Body is conjunctions and disjunctions of goals of defined predicates, with
+% no cut, if-then-else, soft cut or module qualification among them: the engine's goal runner
+% qmc/1 (once start-up has loaded it) then runs it as '$call'/2 would, without coming back
+% here between its goals.
+'$plain_body'(G) :- var(G), !, fail.
+'$plain_body'((A, B)) :- !, '$plain_body'(A), '$plain_body'(B).
+'$plain_body'((A ; B)) :- !, '$plain_body'(A), '$plain_body'(B).
+'$plain_body'(!) :- !, fail.
+'$plain_body'((_ -> _)) :- !, fail.
+'$plain_body'('*->'(_, _)) :- !, fail.
+'$plain_body'(_ : _) :- !, fail.
+'$plain_body'(G) :- ( atom(G) ; '$structure'(G) ), !, '$defined'(G).
 
 % '$callable_body'(Body): a body called as a goal is checked whole before any of it runs.
 '$callable_body'(B) :- '$body_ok'(B), !.
@@ -69,6 +88,18 @@ call(G, A, B, C, D) :- '$add_args'(G, [A, B, C, D], G1), call(G1).
 call(G, A, B, C, D, E) :- '$add_args'(G, [A, B, C, D, E], G1), call(G1).
 call(G, A, B, C, D, E, F) :- '$add_args'(G, [A, B, C, D, E, F], G1), call(G1).
 call(G, A, B, C, D, E, F, H) :- '$add_args'(G, [A, B, C, D, E, F, H], G1), call(G1).
+
+% '$ucall'(G, ...): call/N for a user's code: the goal's names resolve as from a user's file, to
+% a user's own definition of a library name (the compiler sends a user file's meta-calls of
+% goals unknown until run time here; the system's own code calls the library).
+'$ucall'(G) :- '$user_goal'(G, G1), call(G1).
+'$ucall'(G, A) :- '$add_args'(G, [A], G1), '$ucall'(G1).
+'$ucall'(G, A, B) :- '$add_args'(G, [A, B], G1), '$ucall'(G1).
+'$ucall'(G, A, B, C) :- '$add_args'(G, [A, B, C], G1), '$ucall'(G1).
+'$ucall'(G, A, B, C, D) :- '$add_args'(G, [A, B, C, D], G1), '$ucall'(G1).
+'$ucall'(G, A, B, C, D, E) :- '$add_args'(G, [A, B, C, D, E], G1), '$ucall'(G1).
+'$ucall'(G, A, B, C, D, E, F) :- '$add_args'(G, [A, B, C, D, E, F], G1), '$ucall'(G1).
+'$ucall'(G, A, B, C, D, E, F, H) :- '$add_args'(G, [A, B, C, D, E, F, H], G1), '$ucall'(G1).
 
 % '$add_args'(G, Extra, G1): G with more arguments; the functor keeps G's module.
 '$add_args'(G, _, _) :- var(G), !, throw(error(instantiation_error, call/2)).
@@ -1207,13 +1238,27 @@ consult(Files) :- '$consult_list'(Files).
 % Arithmetic and comparison as predicates, for goals run through call/1; the compiler turns
 % each body into the instruction.
 % The compiler turns the constants pi and e into numbers; here they are replaced at run time.
+% Expressions of the engine's own evaluable functors over numbers and variables go to the
+% instruction as they are; only the others are rewritten first.
+X is E :- '$arith_plain'(E), !, X is E.
 X is E :- '$arith_constants'(E, E1), X is E1.
+X < Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X < Y.
 X < Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 < Y1.
+X > Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X > Y.
 X > Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 > Y1.
+X =< Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X =< Y.
 X =< Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =< Y1.
+X >= Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X >= Y.
 X >= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 >= Y1.
+X =:= Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X =:= Y.
 X =:= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =:= Y1.
+X =\= Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X =\= Y.
 X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
+'$arith_plain'(E) :- var(E), !.
+'$arith_plain'(E) :- number(E), !.
+'$arith_plain'(E) :- '$structure'(E), functor(E, N, A), '$evaluable'(N, A), !, '$arith_plain_args'(A, E).
+'$arith_plain_args'(0, _) :- !.
+'$arith_plain_args'(I, E) :- arg(I, E, X), '$arith_plain'(X), I1 is I - 1, '$arith_plain_args'(I1, E).
 '$arith_constants'(E, E) :- var(E), !.
 '$arith_constants'(E, E) :- number(E), !.
 '$arith_constants'(pi, 3.141592653589793) :- !.
@@ -1426,8 +1471,9 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
 % so the expression is searched for the part that cannot be evaluated: an unbound variable,
 % something not evaluable, a float where an integer is needed, a zero divisor. The values of
 % the sound parts are computed to find a zero divisor; a part that fails although it looks
-% sound (so that the search would start again) is reported as undefined. The culprit named is
-% the operation that failed: the one with an unbound or atomic operand, the functor that is not
+% sound (so that the search would start again), such as a result too large for the engine's
+% integers, is reported as undefined in that part's operation. The culprit named is the
+% operation that failed: the one with an unbound or atomic operand, the functor that is not
 % evaluable, the operation refused its values.
 error_builtin_arith5(L, R, Op, N, A) :-
     '$arith_error'(Op, [L, R], N/A).
@@ -1469,7 +1515,8 @@ error_builtin_arith4(X, Op, N, A) :-
     '$eval_parts'(Args, N/A, Vs, F0, C0),
     (   F0 \== none -> F = F0, C = C0
     ;   '$op_formal'(Op, Vs, F1), F1 \== none -> F = F1, C = N/A
-    ;   X1 =.. [Op|Vs], V is X1, F = none, C = none
+    ;   X1 =.. [Op|Vs], catch(V is X1, error(_, _), fail) -> F = none, C = none
+    ;   F = evaluation_error(undefined), C = N/A
     ).
 '$eval_part'(X, _, _, type_error(evaluable, N/A), N/A) :- functor(X, N, A).
 

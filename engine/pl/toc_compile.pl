@@ -810,7 +810,15 @@ library_aliases([N/A|Ss]) :-
 % library_defined(+Specs): run first by a user's file that defines library names: the alias of
 % each, if any, has been replaced by the file's definition.
 library_defined([]).
-library_defined([N/A|Ss]) :- retractall(toc_library_alias(N, A)), library_defined(Ss).
+library_defined([N/A|Ss]) :-
+    nb_setval('$user_library_names', yes),
+    retractall(toc_library_alias(N, A)),
+    library_defined(Ss).
+
+% '$user_goal'(+Goal, -Goal1): a goal that user code meta-calls, its names resolved as a call
+% from a user's file resolves them. Only needed once a user's file has defined library names.
+'$user_goal'(G, G1) :-
+    (   nonvar(G), nb_getval('$user_library_names', yes) -> toc_user_goal(G, G1) ; G1 = G ).
 
 % toc_alias_goal(+Goal, -LibraryGoal): Goal calls the alias of a library predicate (the
 % debugger shows the library's goal in its place).
@@ -819,7 +827,7 @@ toc_alias_goal(G, G1) :-
 
 % toc_user_goal(+Goal, -Goal1): a goal given at the top level, its library calls sent where a
 % user's file sends them: to the user's own definition when one is loaded.
-toc_user_goal(G, G) :- var(G), !.
+toc_user_goal(G, '$ucall'(G)) :- var(G), !.
 toc_user_goal((A, B), (A1, B1)) :- !, toc_user_goal(A, A1), toc_user_goal(B, B1).
 toc_user_goal((A ; B), (A1 ; B1)) :- !, toc_user_goal(A, A1), toc_user_goal(B, B1).
 toc_user_goal((A -> B), (A1 -> B1)) :- !, toc_user_goal(A, A1), toc_user_goal(B, B1).
@@ -864,15 +872,17 @@ directive_clauses([D|Ds], [('?-'(D2) :- true)|Cs]) :-
     localise_directive(D, D2),
     directive_clauses(Ds, Cs).
 
+localise_directive(D, D) :- var(D), !.
+localise_directive(call(G), call(G1)) :- var(G), !, localise_goal(G, G1).
 localise_directive(call('$source_at'(L, G)), '$source_at'(L, G1)) :- !,
     localise_directive(call(G), G1).
+localise_directive('$init_main'(G), '$init_main'(G)) :- var(G), !.
 localise_directive('$init_main'('$source_at'(L, G)), '$source_at'(L, '$init_main'(G1))) :- !,
     localise_directive(call(G), G1).
 localise_directive('$init_main'(G), '$init_main'(G1)) :- !,
     localise_directive(call(G), G1).
 localise_directive('$source_at'(L, G), '$source_at'(L, G1)) :- !,
     localise_directive(G, G1).
-localise_directive(D, D) :- var(D), !.
 localise_directive((A, B), (A1, B1)) :- !, localise_directive(A, A1), localise_directive(B, B1).
 localise_directive((A ; B), (A1 ; B1)) :- !, localise_directive(A, A1), localise_directive(B, B1).
 localise_directive((A -> B), (A1 -> B1)) :- !, localise_directive(A, A1), localise_directive(B, B1).
@@ -890,7 +900,7 @@ localise_meta_goal(G, G).
 
 % localise_goal(+Goal, -Goal1): a goal term naming a predicate that this file defines in its
 % own module is renamed to that module's symbol, so that it is found when called as data.
-localise_goal(G, G) :- var(G), !.
+localise_goal(G, G1) :- var(G), !, ( toc_lenient -> G1 = '$ucall'(G) ; G1 = G ).
 localise_goal(G, G1) :-
     goal_term(G), \+ atom_is_list_cell(G), functor(G, N, A), host_symbol(N, user, _),
     (   toc_local(N, A, M), M \== user -> true
@@ -1324,7 +1334,8 @@ classify_goals([G|Gs], Sym, [C|Cs]) :-
     classify_goal(G, Sym, C),
     classify_goals(Gs, Sym, Cs).
 
-classify_goal(call(G), _, C) :- var(G), !, C = call(sym(user, call, 1), [G]).
+classify_goal(call(G), _, C) :- var(G), !,
+    (   toc_lenient -> C = call(sym(user, '$ucall', 1), [G]) ; C = call(sym(user, call, 1), [G]) ).
 classify_goal('$cut'(V), _, cut(V)) :- !.
 classify_goal('$wakeup_point', _, wakeup) :- !.
 classify_goal('$ite'(Cond, TG, EG), Sym, ite(Cond, TC, EC)) :- !,
@@ -1369,16 +1380,42 @@ image_instruction(write, 1, '$write_current').
 
 % localise_meta_args: goal arguments of the meta-predicates that name a predicate of this
 % file's own module are renamed to it, since the meta-call looks names up as they are.
+% A user's file that defines such a predicate itself gets its arguments as written.
+localise_meta_args(N, A, _, Xs, Xs) :- toc_lenient, toc_local(N, A, _), !.
 localise_meta_args(N, A, I, Xs, Ys) :- localise_meta_args_with(localise_goal, N, A, I, Xs, Ys).
 localise_arg(localise_goal, X, Y) :- localise_goal(X, Y).
 localise_arg(toc_user_goal, X, Y) :- toc_user_goal(X, Y).
 localise_meta_args_with(_, _, _, _, [], []).
 localise_meta_args_with(P, N, A, I, [X|Xs], [Y|Ys]) :-
-    (   meta_arg(N, A, I) -> localise_arg(P, X, Y) ; Y = X ),
+    (   meta_arg(N, A, I) -> localise_arg(P, X, Y)
+    ;   closure_arg(N, A, I, Extra) -> localise_closure(P, X, Extra, Y)
+    ;   Y = X
+    ),
     I1 is I + 1,
     localise_meta_args_with(P, N, A, I1, Xs, Ys).
 
-meta_arg(call, A, 1) :- A >= 1.
+% localise_closure(+How, +Closure, +Extra, -Closure1): a closure that gets Extra arguments when
+% called names the predicate of its arity plus Extra; an unbound one is resolved when called.
+localise_closure(P, X, _, Y) :- var(X), !, localise_arg(P, X, Y).
+localise_closure(P, X, Extra, Y) :-
+    goal_term(X), \+ atom_is_list_cell(X), functor(X, N, A0), host_symbol(N, user, _),
+    A is A0 + Extra,
+    closure_module(P, N, A, M), !,
+    X =.. [_|Args],
+    host_symbol_term(M, N, 0, N1),
+    Y =.. [N1|Args].
+localise_closure(_, X, _, X).
+
+% closure_module(+How, +Name, +Arity, -Module): where a closure's predicate is, when not where
+% its name says: as the file being compiled sees it, or (at run time) a user's own definition.
+closure_module(localise_goal, N, A, M) :-
+    (   toc_local(N, A, M), M \== user -> true
+    ;   \+ toc_local(N, A, _), library_call(N, A) -> M = user_local
+    ).
+closure_module(toc_user_goal, N, A, user_local) :-
+    \+ iso_builtin(N, A), host_symbol_term(user_local, N, A, Skel), '$defined'(Skel).
+
+meta_arg(call, 1, 1).
 meta_arg(once, 1, 1).
 meta_arg(ignore, 1, 1).
 meta_arg(not, 1, 1).
@@ -1391,6 +1428,12 @@ meta_arg(aggregate_all, 3, 2).
 meta_arg(catch, 3, 1).
 meta_arg(catch, 3, 3).
 meta_arg(initialization, 1, 1).
+
+% closure_arg(Name, Arity, Index, Extra): the argument is a closure called with Extra more
+% arguments.
+closure_arg(call, A, 1, E) :- A >= 2, E is A - 1.
+closure_arg(maplist, A, 1, E) :- A >= 2, A =< 5, E is A - 1.
+closure_arg(foldl, A, 1, E) :- A >= 4, A =< 6, E is A - 1.
 
 % The built-in names are reserved: a file that defines one defines its one-clause predicate,
 % in which the goal is the instruction itself. assign_areg/2 and drop_areg/2, which only end

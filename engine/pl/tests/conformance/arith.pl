@@ -79,6 +79,12 @@ arith_case(compiled_culprit(1, _), ball(error(evaluation_error(zero_divisor), co
 arith_case(compiled_culprit(2, _), ball(error(type_error(evaluable, foo/0), context((-)/1, _)))).
 arith_case(compiled_culprit(3, _), ball(error(type_error(evaluable, foo/0), context((*)/2, _)))).
 arith_case(compiled_culprit(4, _), ball(error(type_error(evaluable, (:)/2), context((:)/2, _)))).
+% A power beyond the engine's integers is undefined there (the engine's arithmetic has no
+% unbounded integers), and the error names the power, compiled or called.
+arith_case(_ is 2 ** 100, ball(error(evaluation_error(undefined), context((**)/2, _)))).
+arith_case(_ is 1 + (3 - 2 ** 100), ball(error(evaluation_error(undefined), context((**)/2, _)))).
+arith_case(call(is, _, 2 ** 100), ball(error(evaluation_error(undefined), context((**)/2, _)))).
+arith_case(compiled_culprit(5, _), ball(error(evaluation_error(undefined), context((**)/2, _)))).
 arith_case(1 < _, error(instantiation_error)).
 arith_case(a < 1, error(type_error(evaluable, a/0))).
 arith_case(1 =:= foo(2), error(type_error(evaluable, foo/1))).
@@ -134,3 +140,4 @@ compiled_culprit(1, X) :- Z = 0, X is 1 + 7 mod Z.
 compiled_culprit(2, X) :- X is -(foo).
 compiled_culprit(3, X) :- X is foo * 2.
 compiled_culprit(4, X) :- X is 1 + 2 : 3.
+compiled_culprit(5, X) :- X is 1 + 2 ** 100.

@@ -41,6 +41,20 @@ control_case(call((fail, _)), fail).
 control_case(call(_ ^ true), true).
 control_case(call(_ ^ fail), fail).
 control_case(call(_ ^ _), error(instantiation_error)).
+% Conjunctions and disjunctions run by meta-call: their solutions in order, backtracking into
+% a disjunction inside a conjunction, if-then-else beside them, an error from their last goal, a
+% cut in a nested conjunction.
+control_case(call((member(X, [1, 2]) ; X = 3)), all(X, [1, 2, 3])).
+control_case(call((member(X, [1, 2, 3]), X > 1)), all(X, [2, 3])).
+control_case(call(((X = 1 ; X = 2), Y is X * 10)), all(X-Y, [1-10, 2-20])).
+control_case(call(((true -> X = 1 ; X = 2) ; X = 3)), all(X, [1, 3])).
+control_case(call(((fail -> X = 1 ; X = 2) ; X = 3)), all(X, [2, 3])).
+control_case(call((member(X, [1, 2, 3]), (true, !))), all(X, [1])).
+control_case(catch(call((X = 1, throw(b(X)))), b(Y), true), [Y = 1]).
+% A goal woken by a binding runs before the next goal of the called conjunction, its last one
+% included.
+control_case((freeze(X, Y = 1), call((X = a, Y == 1))), true).
+control_case((freeze(X, Y = 1), call((true, X = a, Y == 1, true))), true).
 
 % catch/3 and throw/1.
 control_case(catch(true, _, fail), true).

@@ -132,6 +132,24 @@ terms_case(in_clause(a =.. [a|b]), error(type_error(list, [a|b]))).
 terms_case(in_clause(_ =.. [foo|_]), error(instantiation_error)).
 terms_case(in_clause(callable([a])), true).
 terms_case((freeze(X, true), in_clause(callable(X))), fail).
+% The engine's arg/3 fails on an unbound term and on an index below 1 (where the standard
+% raises an instantiation error for the first): so it does whether called through call/1 or
+% call/N or compiled in a clause.
+terms_case(call(arg(1, _, a)), fail).
+terms_case(call(arg(-3, foo(a, b), _)), fail).
+terms_case(call(arg, -3, foo(a, b), _), fail).
+terms_case(in_clause(arg(1, _, a)), fail).
+terms_case(in_clause(arg(-3, foo(a, b), _)), fail).
+% A built-in raises the same error term through call/N as compiled in a clause.
+terms_case(call(arg, a, f(a), _), error(type_error(integer, a))).
+terms_case(call(arg(1), a, _), error(type_error(compound, a))).
+terms_case(call(functor, _, foo, -1), error(domain_error(not_less_than_zero, -1))).
+terms_case(call(functor(_), 1.5, 1), error(type_error(atomic, 1.5))).
+terms_case(call(=.., _, [f(a), b]), error(type_error(atom, f(a)))).
+terms_case(call(atom_length, 1, _), error(type_error(atom, 1))).
+terms_case(in_clause(atom_length(1, _)), error(type_error(atom, 1))).
+terms_case(call(atom_length(a), -1), error(domain_error(not_less_than_zero, -1))).
+terms_case(in_clause(atom_length(a, -1)), error(domain_error(not_less_than_zero, -1))).
 terms_case(copy_term(f(X, _Y, X), C), [C = f(A, _B, A)]).
 terms_case((copy_term(f(X), f(Y)), X == Y), fail).
 terms_case(copy_term(a, C), [C = a]).
@@ -170,6 +188,7 @@ in_clause(functor(T, N, A)) :- functor(T, N, A).
 in_clause(arg(N, T, X)) :- arg(N, T, X).
 in_clause(T =.. L) :- T =.. L.
 in_clause(callable(X)) :- callable(X).
+in_clause(atom_length(A, L)) :- atom_length(A, L).
 by_second(O, A, B) :- arg(2, A, X), arg(2, B, Y), compare(O, X, Y).
 
 % unify_with_occurs_check/2, subsumes_term/2, numbervars/3.
