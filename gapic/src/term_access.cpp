@@ -237,6 +237,10 @@ gapic_error gapic_error::representation_error(const char *what) {
     return gapic_error(kind::representation_error, what, 0);
 }
 
+gapic_error gapic_error::resource_error(const char *what) {
+    return gapic_error(kind::resource_error, what, 0);
+}
+
 gapic_error gapic_error::ball(long t) { return gapic_error(kind::ball, "", t); }
 
 gapic_error::~gapic_error() = default;
@@ -270,7 +274,8 @@ bool gapic_error::put_ball(const char *predicate) const {
     if (which == kind::type_error) {
         formal = build_struct2("type_error", atom_cell(0, name), gapic_ref(term));
     } else {
-        formal = gapic_build_struct(functor_header_cell(0, 1, "representation_error"));
+        const char *formal_name = which == kind::resource_error ? "resource_error" : "representation_error";
+        formal = gapic_build_struct(functor_header_cell(0, 1, formal_name));
         cell_ptr(formal)[1] = atom_cell(0, name);
     }
     m->A[1] = build_struct2("error", formal, build_indicator(predicate));

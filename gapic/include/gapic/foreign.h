@@ -1,10 +1,11 @@
 // The frame of every foreign predicate: store the machine of the call, run the body, raise a
-// gapic_error in the caller, and turn any other escaping exception (out of memory, for
-// instance) into a message and failure, so that no exception crosses into the engine.
+// gapic_error in the caller (out of memory as resource_error(memory)), and turn any other
+// escaping exception into a message and failure, so that no exception crosses into the engine.
 #pragma once
 
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "gapic/term_access.h"
 
@@ -24,6 +25,9 @@ int gapic_foreign_call(machine *m, const char *name, Body body) {
     } catch (const gapic_error &e) {
         gapic_live_registers = 0;  // the arguments are no longer needed: A1 takes the ball
         result = e.put_ball(name) ? FOREIGN_RAISE : 0;
+    } catch (const std::bad_alloc &) {
+        gapic_live_registers = 0;
+        result = gapic_error::resource_error("memory").put_ball(name) ? FOREIGN_RAISE : 0;
     } catch (const std::exception &e) {
         std::cerr << name << ": " << e.what() << std::endl;
     } catch (...) {

@@ -65,8 +65,8 @@ TEST_F(SoundnessTest, AResizeWithoutMemoryLeavesTheStatisticAsItWas) {
     EXPECT_EQ(call(exdistr_statistic_resize, {slr, integer(3), integer(2)}), 1);
     // 2^27 - 1 examples in as many groups: more bytes than the address space.
     const term_cell huge = integer(134217727);
-    auto c = capture([&] { EXPECT_EQ(call(exdistr_statistic_resize, {slr, huge, huge}), 0); });
-    EXPECT_NE(c.err.find("exdistr_statistic_resize/3: std::bad_alloc"), std::string::npos) << c.err;
+    EXPECT_EQ(call(exdistr_statistic_resize, {slr, huge, huge}), FOREIGN_RAISE);
+    EXPECT_EQ(text(m->A[1]), "error(resource_error(memory),/(exdistr_statistic_resize,3))");
     auto *stat = object<SlrRealES>(slr);
     EXPECT_EQ(stat->groups, 2);
     EXPECT_EQ(stat->examples, 3);

@@ -1,7 +1,7 @@
 % Example files damaged after they were written, and code lists that jump nowhere: the load of
 % such an example fails with a message, the example installed before stays, the session goes on.
 
-:- main.
+:- initialization(main).
 
 preds([p(_)]).
 
