@@ -32,6 +32,17 @@ std::string canonical(const PTerm& term) {
     }
 }
 
+// Every compound as 'name'(args), whether read as an operator or in functional notation:
+// the form the reference reader's rows are written in.
+std::string standardForm(const PTerm& term) {
+    auto* composed = dynamic_cast<const PTermComposed*>(&term);
+    if (term.kind() != kindOp && (term.kind() != kindFunctor || !composed->arity())) return term.toString();
+    std::string name = term.kind() == kindOp ? term.operatorDef()->text() : static_cast<const PTermFunctor&>(term).name();
+    std::string text = "'" + name + "'(";
+    for (int i = 0; i < composed->arity(); ++i) text += (i ? "," : "") + standardForm(*composed->argConst(i));
+    return text + ")";
+}
+
 class TermParserTest : public ::testing::Test {
 protected:
     PTermPtr parse(const std::string& text, PrologDefineProvider* defines = nullptr) {
@@ -90,6 +101,72 @@ TEST_F(TermParserTest, BuildsTermsByOperatorPrecedence) {
     }
 }
 
+// Operator mixes, prefix and infix in both orders, read as a standard reader reads them
+// under this operator table ("error": refused). The rows are the output of
+// tests/reference/operator_mixes.pl.
+TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
+    struct Case { const char* text; const char* structure; };
+    const Case cases[] = {
+        {"Z is A * -B", "'is'(Z,'*'(A,'-'(B)))"},
+        {"X is 3 - -Y", "'is'(X,'-'(3,'-'(Y)))"},
+        {"X = - - a", "'='(X,'-'('-'(a)))"},
+        {"- a * b", "'*'('-'(a),b)"},
+        {"a * - b", "'*'(a,'-'(b))"},
+        {"- a + b", "'+'('-'(a),b)"},
+        {"a - - b", "'-'(a,'-'(b))"},
+        {"a - - b - c", "'-'('-'(a,'-'(b)),c)"},
+        {"a - - - b", "'-'(a,'-'('-'(b)))"},
+        {"- a - b", "'-'('-'(a),b)"},
+        {"a ^ - b", "'^'(a,'-'(b))"},
+        {"- a ^ b", "'-'('^'(a,b))"},
+        {"a ** - b", "'**'(a,'-'(b))"},
+        {"a * - b + c", "'+'('*'(a,'-'(b)),c)"},
+        {"a + - b * c", "'+'(a,'*'('-'(b),c))"},
+        {"- a = b", "'='('-'(a),b)"},
+        {"a = - b * c + d", "'='(a,'+'('*'('-'(b),c),d))"},
+        {"+ a * - b", "'*'('+'(a),'-'(b))"},
+        {"a * + b", "'*'(a,'+'(b))"},
+        {"a = \\+ b", "error"},
+        {"\\+ \\+ a", "'\\+'('\\+'(a))"},
+        {"\\+ a = b", "'\\+'('='(a,b))"},
+        {"\\+ - a = b", "'\\+'('='('-'(a),b))"},
+        {"a, - b", "','(a,'-'(b))"},
+        {"- a ; b", "';'('-'(a),b)"},
+        {"a ; - b -> c", "';'(a,'->'('-'(b),c))"},
+        {"a :- - b, c", "':-'(a,','('-'(b),c))"},
+        {"X is - A * B", "'is'(X,'*'('-'(A),B))"},
+        {"X is - (A * B)", "'is'(X,'-'('*'(A,B)))"},
+        {"- (a) + b", "'+'('-'(a),b)"},
+        {"-(a) * b", "'*'('-'(a),b)"},
+        {"a * -(b) * c", "'*'('*'(a,'-'(b)),c)"},
+        {"a - (-1)", "'-'(a,-1)"},
+        {"a - -1", "'-'(a,-1)"},
+        {"a = new b", "'='(a,'new'(b))"},
+        {"a := new b", "':='(a,'new'(b))"},
+        {"new a = b", "'='('new'(a),b)"},
+        {"a = - new b", "error"},
+        {"a := - b + c", "':='(a,'+'('-'(b),c))"},
+        {"a mod - b", "'mod'(a,'-'(b))"},
+        {"- a mod b", "'mod'('-'(a),b)"},
+        {"a * b mod c", "'*'(a,'mod'(b,c))"},
+        {"f(- a, - b)", "'f'('-'(a),'-'(b))"},
+        {"a = b = c", "error"},
+        {"a = - b = c", "error"},
+        {"- - - a", "'-'('-'('-'(a)))"},
+        {"# a # b", "'#'('#'(a),b)"},
+        {"a # - b", "'#'(a,'-'(b))"},
+    };
+    for (const auto& c : cases) {
+        std::string read;
+        try {
+            read = standardForm(*parse(std::string(c.text) + "."));
+        } catch (const ParserError&) {
+            read = "error";
+        }
+        EXPECT_EQ(read, c.structure) << c.text;
+    }
+}
+
 TEST_F(TermParserTest, TermKindsAndFlags) {
     PTermPtr negative = parse("- 1.");
     EXPECT_EQ(negative->kind(), kindNegative);
@@ -113,13 +190,12 @@ TEST_F(TermParserTest, ReportsErrors) {
         {"a = b = c.", "arg 0 (a = b) of '=' wrong priority at 1:0, while reading 'test.pl'"},
         {"a :- b :- c.", "arg 0 (a :- b) of ':-' wrong priority at 1:0, while reading 'test.pl'"},
         {"x := y := z.", "arg 0 (x := y) of ':=' wrong priority at 1:0, while reading 'test.pl'"},
-        {":- :- a.", "not enough arguments for operator ':-' at 1:6, while reading 'test.pl'"},
-        {"new new x.", "not enough arguments for operator 'new' at 1:8, while reading 'test.pl'"},
+        {":- :- a.", "arg 0 (:- a) of ':-' wrong priority at 1:6, while reading 'test.pl'"},
+        {"new new x.", "arg 0 (new x) of 'new' wrong priority at 1:8, while reading 'test.pl'"},
         {"x, a = b = c.", "arg 0 (a = b) of '=' wrong priority at 1:3, while reading 'test.pl'"},
         {"foo bar.", "infix operator (e.g. ',') or terminator (e.g. '.') expected, not 'bar' at 1:4, while reading 'test.pl'"},
         {"f(a b).", "infix operator (e.g. ',') or terminator (e.g. ',', ')') expected, not 'b' at 1:4, while reading 'test.pl'"},
         {"!(a).", "!/0 used as functor name at 1:1, while reading 'test.pl'"},
-        {"a * - b.", "not enough arguments for operator '*' at 1:6, while reading 'test.pl'"},
         {"f(a.", "unexpected end of file at 1:3, while reading 'test.pl'"},
         {"a :- b", "infix operator (e.g. ',') or terminator (e.g. '.') expected, not '' at 1:5, while reading 'test.pl'"},
         {"#PRE#foo#bar.", "no $ sign in module call 'foo' at 1:5, while reading 'test.pl'"},
