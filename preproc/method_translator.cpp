@@ -429,7 +429,7 @@ MutableRefCountPtr<PTerm> MethodTranslator::walkSubTerm(const MutableRefCountPtr
         lookupVariable(term.get());
         return term;
     }
-    if (isFunctor(term.get()) && term->arity() > 0) return rewriteCall(term);
+    if (isFunctor(term.get())) return rewriteCall(term);
     return term;
 }
 
@@ -443,7 +443,8 @@ MutableRefCountPtr<PTerm> MethodTranslator::rewriteGoal(const MutableRefCountPtr
         lookupVariable(goal.get());
         return goal;
     }
-    if (isFunctor(goal.get()) && goal->arity() > 0) return rewriteCall(goal);
+    // A call written with brackets, f() included, may name a method of the class.
+    if (isFunctor(goal.get())) return rewriteCall(goal);
     if (isOperator(goal.get(), OP_UNIFY) && goal->arity() == 2 &&
         isOperator(composed(goal.get())->arg(1).get(), OP_NEW))
         return createObject(goal);
