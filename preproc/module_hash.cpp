@@ -295,9 +295,11 @@ void ModuleHash::readCache(BinIOStream& stream, ClassTable& classes)
     readModules(stream);
     readDefines(stream);
     classes.read(stream, [this](BinIOStream& in) -> ClassDefVisitor* {
+        // Numbered before its fields, as the writer numbered it: a module first met inside
+        // the record takes the number after it.
         MutableRefCountPtr<PredicateDef> pred(new PredicateDef());
-        pred->read(in);
         in.registerObject(pred.get());
+        pred->read(in);
         loadedPredicates_.push_back(pred);
         return pred.get();
     });

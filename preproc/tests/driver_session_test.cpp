@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -189,4 +190,65 @@ TEST_F(DriverSession, AutodebugTracesEveryKindOfGoal)
                                         "\t\tc,\n"
                                         "\t\twln('debug: call      2:32  t/1: c')\n"
                                         "\t).\n");
+}
+
+namespace {
+
+// Three sources that import one another and define classes whose methods name them.
+std::string sourceText(int which)
+{
+    static const char* const texts[] = {
+        ":- module(ma, [pa/1]).\n:- use_module('$SRC_DIR/mb').\n"
+        "class ka {\npublic:\n    int X;\n    void get(int V);\n    void set(int V);\n};\n"
+        "ka::get(V) :- V = 1.\nka::set(V) :- V = 0.\npa(1).\n",
+        ":- module(mb, [pb/1]).\n:- use_module('$SRC_DIR/mc').\n"
+        "class kb {\npublic:\n    static void make(int V);\n};\nkb::make(V) :- V = 2.\npb(2).\n",
+        ":- module(mc, [pc/1]).\n:- use_module('$SRC_DIR/ma').\n"
+        "class kc : kb {\npublic:\n    int Y;\n    void put(int V);\n    static void take(int V);\n};\n"
+        "kc::put(V) :- V = 3.\nkc::take(V) :- V = 4.\npc(3).\n",
+    };
+    return texts[which];
+}
+
+} // namespace
+
+// Whatever commands came before, a saved cache loads back without error, and saving what was
+// loaded writes the same bytes; the listing mode reads it too.
+TEST_F(DriverSession, EverySavedCacheLoadsBack)
+{
+    const char* const names[] = {"a", "b", "c"};
+    std::mt19937 random(37);
+    for (int round = 0; round < 60; ++round) {
+        std::string script;
+        std::vector<std::string> saved;
+        for (int step = 0; step < 10; ++step) {
+            int which = static_cast<int>(random() % 3);
+            std::string name = names[which];
+            switch (random() % 5) {
+            case 0:
+            case 1:
+                script += "source '" + name + ".pl'\nprolog '" + name + ".gen'\n" + sourceText(which) + "^@";
+                break;
+            case 2:
+                script += "deleted '" + name + (random() % 2 ? ".pl" : ".gen") + "'\n";
+                break;
+            case 3:
+                saved.push_back("s" + std::to_string(saved.size()) + ".cache");
+                script += "save '" + saved.back() + "'\n";
+                break;
+            default:
+                if (!saved.empty()) script += "load '" + saved[random() % saved.size()] + "'\n";
+            }
+        }
+        SessionResult session = runSession(dir_, script + "exit\n");
+        ASSERT_EQ(session.err.find(">>> Error"), std::string::npos) << script << session.err;
+        for (const std::string& cache : saved) {
+            SessionResult reload = runSession(dir_, "load '" + cache + "'\nsave 'again.cache'\nexit\n");
+            ASSERT_EQ(reload.err, "LOAD " + cache + "\nSAVE again.cache\nSAVE DONE\n") << script;
+            EXPECT_EQ(readFile(dir_ / cache), readFile(dir_ / "again.cache")) << script;
+            std::ostringstream out, err;
+            dumpCache((dir_ / cache).string(), "", out, err);
+            ASSERT_EQ(err.str().find(">>> Error"), std::string::npos) << script << err.str();
+        }
+    }
 }
