@@ -289,7 +289,12 @@ void PrologParser::readClause(const std::string& first)
         classDef = found.get();
     }
 
+    // Clauses for another module's predicate are written under its name there.
+    std::string source = className.empty() ? fresh->key() : className + "::" + fresh->key();
+    if (qualifier.empty()) claimGeneratedName(className.empty() ? source : className + "_" + fresh->key(), source, headPos);
     PredicateDef* record = registerMethodPredicate(fresh.get(), classDef, headPos);
+    // An instance method gains the object argument: its written arity is only known now.
+    if (qualifier.empty()) claimGeneratedName(makePredicateKey(record->callName(), record->argCount()), source, headPos);
     MutableRefCountPtr<PredicateDef> keep(record);
     record->setClauseCount(record->clauseCount() + 1);
     record->setDefined();
@@ -317,6 +322,15 @@ void PrologParser::readClause(const std::string& first)
     writeClause(*record, qualifier, translated.get(), neck);
     record->clearArgTerms();
     lastPredicate_ = keep;
+}
+
+void PrologParser::claimGeneratedName(const std::string& written, const std::string& source,
+                                      const SourcePosition& pos)
+{
+    auto [entry, fresh] = generatedNames_.emplace(written, source);
+    if (fresh || entry->second == source) return;
+    throw errorAt(pos, "predicate '" + source + "' is written as '" + written + "' like predicate '" +
+                           entry->second + "'");
 }
 
 void PrologParser::writeClause(PredicateDef& record, const std::string& qualifier, PTerm* body, int neck)
