@@ -252,3 +252,47 @@ TEST_F(DriverSession, EverySavedCacheLoadsBack)
         }
     }
 }
+
+namespace {
+
+std::string writeCacheBytes(ModuleHash& modules)
+{
+    ClassTable classes;
+    std::stringbuf bytes;
+    BinIOStream stream(bytes, BinIOStream::writing);
+    modules.writeCache(stream, classes);
+    stream.finish();
+    return bytes.str();
+}
+
+} // namespace
+
+// An import chain of 80,000 modules nests every record inside the one before it; writing and
+// reading it must not run the native stack out.
+TEST(ModuleRecords, LongImportChainSavesAndLoadsBack)
+{
+    const int length = 80000;
+    std::vector<MutableRefCountPtr<PrologModule>> chain;
+    for (int i = 0; i < length; ++i) {
+        chain.emplace_back(new PrologModule("m" + std::to_string(i) + ".pl"));
+        chain.back()->setModuleName("m" + std::to_string(i));
+        if (i > 0) chain[i - 1]->addDependent(chain.back().get());
+    }
+    ModuleHash modules;
+    modules.insert("m0.pl", chain.front());
+    std::string bytes = writeCacheBytes(modules);
+
+    ModuleHash loaded;
+    ClassTable classes;
+    std::stringbuf in(bytes);
+    BinIOStream stream(in, BinIOStream::reading);
+    loaded.readCache(stream, classes);
+    stream.finish();
+    PrologModule* module = loaded.find("m0.pl").get();
+    ASSERT_NE(module, nullptr);
+    int depth = 1;
+    for (; !module->dependents().empty(); ++depth) module = module->dependents().front();
+    EXPECT_EQ(depth, length);
+    EXPECT_EQ(module->moduleName(), "m79999");
+    EXPECT_EQ(writeCacheBytes(loaded), bytes);
+}
