@@ -105,7 +105,13 @@ void PrologParser::readPreprocessorDirective()
         stop_ = 1;
     } else if (word == "define") {
         std::string name = tokenizer_->get_token();
+        SourcePosition namePos = tokenizer_->token_position();
         std::string value = tokenizer_->get_token();
+        // The cache holds texts of up to maxInteger bytes; a longer one could never be saved.
+        if (name.size() > static_cast<size_t>(BinIOStream::maxInteger) ||
+            value.size() > static_cast<size_t>(BinIOStream::maxInteger))
+            throw errorAt(namePos, "#define too long to be cached (at most " +
+                                       std::to_string(BinIOStream::maxInteger) + " bytes per name or value)");
         if (modules_ != nullptr) modules_->addDefine(name, value);
     } else {
         throw error("unknown directive '" + word + "'");

@@ -296,3 +296,22 @@ TEST(ModuleRecords, LongImportChainSavesAndLoadsBack)
     EXPECT_EQ(module->moduleName(), "m79999");
     EXPECT_EQ(writeCacheBytes(loaded), bytes);
 }
+
+// A #define value the cache cannot hold is refused where it is read; the session goes on and
+// saves what it has.
+TEST_F(DriverSession, OverlongDefineIsRefusedWhereItIsRead)
+{
+    const std::string limitValue(BinIOStream::maxInteger, 'x');
+    SessionResult result = runSession(dir_, "source 'd.pl'\nprolog 'd.gen'\n#define SHORT 1\n#define LONG " +
+                                                limitValue + "y\n^@source 'e.pl'\nprolog 'e.gen'\n#define EDGE " +
+                                                limitValue + "\n^@haserrors\nsave 'd.cache'\nexit\n");
+    EXPECT_EQ(result.out, "*ERROR*\n*EXIT*\n");
+    EXPECT_NE(result.err.find("#define too long to be cached (at most 16777215 bytes per name or value) at 2:8, "
+                              "while reading 'd.pl'"),
+              std::string::npos)
+        << result.err.substr(0, 400);
+    EXPECT_NE(result.err.find("SAVE DONE\n"), std::string::npos);
+    std::ostringstream out, err;
+    dumpCache((dir_ / "d.cache").string(), "SHORT", out, err);
+    EXPECT_EQ(out.str(), "#define SHORT                         1\n\n");
+}
