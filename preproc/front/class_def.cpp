@@ -130,9 +130,11 @@ int ClassDef::checkSuperClasses(int& changed) {
     }
     if (!result) return 0;
     resolved_ = 1;
+    int lastIndexBefore = lastAttributeIndex_;
     numberAttributes();
     bindMethods();
     if (rebuildAndCompare()) changed = 1;
+    if (lastAttributeIndex_ != lastIndexBefore) layoutChanged_ = 1;
     return 1;
 }
 
@@ -164,22 +166,34 @@ void ClassDef::bindMethods() {
 
 namespace {
 template <class Table>
-std::set<std::string> keysOf(const Table& table) {
-    std::set<std::string> keys;
-    for (const auto& entry : table) keys.insert(entry.key);
-    return keys;
+bool sameKeys(const Table& a, const Table& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& entry : a)
+        if (!b.contains(entry.key)) return false;
+    return true;
+}
+
+template <class Table>
+bool sameEntries(const Table& a, const Table& b) {
+    if (a.size() != b.size()) return false;
+    auto other = b.begin();
+    for (const auto& entry : a) {
+        if (entry.key != other->key || entry.value.get() != other->value.get()) return false;
+        ++other;
+    }
+    return true;
 }
 }  // namespace
 
-// Own members first, then each super class's in order: the first entry of a key wins.
+// Own members first, then each super class's in order: the first entry of a key wins. The
+// super classes' tables are current: a class is checked after its super classes, and a
+// change to a class checks its subclasses again.
 bool ClassDef::rebuildAndCompare() {
-    for (auto& ref : supers_)
-        if (ref.bound) ref.bound->rebuildAndCompare();
     bool wereEmpty = allAttributes_.empty() && allMethods_.empty();
-    auto oldAttributes = keysOf(allAttributes_);
-    auto oldMethods = keysOf(allMethods_);
-    allAttributes_.clear();
-    allMethods_.clear();
+    auto oldAttributes = std::move(allAttributes_);
+    auto oldMethods = std::move(allMethods_);
+    allAttributes_ = MutableRefCountStringKeyHash<ClassDefItem>();
+    allMethods_ = MutableRefCountStringKeyHash<ClassDefMethod>();
     for (const auto& attribute : attributes_) allAttributes_.insert(attribute->name(), attribute.get());
     for (const auto& entry : ownMethods_) allMethods_.insert(entry.key, entry.value);
     for (auto& ref : supers_) {
@@ -187,7 +201,8 @@ bool ClassDef::rebuildAndCompare() {
         for (const auto& entry : ref.bound->allAttributes_) allAttributes_.insert(entry.key, entry.value);
         for (const auto& entry : ref.bound->allMethods_) allMethods_.insert(entry.key, entry.value);
     }
-    return !wereEmpty && (oldAttributes != keysOf(allAttributes_) || oldMethods != keysOf(allMethods_));
+    layoutChanged_ = !sameEntries(oldAttributes, allAttributes_) || !sameEntries(oldMethods, allMethods_);
+    return !wereEmpty && (!sameKeys(oldAttributes, allAttributes_) || !sameKeys(oldMethods, allMethods_));
 }
 
 void ClassDef::rebuildOwnAttributeTable() {
@@ -202,7 +217,14 @@ void ClassDef::copyFrom(const ClassDef& other) {
         supers_.push_back(SuperClassRef{nullptr, ref.name});
         if (ref.bound) bind(supers_.back(), ref.bound);
     }
-    attributes_ = other.attributes_;
+    // An attribute that stays keeps its object, as a method does, so that subclasses holding
+    // it need not be rebuilt when nothing changed.
+    attributes_.clear();
+    for (const auto& attribute : other.attributes_) {
+        ClassDefAttribute* kept = findOwnAttribute(attribute->name());
+        if (kept != nullptr) kept->takeDeclaration(*attribute);
+        attributes_.emplace_back(kept != nullptr ? kept : attribute.get());
+    }
     rebuildOwnAttributeTable();
     for (const auto& entry : ownMethods_) entry.value->setMark(0);
     for (const auto& entry : other.ownMethods_) {

@@ -37,6 +37,11 @@ public:
     // A method's result type (null for a constructor) or an attribute's type.
     const CppTypeRef& type() const { return type_; }
     int visibility() const { return visibility_; }
+    // Takes the type and visibility of a new declaration of the same member.
+    void takeDeclaration(const ClassDefItem& other) {
+        type_ = other.type_;
+        visibility_ = other.visibility_;
+    }
 
 private:
     CppTypeRef type_;
@@ -172,6 +177,9 @@ public:
     int resolvedState() const { return resolved_; }
     void setResolvedState(int state) { resolved_ = state; }
     int lastAttributeIndex() const { return lastAttributeIndex_; }
+    // Whether the last check rebuilt the member tables or the attribute layout any differently
+    // from before: only then do subclasses, which copy them, need to be checked again.
+    bool layoutChanged() const { return layoutChanged_ != 0; }
 
     // other is a direct or indirect (bound) super class of this one.
     bool isSubclassOf(const ClassDef* other) const;
@@ -213,6 +221,7 @@ private:
     std::string name_;
     int resolved_ = 0;
     int lastAttributeIndex_ = 0;
+    int layoutChanged_ = 1;
     int cppClass_ = 0;
     // Methods dropped by a redefinition stay alive: predicates keep plain pointers to them.
     std::vector<MutableRefCountPtr<ClassDefMethod>> retiredMethods_;
