@@ -72,8 +72,26 @@ ClassDefAttribute* ClassDef::findOwnAttribute(const std::string& name) const {
     return static_cast<ClassDefAttribute*>(ownAttributes_.findRaw(name));
 }
 
+template <class Item, class Table>
+Item* ClassDef::lookUp(const std::string& key, Table ClassDef::*table) const {
+    if (resolved_ == 0) return nullptr;
+    std::vector<const ClassDef*> pending{this};
+    while (!pending.empty()) {
+        const ClassDef* at = pending.back();
+        pending.pop_back();
+        if (auto* found = (at->*table).findRaw(key)) return static_cast<Item*>(found);
+        for (auto ref = at->supers_.rbegin(); ref != at->supers_.rend(); ++ref)
+            if (ref->bound) pending.push_back(ref->bound);
+    }
+    return nullptr;
+}
+
 ClassDefAttribute* ClassDef::findAttribute(const std::string& name) const {
-    return static_cast<ClassDefAttribute*>(allAttributes_.findRaw(name));
+    return lookUp<ClassDefAttribute>(name, &ClassDef::ownAttributes_);
+}
+
+ClassDefMethod* ClassDef::findMethod(const std::string& key) const {
+    return lookUp<ClassDefMethod>(key, &ClassDef::ownMethods_);
 }
 
 // Bound super class edges never form a cycle (bind refuses them), so these walks end.
@@ -133,7 +151,8 @@ int ClassDef::checkSuperClasses(int& changed) {
     int lastIndexBefore = lastAttributeIndex_;
     numberAttributes();
     bindMethods();
-    if (rebuildAndCompare()) changed = 1;
+    layoutChanged_ = compareInterface() ? 1 : 0;
+    if (layoutChanged_) changed = 1;
     if (lastAttributeIndex_ != lastIndexBefore) layoutChanged_ = 1;
     return 1;
 }
@@ -164,45 +183,22 @@ void ClassDef::bindMethods() {
     }
 }
 
-namespace {
-template <class Table>
-bool sameKeys(const Table& a, const Table& b) {
-    if (a.size() != b.size()) return false;
-    for (const auto& entry : a)
-        if (!b.contains(entry.key)) return false;
-    return true;
-}
-
-template <class Table>
-bool sameEntries(const Table& a, const Table& b) {
-    if (a.size() != b.size()) return false;
-    auto other = b.begin();
-    for (const auto& entry : a) {
-        if (entry.key != other->key || entry.value.get() != other->value.get()) return false;
-        ++other;
-    }
-    return true;
-}
-}  // namespace
-
-// Own members first, then each super class's in order: the first entry of a key wins. The
-// super classes' tables are current: a class is checked after its super classes, and a
-// change to a class checks its subclasses again.
-bool ClassDef::rebuildAndCompare() {
-    bool wereEmpty = allAttributes_.empty() && allMethods_.empty();
-    auto oldAttributes = std::move(allAttributes_);
-    auto oldMethods = std::move(allMethods_);
-    allAttributes_ = MutableRefCountStringKeyHash<ClassDefItem>();
-    allMethods_ = MutableRefCountStringKeyHash<ClassDefMethod>();
-    for (const auto& attribute : attributes_) allAttributes_.insert(attribute->name(), attribute.get());
-    for (const auto& entry : ownMethods_) allMethods_.insert(entry.key, entry.value);
-    for (auto& ref : supers_) {
-        if (!ref.bound) continue;
-        for (const auto& entry : ref.bound->allAttributes_) allAttributes_.insert(entry.key, entry.value);
-        for (const auto& entry : ref.bound->allMethods_) allMethods_.insert(entry.key, entry.value);
-    }
-    layoutChanged_ = !sameEntries(oldAttributes, allAttributes_) || !sameEntries(oldMethods, allMethods_);
-    return !wereEmpty && (!sameKeys(oldAttributes, allAttributes_) || !sameKeys(oldMethods, allMethods_));
+// Inherited members are looked up through the super classes, never copied, so a check costs
+// only the class's own members and its direct super classes.
+bool ClassDef::compareInterface() {
+    std::vector<std::string> names;
+    for (const auto& attribute : attributes_) names.push_back(attribute->name());
+    for (const auto& entry : ownMethods_) names.push_back(entry.key + "()");
+    std::sort(names.begin(), names.end());
+    std::vector<std::pair<const ClassDef*, int>> supers;
+    for (const auto& ref : supers_)
+        if (ref.bound) supers.emplace_back(ref.bound, ref.bound->interfaceVersion_);
+    bool changed = checked_ && (names != checkedNames_ || supers != checkedSupers_);
+    checked_ = 1;
+    checkedNames_ = std::move(names);
+    checkedSupers_ = std::move(supers);
+    if (changed) ++interfaceVersion_;
+    return changed;
 }
 
 void ClassDef::rebuildOwnAttributeTable() {
