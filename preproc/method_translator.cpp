@@ -86,16 +86,25 @@ MutableRefCountPtr<PTerm> renamedCall(PTermComposed* call, const std::string& na
     return functorTerm(name, std::move(leading), call->position());
 }
 
-// Replaces every occurrence of the variable from by a variable named to.
+// Replaces every occurrence of the variable from by a variable named to, walking the term with
+// its own stack (a branch may be a long conjunction).
 MutableRefCountPtr<PTerm> renameVariable(const MutableRefCountPtr<PTerm>& term, const std::string& from,
                                          const std::string& to)
 {
     if (isVariable(term.get())) return simpleText(term.get()) == from ? variableTerm(to) : term;
-    auto* node = dynamic_cast<PTermComposed*>(term.get());
-    if (node == nullptr) return term;
-    for (int i = 0; i < node->arity(); ++i) {
-        MutableRefCountPtr<PTerm> renamed = renameVariable(node->arg(i), from, to);
-        if (renamed.get() != node->arg(i).get()) node->setArg(i, renamed);
+    std::vector<PTermComposed*> pending;
+    if (auto* node = dynamic_cast<PTermComposed*>(term.get())) pending.push_back(node);
+    while (!pending.empty()) {
+        PTermComposed* node = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < node->arity(); ++i) {
+            PTerm* arg = node->arg(i).get();
+            if (isVariable(arg)) {
+                if (simpleText(arg) == from) node->setArg(i, variableTerm(to));
+            } else if (auto* inner = dynamic_cast<PTermComposed*>(arg)) {
+                pending.push_back(inner);
+            }
+        }
     }
     return term;
 }
@@ -349,21 +358,37 @@ MutableRefCountPtr<PTerm> MethodTranslator::translateDisjunction(PTermComposed* 
     return MutableRefCountPtr<PTerm>(term);
 }
 
+// The goals of a conjunction are translated left to right along its chain of ',' nodes and
+// then joined from the right, so a body of any length needs no deep recursion.
 MutableRefCountPtr<PTerm> MethodTranslator::translateConjunction(PTermComposed* term)
 {
-    MutableRefCountPtr<PTerm> self(term);
-    MutableRefCountPtr<PTerm> first = translate(term->arg(0));
-    if (first.get() != term->arg(0).get() && isOperator(first.get(), OP_AND)) {
-        MutableRefCountPtr<PTerm> rest = translate(term->arg(1));
+    std::vector<MutableRefCountPtr<PTerm>> links;
+    std::vector<MutableRefCountPtr<PTerm>> firsts;
+    MutableRefCountPtr<PTerm> at(term);
+    while (isOperator(at.get(), OP_AND) && at->arity() == 2) {
+        links.push_back(at);
+        firsts.push_back(translate(composed(at.get())->arg(0)));
+        at = composed(at.get())->arg(1);
+    }
+    MutableRefCountPtr<PTerm> rest = translate(at);
+    for (size_t i = links.size(); i-- > 0;) rest = joinConjunction(composed(links[i].get()), firsts[i], rest);
+    return rest;
+}
+
+// One link of a conjunction with its translated parts: a goal that became a conjunction takes
+// the rest at its end, and 'true' parts drop out.
+MutableRefCountPtr<PTerm> MethodTranslator::joinConjunction(PTermComposed* link, const MutableRefCountPtr<PTerm>& first,
+                                                            const MutableRefCountPtr<PTerm>& rest)
+{
+    if (first.get() != link->arg(0).get() && isOperator(first.get(), OP_AND)) {
         if (isAtom(rest.get(), "true")) return first;
         return termParser_->appendConjunction(first, rest);
     }
-    term->setArg(0, first);
-    MutableRefCountPtr<PTerm> rest = translate(term->arg(1));
-    term->setArg(1, rest);
+    link->setArg(0, first);
+    link->setArg(1, rest);
     if (isAtom(first.get(), "true")) return rest;
     if (isAtom(rest.get(), "true")) return first;
-    return self;
+    return MutableRefCountPtr<PTerm>(link);
 }
 
 MutableRefCountPtr<PTerm> MethodTranslator::translateGoal(const MutableRefCountPtr<PTerm>& goal)
@@ -765,11 +790,25 @@ struct Tracer {
         return join(traceGoal(label, term->position(), key, nullptr), traced);
     }
 
+    // Goal after goal along the chain, joined from the right: no recursion per goal.
+    MutableRefCountPtr<PTerm> conjunction(const MutableRefCountPtr<PTerm>& term, const std::string& label) const
+    {
+        std::vector<MutableRefCountPtr<PTerm>> parts;
+        MutableRefCountPtr<PTerm> at = term;
+        while (is(at.get(), OP_AND)) {
+            parts.push_back(body(composed(at.get())->arg(0), parts.empty() ? label : ""));
+            at = composed(at.get())->arg(1);
+        }
+        MutableRefCountPtr<PTerm> joined = body(at, "");
+        for (size_t i = parts.size(); i-- > 0;) joined = join(parts[i], joined);
+        return joined;
+    }
+
     MutableRefCountPtr<PTerm> body(const MutableRefCountPtr<PTerm>& term, const std::string& label) const
     {
         if (!is(term.get(), OP_AND) && !is(term.get(), OP_OR) && !is(term.get(), OP_IF)) return goal(term, label);
         PTermComposed* node = composed(term.get());
-        if (is(term.get(), OP_AND)) return join(body(node->arg(0), label), body(node->arg(1), ""));
+        if (is(term.get(), OP_AND)) return conjunction(term, label);
         if (is(term.get(), OP_OR)) {
             PTerm* left = node->arg(0).get();
             if (is(left, OP_IF)) {
@@ -786,9 +825,15 @@ struct Tracer {
     }
 };
 
-// Terms nested deeper than this are refused: the translation and the output walk terms
-// recursively, and a body of a hundred thousand goals would overflow the native stack.
+// Terms nested deeper than this are refused: the translation walks terms recursively. A
+// conjunction is walked goal after goal, so its goals count as one level however many there are.
 constexpr int maxTranslatedNesting = 10000;
+
+bool continuesConjunction(const PTerm* parent, int index, const PTerm* child)
+{
+    return index == 1 && child->operatorDef() != nullptr && child->operatorDef() == parent->operatorDef() &&
+           parent->operatorDef()->text() == "," && child->arity() == 2;
+}
 
 bool nestedTooDeeply(const PTerm* term)
 {
@@ -798,8 +843,10 @@ bool nestedTooDeeply(const PTerm* term)
         pending.pop_back();
         if (depth > maxTranslatedNesting) return true;
         if (const auto* composed = dynamic_cast<const PTermComposed*>(at))
-            for (int i = 0; i < composed->arity(); ++i)
-                if (composed->argConst(i)) pending.emplace_back(composed->argConst(i).get(), depth + 1);
+            for (int i = 0; i < composed->arity(); ++i) {
+                const PTerm* arg = composed->argConst(i).get();
+                if (arg) pending.emplace_back(arg, continuesConjunction(at, i, arg) ? depth : depth + 1);
+            }
     }
     return false;
 }

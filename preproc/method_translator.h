@@ -52,6 +52,8 @@ public:
 private:
     MutableRefCountPtr<PTerm> translateDisjunction(PTermComposed* term);
     MutableRefCountPtr<PTerm> translateConjunction(PTermComposed* term);
+    MutableRefCountPtr<PTerm> joinConjunction(PTermComposed* link, const MutableRefCountPtr<PTerm>& first,
+                                              const MutableRefCountPtr<PTerm>& rest);
     MutableRefCountPtr<PTerm> translateGoal(const MutableRefCountPtr<PTerm>& goal);
     void walkGoalArguments(PTerm* goal);
     void walkArguments(PTermComposed* term);

@@ -40,6 +40,23 @@ void PTermSimple::unquote() { ::unquote(text_); }
 
 void PTermInt::print(std::ostream& out, PTermWriter*) const { out << value_; }
 
+PTermComposed::~PTermComposed() {
+    std::vector<PTermPtr> pending;
+    auto takeLastReferences = [&pending](std::vector<PTermPtr>& args) {
+        for (PTermPtr& arg : args) {
+            if (!arg || arg->referenceCount() != 1 || !dynamic_cast<PTermComposed*>(arg.get())) continue;
+            pending.push_back(arg);
+            arg = PTermPtr();
+        }
+    };
+    takeLastReferences(args_);
+    while (!pending.empty()) {
+        PTermPtr node = pending.back();
+        pending.pop_back();
+        takeLastReferences(static_cast<PTermComposed*>(node.get())->args_);
+    }
+}
+
 void PTermComposed::unquote() {
     for (auto& arg : args_)
         if (arg) arg->unquote();

@@ -108,6 +108,8 @@ private:
 class PTermComposed : public PTerm {
 public:
     using PTerm::PTerm;
+    // Frees a long chain of nested terms (a conjunction of many goals) link by link.
+    ~PTermComposed() override;
 
     int arity() const override { return static_cast<int>(args_.size()); }
     void unquote() override;

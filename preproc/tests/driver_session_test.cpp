@@ -315,3 +315,24 @@ TEST_F(DriverSession, OverlongDefineIsRefusedWhereItIsRead)
     dumpCache((dir_ / "d.cache").string(), "SHORT", out, err);
     EXPECT_EQ(out.str(), "#define SHORT                         1\n\n");
 }
+
+// A conjunction is a chain, not nesting: a body of 100,000 goals is translated (traced too),
+// as a branch of a disjunction as well, while a deeper nesting of another operator is refused.
+TEST_F(DriverSession, LongConjunctionIsNoNesting)
+{
+    const int goals = 100000;
+    std::string body;
+    for (int i = 0; i < goals; ++i) body += (i ? ", g" : "g") + std::to_string(i) + "(X)";
+    std::string sum = "0";
+    for (int i = 1; i <= 10001; ++i) sum += " + " + std::to_string(i);
+    SessionResult result = runSession(dir_, "source 'c.pl'\nprolog 'c.gen'\n:- define autodebug(t/1).\np(X) :- " + body +
+                                                ".\nq(X) :- (a(X) ; " + body + ").\nt(X) :- " + body + ".\n^@haserrors\n"
+                                                "source 's.pl'\nprolog 's.gen'\nr(X) :- X is " + sum + ".\n^@haserrors\nexit\n");
+    EXPECT_EQ(result.out, "*OK*\n*ERROR*\n*EXIT*\n");
+    EXPECT_NE(result.err.find("term nested too deeply at 1:8, while reading 's.pl'"), std::string::npos) << result.err;
+    std::string text = readFile(dir_ / "c.gen");
+    EXPECT_NE(text.find("\tg99998(X),\n\tg99999(X).\n\nq(X):-"), std::string::npos);
+    EXPECT_NE(text.find("\t\tg99999(X)\n\t).\n"), std::string::npos);
+    EXPECT_NE(text.find("\tg99999(X),\n\twln('debug: call "), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 18), "t/1: g99999(X)').\n");
+}
