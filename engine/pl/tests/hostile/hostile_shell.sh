@@ -19,7 +19,8 @@ expect() {
     grep -qE -- "$pattern" "$file" || { fail "$name" "no '$pattern' in:"; head -c 600 "$file"; echo; }
 }
 
-# --- preproc: a hundred thousand goals or operators are refused, a few thousand translate -----
+# --- preproc: a chain of a hundred thousand operators is refused; a conjunction is a chain, not
+# nesting, and translates at any length -----
 preproc_session() {  # N: a clause body, an operator chain and a directive of N items
     local body chain
     body=$(yes a | head -n "$1" | paste -sd,)
@@ -33,11 +34,12 @@ while read -r name n pattern; do
     timeout 60 "$preproc" < in.txt > out.txt 2>&1
     expect "preproc $name" 0 $? "$pattern" out.txt
 done <<'TABLE'
-deep_body         100000  ^term nested too deeply at 1:5, while reading 'b.pl'
-deep_chain        100000  ^term nested too deeply at 1:8, while reading 'c.pl'
-deep_directive    100000  ^term nested too deeply at 1:3, while reading 'd.pl'
 long_but_allowed  2000    ^\*OK\*
+deep_chain        100000  ^term nested too deeply at 1:8, while reading 'c.pl'
 TABLE
+# The last session's body and directive of 100,000 goals were translated.
+grep -qE "reading '[bd]\.pl'" out.txt && fail "preproc long_conjunction" "a long conjunction was refused"
+[ -s b.gen ] && [ -s d.gen ] || fail "preproc long_conjunction" "b.gen or d.gen not written"
 
 # --- a broken compiled file under consult: an error, the program as it was, the session goes on --
 printf 'p(1).\np(2).\n' > a.pl
