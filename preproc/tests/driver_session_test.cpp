@@ -317,22 +317,68 @@ TEST_F(DriverSession, OverlongDefineIsRefusedWhereItIsRead)
 }
 
 // A conjunction is a chain, not nesting: a body of 100,000 goals is translated (traced too),
-// as a branch of a disjunction as well, while a deeper nesting of another operator is refused.
+// as a branch of a disjunction as well, while brackets nested too deep are refused.
 TEST_F(DriverSession, LongConjunctionIsNoNesting)
 {
     const int goals = 100000;
     std::string body;
     for (int i = 0; i < goals; ++i) body += (i ? ", g" : "g") + std::to_string(i) + "(X)";
-    std::string sum = "0";
-    for (int i = 1; i <= 10001; ++i) sum += " + " + std::to_string(i);
+    std::string nested = std::string(1001, '(') + "a" + std::string(1001, ')');
     SessionResult result = runSession(dir_, "source 'c.pl'\nprolog 'c.gen'\n:- define autodebug(t/1).\np(X) :- " + body +
                                                 ".\nq(X) :- (a(X) ; " + body + ").\nt(X) :- " + body + ".\n^@haserrors\n"
-                                                "source 's.pl'\nprolog 's.gen'\nr(X) :- X is " + sum + ".\n^@haserrors\nexit\n");
+                                                "source 's.pl'\nprolog 's.gen'\nr(X) :- X = " + nested + ".\n^@haserrors\nexit\n");
     EXPECT_EQ(result.out, "*OK*\n*ERROR*\n*EXIT*\n");
-    EXPECT_NE(result.err.find("term nested too deeply at 1:8, while reading 's.pl'"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("term nested too deeply at 1:1012, while reading 's.pl'"), std::string::npos) << result.err;
     std::string text = readFile(dir_ / "c.gen");
     EXPECT_NE(text.find("\tg99998(X),\n\tg99999(X).\n\nq(X):-"), std::string::npos);
     EXPECT_NE(text.find("\t\tg99999(X)\n\t).\n"), std::string::npos);
     EXPECT_NE(text.find("\tg99999(X),\n\twln('debug: call "), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 18), "t/1: g99999(X)').\n");
+}
+
+// A flat chain of any operator, left or right associative, prefix too, is no nesting either:
+// 100,000 links are read, translated and written back whole: in a goal's argument, as a body,
+// traced and as a directive.
+TEST_F(DriverSession, LongOperatorChainsAreNoNesting)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> operators;  // taken in turn between the operands
+        const char* counted;                 // written once per link of its kind
+        int copies;                          // how often the chain is written
+    };
+    const Case cases[] = {
+        {"sum, left", {" + "}, " + ", 5},
+        {"sum and difference, left", {" + ", " - "}, " - ", 5},
+        {"product, left", {" * "}, " * ", 5},
+        {"power, right", {" ^ "}, " ^ ", 5},
+        {"disjunction, right", {" ; "}, ";", 4},
+        {"if-then, right", {" -> "}, " -> ", 4},
+        {"negation, prefix", {"\\+ "}, "\\+ ", 5},
+    };
+    auto occurrences = [](const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+        return count;
+    };
+    const int operands = 100000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool prefix = c.operators[0][0] != ' ';
+        std::string chain = prefix ? "" : "a";
+        for (int i = 1; i < operands; ++i) {
+            chain += c.operators[static_cast<size_t>(i) % c.operators.size()];
+            if (!prefix) chain += "a";
+        }
+        if (prefix) chain += "a";
+        SessionResult result = runSession(dir_, "source 'c.pl'\nprolog 'c.gen'\n:- define autodebug(t/1).\np(X) :- X = (" +
+                                                    chain + ").\nq :- " + chain + ".\nt(X) :- " + chain + ".\n:- " + chain +
+                                                    ".\n^@haserrors\nexit\n");
+        EXPECT_EQ(result.out, "*OK*\n*EXIT*\n") << result.err.substr(0, 300);
+        if (result.out != "*OK*\n*EXIT*\n") continue;
+        std::string text = readFile(dir_ / "c.gen");
+        EXPECT_EQ(occurrences(text, c.counted), occurrences(chain, c.counted) * static_cast<size_t>(c.copies));
+        EXPECT_TRUE(text.ends_with("\n:- " + chain + ".\n"));
+        EXPECT_NE(text.find("p(X):-\n\tX = (" + chain + ").\n"), std::string::npos);
+    }
 }
