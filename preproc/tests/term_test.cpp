@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "front/operator_table.h"
@@ -285,6 +286,10 @@ TEST_F(TermParserTest, PrintsWithMinimalParentheses) {
         {"X is (1+2)*3.", "X is (1 + 2) * 3"},
         {"p:-(a;b),c.", "p :- (a ; b), c"},
         {"{a,b}.", "{a,b}"},
+        {"X is a-(b-c)+d*e-f.", "X is a - (b - c) + d * e - f"},
+        {"X = a^(b^c)^d.", "X = a ^ (b ^ c) ^ d"},
+        {"X = - - (a-b).", "X = - - (a - b)"},
+        {"X = (a:-b;c->d;e).", "X = (a :- b ; c -> d ; e)"},
     };
     for (const auto& k : cases) EXPECT_EQ(parse(k.text)->toString(), k.printed) << k.text;
 }
@@ -319,6 +324,72 @@ TEST_F(TermParserTest, RewriterVisitsTopDownAndKeepsUnchangedArguments) {
     EXPECT_EQ(result->toString(), "f(z,g(b))");
     EXPECT_EQ(rename.order, "f(a,g(b));a;g(b);b;");
     EXPECT_EQ(static_cast<PTermFunctor&>(*result).arg(1).get(), kept.get());
+}
+
+// Operator chains are walked along their spine in a loop: the binary form follows the same
+// prefix order as the term written in functional notation, and chains of 100,000 links are
+// written, rewritten and unquoted whole.
+TEST_F(TermParserTest, OperatorChainsAreWalkedInOrderAtAnyLength) {
+    struct Symbols : PTermSymTable {
+        int lookup(const std::string& name, int arity) override {
+            return static_cast<int>(names.emplace(name + "/" + std::to_string(arity), names.size()).first->second);
+        }
+        std::map<std::string, size_t> names;
+    };
+    auto binary = [](const PTerm& term) {
+        Symbols symbols;
+        PTermBinaryContext context(symbols);
+        std::ostringstream out;
+        term.writeBinary(out, context);
+        return out.str();
+    };
+    struct Same { const char* operators; const char* functional; };
+    const Same same[] = {
+        {"a - b + c * d - e.", "-(+(-(a,b),*(c,d)),e)."},
+        {"a ^ (b ^ c) ^ d.", "^(a,^(^(b,c),d))."},
+        {"- - (\\+ a).", "-(-(\\+(a)))."},
+        {"a :- b ; c = d ; e.", ":-(a,;(b,;(=(c,d),e)))."},
+    };
+    for (const auto& k : same) EXPECT_EQ(binary(*parse(k.operators)), binary(*parse(k.functional))) << k.operators;
+
+    struct Visits : PTermRewriter {
+        PTermPtr rewrite(const PTermPtr& term) override {
+            order += term->toString() + ";";
+            return term;
+        }
+        std::string order;
+    } visits;
+    rewriteTerm(parse("a - b + c ^ d ^ e."), visits);
+    EXPECT_EQ(visits.order, "a - b + c ^ d ^ e;a - b;a;b;c ^ d ^ e;c;d ^ e;d;e;");
+
+    struct Rename : PTermRewriter {
+        PTermPtr rewrite(const PTermPtr& term) override {
+            if (term->kind() != kindToken || static_cast<PTermSimple&>(*term).text() != "'a'") return term;
+            return new PTermSimple("z", kindToken);
+        }
+    } rename;
+    auto repeated = [](const std::string& part, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += part;
+        return text;
+    };
+    const int links = 100000;
+    const char* const chains[] = {" + ", " ^ ", " ; ", "- "};
+    for (const char* op : chains) {
+        bool prefix = op[0] != ' ';
+        auto chain = [&](const std::string& leaf) {
+            return prefix ? repeated(op, links - 1) + leaf : leaf + repeated(op + leaf, links - 1);
+        };
+        std::string text = chain("'a'");
+        SCOPED_TRACE(op);
+        PTermPtr term = parse(text + ".");
+        size_t leaves = prefix ? 1 : links;
+        EXPECT_EQ(binary(*term).size(), leaves * 5 + (links - 1) * 9);
+        PTermPtr quoted = parse(text + ".");
+        quoted->unquote();
+        EXPECT_EQ(quoted->toString(), chain("a"));
+        EXPECT_EQ(rewriteTerm(term, rename)->toString(), chain("z"));
+    }
 }
 
 TEST_F(TermParserTest, RedefinedOperatorsOutliveTheirReplacement) {
