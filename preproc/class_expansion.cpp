@@ -61,7 +61,8 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
     MutableRefCountPtr<ClassDef> read(readClassDef(*tokenizer_, *classes_));
     if (!read.isSet()) return;
     MutableRefCountPtr<ClassDef> classDef(classes_->find(read->name()));
-    if (classDef.isSet()) {
+    bool redefined = classDef.isSet();
+    if (redefined) {
         classDef->copyFrom(*read);
     } else {
         classDef = read;
@@ -81,7 +82,9 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
         if (currentModule() != nullptr) currentModule()->setInterfaceChanged();
     }
     classes_->resolveDependents(classDef->name());
-    classes_->invalidateSubclasses(classDef.get());
+    // A new class has no checked subclasses yet; a redefined one only matters to them when
+    // what they copy from it changed.
+    if (redefined && classDef->layoutChanged()) classes_->invalidateSubclasses(classDef.get());
     if (!classDef->hasVirtualMethods()) return;
     MutableRefCountPtr<PTerm> descriptor = buildClassDescriptor(classDef.get());
     if (writer_ != nullptr && writer_->isEnabled()) {

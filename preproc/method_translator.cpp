@@ -86,16 +86,25 @@ MutableRefCountPtr<PTerm> renamedCall(PTermComposed* call, const std::string& na
     return functorTerm(name, std::move(leading), call->position());
 }
 
-// Replaces every occurrence of the variable from by a variable named to.
+// Replaces every occurrence of the variable from by a variable named to, walking the term with
+// its own stack (a branch may be a long conjunction).
 MutableRefCountPtr<PTerm> renameVariable(const MutableRefCountPtr<PTerm>& term, const std::string& from,
                                          const std::string& to)
 {
     if (isVariable(term.get())) return simpleText(term.get()) == from ? variableTerm(to) : term;
-    auto* node = dynamic_cast<PTermComposed*>(term.get());
-    if (node == nullptr) return term;
-    for (int i = 0; i < node->arity(); ++i) {
-        MutableRefCountPtr<PTerm> renamed = renameVariable(node->arg(i), from, to);
-        if (renamed.get() != node->arg(i).get()) node->setArg(i, renamed);
+    std::vector<PTermComposed*> pending;
+    if (auto* node = dynamic_cast<PTermComposed*>(term.get())) pending.push_back(node);
+    while (!pending.empty()) {
+        PTermComposed* node = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < node->arity(); ++i) {
+            PTerm* arg = node->arg(i).get();
+            if (isVariable(arg)) {
+                if (simpleText(arg) == from) node->setArg(i, variableTerm(to));
+            } else if (auto* inner = dynamic_cast<PTermComposed*>(arg)) {
+                pending.push_back(inner);
+            }
+        }
     }
     return term;
 }
@@ -315,29 +324,67 @@ MutableRefCountPtr<PTerm> MethodTranslator::translate(const MutableRefCountPtr<P
 {
     if (isOperator(term.get(), OP_OR) && term->arity() == 2) return translateDisjunction(composed(term.get()));
     if (isOperator(term.get(), OP_AND) && term->arity() == 2) return translateConjunction(composed(term.get()));
-    if (isOperator(term.get(), OP_IF) && term->arity() == 2) {
-        PTermComposed* node = composed(term.get());
-        node->setArg(0, translate(node->arg(0)));
-        node->setArg(1, translate(node->arg(1)));
-        return term;
-    }
+    if (isOperator(term.get(), OP_IF) && term->arity() == 2) return translateIfThen(composed(term.get()));
     return translateGoal(term);
 }
 
+// A chain of '->' is translated part after part in a loop, then each link takes the
+// translated rest.
+MutableRefCountPtr<PTerm> MethodTranslator::translateIfThen(PTermComposed* term)
+{
+    std::vector<MutableRefCountPtr<PTerm>> links;
+    MutableRefCountPtr<PTerm> at(term);
+    while (isOperator(at.get(), OP_IF) && at->arity() == 2) {
+        links.push_back(at);
+        PTermComposed* node = composed(at.get());
+        node->setArg(0, translate(node->arg(0)));
+        at = node->arg(1);
+    }
+    MutableRefCountPtr<PTerm> rest = translate(at);
+    for (size_t i = links.size(); i-- > 0;) {
+        composed(links[i].get())->setArg(1, rest);
+        rest = links[i];
+    }
+    return rest;
+}
+
 // Each branch has its own scope; what both branches know stays known after the disjunction,
-// under the left branch's variable names.
+// under the left branch's variable names. A chain of ';' is walked in a loop: each left branch
+// is translated in its own scope, the right one stays open for the rest of the chain, and the
+// branches are joined from the end of the chain back.
 MutableRefCountPtr<PTerm> MethodTranslator::translateDisjunction(PTermComposed* term)
 {
-    MutableRefCountPtr<VariableScope> left(new VariableScope());
-    MutableRefCountPtr<VariableScope> right(new VariableScope());
-    scopes_.push_back(left);
-    term->setArg(0, translate(term->arg(0)));
-    scopes_.pop_back();
-    scopes_.push_back(right);
-    MutableRefCountPtr<PTerm> rightTerm = translate(term->arg(1));
-    scopes_.pop_back();
-    for (const auto& [key, entry] : left->entries()) {
-        VariableEntry* other = right->find(key);
+    struct Link {
+        MutableRefCountPtr<PTerm> node;
+        MutableRefCountPtr<VariableScope> left;
+        MutableRefCountPtr<VariableScope> right;
+    };
+    std::vector<Link> links;
+    MutableRefCountPtr<PTerm> at(term);
+    while (isOperator(at.get(), OP_OR) && at->arity() == 2) {
+        Link link{at, MutableRefCountPtr<VariableScope>(new VariableScope()),
+                  MutableRefCountPtr<VariableScope>(new VariableScope())};
+        PTermComposed* node = composed(at.get());
+        scopes_.push_back(link.left);
+        node->setArg(0, translate(node->arg(0)));
+        scopes_.pop_back();
+        scopes_.push_back(link.right);
+        links.push_back(link);
+        at = node->arg(1);
+    }
+    MutableRefCountPtr<PTerm> rest = translate(at);
+    for (size_t i = links.size(); i-- > 0;) {
+        scopes_.pop_back();
+        rest = joinBranches(composed(links[i].node.get()), *links[i].left, *links[i].right, rest);
+    }
+    return rest;
+}
+
+MutableRefCountPtr<PTerm> MethodTranslator::joinBranches(PTermComposed* node, VariableScope& left, VariableScope& right,
+                                                         MutableRefCountPtr<PTerm> rightTerm)
+{
+    for (const auto& [key, entry] : left.entries()) {
+        VariableEntry* other = right.find(key);
         if (other == nullptr) continue;
         const std::string& from = simpleText(other->variable.get());
         const std::string& to = simpleText(entry->variable.get());
@@ -345,25 +392,41 @@ MutableRefCountPtr<PTerm> MethodTranslator::translateDisjunction(PTermComposed* 
         if (entry->typeClass == nullptr) entry->typeClass = other->typeClass;
         scopes_.back()->add(key, entry.get());
     }
-    term->setArg(1, rightTerm);
-    return MutableRefCountPtr<PTerm>(term);
+    node->setArg(1, rightTerm);
+    return MutableRefCountPtr<PTerm>(node);
 }
 
+// The goals of a conjunction are translated left to right along its chain of ',' nodes and
+// then joined from the right, so a body of any length needs no deep recursion.
 MutableRefCountPtr<PTerm> MethodTranslator::translateConjunction(PTermComposed* term)
 {
-    MutableRefCountPtr<PTerm> self(term);
-    MutableRefCountPtr<PTerm> first = translate(term->arg(0));
-    if (first.get() != term->arg(0).get() && isOperator(first.get(), OP_AND)) {
-        MutableRefCountPtr<PTerm> rest = translate(term->arg(1));
+    std::vector<MutableRefCountPtr<PTerm>> links;
+    std::vector<MutableRefCountPtr<PTerm>> firsts;
+    MutableRefCountPtr<PTerm> at(term);
+    while (isOperator(at.get(), OP_AND) && at->arity() == 2) {
+        links.push_back(at);
+        firsts.push_back(translate(composed(at.get())->arg(0)));
+        at = composed(at.get())->arg(1);
+    }
+    MutableRefCountPtr<PTerm> rest = translate(at);
+    for (size_t i = links.size(); i-- > 0;) rest = joinConjunction(composed(links[i].get()), firsts[i], rest);
+    return rest;
+}
+
+// One link of a conjunction with its translated parts: a goal that became a conjunction takes
+// the rest at its end, and 'true' parts drop out.
+MutableRefCountPtr<PTerm> MethodTranslator::joinConjunction(PTermComposed* link, const MutableRefCountPtr<PTerm>& first,
+                                                            const MutableRefCountPtr<PTerm>& rest)
+{
+    if (first.get() != link->arg(0).get() && isOperator(first.get(), OP_AND)) {
         if (isAtom(rest.get(), "true")) return first;
         return termParser_->appendConjunction(first, rest);
     }
-    term->setArg(0, first);
-    MutableRefCountPtr<PTerm> rest = translate(term->arg(1));
-    term->setArg(1, rest);
+    link->setArg(0, first);
+    link->setArg(1, rest);
     if (isAtom(first.get(), "true")) return rest;
     if (isAtom(rest.get(), "true")) return first;
-    return self;
+    return MutableRefCountPtr<PTerm>(link);
 }
 
 MutableRefCountPtr<PTerm> MethodTranslator::translateGoal(const MutableRefCountPtr<PTerm>& goal)
@@ -380,9 +443,25 @@ MutableRefCountPtr<PTerm> MethodTranslator::translateGoal(const MutableRefCountP
 
 // A goal built in place of an argument (a dispatch with its functor/3 look-up, say) is a
 // conjunction; it is written in parentheses so that it reads back as one argument.
+// An operator chain (a long sum) is walked along its spine in a loop, in the order a recursive
+// walk takes: the arguments before the spine top-down, the last link whole, those after the
+// spine bottom-up. The links themselves stay as they are.
 void MethodTranslator::walkArguments(PTermComposed* term)
 {
-    for (int i = 0; i < term->arity(); ++i) {
+    std::vector<PTermComposed*> chain{term};
+    std::vector<int> spines;
+    for (int i; (i = operatorChainIndex(chain.back())) >= 0 && !isOperator(chain.back()->arg(i).get(), OP_SCOPE);) {
+        spines.push_back(i);
+        chain.push_back(composed(chain.back()->arg(i).get()));
+    }
+    spines.push_back(chain.back()->arity());
+    for (size_t k = 0; k < chain.size(); ++k) walkArgumentRange(chain[k], 0, spines[k]);
+    for (size_t k = chain.size() - 1; k-- > 0;) walkArgumentRange(chain[k], spines[k] + 1, chain[k]->arity());
+}
+
+void MethodTranslator::walkArgumentRange(PTermComposed* term, int from, int to)
+{
+    for (int i = from; i < to; ++i) {
         MutableRefCountPtr<PTerm> walked = walkSubTerm(term->arg(i));
         if (walked.get() == term->arg(i).get()) continue;
         if (walked->priority() > 999) walked->setParentheses();
@@ -429,7 +508,7 @@ MutableRefCountPtr<PTerm> MethodTranslator::walkSubTerm(const MutableRefCountPtr
         lookupVariable(term.get());
         return term;
     }
-    if (isFunctor(term.get()) && term->arity() > 0) return rewriteCall(term);
+    if (isFunctor(term.get())) return rewriteCall(term);
     return term;
 }
 
@@ -443,7 +522,8 @@ MutableRefCountPtr<PTerm> MethodTranslator::rewriteGoal(const MutableRefCountPtr
         lookupVariable(goal.get());
         return goal;
     }
-    if (isFunctor(goal.get()) && goal->arity() > 0) return rewriteCall(goal);
+    // A call written with brackets, f() included, may name a method of the class.
+    if (isFunctor(goal.get())) return rewriteCall(goal);
     if (isOperator(goal.get(), OP_UNIFY) && goal->arity() == 2 &&
         isOperator(composed(goal.get())->arg(1).get(), OP_NEW))
         return createObject(goal);
@@ -648,46 +728,51 @@ MutableRefCountPtr<PTerm> MethodTranslator::attributeAccess(PTerm* object, PTerm
     return variable;
 }
 
-MutableRefCountPtr<PTerm> MethodTranslator::scopeAccess(const MutableRefCountPtr<PTerm>& term)
+// V.a.b... is followed link after link in a loop.
+MutableRefCountPtr<PTerm> MethodTranslator::scopeAccess(const MutableRefCountPtr<PTerm>& whole)
 {
-    PTermComposed* node = composed(term.get());
-    MutableRefCountPtr<PTerm> left = node->arg(0);
-    MutableRefCountPtr<PTerm> right = node->arg(1);
-    if (isVariable(left.get())) {
-        ClassDef* classDef = classOfVariable(left.get());
-        if (classDef == nullptr) {
-            if (parser_->isFinalPass())
-                throw parser_->errorAtTerm(term.get(), "variabele '" + simpleText(left.get()) + "' has unknown class");
-            parser_->defer();
-            return term;
-        }
-        if (isFunctor(right.get())) return methodCall(classDef, right, left.get(), term);
-        if (isVariable(right.get())) return attributeAccess(left.get(), right.get(), term.get());
-        if (isOperator(right.get(), OP_SCOPE) && right->arity() == 2) {
-            PTerm* link = composed(right.get())->arg(0).get();
-            if (!isVariable(link))
-                throw parser_->errorAtTerm(term.get(), "illegal left hand side to scope operator");
-            MutableRefCountPtr<PTerm> held = attributeAccess(left.get(), link, term.get());
-            if (!isVariable(held.get())) return term;
-            if (classOfVariable(held.get()) == nullptr) {
+    MutableRefCountPtr<PTerm> term = whole;
+    for (;;) {
+        PTermComposed* node = composed(term.get());
+        MutableRefCountPtr<PTerm> left = node->arg(0);
+        MutableRefCountPtr<PTerm> right = node->arg(1);
+        if (isVariable(left.get())) {
+            ClassDef* classDef = classOfVariable(left.get());
+            if (classDef == nullptr) {
                 if (parser_->isFinalPass())
-                    throw parser_->errorAtTerm(term.get(), "variable has unknown class: '" + simpleText(held.get()) + "'");
+                    throw parser_->errorAtTerm(term.get(), "variabele '" + simpleText(left.get()) + "' has unknown class");
                 parser_->defer();
                 return term;
             }
-            MutableRefCountPtr<PTerm> rest(new PTermOp(systemOperator(OP_SCOPE), held, composed(right.get())->arg(1)));
-            return scopeAccess(rest);
-        }
-        throw parser_->errorAtTerm(term.get(), "illegal right hand side to scope operator");
-    }
-    if (isAtom(left.get())) {
-        ClassDef* classDef = parser_->findClass(atomText(left.get()), "static call", left.get());
-        if (!isFunctor(right.get()))
+            if (isFunctor(right.get())) return methodCall(classDef, right, left.get(), term);
+            if (isVariable(right.get())) return attributeAccess(left.get(), right.get(), term.get());
+            if (isOperator(right.get(), OP_SCOPE) && right->arity() == 2) {
+                PTerm* link = composed(right.get())->arg(0).get();
+                if (!isVariable(link))
+                    throw parser_->errorAtTerm(term.get(), "illegal left hand side to scope operator");
+                MutableRefCountPtr<PTerm> held = attributeAccess(left.get(), link, term.get());
+                if (!isVariable(held.get())) return term;
+                if (classOfVariable(held.get()) == nullptr) {
+                    if (parser_->isFinalPass())
+                        throw parser_->errorAtTerm(term.get(), "variable has unknown class: '" + simpleText(held.get()) + "'");
+                    parser_->defer();
+                    return term;
+                }
+                MutableRefCountPtr<PTerm> rest(new PTermOp(systemOperator(OP_SCOPE), held, composed(right.get())->arg(1)));
+                term = rest;
+                continue;
+            }
             throw parser_->errorAtTerm(term.get(), "illegal right hand side to scope operator");
-        if (classDef == nullptr) return term;
-        return methodCall(classDef, right, nullptr, term);
+        }
+        if (isAtom(left.get())) {
+            ClassDef* classDef = parser_->findClass(atomText(left.get()), "static call", left.get());
+            if (!isFunctor(right.get()))
+                throw parser_->errorAtTerm(term.get(), "illegal right hand side to scope operator");
+            if (classDef == nullptr) return term;
+            return methodCall(classDef, right, nullptr, term);
+        }
+        throw parser_->errorAtTerm(term.get(), "scope operator can only be used on a variable or class name");
     }
-    throw parser_->errorAtTerm(term.get(), "scope operator can only be used on a variable or class name");
 }
 
 MutableRefCountPtr<PTerm> MethodTranslator::methodCall(ClassDef* classDef, const MutableRefCountPtr<PTerm>& call,
@@ -764,29 +849,55 @@ struct Tracer {
         return join(traceGoal(label, term->position(), key, nullptr), traced);
     }
 
+    // Goal after goal along the chain, joined from the right: no recursion per goal.
+    MutableRefCountPtr<PTerm> conjunction(const MutableRefCountPtr<PTerm>& term, const std::string& label) const
+    {
+        std::vector<MutableRefCountPtr<PTerm>> parts;
+        MutableRefCountPtr<PTerm> at = term;
+        while (is(at.get(), OP_AND)) {
+            parts.push_back(body(composed(at.get())->arg(0), parts.empty() ? label : ""));
+            at = composed(at.get())->arg(1);
+        }
+        MutableRefCountPtr<PTerm> joined = body(at, "");
+        for (size_t i = parts.size(); i-- > 0;) joined = join(parts[i], joined);
+        return joined;
+    }
+
+    // A chain of ';' or '->' is followed along its right parts in a loop.
     MutableRefCountPtr<PTerm> body(const MutableRefCountPtr<PTerm>& term, const std::string& label) const
     {
-        if (!is(term.get(), OP_AND) && !is(term.get(), OP_OR) && !is(term.get(), OP_IF)) return goal(term, label);
-        PTermComposed* node = composed(term.get());
-        if (is(term.get(), OP_AND)) return join(body(node->arg(0), label), body(node->arg(1), ""));
-        if (is(term.get(), OP_OR)) {
-            PTerm* left = node->arg(0).get();
-            if (is(left, OP_IF)) {
-                composed(left)->setArg(1, body(composed(left)->arg(1), "then  "));
-                node->setArg(1, body(node->arg(1), "else  "));
-            } else {
-                node->setArg(0, body(node->arg(0), label));
-                node->setArg(1, body(node->arg(1), "disj  "));
+        MutableRefCountPtr<PTerm> at = term;
+        std::string atLabel = label;
+        PTermComposed* parent = nullptr;
+        for (;;) {
+            if (!is(at.get(), OP_OR) && !is(at.get(), OP_IF)) {
+                MutableRefCountPtr<PTerm> traced = is(at.get(), OP_AND) ? conjunction(at, atLabel) : goal(at, atLabel);
+                if (parent == nullptr) return traced;
+                parent->setArg(1, traced);
+                return term;
             }
-            return term;
+            PTermComposed* node = composed(at.get());
+            if (is(at.get(), OP_OR)) {
+                PTerm* left = node->arg(0).get();
+                if (is(left, OP_IF)) {
+                    composed(left)->setArg(1, body(composed(left)->arg(1), "then  "));
+                    atLabel = "else  ";
+                } else {
+                    node->setArg(0, body(node->arg(0), atLabel));
+                    atLabel = "disj  ";
+                }
+            } else {
+                atLabel = "then  ";
+            }
+            parent = node;
+            at = node->arg(1);
         }
-        node->setArg(1, body(node->arg(1), "then  "));
-        return term;
     }
 };
 
-// Terms nested deeper than this are refused: the translation and the output walk terms
-// recursively, and a body of a hundred thousand goals would overflow the native stack.
+// Terms nested deeper than this are refused: the translation walks terms recursively. An
+// operator chain (a conjunction, a long sum) is walked link after link, so its links count as
+// one level however many there are.
 constexpr int maxTranslatedNesting = 10000;
 
 bool nestedTooDeeply(const PTerm* term)
@@ -796,9 +907,13 @@ bool nestedTooDeeply(const PTerm* term)
         auto [at, depth] = pending.back();
         pending.pop_back();
         if (depth > maxTranslatedNesting) return true;
-        if (const auto* composed = dynamic_cast<const PTermComposed*>(at))
-            for (int i = 0; i < composed->arity(); ++i)
-                if (composed->argConst(i)) pending.emplace_back(composed->argConst(i).get(), depth + 1);
+        if (const auto* composed = dynamic_cast<const PTermComposed*>(at)) {
+            int chain = operatorChainIndex(at);
+            for (int i = 0; i < composed->arity(); ++i) {
+                const PTerm* arg = composed->argConst(i).get();
+                if (arg) pending.emplace_back(arg, i == chain ? depth : depth + 1);
+            }
+        }
     }
     return false;
 }

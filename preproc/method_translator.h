@@ -51,10 +51,16 @@ public:
 
 private:
     MutableRefCountPtr<PTerm> translateDisjunction(PTermComposed* term);
+    MutableRefCountPtr<PTerm> joinBranches(PTermComposed* node, VariableScope& left, VariableScope& right,
+                                           MutableRefCountPtr<PTerm> rightTerm);
+    MutableRefCountPtr<PTerm> translateIfThen(PTermComposed* term);
     MutableRefCountPtr<PTerm> translateConjunction(PTermComposed* term);
+    MutableRefCountPtr<PTerm> joinConjunction(PTermComposed* link, const MutableRefCountPtr<PTerm>& first,
+                                              const MutableRefCountPtr<PTerm>& rest);
     MutableRefCountPtr<PTerm> translateGoal(const MutableRefCountPtr<PTerm>& goal);
     void walkGoalArguments(PTerm* goal);
     void walkArguments(PTermComposed* term);
+    void walkArgumentRange(PTermComposed* term, int from, int to);
     MutableRefCountPtr<PTerm> rewriteGoal(const MutableRefCountPtr<PTerm>& goal);
 
     VariableEntry* findEntry(const std::string& key) const;

@@ -23,23 +23,6 @@ const char* argTypeWord(int code)
     }
 }
 
-// Resolves an object reference that must name a module: 'S' gives one already read, 'W' a new
-// one that is created, registered and read here.
-PrologModule* readModuleRef(BinIOStream& stream, std::vector<MutableRefCountPtr<PrologModule>>& keep)
-{
-    BinIOSerializable* known = stream.readObjectRef();
-    if (known != nullptr) {
-        auto* module = dynamic_cast<PrologModule*>(known);
-        if (module == nullptr) throw stream.error("Serializable expected");
-        return module;
-    }
-    MutableRefCountPtr<PrologModule> module(new PrologModule());
-    keep.push_back(module);
-    stream.registerObject(module.get());
-    module->read(stream, keep);
-    return module.get();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -146,7 +129,7 @@ void PredicateDef::read(BinIOStream& stream)
     module_ = nullptr;
     if (!stream.readPointerTag()) return;
     // Modules first met inside this record belong to no table; the record keeps them alive.
-    module_ = readModuleRef(stream, ownedModules_);
+    module_ = PrologModule::readReference(stream, ownedModules_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -200,21 +183,92 @@ void PrologModule::markDependentsForRegeneration()
     for (PrologModule* dependent : dependents_) dependent->setRegenerate(true);
 }
 
-void PrologModule::write(BinIOStream& stream)
+namespace {
+
+PrologModule* asModule(BinIOStream& stream, BinIOSerializable* object)
+{
+    auto* module = dynamic_cast<PrologModule*>(object);
+    if (module == nullptr) throw stream.error("Serializable expected");
+    return module;
+}
+
+// A module and how far its dependents have been written or read.
+struct PendingModule {
+    PrologModule* module;
+    size_t next;
+};
+
+} // namespace
+
+void PrologModule::writeHead(BinIOStream& stream) const
 {
     stream.writeString(moduleName_);
     stream.writeTag('V');
     stream.writeUnsigned(static_cast<int>(dependents_.size()));
-    for (PrologModule* dependent : dependents_) dependent->writeObject(stream);
 }
 
-void PrologModule::read(BinIOStream& stream, std::vector<MutableRefCountPtr<PrologModule>>& keep)
+int PrologModule::readHead(BinIOStream& stream)
 {
     moduleName_ = stream.readString();
     stream.expectTag('V', "Vector expected");
     int count = stream.readInt();
     if (count < 0) throw stream.error("Vector expected");
-    for (int i = 0; i < count; ++i) addDependent(readModuleRef(stream, keep));
+    return count;
+}
+
+// Dependents first met here are written in full in place, so modules nest as deep as the
+// import chain is long: the walk keeps its own stack rather than the native one.
+void PrologModule::write(BinIOStream& stream)
+{
+    writeHead(stream);
+    std::vector<PendingModule> pending{{this, 0}};
+    while (!pending.empty()) {
+        PendingModule& top = pending.back();
+        if (top.next == top.module->dependents_.size()) {
+            pending.pop_back();
+            continue;
+        }
+        PrologModule* dependent = top.module->dependents_[top.next++];
+        if (dependent->writeReference(stream)) continue;
+        dependent->writeHead(stream);
+        pending.push_back({dependent, 0});
+    }
+}
+
+// The mirror of write, with its own stack for the same reason.
+void PrologModule::read(BinIOStream& stream, std::vector<MutableRefCountPtr<PrologModule>>& keep)
+{
+    std::vector<PendingModule> pending{{this, static_cast<size_t>(readHead(stream))}};
+    while (!pending.empty()) {
+        PendingModule& top = pending.back();
+        if (top.next == 0) {
+            pending.pop_back();
+            continue;
+        }
+        --top.next;
+        PrologModule* module = top.module;
+        BinIOSerializable* known = stream.readObjectRef();
+        if (known != nullptr) {
+            module->addDependent(asModule(stream, known));
+            continue;
+        }
+        MutableRefCountPtr<PrologModule> fresh(new PrologModule());
+        keep.push_back(fresh);
+        stream.registerObject(fresh.get());
+        module->addDependent(fresh.get());
+        pending.push_back({fresh.get(), static_cast<size_t>(fresh->readHead(stream))});
+    }
+}
+
+PrologModule* PrologModule::readReference(BinIOStream& stream, std::vector<MutableRefCountPtr<PrologModule>>& keep)
+{
+    BinIOSerializable* known = stream.readObjectRef();
+    if (known != nullptr) return asModule(stream, known);
+    MutableRefCountPtr<PrologModule> module(new PrologModule());
+    keep.push_back(module);
+    stream.registerObject(module.get());
+    module->read(stream, keep);
+    return module.get();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,9 +349,11 @@ void ModuleHash::readCache(BinIOStream& stream, ClassTable& classes)
     readModules(stream);
     readDefines(stream);
     classes.read(stream, [this](BinIOStream& in) -> ClassDefVisitor* {
+        // Numbered before its fields, as the writer numbered it: a module first met inside
+        // the record takes the number after it.
         MutableRefCountPtr<PredicateDef> pred(new PredicateDef());
-        pred->read(in);
         in.registerObject(pred.get());
+        pred->read(in);
         loadedPredicates_.push_back(pred);
         return pred.get();
     });
@@ -325,18 +381,7 @@ void ModuleHash::readModules(BinIOStream& stream)
     std::vector<std::pair<std::string, PrologModule*>> entries;
     for (int i = 0; i < count; ++i) {
         std::string key = stream.readString();
-        BinIOSerializable* known = stream.readObjectRef();
-        PrologModule* module = nullptr;
-        if (known != nullptr) {
-            module = dynamic_cast<PrologModule*>(known);
-            if (module == nullptr) throw stream.error("Serializable expected");
-        } else {
-            MutableRefCountPtr<PrologModule> fresh(new PrologModule());
-            created.push_back(fresh);
-            stream.registerObject(fresh.get());
-            fresh->read(stream, created);
-            module = fresh.get();
-        }
+        PrologModule* module = PrologModule::readReference(stream, created);
         module->setSourceName(key);
         entries.emplace_back(key, module);
     }

@@ -113,6 +113,9 @@ public:
     // Reads the cached fields (module name and dependents); new modules met on the way are
     // created, registered and handed to keep so that someone owns them.
     virtual void read(BinIOStream& stream, std::vector<MutableRefCountPtr<PrologModule>>& keep);
+    // A module reference: 'S' gives one already read, 'W' a new one that is created, registered
+    // and read.
+    static PrologModule* readReference(BinIOStream& stream, std::vector<MutableRefCountPtr<PrologModule>>& keep);
 
     const std::string& target() const { return target_; }
     void setTarget(const std::string& target) { target_ = target; }
@@ -141,6 +144,10 @@ public:
     void markDependentsForRegeneration();
 
 private:
+    // The module name and the count of dependents that follow.
+    void writeHead(BinIOStream& stream) const;
+    int readHead(BinIOStream& stream);
+
     std::string target_;
     std::string sourceName_;
     std::string moduleName_;

@@ -105,7 +105,13 @@ void PrologParser::readPreprocessorDirective()
         stop_ = 1;
     } else if (word == "define") {
         std::string name = tokenizer_->get_token();
+        SourcePosition namePos = tokenizer_->token_position();
         std::string value = tokenizer_->get_token();
+        // The cache holds texts of up to maxInteger bytes; a longer one could never be saved.
+        if (name.size() > static_cast<size_t>(BinIOStream::maxInteger) ||
+            value.size() > static_cast<size_t>(BinIOStream::maxInteger))
+            throw errorAt(namePos, "#define too long to be cached (at most " +
+                                       std::to_string(BinIOStream::maxInteger) + " bytes per name or value)");
         if (modules_ != nullptr) modules_->addDefine(name, value);
     } else {
         throw error("unknown directive '" + word + "'");
@@ -289,7 +295,12 @@ void PrologParser::readClause(const std::string& first)
         classDef = found.get();
     }
 
+    // Clauses for another module's predicate are written under its name there.
+    std::string source = className.empty() ? fresh->key() : className + "::" + fresh->key();
+    if (qualifier.empty()) claimGeneratedName(className.empty() ? source : className + "_" + fresh->key(), source, headPos);
     PredicateDef* record = registerMethodPredicate(fresh.get(), classDef, headPos);
+    // An instance method gains the object argument: its written arity is only known now.
+    if (qualifier.empty()) claimGeneratedName(makePredicateKey(record->callName(), record->argCount()), source, headPos);
     MutableRefCountPtr<PredicateDef> keep(record);
     record->setClauseCount(record->clauseCount() + 1);
     record->setDefined();
@@ -317,6 +328,15 @@ void PrologParser::readClause(const std::string& first)
     writeClause(*record, qualifier, translated.get(), neck);
     record->clearArgTerms();
     lastPredicate_ = keep;
+}
+
+void PrologParser::claimGeneratedName(const std::string& written, const std::string& source,
+                                      const SourcePosition& pos)
+{
+    auto [entry, fresh] = generatedNames_.emplace(written, source);
+    if (fresh || entry->second == source) return;
+    throw errorAt(pos, "predicate '" + source + "' is written as '" + written + "' like predicate '" +
+                           entry->second + "'");
 }
 
 void PrologParser::writeClause(PredicateDef& record, const std::string& qualifier, PTerm* body, int neck)

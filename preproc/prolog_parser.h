@@ -4,6 +4,7 @@
 // (defer) and final-pass (error) behaviour.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "front/class_def.h"
@@ -55,6 +56,9 @@ private:
     void readClause(const std::string& first);
     void readPredicateSpecs(std::vector<std::pair<std::string, int>>& specs);
     void checkPredicateName(const std::string& name, const std::string& message) const;
+    // Refuses a clause whose predicate is written under a name that another predicate of this
+    // source is written under too (a::b_c/1, a_b::c/1 and a_b_c/1 all give a_b_c).
+    void claimGeneratedName(const std::string& written, const std::string& source, const SourcePosition& pos);
     void writeClause(PredicateDef& record, const std::string& qualifier, PTerm* body, int neck);
     void writeSwitchCatchAll(PredicateDef* record);
     void writeUnfailableWrapper(PredicateDef& record);
@@ -67,6 +71,8 @@ private:
     ClassTable* classes_;
     PrologSystem* writer_;
     PTermParser termParser_;
+    // Generated names met in this source, with the predicate of the source each belongs to.
+    std::map<std::string, std::string> generatedNames_;
     int moduleDeclared_ = 0;
     int stop_ = 0;
 };

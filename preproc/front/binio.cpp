@@ -10,15 +10,19 @@ std::ostream& operator<<(std::ostream& out, const BinIOError& error) {
 }
 
 void BinIOSerializable::writeObject(BinIOStream& stream) {
-    if (id_ == -1) {
-        id_ = static_cast<int>(stream.objects_.size());
-        stream.objects_.push_back(this);
-        stream.writeTag('W');
-        write(stream);
-    } else {
+    if (!writeReference(stream)) write(stream);
+}
+
+bool BinIOSerializable::writeReference(BinIOStream& stream) {
+    if (id_ != -1) {
         stream.writeTag('S');
         stream.writeUnsigned(id_);
+        return true;
     }
+    id_ = static_cast<int>(stream.objects_.size());
+    stream.objects_.push_back(this);
+    stream.writeTag('W');
+    return false;
 }
 
 BinIOStream::BinIOStream(std::streambuf& buffer, Mode mode) : mode_(mode), buffer_(buffer) {

@@ -35,6 +35,9 @@ public:
     virtual void write(BinIOStream& stream) = 0;
     // 'W' and the fields the first time in a stream, 'S' and the number afterwards.
     void writeObject(BinIOStream& stream);
+    // 'S' and the number when already written to this stream (true); else numbers the object
+    // and writes 'W' (false), and the caller writes the fields.
+    bool writeReference(BinIOStream& stream);
     int serialId() const { return id_; }
 
 private:

@@ -72,8 +72,26 @@ ClassDefAttribute* ClassDef::findOwnAttribute(const std::string& name) const {
     return static_cast<ClassDefAttribute*>(ownAttributes_.findRaw(name));
 }
 
+template <class Item, class Table>
+Item* ClassDef::lookUp(const std::string& key, Table ClassDef::*table) const {
+    if (resolved_ == 0) return nullptr;
+    std::vector<const ClassDef*> pending{this};
+    while (!pending.empty()) {
+        const ClassDef* at = pending.back();
+        pending.pop_back();
+        if (auto* found = (at->*table).findRaw(key)) return static_cast<Item*>(found);
+        for (auto ref = at->supers_.rbegin(); ref != at->supers_.rend(); ++ref)
+            if (ref->bound) pending.push_back(ref->bound);
+    }
+    return nullptr;
+}
+
 ClassDefAttribute* ClassDef::findAttribute(const std::string& name) const {
-    return static_cast<ClassDefAttribute*>(allAttributes_.findRaw(name));
+    return lookUp<ClassDefAttribute>(name, &ClassDef::ownAttributes_);
+}
+
+ClassDefMethod* ClassDef::findMethod(const std::string& key) const {
+    return lookUp<ClassDefMethod>(key, &ClassDef::ownMethods_);
 }
 
 // Bound super class edges never form a cycle (bind refuses them), so these walks end.
@@ -130,9 +148,12 @@ int ClassDef::checkSuperClasses(int& changed) {
     }
     if (!result) return 0;
     resolved_ = 1;
+    int lastIndexBefore = lastAttributeIndex_;
     numberAttributes();
     bindMethods();
-    if (rebuildAndCompare()) changed = 1;
+    layoutChanged_ = compareInterface() ? 1 : 0;
+    if (layoutChanged_) changed = 1;
+    if (lastAttributeIndex_ != lastIndexBefore) layoutChanged_ = 1;
     return 1;
 }
 
@@ -162,32 +183,22 @@ void ClassDef::bindMethods() {
     }
 }
 
-namespace {
-template <class Table>
-std::set<std::string> keysOf(const Table& table) {
-    std::set<std::string> keys;
-    for (const auto& entry : table) keys.insert(entry.key);
-    return keys;
-}
-}  // namespace
-
-// Own members first, then each super class's in order: the first entry of a key wins.
-bool ClassDef::rebuildAndCompare() {
-    for (auto& ref : supers_)
-        if (ref.bound) ref.bound->rebuildAndCompare();
-    bool wereEmpty = allAttributes_.empty() && allMethods_.empty();
-    auto oldAttributes = keysOf(allAttributes_);
-    auto oldMethods = keysOf(allMethods_);
-    allAttributes_.clear();
-    allMethods_.clear();
-    for (const auto& attribute : attributes_) allAttributes_.insert(attribute->name(), attribute.get());
-    for (const auto& entry : ownMethods_) allMethods_.insert(entry.key, entry.value);
-    for (auto& ref : supers_) {
-        if (!ref.bound) continue;
-        for (const auto& entry : ref.bound->allAttributes_) allAttributes_.insert(entry.key, entry.value);
-        for (const auto& entry : ref.bound->allMethods_) allMethods_.insert(entry.key, entry.value);
-    }
-    return !wereEmpty && (oldAttributes != keysOf(allAttributes_) || oldMethods != keysOf(allMethods_));
+// Inherited members are looked up through the super classes, never copied, so a check costs
+// only the class's own members and its direct super classes.
+bool ClassDef::compareInterface() {
+    std::vector<std::string> names;
+    for (const auto& attribute : attributes_) names.push_back(attribute->name());
+    for (const auto& entry : ownMethods_) names.push_back(entry.key + "()");
+    std::sort(names.begin(), names.end());
+    std::vector<std::pair<const ClassDef*, int>> supers;
+    for (const auto& ref : supers_)
+        if (ref.bound) supers.emplace_back(ref.bound, ref.bound->interfaceVersion_);
+    bool changed = checked_ && (names != checkedNames_ || supers != checkedSupers_);
+    checked_ = 1;
+    checkedNames_ = std::move(names);
+    checkedSupers_ = std::move(supers);
+    if (changed) ++interfaceVersion_;
+    return changed;
 }
 
 void ClassDef::rebuildOwnAttributeTable() {
@@ -202,7 +213,14 @@ void ClassDef::copyFrom(const ClassDef& other) {
         supers_.push_back(SuperClassRef{nullptr, ref.name});
         if (ref.bound) bind(supers_.back(), ref.bound);
     }
-    attributes_ = other.attributes_;
+    // An attribute that stays keeps its object, as a method does, so that subclasses holding
+    // it need not be rebuilt when nothing changed.
+    attributes_.clear();
+    for (const auto& attribute : other.attributes_) {
+        ClassDefAttribute* kept = findOwnAttribute(attribute->name());
+        if (kept != nullptr) kept->takeDeclaration(*attribute);
+        attributes_.emplace_back(kept != nullptr ? kept : attribute.get());
+    }
     rebuildOwnAttributeTable();
     for (const auto& entry : ownMethods_) entry.value->setMark(0);
     for (const auto& entry : other.ownMethods_) {

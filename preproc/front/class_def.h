@@ -37,6 +37,11 @@ public:
     // A method's result type (null for a constructor) or an attribute's type.
     const CppTypeRef& type() const { return type_; }
     int visibility() const { return visibility_; }
+    // Takes the type and visibility of a new declaration of the same member.
+    void takeDeclaration(const ClassDefItem& other) {
+        type_ = other.type_;
+        visibility_ = other.visibility_;
+    }
 
 private:
     CppTypeRef type_;
@@ -161,17 +166,21 @@ public:
     const std::string& superClassName(int i) const { return supers_.at(static_cast<size_t>(i)).name; }
 
     ClassDefMethod* findOwnMethod(const std::string& key) const { return ownMethods_.findRaw(key); }
-    ClassDefMethod* findMethod(const std::string& key) const { return allMethods_.findRaw(key); }
+    // Own members first, then each super class's in order (depth first): the first one of the
+    // key wins. Null until the class has been checked.
+    ClassDefMethod* findMethod(const std::string& key) const;
     ClassDefAttribute* findOwnAttribute(const std::string& name) const;
     ClassDefAttribute* findAttribute(const std::string& name) const;
     const MutableRefCountStringKeyHash<ClassDefMethod>& ownMethods() const { return ownMethods_; }
-    const MutableRefCountStringKeyHash<ClassDefMethod>& allMethods() const { return allMethods_; }
-    const MutableRefCountStringKeyHash<ClassDefItem>& allAttributes() const { return allAttributes_; }
     const std::vector<MutableRefCountPtr<ClassDefAttribute>>& attributes() const { return attributes_; }
 
     int resolvedState() const { return resolved_; }
     void setResolvedState(int state) { resolved_ = state; }
     int lastAttributeIndex() const { return lastAttributeIndex_; }
+    // Whether the last check found the member names or the attribute layout changed: only then
+    // do subclasses, which number their attributes and bind their methods after it, need to be
+    // checked again.
+    bool layoutChanged() const { return layoutChanged_ != 0; }
 
     // other is a direct or indirect (bound) super class of this one.
     bool isSubclassOf(const ClassDef* other) const;
@@ -201,18 +210,27 @@ private:
     ClassDef* findDeclaringClass(const std::string& key);
     void numberAttributes();
     void bindMethods();
-    bool rebuildAndCompare();
+    // Compares the member names and super classes with those of the last check; true when
+    // they changed.
+    bool compareInterface();
+    template <class Item, class Table>
+    Item* lookUp(const std::string& key, Table ClassDef::*table) const;
     void rebuildOwnAttributeTable();
 
     std::vector<MutableRefCountPtr<ClassDefAttribute>> attributes_;
     MutableRefCountStringKeyHash<ClassDefItem> ownAttributes_;
     MutableRefCountStringKeyHash<ClassDefMethod> ownMethods_;
-    MutableRefCountStringKeyHash<ClassDefItem> allAttributes_;
-    MutableRefCountStringKeyHash<ClassDefMethod> allMethods_;
+    // What the last check saw: own member names, and each bound super class with the interface
+    // version it had; the version grows whenever the names seen through this class change.
+    std::vector<std::string> checkedNames_;
+    std::vector<std::pair<const ClassDef*, int>> checkedSupers_;
+    int checked_ = 0;
+    int interfaceVersion_ = 0;
     std::vector<SuperClassRef> supers_;
     std::string name_;
     int resolved_ = 0;
     int lastAttributeIndex_ = 0;
+    int layoutChanged_ = 1;
     int cppClass_ = 0;
     // Methods dropped by a redefinition stay alive: predicates keep plain pointers to them.
     std::vector<MutableRefCountPtr<ClassDefMethod>> retiredMethods_;

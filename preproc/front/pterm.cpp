@@ -40,9 +40,35 @@ void PTermSimple::unquote() { ::unquote(text_); }
 
 void PTermInt::print(std::ostream& out, PTermWriter*) const { out << value_; }
 
+PTermComposed::~PTermComposed() {
+    std::vector<PTermPtr> pending;
+    auto takeLastReferences = [&pending](std::vector<PTermPtr>& args) {
+        for (PTermPtr& arg : args) {
+            if (!arg || arg->referenceCount() != 1 || !dynamic_cast<PTermComposed*>(arg.get())) continue;
+            pending.push_back(arg);
+            arg = PTermPtr();
+        }
+    };
+    takeLastReferences(args_);
+    while (!pending.empty()) {
+        PTermPtr node = pending.back();
+        pending.pop_back();
+        takeLastReferences(static_cast<PTermComposed*>(node.get())->args_);
+    }
+}
+
 void PTermComposed::unquote() {
-    for (auto& arg : args_)
-        if (arg) arg->unquote();
+    std::vector<PTerm*> pending;
+    for (auto& arg : args_) pending.push_back(arg.get());
+    while (!pending.empty()) {
+        PTerm* at = pending.back();
+        pending.pop_back();
+        if (!at) continue;
+        if (auto* composed = dynamic_cast<PTermComposed*>(at))
+            for (auto& arg : composed->args_) pending.push_back(arg.get());
+        else
+            at->unquote();
+    }
 }
 
 void PTermComposed::addArgumentVariables(int n) {
@@ -68,25 +94,63 @@ PTermOp::PTermOp(const OperatorDef* def, const PTermPtr& left, const PTermPtr& r
     addArg(right);
 }
 
-void PTermOp::print(std::ostream& out, PTermWriter* writer) const {
-    const std::string& name = def_->text();
-    int p = def_->priority();
-    if (def_->position() == 0 && def_->arity() == 1 && arity() == 1) {
-        out << name << ' ';
-        argConst(0)->printWithPriority(out, writer, p, def_->strict(0));
-    } else if (def_->position() == 1 && def_->arity() == 2 && arity() == 2) {
-        argConst(0)->printWithPriority(out, writer, p, def_->strict(0));
-        if (name == ",")
-            out << ", ";
-        else if (name == ".")
-            out << '.';
-        else
-            out << ' ' << name << ' ';
-        argConst(1)->printWithPriority(out, writer, p, def_->strict(1));
-    } else {
-        out << name;
-        printArguments(out, writer, '(', ')');
+int PTermOp::chainIndex() const {
+    if (!prefixForm() && !infixForm()) return -1;
+    for (int i = arity() - 1; i >= 0; --i) {
+        const auto* child = dynamic_cast<const PTermOp*>(argConst(i).get());
+        if (child && !child->parentheses() && child->priority() == priority() && !def_->strict(i) &&
+            (child->prefixForm() || child->infixForm()))
+            return i;
     }
+    return -1;
+}
+
+int operatorChainIndex(const PTerm* term) {
+    const auto* op = dynamic_cast<const PTermOp*>(term);
+    return op ? op->chainIndex() : -1;
+}
+
+std::vector<const PTermOp*> operatorChain(const PTermOp* term) {
+    std::vector<const PTermOp*> chain{term};
+    for (int i; (i = chain.back()->chainIndex()) >= 0;)
+        chain.push_back(static_cast<const PTermOp*>(chain.back()->argConst(i).get()));
+    return chain;
+}
+
+void PTermOp::printPieces(std::ostream& out, PTermWriter* writer, int from, int to) const {
+    const std::string& name = def_->text();
+    for (int piece = from; piece < to; ++piece) {
+        if (prefixForm() && piece == 0) {
+            out << name << ' ';
+        } else if (piece == 1 && infixForm()) {
+            if (name == ",")
+                out << ", ";
+            else if (name == ".")
+                out << '.';
+            else
+                out << ' ' << name << ' ';
+        } else {
+            int i = prefixForm() ? 0 : piece / 2;
+            argConst(i)->printWithPriority(out, writer, def_->priority(), def_->strict(i));
+        }
+    }
+}
+
+// Along a chain the pieces before the spine are printed top-down, the last node whole, then
+// the pieces after the spine bottom-up.
+void PTermOp::print(std::ostream& out, PTermWriter* writer) const {
+    if (!prefixForm() && !infixForm()) {
+        out << def_->text();
+        printArguments(out, writer, '(', ')');
+        return;
+    }
+    std::vector<const PTermOp*> chain = operatorChain(this);
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i]->printPieces(out, writer, 0, chain[i]->pieceOfArgument(chain[i]->chainIndex()));
+    chain.back()->printPieces(out, writer, 0, chain.back()->pieceCount());
+    for (size_t i = chain.size() - 1; i-- > 0;)
+        chain[i]->printPieces(out, writer, chain[i]->pieceOfArgument(chain[i]->chainIndex()) + 1,
+                              chain[i]->pieceCount());
 }
 
 void PTermList::print(std::ostream& out, PTermWriter* writer) const {
@@ -139,15 +203,28 @@ void PTermModuleCall::print(std::ostream& out, PTermWriter* writer) const {
     }
 }
 
+// Depth first with its own stack, in the order a recursive walk would take.
 PTermPtr rewriteTerm(const PTermPtr& term, PTermRewriter& rewriter) {
     PTermPtr result = rewriter.rewrite(term);
-    if (auto* composed = dynamic_cast<PTermComposed*>(result.get())) {
-        for (int i = 0; i < composed->arity(); ++i) {
-            PTermPtr before = composed->arg(i);
-            if (!before) continue;
-            PTermPtr after = rewriteTerm(before, rewriter);
-            if (after.get() != before.get()) composed->setArg(i, after);
+    struct Frame {
+        PTermPtr node;
+        int next;
+    };
+    std::vector<Frame> pending;
+    if (dynamic_cast<PTermComposed*>(result.get())) pending.push_back({result, 0});
+    while (!pending.empty()) {
+        Frame& frame = pending.back();
+        auto* composed = static_cast<PTermComposed*>(frame.node.get());
+        if (frame.next >= composed->arity()) {
+            pending.pop_back();
+            continue;
         }
+        int i = frame.next++;
+        PTermPtr before = composed->arg(i);
+        if (!before) continue;
+        PTermPtr after = rewriter.rewrite(before);
+        if (after.get() != before.get()) composed->setArg(i, after);
+        if (dynamic_cast<PTermComposed*>(after.get())) pending.push_back({after, 0});
     }
     return result;
 }

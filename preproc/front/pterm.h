@@ -108,8 +108,11 @@ private:
 class PTermComposed : public PTerm {
 public:
     using PTerm::PTerm;
+    // Frees a long chain of nested terms (a conjunction of many goals) link by link.
+    ~PTermComposed() override;
 
     int arity() const override { return static_cast<int>(args_.size()); }
+    // Unquotes every token below, walking the term with its own stack.
     void unquote() override;
 
     void addArg(const PTermPtr& term) { args_.push_back(term); }
@@ -157,10 +160,31 @@ public:
     void writeBinary(std::ostream& out, PTermBinaryContext& context) const override;
     int priority() const override { return def_->priority(); }
     const OperatorDef* operatorDef() const override { return def_; }
+    // The index of the argument that continues a chain of operators of this priority (the
+    // spine of a long sum, a disjunction or a conjunction): an unparenthesised operator term
+    // of the same priority in a place that allows it; -1 when there is none. Walks follow the
+    // spine in a loop, so a flat chain of any length costs no native stack.
+    int chainIndex() const;
 
 private:
+    bool prefixForm() const { return def_->position() == 0 && def_->arity() == 1 && arity() == 1; }
+    bool infixForm() const { return def_->position() == 1 && def_->arity() == 2 && arity() == 2; }
+    // The printed pieces from..to-1: prefix form is name, operand; infix form is left operand,
+    // name, right operand.
+    void printPieces(std::ostream& out, PTermWriter* writer, int from, int to) const;
+    int pieceOfArgument(int i) const { return prefixForm() ? 1 : 2 * i; }
+    int pieceCount() const { return prefixForm() ? 2 : 3; }
+    void writeHeader(std::ostream& out, PTermBinaryContext& context) const;
+
     const OperatorDef* def_;
 };
+
+// The chain index of an operator term (see PTermOp::chainIndex); -1 for any other term.
+int operatorChainIndex(const PTerm* term);
+
+// The nodes of the operator chain that starts at term, term first; just term when it starts
+// no chain.
+std::vector<const PTermOp*> operatorChain(const PTermOp* term);
 
 class PTermList : public PTermComposed {
 public:

@@ -97,11 +97,25 @@ void PTermFunctor::writeBinary(std::ostream& out, PTermBinaryContext& context) c
     writeArguments(out, context);
 }
 
-void PTermOp::writeBinary(std::ostream& out, PTermBinaryContext& context) const {
+void PTermOp::writeHeader(std::ostream& out, PTermBinaryContext& context) const {
     writeTag(out, tagStructure);
     writeInt32(out, context.symbols().lookup(def_->text(), arity()));
     writeInt32(out, arity());
-    writeArguments(out, context);
+}
+
+// In prefix order along a chain without recursion on its spine: each node's header and the
+// arguments before the spine top-down, the last node whole, the arguments after it bottom-up.
+void PTermOp::writeBinary(std::ostream& out, PTermBinaryContext& context) const {
+    std::vector<const PTermOp*> chain = operatorChain(this);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        chain[i]->writeHeader(out, context);
+        for (int a = 0; a < chain[i]->chainIndex(); ++a) chain[i]->argConst(a)->writeBinary(out, context);
+    }
+    chain.back()->writeHeader(out, context);
+    chain.back()->writeArguments(out, context);
+    for (size_t i = chain.size() - 1; i-- > 0;)
+        for (int a = chain[i]->chainIndex() + 1; a < chain[i]->arity(); ++a)
+            chain[i]->argConst(a)->writeBinary(out, context);
 }
 
 void PTermList::writeBinary(std::ostream& out, PTermBinaryContext& context) const {

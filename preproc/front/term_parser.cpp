@@ -84,9 +84,12 @@ PTermPtr PTermParser::reduceExpression(const ParseItem& first, int& index) {
         item = ParseItem{};
         item.terminators = first.terminators;
         readItem(item);
+        // A prefix operator standing alone opens a new operand: it waits on the stack for
+        // that operand and reduces nothing that came before it.
+        bool opensOperand = !item.operand && item.op != terminator_.get();
         if (item.operand) operands.push_back(item.operand);
         int next = item.op == terminator_.get() ? terminatorPriority : item.op->priority();
-        while (current < next && !operators.empty()) {
+        while (!opensOperand && current < next && !operators.empty()) {
             const OperatorDef* def = operators.back();
             operators.pop_back();
             auto size = static_cast<int>(operands.size());

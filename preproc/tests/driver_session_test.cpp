@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -189,4 +190,195 @@ TEST_F(DriverSession, AutodebugTracesEveryKindOfGoal)
                                         "\t\tc,\n"
                                         "\t\twln('debug: call      2:32  t/1: c')\n"
                                         "\t).\n");
+}
+
+namespace {
+
+// Three sources that import one another and define classes whose methods name them.
+std::string sourceText(int which)
+{
+    static const char* const texts[] = {
+        ":- module(ma, [pa/1]).\n:- use_module('$SRC_DIR/mb').\n"
+        "class ka {\npublic:\n    int X;\n    void get(int V);\n    void set(int V);\n};\n"
+        "ka::get(V) :- V = 1.\nka::set(V) :- V = 0.\npa(1).\n",
+        ":- module(mb, [pb/1]).\n:- use_module('$SRC_DIR/mc').\n"
+        "class kb {\npublic:\n    static void make(int V);\n};\nkb::make(V) :- V = 2.\npb(2).\n",
+        ":- module(mc, [pc/1]).\n:- use_module('$SRC_DIR/ma').\n"
+        "class kc : kb {\npublic:\n    int Y;\n    void put(int V);\n    static void take(int V);\n};\n"
+        "kc::put(V) :- V = 3.\nkc::take(V) :- V = 4.\npc(3).\n",
+    };
+    return texts[which];
+}
+
+} // namespace
+
+// Whatever commands came before, a saved cache loads back without error, and saving what was
+// loaded writes the same bytes; the listing mode reads it too.
+TEST_F(DriverSession, EverySavedCacheLoadsBack)
+{
+    const char* const names[] = {"a", "b", "c"};
+    std::mt19937 random(37);
+    for (int round = 0; round < 60; ++round) {
+        std::string script;
+        std::vector<std::string> saved;
+        for (int step = 0; step < 10; ++step) {
+            int which = static_cast<int>(random() % 3);
+            std::string name = names[which];
+            switch (random() % 5) {
+            case 0:
+            case 1:
+                script += "source '" + name + ".pl'\nprolog '" + name + ".gen'\n" + sourceText(which) + "^@";
+                break;
+            case 2:
+                script += "deleted '" + name + (random() % 2 ? ".pl" : ".gen") + "'\n";
+                break;
+            case 3:
+                saved.push_back("s" + std::to_string(saved.size()) + ".cache");
+                script += "save '" + saved.back() + "'\n";
+                break;
+            default:
+                if (!saved.empty()) script += "load '" + saved[random() % saved.size()] + "'\n";
+            }
+        }
+        SessionResult session = runSession(dir_, script + "exit\n");
+        ASSERT_EQ(session.err.find(">>> Error"), std::string::npos) << script << session.err;
+        for (const std::string& cache : saved) {
+            SessionResult reload = runSession(dir_, "load '" + cache + "'\nsave 'again.cache'\nexit\n");
+            ASSERT_EQ(reload.err, "LOAD " + cache + "\nSAVE again.cache\nSAVE DONE\n") << script;
+            EXPECT_EQ(readFile(dir_ / cache), readFile(dir_ / "again.cache")) << script;
+            std::ostringstream out, err;
+            dumpCache((dir_ / cache).string(), "", out, err);
+            ASSERT_EQ(err.str().find(">>> Error"), std::string::npos) << script << err.str();
+        }
+    }
+}
+
+namespace {
+
+std::string writeCacheBytes(ModuleHash& modules)
+{
+    ClassTable classes;
+    std::stringbuf bytes;
+    BinIOStream stream(bytes, BinIOStream::writing);
+    modules.writeCache(stream, classes);
+    stream.finish();
+    return bytes.str();
+}
+
+} // namespace
+
+// An import chain of 80,000 modules nests every record inside the one before it; writing and
+// reading it must not run the native stack out.
+TEST(ModuleRecords, LongImportChainSavesAndLoadsBack)
+{
+    const int length = 80000;
+    std::vector<MutableRefCountPtr<PrologModule>> chain;
+    for (int i = 0; i < length; ++i) {
+        chain.emplace_back(new PrologModule("m" + std::to_string(i) + ".pl"));
+        chain.back()->setModuleName("m" + std::to_string(i));
+        if (i > 0) chain[i - 1]->addDependent(chain.back().get());
+    }
+    ModuleHash modules;
+    modules.insert("m0.pl", chain.front());
+    std::string bytes = writeCacheBytes(modules);
+
+    ModuleHash loaded;
+    ClassTable classes;
+    std::stringbuf in(bytes);
+    BinIOStream stream(in, BinIOStream::reading);
+    loaded.readCache(stream, classes);
+    stream.finish();
+    PrologModule* module = loaded.find("m0.pl").get();
+    ASSERT_NE(module, nullptr);
+    int depth = 1;
+    for (; !module->dependents().empty(); ++depth) module = module->dependents().front();
+    EXPECT_EQ(depth, length);
+    EXPECT_EQ(module->moduleName(), "m79999");
+    EXPECT_EQ(writeCacheBytes(loaded), bytes);
+}
+
+// A #define value the cache cannot hold is refused where it is read; the session goes on and
+// saves what it has.
+TEST_F(DriverSession, OverlongDefineIsRefusedWhereItIsRead)
+{
+    const std::string limitValue(BinIOStream::maxInteger, 'x');
+    SessionResult result = runSession(dir_, "source 'd.pl'\nprolog 'd.gen'\n#define SHORT 1\n#define LONG " +
+                                                limitValue + "y\n^@source 'e.pl'\nprolog 'e.gen'\n#define EDGE " +
+                                                limitValue + "\n^@haserrors\nsave 'd.cache'\nexit\n");
+    EXPECT_EQ(result.out, "*ERROR*\n*EXIT*\n");
+    EXPECT_NE(result.err.find("#define too long to be cached (at most 16777215 bytes per name or value) at 2:8, "
+                              "while reading 'd.pl'"),
+              std::string::npos)
+        << result.err.substr(0, 400);
+    EXPECT_NE(result.err.find("SAVE DONE\n"), std::string::npos);
+    std::ostringstream out, err;
+    dumpCache((dir_ / "d.cache").string(), "SHORT", out, err);
+    EXPECT_EQ(out.str(), "#define SHORT                         1\n\n");
+}
+
+// A conjunction is a chain, not nesting: a body of 100,000 goals is translated (traced too),
+// as a branch of a disjunction as well, while brackets nested too deep are refused.
+TEST_F(DriverSession, LongConjunctionIsNoNesting)
+{
+    const int goals = 100000;
+    std::string body;
+    for (int i = 0; i < goals; ++i) body += (i ? ", g" : "g") + std::to_string(i) + "(X)";
+    std::string nested = std::string(1001, '(') + "a" + std::string(1001, ')');
+    SessionResult result = runSession(dir_, "source 'c.pl'\nprolog 'c.gen'\n:- define autodebug(t/1).\np(X) :- " + body +
+                                                ".\nq(X) :- (a(X) ; " + body + ").\nt(X) :- " + body + ".\n^@haserrors\n"
+                                                "source 's.pl'\nprolog 's.gen'\nr(X) :- X = " + nested + ".\n^@haserrors\nexit\n");
+    EXPECT_EQ(result.out, "*OK*\n*ERROR*\n*EXIT*\n");
+    EXPECT_NE(result.err.find("term nested too deeply at 1:1012, while reading 's.pl'"), std::string::npos) << result.err;
+    std::string text = readFile(dir_ / "c.gen");
+    EXPECT_NE(text.find("\tg99998(X),\n\tg99999(X).\n\nq(X):-"), std::string::npos);
+    EXPECT_NE(text.find("\t\tg99999(X)\n\t).\n"), std::string::npos);
+    EXPECT_NE(text.find("\tg99999(X),\n\twln('debug: call "), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 18), "t/1: g99999(X)').\n");
+}
+
+// A flat chain of any operator, left or right associative, prefix too, is no nesting either:
+// 100,000 links are read, translated and written back whole: in a goal's argument, as a body,
+// traced and as a directive.
+TEST_F(DriverSession, LongOperatorChainsAreNoNesting)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> operators;  // taken in turn between the operands
+        const char* counted;                 // written once per link of its kind
+        int copies;                          // how often the chain is written
+    };
+    const Case cases[] = {
+        {"sum, left", {" + "}, " + ", 5},
+        {"sum and difference, left", {" + ", " - "}, " - ", 5},
+        {"product, left", {" * "}, " * ", 5},
+        {"power, right", {" ^ "}, " ^ ", 5},
+        {"disjunction, right", {" ; "}, ";", 4},
+        {"if-then, right", {" -> "}, " -> ", 4},
+        {"negation, prefix", {"\\+ "}, "\\+ ", 5},
+    };
+    auto occurrences = [](const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+        return count;
+    };
+    const int operands = 100000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool prefix = c.operators[0][0] != ' ';
+        std::string chain = prefix ? "" : "a";
+        for (int i = 1; i < operands; ++i) {
+            chain += c.operators[static_cast<size_t>(i) % c.operators.size()];
+            if (!prefix) chain += "a";
+        }
+        if (prefix) chain += "a";
+        SessionResult result = runSession(dir_, "source 'c.pl'\nprolog 'c.gen'\n:- define autodebug(t/1).\np(X) :- X = (" +
+                                                    chain + ").\nq :- " + chain + ".\nt(X) :- " + chain + ".\n:- " + chain +
+                                                    ".\n^@haserrors\nexit\n");
+        EXPECT_EQ(result.out, "*OK*\n*EXIT*\n") << result.err.substr(0, 300);
+        if (result.out != "*OK*\n*EXIT*\n") continue;
+        std::string text = readFile(dir_ / "c.gen");
+        EXPECT_EQ(occurrences(text, c.counted), occurrences(chain, c.counted) * static_cast<size_t>(c.copies));
+        EXPECT_TRUE(text.ends_with("\n:- " + chain + ".\n"));
+        EXPECT_NE(text.find("p(X):-\n\tX = (" + chain + ").\n"), std::string::npos);
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "front/operator_table.h"
@@ -30,6 +31,17 @@ std::string canonical(const PTerm& term) {
     default:
         return term.toString();
     }
+}
+
+// Every compound as 'name'(args), whether read as an operator or in functional notation:
+// the form the reference reader's rows are written in.
+std::string standardForm(const PTerm& term) {
+    auto* composed = dynamic_cast<const PTermComposed*>(&term);
+    if (term.kind() != kindOp && (term.kind() != kindFunctor || !composed->arity())) return term.toString();
+    std::string name = term.kind() == kindOp ? term.operatorDef()->text() : static_cast<const PTermFunctor&>(term).name();
+    std::string text = "'" + name + "'(";
+    for (int i = 0; i < composed->arity(); ++i) text += (i ? "," : "") + standardForm(*composed->argConst(i));
+    return text + ")";
 }
 
 class TermParserTest : public ::testing::Test {
@@ -90,6 +102,72 @@ TEST_F(TermParserTest, BuildsTermsByOperatorPrecedence) {
     }
 }
 
+// Operator mixes, prefix and infix in both orders, read as a standard reader reads them
+// under this operator table ("error": refused). The rows are the output of
+// tests/reference/operator_mixes.pl.
+TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
+    struct Case { const char* text; const char* structure; };
+    const Case cases[] = {
+        {"Z is A * -B", "'is'(Z,'*'(A,'-'(B)))"},
+        {"X is 3 - -Y", "'is'(X,'-'(3,'-'(Y)))"},
+        {"X = - - a", "'='(X,'-'('-'(a)))"},
+        {"- a * b", "'*'('-'(a),b)"},
+        {"a * - b", "'*'(a,'-'(b))"},
+        {"- a + b", "'+'('-'(a),b)"},
+        {"a - - b", "'-'(a,'-'(b))"},
+        {"a - - b - c", "'-'('-'(a,'-'(b)),c)"},
+        {"a - - - b", "'-'(a,'-'('-'(b)))"},
+        {"- a - b", "'-'('-'(a),b)"},
+        {"a ^ - b", "'^'(a,'-'(b))"},
+        {"- a ^ b", "'-'('^'(a,b))"},
+        {"a ** - b", "'**'(a,'-'(b))"},
+        {"a * - b + c", "'+'('*'(a,'-'(b)),c)"},
+        {"a + - b * c", "'+'(a,'*'('-'(b),c))"},
+        {"- a = b", "'='('-'(a),b)"},
+        {"a = - b * c + d", "'='(a,'+'('*'('-'(b),c),d))"},
+        {"+ a * - b", "'*'('+'(a),'-'(b))"},
+        {"a * + b", "'*'(a,'+'(b))"},
+        {"a = \\+ b", "error"},
+        {"\\+ \\+ a", "'\\+'('\\+'(a))"},
+        {"\\+ a = b", "'\\+'('='(a,b))"},
+        {"\\+ - a = b", "'\\+'('='('-'(a),b))"},
+        {"a, - b", "','(a,'-'(b))"},
+        {"- a ; b", "';'('-'(a),b)"},
+        {"a ; - b -> c", "';'(a,'->'('-'(b),c))"},
+        {"a :- - b, c", "':-'(a,','('-'(b),c))"},
+        {"X is - A * B", "'is'(X,'*'('-'(A),B))"},
+        {"X is - (A * B)", "'is'(X,'-'('*'(A,B)))"},
+        {"- (a) + b", "'+'('-'(a),b)"},
+        {"-(a) * b", "'*'('-'(a),b)"},
+        {"a * -(b) * c", "'*'('*'(a,'-'(b)),c)"},
+        {"a - (-1)", "'-'(a,-1)"},
+        {"a - -1", "'-'(a,-1)"},
+        {"a = new b", "'='(a,'new'(b))"},
+        {"a := new b", "':='(a,'new'(b))"},
+        {"new a = b", "'='('new'(a),b)"},
+        {"a = - new b", "error"},
+        {"a := - b + c", "':='(a,'+'('-'(b),c))"},
+        {"a mod - b", "'mod'(a,'-'(b))"},
+        {"- a mod b", "'mod'('-'(a),b)"},
+        {"a * b mod c", "'*'(a,'mod'(b,c))"},
+        {"f(- a, - b)", "'f'('-'(a),'-'(b))"},
+        {"a = b = c", "error"},
+        {"a = - b = c", "error"},
+        {"- - - a", "'-'('-'('-'(a)))"},
+        {"# a # b", "'#'('#'(a),b)"},
+        {"a # - b", "'#'(a,'-'(b))"},
+    };
+    for (const auto& c : cases) {
+        std::string read;
+        try {
+            read = standardForm(*parse(std::string(c.text) + "."));
+        } catch (const ParserError&) {
+            read = "error";
+        }
+        EXPECT_EQ(read, c.structure) << c.text;
+    }
+}
+
 TEST_F(TermParserTest, TermKindsAndFlags) {
     PTermPtr negative = parse("- 1.");
     EXPECT_EQ(negative->kind(), kindNegative);
@@ -113,13 +191,12 @@ TEST_F(TermParserTest, ReportsErrors) {
         {"a = b = c.", "arg 0 (a = b) of '=' wrong priority at 1:0, while reading 'test.pl'"},
         {"a :- b :- c.", "arg 0 (a :- b) of ':-' wrong priority at 1:0, while reading 'test.pl'"},
         {"x := y := z.", "arg 0 (x := y) of ':=' wrong priority at 1:0, while reading 'test.pl'"},
-        {":- :- a.", "not enough arguments for operator ':-' at 1:6, while reading 'test.pl'"},
-        {"new new x.", "not enough arguments for operator 'new' at 1:8, while reading 'test.pl'"},
+        {":- :- a.", "arg 0 (:- a) of ':-' wrong priority at 1:6, while reading 'test.pl'"},
+        {"new new x.", "arg 0 (new x) of 'new' wrong priority at 1:8, while reading 'test.pl'"},
         {"x, a = b = c.", "arg 0 (a = b) of '=' wrong priority at 1:3, while reading 'test.pl'"},
         {"foo bar.", "infix operator (e.g. ',') or terminator (e.g. '.') expected, not 'bar' at 1:4, while reading 'test.pl'"},
         {"f(a b).", "infix operator (e.g. ',') or terminator (e.g. ',', ')') expected, not 'b' at 1:4, while reading 'test.pl'"},
         {"!(a).", "!/0 used as functor name at 1:1, while reading 'test.pl'"},
-        {"a * - b.", "not enough arguments for operator '*' at 1:6, while reading 'test.pl'"},
         {"f(a.", "unexpected end of file at 1:3, while reading 'test.pl'"},
         {"a :- b", "infix operator (e.g. ',') or terminator (e.g. '.') expected, not '' at 1:5, while reading 'test.pl'"},
         {"#PRE#foo#bar.", "no $ sign in module call 'foo' at 1:5, while reading 'test.pl'"},
@@ -209,6 +286,10 @@ TEST_F(TermParserTest, PrintsWithMinimalParentheses) {
         {"X is (1+2)*3.", "X is (1 + 2) * 3"},
         {"p:-(a;b),c.", "p :- (a ; b), c"},
         {"{a,b}.", "{a,b}"},
+        {"X is a-(b-c)+d*e-f.", "X is a - (b - c) + d * e - f"},
+        {"X = a^(b^c)^d.", "X = a ^ (b ^ c) ^ d"},
+        {"X = - - (a-b).", "X = - - (a - b)"},
+        {"X = (a:-b;c->d;e).", "X = (a :- b ; c -> d ; e)"},
     };
     for (const auto& k : cases) EXPECT_EQ(parse(k.text)->toString(), k.printed) << k.text;
 }
@@ -243,6 +324,72 @@ TEST_F(TermParserTest, RewriterVisitsTopDownAndKeepsUnchangedArguments) {
     EXPECT_EQ(result->toString(), "f(z,g(b))");
     EXPECT_EQ(rename.order, "f(a,g(b));a;g(b);b;");
     EXPECT_EQ(static_cast<PTermFunctor&>(*result).arg(1).get(), kept.get());
+}
+
+// Operator chains are walked along their spine in a loop: the binary form follows the same
+// prefix order as the term written in functional notation, and chains of 100,000 links are
+// written, rewritten and unquoted whole.
+TEST_F(TermParserTest, OperatorChainsAreWalkedInOrderAtAnyLength) {
+    struct Symbols : PTermSymTable {
+        int lookup(const std::string& name, int arity) override {
+            return static_cast<int>(names.emplace(name + "/" + std::to_string(arity), names.size()).first->second);
+        }
+        std::map<std::string, size_t> names;
+    };
+    auto binary = [](const PTerm& term) {
+        Symbols symbols;
+        PTermBinaryContext context(symbols);
+        std::ostringstream out;
+        term.writeBinary(out, context);
+        return out.str();
+    };
+    struct Same { const char* operators; const char* functional; };
+    const Same same[] = {
+        {"a - b + c * d - e.", "-(+(-(a,b),*(c,d)),e)."},
+        {"a ^ (b ^ c) ^ d.", "^(a,^(^(b,c),d))."},
+        {"- - (\\+ a).", "-(-(\\+(a)))."},
+        {"a :- b ; c = d ; e.", ":-(a,;(b,;(=(c,d),e)))."},
+    };
+    for (const auto& k : same) EXPECT_EQ(binary(*parse(k.operators)), binary(*parse(k.functional))) << k.operators;
+
+    struct Visits : PTermRewriter {
+        PTermPtr rewrite(const PTermPtr& term) override {
+            order += term->toString() + ";";
+            return term;
+        }
+        std::string order;
+    } visits;
+    rewriteTerm(parse("a - b + c ^ d ^ e."), visits);
+    EXPECT_EQ(visits.order, "a - b + c ^ d ^ e;a - b;a;b;c ^ d ^ e;c;d ^ e;d;e;");
+
+    struct Rename : PTermRewriter {
+        PTermPtr rewrite(const PTermPtr& term) override {
+            if (term->kind() != kindToken || static_cast<PTermSimple&>(*term).text() != "'a'") return term;
+            return new PTermSimple("z", kindToken);
+        }
+    } rename;
+    auto repeated = [](const std::string& part, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += part;
+        return text;
+    };
+    const int links = 100000;
+    const char* const chains[] = {" + ", " ^ ", " ; ", "- "};
+    for (const char* op : chains) {
+        bool prefix = op[0] != ' ';
+        auto chain = [&](const std::string& leaf) {
+            return prefix ? repeated(op, links - 1) + leaf : leaf + repeated(op + leaf, links - 1);
+        };
+        std::string text = chain("'a'");
+        SCOPED_TRACE(op);
+        PTermPtr term = parse(text + ".");
+        size_t leaves = prefix ? 1 : links;
+        EXPECT_EQ(binary(*term).size(), leaves * 5 + (links - 1) * 9);
+        PTermPtr quoted = parse(text + ".");
+        quoted->unquote();
+        EXPECT_EQ(quoted->toString(), chain("a"));
+        EXPECT_EQ(rewriteTerm(term, rename)->toString(), chain("z"));
+    }
 }
 
 TEST_F(TermParserTest, RedefinedOperatorsOutliveTheirReplacement) {

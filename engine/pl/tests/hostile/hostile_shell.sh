@@ -19,25 +19,32 @@ expect() {
     grep -qE -- "$pattern" "$file" || { fail "$name" "no '$pattern' in:"; head -c 600 "$file"; echo; }
 }
 
-# --- preproc: a hundred thousand goals or operators are refused, a few thousand translate -----
-preproc_session() {  # N: a clause body, an operator chain and a directive of N items
-    local body chain
+# --- preproc: a conjunction, a sum or a disjunction is a chain, not nesting, and translates at
+# any length; brackets nested deeper than the parser allows are refused -----
+preproc_session() {  # N: a clause body, a sum, a disjunction and a directive of N items
+    local body chain choice
     body=$(yes a | head -n "$1" | paste -sd,)
     chain=$(yes a | head -n "$1" | paste -sd+)
+    choice=$(yes a | head -n "$1" | paste -sd';')
     printf "source 'b.pl'\nprolog 'b.gen'\np :- %s.\n\0" "$body"
     printf "source 'c.pl'\nprolog 'c.gen'\np(X) :- X = %s.\n\0" "$chain"
+    printf "source 'e.pl'\nprolog 'e.gen'\np :- %s.\n\0" "$choice"
     printf "source 'd.pl'\nprolog 'd.gen'\n:- %s.\n\0haserrors\nexit\n" "$body"
 }
-while read -r name n pattern; do
+while read -r name n; do
+    rm -f ./*.gen
     preproc_session "$n" > in.txt
     timeout 60 "$preproc" < in.txt > out.txt 2>&1
-    expect "preproc $name" 0 $? "$pattern" out.txt
+    expect "preproc $name" 0 $? '^\*OK\*' out.txt
+    for gen in b c d e; do [ -s $gen.gen ] || fail "preproc $name" "$gen.gen not written"; done
 done <<'TABLE'
-deep_body         100000  ^term nested too deeply at 1:5, while reading 'b.pl'
-deep_chain        100000  ^term nested too deeply at 1:8, while reading 'c.pl'
-deep_directive    100000  ^term nested too deeply at 1:3, while reading 'd.pl'
-long_but_allowed  2000    ^\*OK\*
+long_but_allowed  2000
+long_chains       100000
 TABLE
+brackets=$(printf '%1001s' '' | tr ' ' '(')a$(printf '%1001s' '' | tr ' ' ')')
+printf "source 'n.pl'\nprolog 'n.gen'\np(X) :- X = %s.\n\0haserrors\nexit\n" "$brackets" > in.txt
+timeout 60 "$preproc" < in.txt > out.txt 2>&1
+expect "preproc deep_brackets" 0 $? "^term nested too deeply at 1:1012, while reading 'n.pl'" out.txt
 
 # --- a broken compiled file under consult: an error, the program as it was, the session goes on --
 printf 'p(1).\np(2).\n' > a.pl
