@@ -1427,7 +1427,10 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
     (   atom(O) -> F = domain_error(order, O) ; F = type_error(atom, O) ).
 '$builtin_formal'(142, [T, N, A], F) :- !, '$iso_functor_formal'(T, N, A, F).
 '$builtin_formal'(143, [N, T|_], F) :- !,
-    (   integer(N) -> F = type_error(compound, T) ; '$type_formal'(integer, N, F) ).
+    (   \+ integer(N) -> '$type_formal'(integer, N, F)
+    ;   \+ compound(T) -> '$type_formal'(compound, T, F)
+    ;   F = domain_error(not_less_than_zero, N)
+    ).
 '$builtin_formal'(144, [T, L], F) :- !, '$univ_formal'(T, L, F).
 '$builtin_formal'(3, [L], F) :- '$cf_load_formal'(L, F), !.
 '$builtin_formal'(40, _, representation_error(character_code)) :- !.

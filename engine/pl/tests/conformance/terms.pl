@@ -91,7 +91,7 @@ terms_case(arg(1, a, _), error(type_error(compound, a))).
 terms_case(arg(0, 3, _), error(type_error(compound, 3))).
 terms_case(arg(1, [a|b], X), [X = a]).
 terms_case(arg(3, f(a, b), _), fail).
-terms_case(arg(1, _, _), fail).
+terms_case(arg(1, _, _), error(instantiation_error)).
 terms_case(f(a, B) =.. L, [L = [f, a, B]]).
 terms_case(T =.. [foo, a], [T = foo(a)]).
 terms_case(T =.. [foo], [T = foo]).
@@ -123,7 +123,7 @@ terms_case(in_clause(functor(_, 1, 300)), error(representation_error(max_arity))
 terms_case(in_clause(functor(_, 1.5, 1)), error(type_error(atomic, 1.5))).
 terms_case(in_clause(functor(_, foo(a), -1)), error(type_error(atomic, foo(a)))).
 terms_case(in_clause(arg(2, f(a, b), X)), [X = b]).
-terms_case(in_clause(arg(1, _, _)), fail).
+terms_case(in_clause(arg(1, _, _)), error(instantiation_error)).
 terms_case(in_clause(arg(1, [], _)), error(type_error(compound, []))).
 terms_case(in_clause(arg(a, 3, _)), error(type_error(integer, a))).
 terms_case(in_clause(f(a, B) =.. L), [L = [f, a, B]]).
@@ -132,14 +132,15 @@ terms_case(in_clause(a =.. [a|b]), error(type_error(list, [a|b]))).
 terms_case(in_clause(_ =.. [foo|_]), error(instantiation_error)).
 terms_case(in_clause(callable([a])), true).
 terms_case((freeze(X, true), in_clause(callable(X))), fail).
-% The engine's arg/3 fails on an unbound term and on an index below 1 (where the standard
-% raises an instantiation error for the first): so it does whether called through call/1 or
-% call/N or compiled in a clause.
-terms_case(call(arg(1, _, a)), fail).
-terms_case(call(arg(-3, foo(a, b), _)), fail).
-terms_case(call(arg, -3, foo(a, b), _), fail).
-terms_case(in_clause(arg(1, _, a)), fail).
-terms_case(in_clause(arg(-3, foo(a, b), _)), fail).
+% arg/3 raises an instantiation error on an unbound term and a domain error on a negative index,
+% whether called through call/1 or call/N or compiled in a clause.
+terms_case(call(arg(1, _, a)), error(instantiation_error)).
+terms_case(call(arg(-3, foo(a, b), _)), error(domain_error(not_less_than_zero, -3))).
+terms_case(call(arg, -3, foo(a, b), _), error(domain_error(not_less_than_zero, -3))).
+terms_case(in_clause(arg(1, _, a)), error(instantiation_error)).
+terms_case(in_clause(arg(-3, foo(a, b), _)), error(domain_error(not_less_than_zero, -3))).
+terms_case(arg(-1, [a|b], _), error(domain_error(not_less_than_zero, -1))).
+terms_case(arg(-1, a, _), error(type_error(compound, a))).
 % A built-in raises the same error term through call/N as compiled in a clause.
 terms_case(call(arg, a, f(a), _), error(type_error(integer, a))).
 terms_case(call(arg(1), a, _), error(type_error(compound, a))).
