@@ -171,8 +171,15 @@ bool PTermParser::readPrefixOperator(ParseItem& item) {
     auto* def = static_cast<const OperatorDef*>(record);
     const std::string name = tokenizer_.token();
     const SourcePosition position = tokenizer_.token_position();
+    const TokenRecord operatorToken = tokenizer_.current_record();
     tokenizer_.read_token();
     const TokenRecord next = tokenizer_.current_record();
+    if (!next.layout && continuesLongerName(def->tokens(), next.text)) {
+        // "->(a, b)": the name is the longer one, not the prefix operator it starts with.
+        tokenizer_.push_back_token();
+        tokenizer_.push_back_record(operatorToken);
+        return false;
+    }
     if (next.text == "(" && !next.layout) {
         item.operand = readCompound(name, position);
         return true;
@@ -194,6 +201,17 @@ bool PTermParser::readPrefixOperator(ParseItem& item) {
     tokenizer_.push_back_token();
     item.op = def;
     return true;
+}
+
+// Whether an operator name of more than one token goes on from `tokens` with `next`.
+bool PTermParser::continuesLongerName(const std::vector<std::string>& tokens, const std::string& next) {
+    if (next.empty()) return false;
+    TokenTrie* node = tokenizer_.get_syntax()->trie(trieLongNames);
+    for (const std::string& token : tokens) {
+        if (node == nullptr) return false;
+        node = node->find_child(token);
+    }
+    return node != nullptr && node->find_child(next) != nullptr;
 }
 
 bool PTermParser::atTerminator(ParseItem& item) {

@@ -95,6 +95,7 @@ private:
     void readItem(ParseItem& item);
     bool readNegativeNumber(ParseItem& item);
     bool readPrefixOperator(ParseItem& item);
+    bool continuesLongerName(const std::vector<std::string>& tokens, const std::string& next);
     bool atTerminator(ParseItem& item);
     PTermPtr reduceExpression(const ParseItem& first, int& index);
     void checkPriorities(const PTermOp& term) const;

@@ -156,6 +156,8 @@ TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
         {"- - - a", "'-'('-'('-'(a)))"},
         {"# a # b", "'#'('#'(a),b)"},
         {"a # - b", "'#'(a,'-'(b))"},
+        {"X = ->(a, b)", "'='(X,'->'(a,b))"},
+        {"X = -(a) -> b", "'->'('='(X,'-'(a)),b)"},
     };
     for (const auto& c : cases) {
         std::string read;

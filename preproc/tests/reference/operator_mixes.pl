@@ -26,7 +26,8 @@ texts([ "Z is A * -B", "X is 3 - -Y", "X = - - a", "- a * b", "a * - b", "- a + 
         "a ; - b -> c", "a :- - b, c", "X is - A * B", "X is - (A * B)", "- (a) + b",
         "-(a) * b", "a * -(b) * c", "a - (-1)", "a - -1", "a = new b", "a := new b",
         "new a = b", "a = - new b", "a := - b + c", "a mod - b", "- a mod b", "a * b mod c",
-        "f(- a, - b)", "a = b = c", "a = - b = c", "- - - a", "# a # b", "a # - b" ]).
+        "f(- a, - b)", "a = b = c", "a = - b = c", "- - - a", "# a # b", "a # - b",
+        "X = ->(a, b)", "X = -(a) -> b" ]).
 
 main :-
     texts(Texts),
