@@ -518,18 +518,15 @@ current_char_conversion(In, Out) :-
 % recorda/2,3 put a term first under its key, recordz/2,3 last; recorded/2,3 enumerates them.
 :- dynamic '$recorded'/3.
 recorda(K, T) :- recorda(K, T, _).
-recorda(K, T, R) :-
-    '$record_key'(K, recorda/3, Key),
-    '$record_ref_free'(R, recorda/3),
-    '$record_new'(Id),
-    asserta('$recorded'(Key, Id, T)),
-    R = '$record'(Id).
+recorda(K, T, R) :- '$record_add'(first, K, T, R, recorda/3).
 recordz(K, T) :- recordz(K, T, _).
-recordz(K, T, R) :-
-    '$record_key'(K, recordz/3, Key),
-    '$record_ref_free'(R, recordz/3),
+recordz(K, T, R) :- '$record_add'(last, K, T, R, recordz/3).
+
+'$record_add'(Where, K, T, R, PI) :-
+    '$record_key'(K, PI, Key),
+    '$record_ref_free'(R, PI),
     '$record_new'(Id),
-    assertz('$recorded'(Key, Id, T)),
+    (   Where == first -> asserta('$recorded'(Key, Id, T)) ; assertz('$recorded'(Key, Id, T)) ),
     R = '$record'(Id).
 recorded(K, T) :- recorded(K, T, _).
 recorded(K, T, R) :-
