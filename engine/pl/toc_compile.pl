@@ -32,6 +32,7 @@
 :- dynamic toc_item_of/2.        % toc_item_of(Name/Arity, Item): its clause items, in order
 :- dynamic toc_ran_goals/4.      % toc_ran_goals(Goals, Items, Loaded, Messages): run, read, loaded, shown
 :- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
+:- dynamic toc_deferred/1.       % toc_deferred(Name/Arity): in core as a stub, see load_changed_preds/1
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -90,11 +91,15 @@ user_preds1(Goal, Source) :-
     retractall(toc_item_of(_, _)),
     retractall(toc_ran_goals(_, _, _, _)),
     assertz(toc_ran_goals(0, 0, 0, 0)),
+    retractall(toc_deferred(_)),
     retractall(toc_consulting(_)),
     assertz(toc_consulting(Source)),
     (   catch(Goal, E, true) -> true
     ;   E = error(toc_compile('the source cannot be compiled', Source), _)
     ),
+    % After a compile that failed, the code read so far stays loaded; after one that worked,
+    % the load of the compiled code replaces the stubs.
+    (   var(E) -> retractall(toc_deferred(_)) ; catch(load_deferred, _, true) ),
     retractall(toc_lenient),
     toc_ran_goals(Ran, _, _, Shown),
     show_new_messages(Shown, _),
@@ -334,17 +339,79 @@ run_read_directives :-
     retract(toc_ran_goals(_, Read1, Loaded1, Shown1)),
     assertz(toc_ran_goals(Ran1, Read1, Loaded1, Shown1)).
 
-% load_changed_preds(+NewItems): the predicates with new clauses, with all their clauses so far.
+% load_changed_preds(+NewItems): the predicates with new clauses are not compiled at once: each
+% is loaded as a stub that, when a directive calls it, compiles and loads its clauses read so
+% far ('$toc_force'/1). A predicate whose clauses are split by many directives is then not
+% compiled again at each of them, only when it is called. A stub stays until new clauses come
+% after it was called.
 load_changed_preds(New) :-
-    findall(K, ( member(I, New), clause_item_key(I, K) ), Ks0),
+    findall(K, ( member(I, New), clause_item_key(I, K), \+ toc_deferred(K) ), Ks0),
     sort(Ks0, Ks),
     (   Ks == [] -> true
-    ;   findall(I, ( member(K, Ks), toc_item_of(K, I) ), Items),
-        file_preds(Items, Preds, [], _),
-        no_protected_pred(Preds),
-        toc_core_terms(Preds, List),
-        host_load_in_core(List)
+    ;   stub_items(Ks, Stubs, Direct),
+        load_items(Direct),
+        load_items(Stubs),
+        deferred_keys(Stubs)
     ).
+
+% stub_items(+Keys, -Stubs, -Direct): a stub clause for each predicate of Keys with clauses;
+% the items of a predicate of one clause (compiled as fast as its stub) and of an assembled
+% one are loaded as they are.
+stub_items([], [], []).
+stub_items([K|Ks], Stubs, Direct) :-
+    findall(I, toc_item_of(K, I), Is0),
+    findall(S, ( member(I, Is0), stub_head(I, S) ), Ss0),
+    sort(Ss0, Ss),
+    (   ( Ss == [] ; Is0 = [_] )
+    ->  append(Is0, Direct1, Direct), Stubs = Stubs1
+    ;   stub_clauses(Ss, K, Stubs, Stubs1), Direct = Direct1
+    ),
+    stub_items(Ks, Stubs1, Direct1).
+
+% stub_head(+Item, -Spec): the predicate a clause item defines, with its module when written.
+stub_head(clause(H0, _), Spec) :-
+    item_head(clause(H0, _), H), functor(H, N, A),
+    (   nonvar(H0), H0 = M:_ -> Spec = M:N/A ; Spec = N/A ).
+
+stub_clauses([], _, T, T).
+stub_clauses([Spec|Ss], K, [clause(S, ('$toc_force'(K), S))|Cs], T) :-
+    (   Spec = M:N/A -> functor(G, N, A), S = M:G ; Spec = N/A, functor(S, N, A) ),
+    stub_clauses(Ss, K, Cs, T).
+
+deferred_keys([]).
+deferred_keys([clause(_, ('$toc_force'(K), _))|Cs]) :-
+    (   toc_deferred(K) -> true ; assertz(toc_deferred(K)) ),
+    deferred_keys(Cs).
+
+load_items([]) :- !.
+load_items(Items) :-
+    file_preds(Items, Preds, [], _),
+    no_protected_pred(Preds),
+    toc_core_terms(Preds, List),
+    host_load_in_core(List).
+
+% '$toc_force'(+Name/Arity): called by a stub, loads the predicate's clauses read so far.
+'$toc_force'(K) :-
+    (   retract(toc_deferred(K))
+    ->  findall(I, toc_item_of(K, I), Items),
+        load_with_aliases(Items)
+    ;   K = N/A,
+        throw(error(existence_error(procedure, N/A), '$toc_force'/1))
+    ).
+
+% load_deferred: every stub replaced by its predicate's clauses read so far.
+load_deferred :-
+    findall(K, retract(toc_deferred(K)), Ks),
+    findall(I, ( member(K, Ks), toc_item_of(K, I) ), Items),
+    load_with_aliases(Items).
+
+% load_with_aliases(+Items): loads their code; the library predicates it calls for the first
+% time in the file get their aliases, as the directives so far have made them for the others.
+load_with_aliases(Items) :-
+    findall(F/A, toc_library_call(F, A), Known),
+    load_items(Items),
+    findall(F/A, ( toc_library_call(F, A), \+ memberchk(F/A, Known) ), Calls),
+    library_aliases(Calls).
 
 % run_goals_from(+Goals, +Path, +Ran0, -Ran): runs the goals; Ran counts them, but for the
 % library set-up, which runs again at the load.
@@ -360,6 +427,7 @@ uncounted_goal(library_aliases(_)).
 % that consults another file) keeps the outer compile's tables as they were.
 nested_compile(G) :-
     toc_consulting(_), !,
+    load_deferred,
     compiler_state(State),
     (   catch(G, E, true) -> R = true ; R = false ),
     restore_compiler_state(State),
@@ -368,7 +436,8 @@ nested_compile(G) :- call(G).
 
 % The compiler's state while it reads a file; a directive may consult another file, whose
 % compile uses the same tables.
-compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO)) :-
+compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF)) :-
+    findall(toc_deferred(A1), toc_deferred(A1), DF),
     findall(toc_local(A1, A2, A3), toc_local(A1, A2, A3), L),
     findall(toc_file_module(A1, A2), toc_file_module(A1, A2), FM),
     findall(toc_dynamic(A1, A2), toc_dynamic(A1, A2), D),
@@ -386,7 +455,8 @@ compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO
     findall(toc_consulting(A1), toc_consulting(A1), C),
     findall(toc_item_of(A1, A2), toc_item_of(A1, A2), IO).
 
-restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO)) :-
+restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF)) :-
+    retractall(toc_deferred(_)),
     retractall(toc_local(_, _, _)), retractall(toc_file_module(_, _)),
     retractall(toc_dynamic(_, _)), retractall(toc_source_dir(_)), retractall(toc_lenient),
     retractall(toc_term_at(_, _)), retractall(toc_seen(_, _)), retractall(toc_last(_, _)),
@@ -394,7 +464,7 @@ restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, R
     retractall(toc_kept_message(_, _, _, _)), retractall(toc_read_failed),
     retractall(toc_read_item(_, _)), retractall(toc_ran_goals(_, _, _, _)),
     retractall(toc_consulting(_)), retractall(toc_item_of(_, _)),
-    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO]).
+    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF]).
 assert_all([]).
 assert_all([Fs|Fss]) :- assert_facts(Fs), assert_all(Fss).
 assert_facts([]).

@@ -1,0 +1,1 @@
+:- count(N), write(part(N)), nl.
