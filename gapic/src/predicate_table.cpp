@@ -50,8 +50,7 @@ bool Call::index_below(int i, int count) const {
 
 bool Call::read_handle(int i, const ArgForm &form) {
     void *object = handle_object(refs_[i], form.type->name);
-    if (object != nullptr && form.kind != nullptr && (form.has_kind == nullptr || !form.has_kind(object, form.kind)))
-        object = nullptr;
+    if (object != nullptr && form.kind != nullptr && !form.has_kind(object, form.kind)) object = nullptr;
     if (object == nullptr) {
         report_bad_handle(row.name, i, form.quiet);
         return false;

@@ -49,6 +49,7 @@ struct ArgForm {
     const char *kind = nullptr;   // the class the object must be of (a type name), or any
     const gapic_type *type = nullptr;  // Handle: the type the object is looked up by
     KindTest has_kind = nullptr;  // Handle: the test of `kind`
+    bool narrowable = false;      // Handle: has_kind is set (a flag, so that of(...) tests it when compiling)
     IntReader reader = nullptr;   // Reader
 };
 
@@ -56,7 +57,10 @@ constexpr ArgForm quiet(ArgForm a) {
     a.quiet = true;
     return a;
 }
+// Narrows a handle form to objects of the class named kind; a row narrowing a handle whose class
+// has no has_kind does not compile.
 constexpr ArgForm of(ArgForm a, const char *kind) {
+    if (!a.narrowable) throw "of(...) needs a handle whose class answers has_kind";
     a.kind = kind;
     return a;
 }
@@ -75,13 +79,15 @@ template <class T>
 bool object_has_kind(void *object, const char *kind) {
     return static_cast<T *>(object)->has_kind(kind);
 }
-// A handle of an object of class T found through the type `type`; of(...) may narrow it when T
-// answers has_kind.
+// A handle of an object of class T found through the type `type`.
 template <class T>
 constexpr ArgForm handle(const gapic_type *type) {
     ArgForm a{Form::Handle};
     a.type = type;
-    if constexpr (requires(T *t, const char *k) { t->has_kind(k); }) a.has_kind = object_has_kind<T>;
+    if constexpr (requires(T *t, const char *k) { t->has_kind(k); }) {
+        a.has_kind = object_has_kind<T>;
+        a.narrowable = true;
+    }
     return a;
 }
 
