@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "flowmatch_predicates.h"
-#include "gapic/foreign.h"
+#include "gapic/predicate_table.h"
 #include "gapic/module_init.h"
 
 gapic_type GapicPrologFlowmatchType("flowmatch", nullptr, nullptr, gapic_type::Abstract);
@@ -23,12 +23,6 @@ GAPIC_atom_static method_atoms[] = {GAPIC_atom_static("hausdorff"), GAPIC_atom_s
                                     GAPIC_atom_static("fair_surjection"),
                                     GAPIC_atom_static("matching")};
 
-PrologFlowmatch *flowmatch_of(long handle, const char *who) {
-    PrologFlowmatch *f = HeapGetFromTerm<GapicPrologFlowmatch>(handle);
-    if (f == nullptr) std::cerr << who << " - arg 1: invalid c object ID " << std::endl;
-    return f;
-}
-
 }  // namespace
 
 term_cell flowmatch_exact_functor() {
@@ -45,32 +39,33 @@ int gapic_module_init_flowmatch_flowmatch(machine *) {
     return 1;
 }
 
-int prolog_flowmatch_compute_distance(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(prolog_flowmatch_compute_distance);
-    return gapic_foreign_call(m, who, [] {
-        const long obj = gapic_arg(1);
-        const long t1 = gapic_arg(2);
-        const long t2 = gapic_arg(3);
-        const long out = gapic_arg(4);
-        PrologFlowmatch *f = flowmatch_of(obj, who);
-        double d;
-        return f != nullptr && f->computeDistance(t1, t2, &d) && gapic_bind_float(out, d);
-    });
-}
-
-int prolog_flowmatch_approx_distance(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(prolog_flowmatch_approx_distance);
-    return gapic_foreign_call(m, who, [] {
-        const long obj = gapic_arg(1);
-        const long t1 = gapic_arg(2);
-        const long t2 = gapic_arg(3);
-        const long bound = gapic_arg(4);
-        const long out = gapic_arg(5);
-        PrologFlowmatch *f = flowmatch_of(obj, who);
-        return f != nullptr && f->approxDistance(t1, t2, bound, out);
-    });
-}
-
 }  // extern "C"
+
+namespace flowmatch {
+
+using gapic::Call;
+using gapic::Term;
+
+constexpr gapic::ArgForm Flowmatch = gapic::handle<PrologFlowmatch>(&GapicPrologFlowmatchType);
+
+GAPIC_DECLARE_BODIES(FLOWMATCH_PREDICATES)
+
+namespace body {
+
+bool prolog_flowmatch_compute_distance(Call &call) {
+    double d;
+    return call.as<PrologFlowmatch>(1)->computeDistance(call.ref(2), call.ref(3), &d) &&
+           gapic_bind_float(call.ref(4), d);
+}
+
+bool prolog_flowmatch_approx_distance(Call &call) {
+    return call.as<PrologFlowmatch>(1)->approxDistance(call.ref(2), call.ref(3), call.ref(4), call.ref(5));
+}
+
+}  // namespace body
+
+GAPIC_PREDICATE_TABLE(FLOWMATCH_PREDICATES)
+
+}  // namespace flowmatch
 
 GAPIC_PLUGIN_ENTRY(flowmatch, gapic_module_init_flowmatch_flowmatch, FLOWMATCH_PREDICATES)

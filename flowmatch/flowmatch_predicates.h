@@ -13,12 +13,12 @@ extern "C" {
 int gapic_module_init_flowmatch_flowmatch(machine *m);
 }
 
-// The foreign predicates, each once: X(name, arity).
-#define FLOWMATCH_PREDICATES(X) \
-    /* Banner, the module's symbols, then the types are registered. */ \
-    /* (+Obj, +T1, +T2, ?D): D, a float, is the distance of T1 and T2. */ \
-    X(prolog_flowmatch_compute_distance, 4) \
-    /* (+Obj, +T1, +T2, +Bound, ?R): R = exact(D). */ \
-    X(prolog_flowmatch_approx_distance, 5)
+// The foreign predicates, each once: name, arity and the forms of the arguments (Flowmatch: the
+// distance object's handle; Term: any term, outputs included).
+#define FLOWMATCH_PREDICATES(P)                                                        \
+    /* (+Obj, +T1, +T2, ?D): D, a float, is the distance of T1 and T2. */              \
+    P(prolog_flowmatch_compute_distance, 4, Flowmatch, Term, Term, Term)               \
+    /* (+Obj, +T1, +T2, +Bound, ?R): R = exact(D). */                                  \
+    P(prolog_flowmatch_approx_distance, 5, Flowmatch, Term, Term, Term, Term)
 
 GAPIC_DECLARE_PREDICATES(FLOWMATCH_PREDICATES)

@@ -7,19 +7,13 @@
 #include "gapic/arrays.h"
 #include "gapic/bridge_predicates.h"
 #include "gapic/foreign.h"
+#include "gapic/predicate_table.h"
 
 namespace {
 
 template <class W>
 typename W::basic_type *array_of(long handle, const char *who) {
-    auto *a = HeapGetFromTerm<W>(handle);
-    if (a == nullptr) std::cerr << who << " - arg 1: invalid c object ID " << std::endl;
-    return a;
-}
-
-bool report_index(const char *who, int arg, long value) {
-    std::cerr << who << " - arg " << arg << ": index out of range: " << value << std::endl;
-    return false;
+    return gapic_handle_arg<W>(who, 1, handle);
 }
 
 // Reads a scalar argument of the array's element kind (integers for int_array, floats for
@@ -53,7 +47,7 @@ struct scalar_array_predicates {
         if (!gapic_get_int(gapic_arg(2), &i)) return false;
         array *a = array_of<W>(h, who);
         if (a == nullptr) return false;
-        if (i < 0 || i >= a->getSize()) return report_index(who, 2, i);
+        if (i < 0 || i >= a->getSize()) return gapic_report_index(who, 2, i);
         return bind_scalar(out, a->values[static_cast<size_t>(i)]);
     }
 
@@ -65,7 +59,7 @@ struct scalar_array_predicates {
         if (!gapic_get_int(gapic_arg(2), &i) || !read_scalar(gapic_arg(3), &v)) return false;
         array *a = array_of<W>(h, who);
         if (a == nullptr) return false;
-        if (i < 0) return report_index(who, 2, i);
+        if (i < 0) return gapic_report_index(who, 2, i);
         refuse_size(static_cast<int64_t>(i) + 1);
         const value_type old = i < a->getSize() ? a->values[static_cast<size_t>(i)] : value_type{};
         const value_type stored = add ? checked_add(old, v) : v;
@@ -80,7 +74,7 @@ struct scalar_array_predicates {
         if (!gapic_get_int(gapic_arg(2), &n)) return false;
         array *a = array_of<W>(h, who);
         if (a == nullptr) return false;
-        if (n < 0) return report_index(who, 2, n);
+        if (n < 0) return gapic_report_index(who, 2, n);
         a->expandTo(n);
         return true;
     }

@@ -5,19 +5,13 @@
 
 #include "gapic/foreign.h"
 #include "gapic/matrices.h"
+#include "gapic/predicate_table.h"
 
 namespace {
 
 template <class W>
 typename W::basic_type *matrix_of(long handle, const char *who) {
-    auto *x = HeapGetFromTerm<W>(handle);
-    if (x == nullptr) std::cerr << who << " - arg 1: invalid c object ID " << std::endl;
-    return x;
-}
-
-bool report_index(const char *who, int arg, long value) {
-    std::cerr << who << " - arg " << arg << ": index out of range: " << value << std::endl;
-    return false;
+    return gapic_handle_arg<W>(who, 1, handle);
 }
 
 bool report_shape(const char *who, long rows, long cols) {
@@ -69,8 +63,8 @@ struct matrix_predicates {
         if (!gapic_get_int(gapic_arg(2), r) || !gapic_get_int(gapic_arg(3), c)) return nullptr;
         matrix *x = matrix_of<W>(h, who);
         if (x == nullptr) return nullptr;
-        if (*r < 0 || *r >= x->rows) return report_index(who, 2, *r), nullptr;
-        if (*c < 0 || *c >= x->cols) return report_index(who, 3, *c), nullptr;
+        if (*r < 0 || *r >= x->rows) return gapic_report_index(who, 2, *r), nullptr;
+        if (*c < 0 || *c >= x->cols) return gapic_report_index(who, 3, *c), nullptr;
         return x;
     }
 
@@ -79,7 +73,7 @@ struct matrix_predicates {
         if (!gapic_get_int(gapic_arg(2), i)) return nullptr;
         matrix *x = matrix_of<W>(h, who);
         if (x == nullptr) return nullptr;
-        if (!x->insideFlat(*i)) return report_index(who, 2, *i), nullptr;
+        if (!x->insideFlat(*i)) return gapic_report_index(who, 2, *i), nullptr;
         return x;
     }
 
@@ -176,8 +170,8 @@ IntMatrixEff *eff_position(const char *who, int *r, int *c) {
     if (!gapic_get_int(gapic_arg(2), r) || !gapic_get_int(gapic_arg(3), c)) return nullptr;
     IntMatrixEff *x = matrix_of<gapic_int_array_eff_collectable>(h, who);
     if (x == nullptr) return nullptr;
-    if (*r < 0 || *r >= x->rows) return report_index(who, 2, *r), nullptr;
-    if (*c < 0 || *c >= x->cols) return report_index(who, 3, *c), nullptr;
+    if (*r < 0 || *r >= x->rows) return gapic_report_index(who, 2, *r), nullptr;
+    if (*c < 0 || *c >= x->cols) return gapic_report_index(who, 3, *c), nullptr;
     return x;
 }
 
@@ -186,7 +180,7 @@ IntMatrixEff *eff_flat_position(const char *who, int *i) {
     if (!gapic_get_int(gapic_arg(2), i)) return nullptr;
     IntMatrixEff *x = matrix_of<gapic_int_array_eff_collectable>(h, who);
     if (x == nullptr) return nullptr;
-    if (!x->insideFlat(*i)) return report_index(who, 2, *i), nullptr;
+    if (!x->insideFlat(*i)) return gapic_report_index(who, 2, *i), nullptr;
     return x;
 }
 

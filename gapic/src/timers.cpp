@@ -9,6 +9,7 @@
 #include "gapic/bridge_predicates.h"
 #include "gapic/foreign.h"
 #include "gapic/module_init.h"
+#include "gapic/predicate_table.h"
 
 uint32_t gapic_cpu_clock_ms() { return static_cast<uint32_t>(clock_ms()); }
 
@@ -185,9 +186,7 @@ void GapicSelectTimer(int n) {
 namespace {
 
 GapicTimers *timers_of(long handle, const char *who) {
-    GapicTimers *t = HeapGetFromTerm<GapicCTimersCollectable>(handle);
-    if (t == nullptr) std::cerr << who << " - arg 1: invalid c object ID " << std::endl;
-    return t;
+    return gapic_handle_arg<GapicCTimersCollectable>(who, 1, handle);
 }
 
 // A timer number argument (selections also take -1); out of range: a message and false.

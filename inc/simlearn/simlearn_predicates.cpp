@@ -4,10 +4,12 @@
 // predicate fails; an index outside 0 .. dim-1 is reported and fails; finalising, retracting
 // and predicting take only the newest position, and a refused call changes nothing.
 #include <iostream>
+#include <sstream>
+#include <string>
 
 #include "gapic/collectable.h"
-#include "gapic/foreign.h"
 #include "gapic/module_init.h"
+#include "gapic/predicate_table.h"
 #include "simlearn_predicates.h"
 
 gapic_type GapicSimlearnTheoryType(
@@ -15,42 +17,40 @@ gapic_type GapicSimlearnTheoryType(
     DefaultCreateCollectable<GapicNonExMutCollectable<SimlearnTheory, &GapicSimlearnTheoryType>>,
     InitCreateCollectable<GapicNonExMutCollectable<SimlearnTheory, &GapicSimlearnTheoryType>>);
 
+namespace simlearn {
+
+using gapic::Call;
+using gapic::Float;
+using gapic::Int;
+using gapic::Term;
+
+constexpr gapic::ArgForm Theory = gapic::handle<SimlearnTheory>(&GapicSimlearnTheoryType);
+
+GAPIC_DECLARE_BODIES(SIMLEARN_PREDICATES)
+
 namespace {
 
-using theory_wrapper = GapicNonExMutCollectable<SimlearnTheory, &GapicSimlearnTheoryType>;
-
-SimlearnTheory *theory_of(long handle, const char *who) {
-    SimlearnTheory *t = HeapGetFromTerm<theory_wrapper>(handle);
-    if (t == nullptr) std::cerr << who << " - arg 1: invalid c object ID " << std::endl;
-    return t;
-}
-
-bool refuse(const char *who, int arg, const char *what, int value) {
-    std::cerr << who << " - arg " << arg << ": " << what << ": " << value << std::endl;
-    return false;
-}
-
-// An index argument that names a position of the model.
-bool valid_index(const SimlearnTheory &t, const char *who, int arg, int i) {
-    return t.validIndex(i) || refuse(who, arg, "index out of range", i);
-}
-
-// The theory of argument 1 and a kernel entry (i, j) of it from arguments 2 and 3, both valid
-// indexes; nullptr (after a message where one is due) otherwise.
-SimlearnTheory *kernel_entry(const char *who, int *i, int *j) {
-    if (!gapic_get_int(gapic_arg(2), i) || !gapic_get_int(gapic_arg(3), j)) return nullptr;
-    SimlearnTheory *t = theory_of(gapic_arg(1), who);
-    if (t == nullptr || !valid_index(*t, who, 2, *i) || !valid_index(*t, who, 3, *j)) return nullptr;
-    return t;
-}
+SimlearnTheory &theory(const Call &call) { return *call.as<SimlearnTheory>(1); }
 
 // The newest position, in use and not yet finalised: the only one finalise and retract take.
-bool open_newest(const SimlearnTheory &t, const char *who, int arg, int i) {
-    if (i != t.newest()) return refuse(who, arg, "not the newest element", i);
-    if (!t.present[static_cast<size_t>(i)]) return refuse(who, arg, "element retracted", i);
-    if (t.finalised[static_cast<size_t>(i)]) return refuse(who, arg, "element already finalised", i);
+bool open_newest(const Call &call, int arg, int i) {
+    const SimlearnTheory &t = theory(call);
+    const std::string value = std::to_string(i);
+    if (i != t.newest()) return call.bad_arg(arg, "not the newest element: " + value);
+    if (!t.present[static_cast<size_t>(i)]) return call.bad_arg(arg, "element retracted: " + value);
+    if (t.finalised[static_cast<size_t>(i)]) return call.bad_arg(arg, "element already finalised: " + value);
     return true;
 }
+
+// The kernel entry (i, j) of arguments 2 and 3, both valid indexes; nullptr after a message otherwise.
+SimlearnTheory::real *kernel_entry(const Call &call) {
+    SimlearnTheory &t = theory(call);
+    if (!call.index_below(2, t.dim) || !call.index_below(3, t.dim)) return nullptr;
+    return &t.kernelAt(call.integer(2), call.integer(3));
+}
+
+// Argument 2 as a valid index of the model.
+bool valid_index(const Call &call) { return call.index_below(2, theory(call).dim); }
 
 bool bind_real(long t, SimlearnTheory::real v) { return gapic_bind_float(t, static_cast<double>(v)); }
 
@@ -63,175 +63,90 @@ bool accepts_int(long t, int v) {
 
 }  // namespace
 
-extern "C" {
+namespace body {
 
-int gapic_module_init_inc_simlearn_simlearn(machine *) {
+bool simlearn_theory_add_element(Call &call) {
+    SimlearnTheory &t = theory(call);
+    const int next = t.freeSlots.empty() ? t.elementCount : t.freeSlots.back();
+    if (!accepts_int(call.ref(3), next)) return false;
+    return gapic_bind_int(call.ref(3), t.addElement(call.real(2)));
+}
+
+bool simlearn_theory_store_kernel_value(Call &call) {
+    SimlearnTheory::real *entry = kernel_entry(call);
+    if (entry == nullptr) return false;
+    *entry = call.real(4);
+    return true;
+}
+
+bool simlearn_theory_get_kernel_value(Call &call) {
+    SimlearnTheory::real *entry = kernel_entry(call);
+    return entry != nullptr && bind_real(call.ref(4), *entry);
+}
+
+bool simlearn_theory_finalize_add(Call &call) {
+    SimlearnTheory &t = theory(call);
+    if (t.dim == 0) return call.fail("the model has no element");
+    if (!open_newest(call, 1, t.newest()) || !accepts_int(call.ref(2), 1)) return false;
+    SimlearnTheory::real s;
+    if (!t.finalizeAdd(&s)) {
+        std::ostringstream why;
+        why << "element " << t.newest() << " cannot be finalised: its pivot is " << static_cast<double>(s);
+        return call.fail(why.str());
+    }
+    return gapic_bind_int(call.ref(2), 1);
+}
+
+bool simlearn_theory_retract_add(Call &call) {
+    if (!valid_index(call) || !open_newest(call, 2, call.integer(2))) return false;
+    theory(call).retractAdd(call.integer(2));
+    return true;
+}
+
+bool simlearn_theory_max_predict(Call &call) {
+    SimlearnTheory &t = theory(call);
+    const int i = call.integer(2);
+    if (!valid_index(call)) return false;
+    if (i != t.newest()) return call.bad_arg(2, "not the newest element: " + std::to_string(i));
+    return bind_real(call.ref(3), t.maxPredict(i));
+}
+
+bool simlearn_theory_prob_predict(Call &call) { return valid_index(call) && gapic_bind_float(call.ref(4), 0.0); }
+
+bool simlearn_theory_get_value(Call &call) {
+    return valid_index(call) && bind_real(call.ref(3), theory(call).targets[static_cast<size_t>(call.integer(2))]);
+}
+
+bool simlearn_theory_is_active(Call &call) {
+    return valid_index(call) && theory(call).present[static_cast<size_t>(call.integer(2))] != 0;
+}
+
+bool simlearn_theory_get_dim(Call &call) { return gapic_bind_int(call.ref(2), theory(call).dim); }
+
+bool simlearn_theory_get_base_examples(Call &call) {
+    const int dim = theory(call).dim;
+    if (!gapic_heap_room(2L * dim)) return false;
+    term_cell list = nil_atom;
+    for (int i = 0; i < dim; ++i) list = gapic_build_pair(make_int(i), list);
+    return gapic_unify(list, gapic_ref(call.ref(2)));
+}
+
+bool simlearn_theory_del_element(Call &call) {
+    if (!valid_index(call)) return false;
+    std::cerr << "unsupported:  CSimlearnTheory::delElement\n";
+    return true;
+}
+
+}  // namespace body
+
+GAPIC_PREDICATE_TABLE(SIMLEARN_PREDICATES)
+
+}  // namespace simlearn
+
+extern "C" int gapic_module_init_inc_simlearn_simlearn(machine *) {
     std::cout << "simlearn test:\n[]\n" << std::flush;
     GAPICRegisterAllTypes();
     return 1;
 }
-
-int simlearn_theory_add_element(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_add_element);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        const long index = gapic_arg(3);
-        double y;
-        if (!gapic_get_float(gapic_arg(2), &y)) return false;
-        SimlearnTheory *t = theory_of(h, who);
-        if (t == nullptr) return false;
-        const int next = t->freeSlots.empty() ? t->elementCount : t->freeSlots.back();
-        if (!accepts_int(index, next)) return false;
-        return gapic_bind_int(index, t->addElement(y));
-    });
-}
-
-int simlearn_theory_store_kernel_value(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_store_kernel_value);
-    return gapic_foreign_call(m, who, [] {
-        double v;
-        if (!gapic_get_float(gapic_arg(4), &v)) return false;
-        int i, j;
-        SimlearnTheory *t = kernel_entry(who, &i, &j);
-        if (t == nullptr) return false;
-        t->kernelAt(i, j) = v;
-        return true;
-    });
-}
-
-int simlearn_theory_get_kernel_value(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_get_kernel_value);
-    return gapic_foreign_call(m, who, [] {
-        int i, j;
-        SimlearnTheory *t = kernel_entry(who, &i, &j);
-        return t != nullptr && bind_real(gapic_arg(4), t->kernelAt(i, j));
-    });
-}
-
-int simlearn_theory_finalize_add(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_finalize_add);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        const long result = gapic_arg(2);
-        SimlearnTheory *t = theory_of(h, who);
-        if (t == nullptr) return false;
-        if (t->dim == 0) {
-            std::cerr << who << ": the model has no element" << std::endl;
-            return false;
-        }
-        if (!open_newest(*t, who, 1, t->newest()) || !accepts_int(result, 1)) return false;
-        SimlearnTheory::real s;
-        if (!t->finalizeAdd(&s)) {
-            std::cerr << who << ": element " << t->newest()
-                      << " cannot be finalised: its pivot is " << static_cast<double>(s) << std::endl;
-            return false;
-        }
-        return gapic_bind_int(result, 1);
-    });
-}
-
-int simlearn_theory_retract_add(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_retract_add);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        int i;
-        if (!gapic_get_int(gapic_arg(2), &i)) return false;
-        SimlearnTheory *t = theory_of(h, who);
-        if (t == nullptr || !valid_index(*t, who, 2, i) || !open_newest(*t, who, 2, i)) return false;
-        t->retractAdd(i);
-        return true;
-    });
-}
-
-int simlearn_theory_max_predict(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_max_predict);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(3);
-        int i;
-        if (!gapic_get_int(gapic_arg(2), &i)) return false;
-        SimlearnTheory *t = theory_of(h, who);
-        if (t == nullptr || !valid_index(*t, who, 2, i)) return false;
-        if (i != t->newest()) return refuse(who, 2, "not the newest element", i);
-        return bind_real(out, t->maxPredict(i));
-    });
-}
-
-int simlearn_theory_prob_predict(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_prob_predict);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(4);
-        int i;
-        double y;
-        if (!gapic_get_int(gapic_arg(2), &i) || !gapic_get_float(gapic_arg(3), &y)) return false;
-        SimlearnTheory *t = theory_of(h, who);
-        if (t == nullptr || !valid_index(*t, who, 2, i)) return false;
-        return gapic_bind_float(out, 0.0);
-    });
-}
-
-int simlearn_theory_get_value(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_get_value);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(3);
-        int i;
-        if (!gapic_get_int(gapic_arg(2), &i)) return false;
-        SimlearnTheory *t = theory_of(h, who);
-        if (t == nullptr || !valid_index(*t, who, 2, i)) return false;
-        return bind_real(out, t->targets[static_cast<size_t>(i)]);
-    });
-}
-
-int simlearn_theory_is_active(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_is_active);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        int i;
-        if (!gapic_get_int(gapic_arg(2), &i)) return false;
-        SimlearnTheory *t = theory_of(h, who);
-        if (t == nullptr || !valid_index(*t, who, 2, i)) return false;
-        return t->present[static_cast<size_t>(i)] != 0;
-    });
-}
-
-int simlearn_theory_get_dim(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_get_dim);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(2);
-        SimlearnTheory *t = theory_of(h, who);
-        return t != nullptr && gapic_bind_int(out, t->dim);
-    });
-}
-
-int simlearn_theory_get_base_examples(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_get_base_examples);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(2);
-        SimlearnTheory *t = theory_of(h, who);
-        if (t == nullptr || !gapic_heap_room(2L * t->dim)) return false;
-        term_cell list = nil_atom;
-        for (int i = 0; i < t->dim; ++i) list = gapic_build_pair(make_int(i), list);
-        return gapic_unify(list, gapic_ref(out));
-    });
-}
-
-int simlearn_theory_del_element(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(simlearn_theory_del_element);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        int i;
-        if (!gapic_get_int(gapic_arg(2), &i)) return false;
-        SimlearnTheory *t = theory_of(h, who);
-        if (t == nullptr || !valid_index(*t, who, 2, i)) return false;
-        std::cerr << "unsupported:  CSimlearnTheory::delElement\n";
-        return true;
-    });
-}
-
-}  // extern "C"
 
 GAPIC_PLUGIN_ENTRY(simlearn, gapic_module_init_inc_simlearn_simlearn, SIMLEARN_PREDICATES)

@@ -8,15 +8,15 @@ namespace nodemetrics {
 namespace body {
 
 bool real_error_get(Call &call) {
-    return build_and_unify(call.ref(2), [&](long r) { return call.real_error(1)->get(r); });
+    return build_and_unify(call.ref(2), [&](long r) { return call.as<RealError>(1)->get(r); });
 }
 
 bool real_error_add(Call &call) {
-    call.real_error(1)->add(*call.real_error(2));
+    call.as<RealError>(1)->add(*call.as<RealError>(2));
     return true;
 }
 
-bool real_error_update(Call &call) { return call.real_error(1)->update(call.ref(2), call.ref(3)); }
+bool real_error_update(Call &call) { return call.as<RealError>(1)->update(call.ref(2), call.ref(3)); }
 
 }  // namespace body
 }  // namespace nodemetrics
@@ -27,12 +27,12 @@ namespace nodemetrics {
 namespace body {
 
 bool nsplit_init(Call &call) {
-    return call.nsplit(1)->init(call.as<StoredAttribute>(2), call.stat(3), call.stat(4), call.heuristic(5));
+    return call.as<NSplit>(1)->init(call.as<StoredAttribute>(2), call.as<ExdistrStatistic>(3), call.as<ExdistrStatistic>(4), call.as<ExsplitHeuristic>(5));
 }
 
-bool nsplit_nb_examples(Call &call) { return call.nsplit(1)->nb_examples(call.integer(2)); }
+bool nsplit_nb_examples(Call &call) { return call.as<NSplit>(1)->nb_examples(call.integer(2)); }
 
-bool nsplit_add_example(Call &call) { return call.nsplit(1)->add_example(call.integer(2), call.ref(4)); }
+bool nsplit_add_example(Call &call) { return call.as<NSplit>(1)->add_example(call.integer(2), call.ref(4)); }
 
 // Calls f on each element of a list, walking the cells in place (no reference per element);
 // false when the list is partial, improper or cyclic.
@@ -64,7 +64,7 @@ bool nsplit_load_column(Call &call) {
         examples.push_back(static_cast<int>(int_value(e)));
         return true;
     });
-    if (!numbers) return call.refuse("argument 2 is no list of example numbers");
+    if (!numbers) return call.fail("argument 2 is no list of example numbers");
     const bool reals = each_element(call.ref(3), [&](term_cell v) {
         if (is_int(v))
             values.push_back(static_cast<double>(int_value(v)));
@@ -74,13 +74,13 @@ bool nsplit_load_column(Call &call) {
             return false;
         return true;
     });
-    if (!reals) return call.refuse("argument 3 is no list of numbers");
-    return call.nsplit(1)->load_column(examples, values);
+    if (!reals) return call.fail("argument 3 is no list of numbers");
+    return call.as<NSplit>(1)->load_column(examples, values);
 }
 
 bool nsplit_find_best_split(Call &call) {
     NSplit::Result r;
-    if (!call.nsplit(1)->find_best_split(&r)) return false;
+    if (!call.as<NSplit>(1)->find_best_split(&r)) return false;
     const bool value = r.found ? gapic_bind_float(call.ref(3), r.value)
                                : gapic_bind_cell(call.ref(3), gapic_symbol_cell(g_atom_none));
     return gapic_bind_float(call.ref(2), r.threshold) && value && gapic_bind_int(call.ref(4), r.op);

@@ -50,11 +50,11 @@ bool get_stat_update_counts(Call &call) {
 bool set_target_vector(Call &call) {
     bool proper = false;
     const std::vector<long> elements = list_elements(call.ref(1), &proper);
-    if (!proper) return call.refuse("argument 1 is no list of target handles");
+    if (!proper) return call.fail("argument 1 is no list of target handles");
     std::vector<Counted<StoredAttribute>> targets;
     for (size_t i = 0; i < elements.size(); ++i) {
         int id = -1;
-        if (!handle_id(elements[i], &id)) return call.refuse("element " + std::to_string(i + 1) + " is no handle");
+        if (!handle_id(elements[i], &id)) return call.fail("element " + std::to_string(i + 1) + " is no handle");
         Collectable *c = the_gapic_heap.live(id);
         if (c == nullptr) {
             targets.emplace_back();  // an empty slot reads as none
@@ -62,7 +62,7 @@ bool set_target_vector(Call &call) {
         }
         auto *t = c->is_kind_of(TargetValueType.name) ? static_cast<TargetValue *>(c->data) : nullptr;
         if (t == nullptr || !t->has_kind("stored_attribute"))
-            return call.refuse("element " + std::to_string(i + 1) + " is no stored attribute");
+            return call.fail("element " + std::to_string(i + 1) + " is no stored attribute");
         targets.emplace_back(static_cast<StoredAttribute *>(t));
     }
     target_vector() = std::move(targets);
@@ -73,7 +73,7 @@ bool get_target_vector(Call &call) {
     std::vector<long> items;
     for (auto &t : target_vector()) {
         items.push_back(gapic_push_ref(gapic_symbol_cell(g_atom_none)));
-        if (t && (!t->select_example(call.key(1)) || !t->get_target_ref(items.back()))) return false;
+        if (t && (!t->select_example(call.integer(1)) || !t->get_target_ref(items.back()))) return false;
     }
     if (!gapic_heap_room(2 * static_cast<long>(items.size()))) return false;
     term_cell list = nil_atom;
@@ -81,9 +81,9 @@ bool get_target_vector(Call &call) {
     return gapic_unify(list, gapic_ref(call.ref(2)));
 }
 
-bool get_model_index(Call &call) { return gapic_bind_int(call.ref(2), call.key(1)); }
+bool get_model_index(Call &call) { return gapic_bind_int(call.ref(2), call.integer(1)); }
 
-bool get_b1_model_index(Call &call) { return gapic_bind_int(call.ref(2), int64_t{call.key(1)} + 1); }
+bool get_b1_model_index(Call &call) { return gapic_bind_int(call.ref(2), int64_t{call.integer(1)} + 1); }
 
 // Walks the list of f(Int, _) elements; computes nothing.
 bool oot_calc_stats2(Call &call) {

@@ -26,12 +26,12 @@ int adopt_in_heap(typename W::basic_type *object) {
 }
 
 bool check_group(Call &call, ExdistrStatistic *s, int group) {
-    return s->has_group(group) || call.refuse("the statistic has no group " + std::to_string(group));
+    return s->has_group(group) || call.fail("the statistic has no group " + std::to_string(group));
 }
 
 // A weight or factor that is not a finite number would make every count it touches meaningless.
 bool check_finite(Call &call, double w, const char *what) {
-    return std::isfinite(w) || call.refuse(std::string(what) + " is not a finite number: " + std::to_string(w));
+    return std::isfinite(w) || call.fail(std::string(what) + " is not a finite number: " + std::to_string(w));
 }
 
 }  // namespace
@@ -40,46 +40,46 @@ namespace body {
 
 bool exdistr_statistic_needs_ex_reg(Call &call) {
     int out = 0;
-    call.stat(1)->needs_ex_reg(&out);
+    call.as<ExdistrStatistic>(1)->needs_ex_reg(&out);
     return gapic_bind_int(call.ref(2), out);
 }
 
 bool exdistr_statistic_register_ex(Call &call) {
-    call.stat(1)->register_ex(call.integer(2));
+    call.as<ExdistrStatistic>(1)->register_ex(call.integer(2));
     return true;
 }
 
 bool exdistr_statistic_finish_ex_reg(Call &call) {
-    call.stat(1)->finish_ex_reg();
+    call.as<ExdistrStatistic>(1)->finish_ex_reg();
     return true;
 }
 
 bool exdistr_statistic_reset(Call &call) {
-    call.stat(1)->reset();
+    call.as<ExdistrStatistic>(1)->reset();
     return true;
 }
 
 bool exdistr_statistic_scale(Call &call) {
     if (!check_finite(call, call.real(2), "the factor")) return false;
-    call.stat(1)->scale(call.real(2));
+    call.as<ExdistrStatistic>(1)->scale(call.real(2));
     return true;
 }
 
-bool exdistr_statistic_resize(Call &call) { return call.stat(1)->resize(call.integer(2), call.integer(3)); }
+bool exdistr_statistic_resize(Call &call) { return call.as<ExdistrStatistic>(1)->resize(call.integer(2), call.integer(3)); }
 
 bool exdistr_statistic_update(Call &call) {
-    return check_finite(call, call.real(3), "the weight") && call.stat(1)->update(call.integer(2), call.real(3));
+    return check_finite(call, call.real(3), "the weight") && call.as<ExdistrStatistic>(1)->update(call.integer(2), call.real(3));
 }
 
 bool es_update_pack(Call &call) {
-    return check_finite(call, call.real(2), "the weight") && call.stat(1)->update(call.integer(3), call.real(2));
+    return check_finite(call, call.real(2), "the weight") && call.as<ExdistrStatistic>(1)->update(call.integer(3), call.real(2));
 }
 
 // Each element is [Example|Weight] or f(Key, Weight). The whole list is read and checked before
 // anything is counted.
 bool es_update_l(Call &call) {
-    TargetValue *target = call.target(1);
-    ExdistrStatistic *stat = call.stat(2);
+    TargetValue *target = call.as<TargetValue>(1);
+    ExdistrStatistic *stat = call.as<ExdistrStatistic>(2);
     const int group = call.integer(3);
     std::vector<std::pair<int, double>> examples;
     bool proper = false;
@@ -98,35 +98,35 @@ bool es_update_l(Call &call) {
         if (!gapic_get_float(weight, &w) || !check_finite(call, w, "a weight")) return false;
         examples.emplace_back(number, w);
     }
-    if (!proper) return call.refuse("argument 4 is no proper list");
+    if (!proper) return call.fail("argument 4 is no proper list");
     if (group != -1 && !check_group(call, stat, group)) return false;
     if (target->has_kind("stored_attribute")) {
         auto *stored = static_cast<StoredAttribute *>(target);
         for (auto &[example, w] : examples)
-            if (!stored->has_example(example)) return call.refuse("no example " + std::to_string(example));
+            if (!stored->has_example(example)) return call.fail("no example " + std::to_string(example));
     }
     for (auto &[example, w] : examples)
         if (!target->select_example(example) || !stat->update(group, w)) return false;
     return true;
 }
 
-bool exdistr_statistic_add(Call &call) { return call.stat(1)->add(call.stat(2)); }
+bool exdistr_statistic_add(Call &call) { return call.as<ExdistrStatistic>(1)->add(call.as<ExdistrStatistic>(2)); }
 
 bool exdistr_statistic_get_sum_weight(Call &call) {
-    ExdistrStatistic *s = call.stat(1);
+    ExdistrStatistic *s = call.as<ExdistrStatistic>(1);
     return check_group(call, s, call.integer(2)) && gapic_bind_float(call.ref(3), s->getSumWeight(call.integer(2)));
 }
 
 bool exdistr_statistic_rule_info(Call &call) {
-    return build_and_unify(call.ref(2), [&](long r) { return call.stat(1)->rule_info(r); });
+    return build_and_unify(call.ref(2), [&](long r) { return call.as<ExdistrStatistic>(1)->rule_info(r); });
 }
 
 bool exdistr_statistic_to_prolog(Call &call) {
-    return build_and_unify(call.ref(4), [&](long r) { return call.stat(1)->to_term(call.integer(2), call.integer(3), r); });
+    return build_and_unify(call.ref(4), [&](long r) { return call.as<ExdistrStatistic>(1)->to_term(call.integer(2), call.integer(3), r); });
 }
 
 bool exdistr_statistic_clone(Call &call) {
-    ExdistrStatistic *copy = call.stat(1)->create_empty();
+    ExdistrStatistic *copy = call.as<ExdistrStatistic>(1)->create_empty();
     if (copy == nullptr || !gapic_heap_room(4)) {
         if (copy != nullptr) copy->release();
         return false;
@@ -138,7 +138,7 @@ bool exdistr_statistic_clone(Call &call) {
 bool group_es_get_statistic_prolog(Call &call) {
     auto *group = call.as<GroupES>(1);
     ExdistrStatistic *member = group->getStatistic(call.integer(2));
-    if (member == nullptr) return call.refuse("the group has no member " + std::to_string(call.integer(2)));
+    if (member == nullptr) return call.fail("the group has no member " + std::to_string(call.integer(2)));
     if (!gapic_heap_room(4)) return false;
     if (member->id == -1) register_in_heap<ExdistrStatisticCollectable>(member);
     return unify_handle(call.ref(3), member->id);

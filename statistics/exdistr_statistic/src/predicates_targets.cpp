@@ -10,7 +10,7 @@ namespace nodemetrics {
 namespace {
 
 bool check_example(Call &call, const StoredAttribute *a, int example) {
-    return a->has_example(example) || call.refuse("no example " + std::to_string(example) + " (examples: " +
+    return a->has_example(example) || call.fail("no example " + std::to_string(example) + " (examples: " +
                                                   std::to_string(a->nb_examples()) + ")");
 }
 
@@ -18,7 +18,7 @@ bool check_example(Call &call, const StoredAttribute *a, int example) {
 
 namespace body {
 
-bool sa_select_target(Call &call) { return call.target(1)->select_example(call.key(2)); }
+bool sa_select_target(Call &call) { return call.as<TargetValue>(1)->select_example(call.integer(2)); }
 
 bool sa_resize(Call &call) { return call.as<StoredAttribute>(1)->resize(call.integer(2)); }
 
@@ -30,11 +30,11 @@ bool sa_get_index_target_ref(Call &call) {
     return build_and_unify(call.ref(2), [&](long r) { return call.as<StoredAttribute>(1)->get_index_target_ref(r); });
 }
 
-bool target_value_copy_from(Call &call) { return call.target(1)->copy_from(call.target(2)); }
+bool target_value_copy_from(Call &call) { return call.as<TargetValue>(1)->copy_from(call.as<TargetValue>(2)); }
 
 bool target_value_get_copy(Call &call) {
     if (!gapic_heap_room(4)) return false;
-    TargetValue *copy = call.target(1)->clone();
+    TargetValue *copy = call.as<TargetValue>(1)->clone();
     Collectable *slot = nullptr;
     const int id = the_gapic_heap.Register(&slot);
     place_in_slot<TargetValueCollectable>(slot, copy);
@@ -42,7 +42,7 @@ bool target_value_get_copy(Call &call) {
 }
 
 bool target_value_get_info(Call &call) {
-    return build_and_unify(call.ref(2), [&](long r) { return call.target(1)->get_info(r); });
+    return build_and_unify(call.ref(2), [&](long r) { return call.as<TargetValue>(1)->get_info(r); });
 }
 
 bool sna_get_info(Call &call) { return target_value_get_info(call); }

@@ -7,6 +7,7 @@
 #include "gapic/collectable.h"
 #include "gapic/foreign.h"
 #include "gapic/module_init.h"
+#include "gapic/predicate_table.h"
 #include "lsqsolve/lsq_solve.h"
 
 gapic_type LsqSolveType("lsqsolve", nullptr, InitCreateCollectable<LsqSolveCollectable>);
@@ -14,9 +15,7 @@ gapic_type LsqSolveType("lsqsolve", nullptr, InitCreateCollectable<LsqSolveColle
 namespace {
 
 LsqSolve *model_of(long handle, const char *who) {
-    LsqSolve *s = HeapGetFromTerm<LsqSolveCollectable>(handle);
-    if (s == nullptr) std::cerr << who << " - arg 1: invalid c object ID " << std::endl;
-    return s;
+    return gapic_handle_arg<LsqSolveCollectable>(who, 1, handle);
 }
 
 // The list [b0, ..., bp] of the model's coefficients, built on the heap.

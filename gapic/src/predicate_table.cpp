@@ -1,0 +1,86 @@
+// The driver of table-driven foreign predicates: arguments read by their forms before the body.
+#include "gapic/predicate_table.h"
+
+#include <iostream>
+
+#include "gapic/foreign.h"
+
+namespace {
+
+// The object of a handle term of the type named type_name, or null.
+void *handle_object(long term, const char *type_name) {
+    Collectable *c = gapic_heap_get_kind_from_term(term, type_name);
+    return c != nullptr ? c->data : nullptr;
+}
+
+void report_bad_handle(const char *who, int n, bool quiet) {
+    if (!quiet) gapic_report_term_lookup_failed();
+    std::cerr << who << " - arg " << n << ": invalid c object ID " << std::endl;
+}
+
+}  // namespace
+
+void *gapic_handle_arg(const char *who, int n, long term, const char *type_name, bool quiet) {
+    void *object = handle_object(term, type_name);
+    if (object == nullptr) report_bad_handle(who, n, quiet);
+    return object;
+}
+
+bool gapic_report_index(const char *who, int n, long value) {
+    std::cerr << who << " - arg " << n << ": index out of range: " << value << std::endl;
+    return false;
+}
+
+namespace gapic {
+
+bool Call::fail(const std::string &why) const {
+    std::cerr << row.name << ": " << why << std::endl;
+    return false;
+}
+
+bool Call::bad_arg(int i, const std::string &why) const {
+    std::cerr << row.name << " - arg " << i << ": " << why << std::endl;
+    return false;
+}
+
+bool Call::index_below(int i, int count) const {
+    const int v = ints_[i];
+    return (v >= 0 && v < count) || gapic_report_index(row.name, i, v);
+}
+
+bool Call::read_handle(int i, const ArgForm &form) {
+    void *object = handle_object(refs_[i], form.type->name);
+    if (object != nullptr && form.kind != nullptr && !form.has_kind(object, form.kind)) object = nullptr;
+    if (object == nullptr) {
+        report_bad_handle(row.name, i, form.quiet);
+        return false;
+    }
+    objects_[i] = object;
+    return true;
+}
+
+bool Call::read_arguments() {
+    for (int i = 1; i <= row.arity; ++i) refs_[i] = gapic_arg(i);
+    for (int i = 1; i <= row.arity; ++i) {
+        const ArgForm &form = row.args[static_cast<size_t>(i - 1)];
+        bool ok = true;
+        switch (form.form) {
+        case Form::Term: break;
+        case Form::Int: ok = gapic_get_int(refs_[i], &ints_[i]); break;
+        case Form::Float: ok = gapic_get_float(refs_[i], &floats_[i]); break;
+        case Form::Reader: ok = form.reader(row.name, refs_[i], &ints_[i]); break;
+        case Form::Handle: ok = read_handle(i, form); break;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+int run_predicate(machine *m, const PredicateRow &row) {
+    return gapic_foreign_call(m, row.name, [&row] {
+        Call call(row);
+        return call.read_arguments() && row.body(call);
+    });
+}
+
+}  // namespace gapic
