@@ -50,6 +50,7 @@ bool Call::index_below(int i, int count) const {
 
 bool Call::read_handle(int i, const ArgForm &form) {
     void *object = handle_object(refs_[i], form.type->name);
+    if (object != nullptr && form.narrow != nullptr) object = form.narrow(object);
     if (object != nullptr && form.kind != nullptr && !form.has_kind(object, form.kind)) object = nullptr;
     if (object == nullptr) {
         report_bad_handle(row.name, i, form.quiet);
@@ -71,6 +72,7 @@ bool Call::read_arguments() {
         case Form::Reader: ok = form.reader(row.name, refs_[i], &ints_[i]); break;
         case Form::Handle: ok = read_handle(i, form); break;
         }
+        if (ok && form.check != nullptr) ok = form.check(*this, i);
         if (!ok) return false;
     }
     return true;

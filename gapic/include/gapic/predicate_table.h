@@ -42,6 +42,12 @@ enum class Form : uint8_t {
 using IntReader = bool (*)(const char *who, long t, int *out);
 // Whether the object is of the class named kind (a finer class than the handle's type).
 using KindTest = bool (*)(void *object, const char *kind);
+// The object as the finer class of the form, or null when it is not of that class.
+using Narrow = void *(*)(void *object);
+class Call;
+// A check of argument i once it is read, which may look at the arguments before it; false after
+// a message.
+using ArgCheck = bool (*)(const Call &call, int i);
 
 struct ArgForm {
     Form form = Form::Term;
@@ -51,6 +57,8 @@ struct ArgForm {
     KindTest has_kind = nullptr;  // Handle: the test of `kind`
     bool narrowable = false;      // Handle: has_kind is set (a flag, so that of(...) tests it when compiling)
     IntReader reader = nullptr;   // Reader
+    Narrow narrow = nullptr;      // Handle: taken only when the object is of the finer class
+    ArgCheck check = nullptr;     // run right after the argument is read, before the next
 };
 
 constexpr ArgForm quiet(ArgForm a) {
@@ -91,7 +99,26 @@ constexpr ArgForm handle(const gapic_type *type) {
     return a;
 }
 
-class Call;
+template <class Base, class T>
+void *narrow_object(void *object) {
+    return dynamic_cast<T *>(static_cast<Base *>(object));
+}
+// A handle found through `type`, whose objects are of class Base, taken only when the object is
+// of class T, derived from Base; the body sees it as a T.
+template <class Base, class T>
+constexpr ArgForm handle_as(const gapic_type *type) {
+    ArgForm a = handle<T>(type);
+    a.narrow = narrow_object<Base, T>;
+    return a;
+}
+
+// The form a, its argument then checked by check (one check a form).
+constexpr ArgForm checked(ArgForm a, ArgCheck check) {
+    if (a.check != nullptr) throw "a form takes one check";
+    a.check = check;
+    return a;
+}
+
 using Body = bool (*)(Call &);
 
 constexpr int MaxArity = 8;
