@@ -131,6 +131,8 @@ TEST_F(QueryPackTest, BadArgumentsAreRefusedAndChangeNothing) {
          "cpack_impl_set_query_parent/2: node " + std::to_string(other) + " ends no query\n"},
         {cpack_impl_set_node_hash, {P, integer(a), flt(1.5)}, "Term has invalid type!\n"},
         {hierstore_child, {P, integer(a), integer(0), var()}, "hierstore_child/4: node 1 has no child 0\n"},
+        // an argument is checked before the next one is read
+        {hierstore_child, {P, integer(40), atom("x"), var()}, "hierstore_child/4: no node 40\n"},
         {hierstore_get_int_attribute, {P, integer(5), integer(a), integer(0), var()},
          "hierstore_get_int_attribute/5: no subset 5\n"},
         {hierstore_get_double_attribute, {P, integer(1), integer(a), integer(0), var()},

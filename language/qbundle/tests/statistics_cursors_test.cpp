@@ -174,6 +174,8 @@ TEST_F(StatisticsCursorsTest, BadCursorArgumentsAreRefused) {
     } cases[] = {
         {cpack_meta_impl_reset, {P}, "cpack_meta_impl_reset/1 - arg 1: invalid c object ID \n"},
         {cpack_meta_array_set_array, {statCursor, arr}, "cpack_meta_array_set_array/2 - arg 1: invalid c object ID \n"},
+        {cpack_meta_array_set_array, {P, arr}, "cpack_meta_array_set_array/2 - arg 1: invalid c object ID \n"},
+        {cpack_meta_stat_set_pos_stat, {arr, arr}, "cpack_meta_stat_set_pos_stat/2 - arg 1: invalid c object ID \n"},
         {cpack_meta_stat_set_pos_stat, {statCursor, arr},
          "cpack_meta_stat_set_pos_stat/2 - arg 2: invalid c object ID \n"},
         {cpack_meta_impl_set_new_pack, {statCursor, new_pack("cadpack_impl")},
