@@ -7,6 +7,7 @@
 
 #include "gapic/foreign.h"
 #include "gapic/module_init.h"
+#include "gapic/predicate_table.h"
 #include "logicore/unify.h"
 #include "query_plans.h"
 #include "query_store.h"
@@ -25,17 +26,14 @@ bool started() {
 }
 
 // The walks over a query's literals would not end on a cyclic term: it is refused.
-bool acyclic(const char *who, int arg) {
-    if (is_acyclic_term(gapic_value(gapic_arg(arg)))) return true;
-    std::cerr << who << " - arg " << arg << ": the term is cyclic" << std::endl;
-    return false;
+bool acyclic(const gapic::Call &call, int i) {
+    return is_acyclic_term(gapic_value(call.ref(i))) || call.bad_arg(i, "the term is cyclic");
 }
 
-bool set_query(bool smart) {
-    const char *who = smart ? "qrewrite_set_query_smart/2" : "qrewrite_set_query/2";
-    if (!started() || !acyclic(who, 1) || !acyclic(who, 2)) return false;
-    const long key = gapic_arg(1);
-    const long body = gapic_arg(2);
+bool set_query(const gapic::Call &call, bool smart) {
+    if (!started() || !acyclic(call, 1) || !acyclic(call, 2)) return false;
+    const long key = call.ref(1);
+    const long body = call.ref(2);
     std::vector<long> literals{key};
     int fixed_count = 0;
     if (smart) {
@@ -123,12 +121,12 @@ term_cell build_list(const QueryPlanner &planner, int p, const std::vector<long>
     return result;
 }
 
-bool transform(const char *who, Transformation t) {
-    if (!started() || !acyclic(who, 1)) return false;
-    const long body = gapic_arg(1);
-    const long out = gapic_arg(2);
+bool transform(const gapic::Call &call, Transformation t) {
+    if (!started() || !acyclic(call, 1)) return false;
+    const long body = call.ref(1);
+    const long out = call.ref(2);
     std::vector<long> elements;
-    if (!body_elements(who, body, &elements)) return false;
+    if (!body_elements(call.row.name, body, &elements)) return false;
     const QueryStore &store = query_store();
     QueryPlanner planner(store.literal_vars(), std::max(store.variable_span(), store.variable_count()),
                          store.fixed_count());
@@ -141,11 +139,7 @@ bool transform(const char *who, Transformation t) {
 
 }  // namespace qrewrite
 
-using qrewrite::Transformation;
-
-extern "C" {
-
-int gapic_module_init_query_qrewrite_qrewrite(machine *) {
+extern "C" int gapic_module_init_query_qrewrite_qrewrite(machine *) {
     std::cout << "Initializing Query Transformation Library" << std::endl;
     if (gapic_global_machine == nullptr) {
         std::cerr << "qrewrite: the bridge's start-up has not run" << std::endl;
@@ -162,34 +156,29 @@ int gapic_module_init_query_qrewrite_qrewrite(machine *) {
     return 1;
 }
 
-int qrewrite_set_query(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_set_query), [] { return qrewrite::set_query(false); });
-}
-int qrewrite_set_query_smart(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_set_query_smart), [] { return qrewrite::set_query(true); });
-}
-int qrewrite_once(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_once), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_once), Transformation::Once); });
-}
-int qrewrite_once_nr(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_once_nr), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_once_nr), Transformation::OnceNr); });
-}
-int qrewrite_cut(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_cut), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_cut), Transformation::Cut); });
-}
-int qrewrite_cut_nr(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_cut_nr), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_cut_nr), Transformation::CutNr); });
-}
-int qrewrite_smart(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_smart), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_smart), Transformation::Smart); });
-}
-int qrewrite_smart_once(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_smart_once), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_smart_once), Transformation::SmartOnce); });
-}
-int qrewrite_dummy(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(qrewrite_dummy), [] { return qrewrite::transform(GAPIC_WHO(qrewrite_dummy), Transformation::Dummy); });
-}
+namespace qrewrite {
 
-}  // extern "C"
+using gapic::Call;
+using gapic::Term;
+
+GAPIC_DECLARE_BODIES(QREWRITE_PREDICATES)
+
+namespace body {
+
+bool qrewrite_set_query(Call &call) { return set_query(call, false); }
+bool qrewrite_set_query_smart(Call &call) { return set_query(call, true); }
+bool qrewrite_once(Call &call) { return transform(call, Transformation::Once); }
+bool qrewrite_once_nr(Call &call) { return transform(call, Transformation::OnceNr); }
+bool qrewrite_cut(Call &call) { return transform(call, Transformation::Cut); }
+bool qrewrite_cut_nr(Call &call) { return transform(call, Transformation::CutNr); }
+bool qrewrite_smart(Call &call) { return transform(call, Transformation::Smart); }
+bool qrewrite_smart_once(Call &call) { return transform(call, Transformation::SmartOnce); }
+bool qrewrite_dummy(Call &call) { return transform(call, Transformation::Dummy); }
+
+}  // namespace body
+
+GAPIC_PREDICATE_TABLE(QREWRITE_PREDICATES)
+
+}  // namespace qrewrite
 
 GAPIC_PLUGIN_ENTRY(qrewrite, gapic_module_init_query_qrewrite_qrewrite, QREWRITE_PREDICATES)
