@@ -32,7 +32,7 @@ using gapic::Term;
 namespace {
 
 // Writes "<who>: <why>"; false.
-bool refuse(const char *who, const std::string &why) {
+bool fail(const char *who, const std::string &why) {
     std::cerr << who << ": " << why << std::endl;
     return false;
 }
@@ -53,9 +53,9 @@ bool query_of_pack(const Call &call, int i) {
 
 // A record of the selected cursor; the cursor is asked for before the argument is read.
 bool read_record(const char *who, long t, int *r) {
-    if (currentCursor == nullptr) return refuse(who, "no cursor is selected");
+    if (currentCursor == nullptr) return fail(who, "no cursor is selected");
     if (!gapic_get_int(t, r)) return false;
-    return currentCursor->validRecord(*r) || refuse(who, "no record " + std::to_string(*r));
+    return currentCursor->validRecord(*r) || fail(who, "no record " + std::to_string(*r));
 }
 
 // A list of literals: a proper list, which a pack goal can be built from.
