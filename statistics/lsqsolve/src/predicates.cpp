@@ -1,8 +1,7 @@
-// The lsqsolve plug-in: the heap type "lsqsolve" and its two foreign predicates. Argument 1 is
-// the model's handle; a handle of anything else is reported and the predicate fails.
+// The lsqsolve plug-in: the heap type "lsqsolve" and its two foreign predicates, rows of one table
+// read by the bridge's driver. Argument 1 is the model's handle; a handle of anything else is
+// reported by the driver and the predicate fails.
 #include "lsqsolve/predicates.h"
-
-#include <iostream>
 
 #include "gapic/collectable.h"
 #include "gapic/foreign.h"
@@ -12,11 +11,14 @@
 
 gapic_type LsqSolveType("lsqsolve", nullptr, InitCreateCollectable<LsqSolveCollectable>);
 
-namespace {
-
-LsqSolve *model_of(long handle, const char *who) {
-    return gapic_handle_arg<LsqSolveCollectable>(who, 1, handle);
+extern "C" int gapic_module_init_statistics_lsqsolve_lsqsolve(machine *) {
+    GAPICRegisterAllTypes();
+    return 1;
 }
+
+namespace lsqsolve {
+
+namespace {
 
 // The list [b0, ..., bp] of the model's coefficients, built on the heap.
 bool coefficient_list(const Matrix &B, term_cell *list) {
@@ -28,50 +30,38 @@ bool coefficient_list(const Matrix &B, term_cell *list) {
 
 }  // namespace
 
-extern "C" {
+using gapic::Call;
+using gapic::Term;
 
-int gapic_module_init_statistics_lsqsolve_lsqsolve(machine *) {
-    GAPICRegisterAllTypes();
-    return 1;
+constexpr gapic::ArgForm Model = gapic::handle<LsqSolve>(&LsqSolveType);
+
+GAPIC_DECLARE_BODIES(LSQSOLVE_PREDICATES)
+
+namespace body {
+
+bool lsqsolve_coeffs(Call &call) {
+    LsqSolve *s = call.as<LsqSolve>(1);
+    if (!s->fit()) return call.fail("the model has no examples");
+    term_cell list;
+    return coefficient_list(*s->B, &list) && gapic_unify(list, gapic_ref(call.ref(2)));
 }
 
-int lsqsolve_coeffs(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(lsqsolve_coeffs);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(2);
-        LsqSolve *s = model_of(h, who);
-        if (s == nullptr) return false;
-        if (!s->fit()) {
-            std::cerr << who << ": the model has no examples" << std::endl;
-            return false;
-        }
-        term_cell list;
-        return coefficient_list(*s->B, &list) && gapic_unify(list, gapic_ref(out));
-    });
+bool lsqsolve_resvar(Call &call) {
+    double r;
+    if (!call.as<LsqSolve>(1)->rms_residual(&r)) return call.fail("no coefficients yet (call lsqsolve_coeffs/2 first)");
+    const long out = call.ref(2);
+    const term_cell v = gapic_value(out);
+    if (!is_unbound(v) && !is_attvar_term(v) && !is_float_term(v)) {
+        gapic_report_invalid_type();
+        return false;
+    }
+    return gapic_bind_float(out, r);
 }
 
-int lsqsolve_resvar(machine *m) {
-    static constexpr const char *who = GAPIC_WHO(lsqsolve_resvar);
-    return gapic_foreign_call(m, who, [] {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(2);
-        LsqSolve *s = model_of(h, who);
-        if (s == nullptr) return false;
-        double r;
-        if (!s->rms_residual(&r)) {
-            std::cerr << who << ": no coefficients yet (call lsqsolve_coeffs/2 first)" << std::endl;
-            return false;
-        }
-        const term_cell v = gapic_value(out);
-        if (!is_unbound(v) && !is_attvar_term(v) && !is_float_term(v)) {
-            gapic_report_invalid_type();
-            return false;
-        }
-        return gapic_bind_float(out, r);
-    });
-}
+}  // namespace body
 
-}  // extern "C"
+GAPIC_PREDICATE_TABLE(LSQSOLVE_PREDICATES)
+
+}  // namespace lsqsolve
 
 GAPIC_PLUGIN_ENTRY(lsqsolve, gapic_module_init_statistics_lsqsolve_lsqsolve, LSQSOLVE_PREDICATES)
