@@ -259,7 +259,7 @@ read_items(T, In, F, Items, Rest) :-
     (   toc_lenient
     ->  user_term_items(T, Items, Items1),
         (   T = (:- include(_)) -> true ; log_items(Items, Items1) ),
-        (   plain_directive(T) -> note_plain_bound, run_read_directives ; true )
+        (   plain_directive(T) -> note_plain_bound(T), run_read_directives ; true )
     ;   item_of_term(T, Items, Items1)
     ),
     next_clause(In, F, 0, T1),
@@ -343,9 +343,25 @@ run_read_directives :-
     retract(toc_ran_goals(_, Read1, Loaded1, Shown1)),
     assertz(toc_ran_goals(Ran1, Read1, Loaded1, Shown1)).
 
-note_plain_bound :-
+% note_plain_bound(+Term): where a directive that looks at the program came; the code of the
+% clauses below it is loaded after it also when the compiled file is loaded (user_file_code/4).
+% A directive that cannot see which predicates the file defines (loading a library, setting a
+% flag) does not part the code.
+note_plain_bound((:- D)) :- blind_goal(D), !.
+note_plain_bound(_) :-
     toc_ran_goals(_, Read, _, _),
     (   toc_plain_bound(Read) -> true ; assertz(toc_plain_bound(Read)) ).
+
+blind_goal(G) :- var(G), !, fail.
+blind_goal(true).
+blind_goal((A, B)) :- blind_goal(A), blind_goal(B).
+blind_goal(use_module(L)) :- library_spec(L).
+blind_goal(use_module(L, _)) :- library_spec(L).
+blind_goal(ensure_loaded(L)) :- library_spec(L).
+blind_goal(set_prolog_flag(_, _)).
+blind_goal(style_check(_)).
+
+library_spec(L) :- nonvar(L), L = library(_).
 
 % load_changed_preds(+NewItems): the predicates with new clauses are not compiled at once: each
 % is loaded as a stub that, when a directive calls it, compiles and loads its clauses read so
@@ -829,7 +845,7 @@ staged_groups([], _, T, T, []).
 staged_groups([G|Gs], Table, Preds, T, Steps) :-
     G = group(Sym, _, _),
     memberchk(Sym-Entries, Table),
-    append(_, [Last-_], Entries),
+    last_interval(Entries, Last),
     (   Last > 0
     ->  compile_group(G, GPs, []),
         no_protected_pred(GPs),
@@ -843,6 +859,9 @@ staged_groups([G|Gs], Table, Preds, T, Steps) :-
         Steps = Steps1
     ),
     staged_groups(Gs, Table, Preds1, T, Steps1).
+
+last_interval([K-_], K) :- !.
+last_interval([_|Es], K) :- last_interval(Es, K).
 
 item_sym(clause(H0, _), Sym) :- head_of(H0, H), \+ dynamic_head(H), head_sym(H0, Sym).
 item_sym(asm(H, _), Sym) :- head_sym(H, Sym).
