@@ -33,6 +33,7 @@
 :- dynamic toc_ran_goals/4.      % toc_ran_goals(Goals, Items, Loaded, Messages): run, read, loaded, shown
 :- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
 :- dynamic toc_deferred/1.       % toc_deferred(Name/Arity): in core as a stub, see load_changed_preds/1
+:- dynamic toc_sym_index/4.     % toc_sym_index(Name, Arity, Module, I): symbol I of the section
 :- dynamic toc_plain_bound/1.    % toc_plain_bound(N): a directive that ran came after item N
 
 % ---------------------------------------------------------------------------------------------
@@ -159,6 +160,7 @@ write_w_file(Preds, WFile) :-
     catch(write_section(Tables, Preds), E, true),
     set_output(Old),
     close(Out),
+    retractall(toc_sym_index(_, _, _, _)),
     (   var(E) -> true ; throw(E) ).
 
 % toc_compile_terms(+Clauses, -Preds): compiles a list of source terms (clauses, directives
@@ -2627,7 +2629,8 @@ asm_operand(K, X, _) :- host_error(K-X, 'bad operand').
 % section_tables(+Preds, -Tables): the modules and symbols of a section, checked against the
 % limits of the engine's reader before anything is written.
 section_tables(Preds, tables(Mods, Syms)) :-
-    preds_symbols(Preds, [], Syms0),
+    retractall(toc_sym_index(_, _, _, _)),
+    preds_symbols(Preds, 0, _, [], Syms0),
     reverse(Syms0, Syms),
     syms_modules(Syms, [user], Mods0),
     reverse(Mods0, Mods),
@@ -2645,23 +2648,30 @@ write_section(tables(Mods, Syms), Preds) :-
     (   NP =:= 0 -> write(' ') ; true ), nl,
     write_preds(Preds, Syms).
 
-preds_symbols([], S, S).
-preds_symbols([pred(Sym, Code)|Ps], S0, S) :-
-    add_sym(Sym, S0, S1),
-    code_symbols(Code, S1, S2),
-    preds_symbols(Ps, S2, S).
+% The symbols in order of first appearance, each noted with its index (toc_sym_index/4, looked
+% up by name), so that neither collecting nor writing them searches a list.
+preds_symbols([], N, N, S, S).
+preds_symbols([pred(Sym, Code)|Ps], N0, N, S0, S) :-
+    add_sym(Sym, N0, N1, S0, S1),
+    code_symbols(Code, N1, N2, S1, S2),
+    preds_symbols(Ps, N2, N, S2, S).
 
-add_sym(Sym, S, S) :- memberchk(Sym, S), !.
-add_sym(Sym, S, [Sym|S]).
+add_sym(sym(M, Nm, A), N, N, S, S) :- toc_sym_index(Nm, A, M, _), !.
+add_sym(Sym, N0, N, S, [Sym|S]) :-
+    Sym = sym(M, Nm, A),
+    assertz(toc_sym_index(Nm, A, M, N0)),
+    N is N0 + 1.
 
-code_symbols([], S, S).
-code_symbols([ins(Name, Ops)|Is], S0, S) :-
+code_symbols([], N, N, S, S).
+code_symbols([ins(Name, Ops)|Is], N0, N, S0, S) :-
     instr_symbols(Name, Ops, Syms),
-    add_syms(Syms, S0, S1),
-    code_symbols(Is, S1, S).
+    add_syms(Syms, N0, N1, S0, S1),
+    code_symbols(Is, N1, N, S1, S).
 
-add_syms([], S, S).
-add_syms([Y|Ys], S0, S) :- add_sym(Y, S0, S1), add_syms(Ys, S1, S).
+add_syms([], N, N, S, S).
+add_syms([Y|Ys], N0, N, S0, S) :- add_sym(Y, N0, N1, S0, S1), add_syms(Ys, N1, N, S1, S).
+
+sym_index(sym(M, N, A), I) :- toc_sym_index(N, A, M, I0), !, I = I0.
 
 instr_symbols(arglabel, [K, Key, _], Ss) :- !, ( ( K == c ; K == s ) -> Ss = [Key] ; Ss = [] ).
 instr_symbols(Name, Ops, Ss) :-
@@ -2705,7 +2715,7 @@ index_of(X, [Y|Ys], I0, I) :- ( X == Y -> I = I0 ; I1 is I0 + 1, index_of(X, Ys,
 
 write_preds([], _).
 write_preds([pred(Sym, Code)|Ps], Syms) :-
-    index_of(Sym, Syms, 0, SI),
+    sym_index(Sym, SI),
     write(SI), write(' 0'),
     write_code(Code, Syms),
     write(' '), nl,
@@ -2720,7 +2730,7 @@ write_code([ins(Name, Ops)|Is], Syms) :-
 
 write_operands(arglabel, _, [K, Key, L], Syms) :- !,
     write(' '), write(K),
-    (   ( K == c ; K == s ) -> index_of(Key, Syms, 0, KI), write(' '), write(KI)
+    (   ( K == c ; K == s ) -> sym_index(Key, KI), write(' '), write(KI)
     ;   K == l -> write(' l')
     ;   write(' '), write_value(d, Key, Syms)
     ),
@@ -2740,7 +2750,7 @@ write_values([K|Ks], [V|Vs], Syms) :-
     write(' '), write_value(K, V, Syms),
     write_values(Ks, Vs, Syms).
 
-write_value(K, V, Syms) :- memberchk(K, [a, f, p]), !, index_of(V, Syms, 0, I), write(I).
+write_value(K, V, _) :- memberchk(K, [a, f, p]), !, sym_index(V, I), write(I).
 write_value(d, f(F), _) :- !, float_text(F, T), write(T).
 write_value(d, F, _) :- float(F), !, float_text(F, T), write(T).
 write_value(_, V, _) :- write(V).
