@@ -1107,7 +1107,8 @@ consult(Files) :- '$consult_list'(Files).
     '$forget_file_clauses'(Path),
     '$in_file'(Path, '$consult_path'(Kind, Path, File)).
 % The directives of a source run while it is compiled; Ran says how many, so that the load
-% after the compile does not run them again (none: a reused .w, whose directives all run).
+% after the compile does not run them again (none: a reused .w, whose directives all run, with
+% the code of the clauses between them loaded in the order of the source).
 '$consult_path'(Kind, Path, File) :-
     '$compiled_file'(Kind, Path, Code, Ran),
     '$pred_manage'('?-'(_), 1),
@@ -1195,22 +1196,57 @@ consult(Files) :- '$consult_list'(Files).
     findall(D, ( '$defined'('?-'(_)), '?-'(D) ), Ds),
     '$run_directive_list'(Ds, Path, Ran, 0).
 '$run_directive_list'([], _, _, _).
+'$run_directive_list'(['$w_code'(Split)|Ds], Path, Ran, I) :- !,
+    '$w_chunks'(Ds, Terms, Rest),
+    '$w_code'(Split, Terms),
+    '$run_directive_list'(Rest, Path, Ran, I).
 '$run_directive_list'([D|Ds], Path, Ran, I) :-
     '$directive_skip'(D, Ran, I, I1, Skip),
     (   Skip == yes -> true ; '$run_user_directive'(Path, D) ),
     '$run_directive_list'(Ds, Path, Ran, I1).
 '$directive_skip'(_, none, I, I, no) :- !.
 '$directive_skip'('$source_messages'(_), _, I, I, yes) :- !.
+'$directive_skip'('$w_partial'(_, _, _), _, I, I, yes) :- !.
 '$directive_skip'(library_defined(_), _, I, I, no) :- !.
 '$directive_skip'(library_aliases(_), _, I, I, no) :- !.
 '$directive_skip'(_, Ran, I, I1, Skip) :-
     I1 is I + 1,
     (   I1 =< Ran -> Skip = yes ; Skip = no ).
+'$run_user_directive'(_, '$w_partial'(S, M, Cs)) :- !, '$w_partial'(S, M, Cs).
 '$run_user_directive'(Path, D) :-
     '$directive_place'(D, Path, G, Where),
     catch('$user_directive'(G, Where), E, '$directive_message'(Where, error, E)).
 '$directive_place'('$source_at'(L, G), Path, G, Path:L) :- !.
 '$directive_place'(G, _, G, none).
+% The loading steps of a compiled file whose directives come between its clauses (the load
+% right after the compile skips the partial ones, whose effect it has had):
+% '$w_code'(Split) and the '$w_chunk'(Terms) after it load the code of the predicates whose
+% clauses end above the directive that follows, first taking away the clauses that
+% '$w_partial'(Skel, Mark, Clauses) gave those of Split as a dynamic predicate, for the
+% directives that come between their clauses (the first of them, Mark first, replaces what the
+% predicate was).
+'$w_chunks'(['$w_chunk'(L)|Ds], Terms, Rest) :- !,
+    '$append'(L, Terms1, Terms),
+    '$w_chunks'(Ds, Terms1, Rest).
+'$w_chunks'(Ds, [], Ds).
+'$w_code'(Split, Terms) :-
+    '$w_drop_partials'(Split),
+    (   load_in_core(Terms) -> true
+    ;   nb_getval('$file_loading', P),
+        throw(error(domain_error(code_file, P), consult/1))
+    ).
+'$w_drop_partials'([]).
+'$w_drop_partials'([S|Ss]) :-
+    functor(S, N, A),
+    catch(abolish(N/A), _, true),
+    '$w_drop_partials'(Ss).
+'$w_partial'(S, first, Cs) :- !,
+    '$w_drop_partials'([S]),
+    (   '$has_static_code'(S) -> '$pred_manage'(S, 1) ; true ),
+    '$w_assert_all'(Cs).
+'$w_partial'(_, more, Cs) :- '$w_assert_all'(Cs).
+'$w_assert_all'([]).
+'$w_assert_all'([C|Cs]) :- assertz(C), '$w_assert_all'(Cs).
 % '$init_main'(G): the main goal of a script (initialization(G, main)): the run ends after it,
 % with status 0 when it succeeds, 1 when it fails or raises an error.
 '$init_main'(G) :-

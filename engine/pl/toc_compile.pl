@@ -33,6 +33,8 @@
 :- dynamic toc_ran_goals/4.      % toc_ran_goals(Goals, Items, Loaded, Messages): run, read, loaded, shown
 :- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
 :- dynamic toc_deferred/1.       % toc_deferred(Name/Arity): in core as a stub, see load_changed_preds/1
+:- dynamic toc_sym_index/4.     % toc_sym_index(Name, Arity, Module, I): symbol I of the section
+:- dynamic toc_plain_bound/1.    % toc_plain_bound(N): a directive that ran came after item N
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -74,7 +76,7 @@ compile_input(Preds) :-
     host_user_input(In),
     next_clause(In, user, 0, T),
     read_items(T, In, user, Items, []),
-    file_preds(Items, Preds, Tail, Directives0),
+    user_file_code(Items, Preds, Tail, Directives0),
     kept_messages_directive(Directives0, Directives),
     directive_pred(Directives, Tail).
 
@@ -92,6 +94,7 @@ user_preds1(Goal, Source) :-
     retractall(toc_ran_goals(_, _, _, _)),
     assertz(toc_ran_goals(0, 0, 0, 0)),
     retractall(toc_deferred(_)),
+    retractall(toc_plain_bound(_)),
     retractall(toc_consulting(_)),
     assertz(toc_consulting(Source)),
     (   catch(Goal, E, true) -> true
@@ -157,6 +160,7 @@ write_w_file(Preds, WFile) :-
     catch(write_section(Tables, Preds), E, true),
     set_output(Old),
     close(Out),
+    retractall(toc_sym_index(_, _, _, _)),
     (   var(E) -> true ; throw(E) ).
 
 % toc_compile_terms(+Clauses, -Preds): compiles a list of source terms (clauses, directives
@@ -176,7 +180,9 @@ compile_source_list([], T, T, Ds, Ds).
 compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
     reset_file_state,
     read_source(F, Items),
-    file_preds(Items, Preds, Preds1, FileDs0),
+    (   toc_lenient -> user_file_code(Items, Preds, Preds1, FileDs0)
+    ;   file_preds(Items, Preds, Preds1, FileDs0)
+    ),
     kept_messages_directive(FileDs0, FileDs),
     append(Ds0, FileDs, Ds1),
     compile_source_list(Fs, Preds1, T, Ds1, Ds).
@@ -255,7 +261,7 @@ read_items(T, In, F, Items, Rest) :-
     (   toc_lenient
     ->  user_term_items(T, Items, Items1),
         (   T = (:- include(_)) -> true ; log_items(Items, Items1) ),
-        (   plain_directive(T) -> run_read_directives ; true )
+        (   plain_directive(T) -> note_plain_bound(T), run_read_directives ; true )
     ;   item_of_term(T, Items, Items1)
     ),
     next_clause(In, F, 0, T1),
@@ -338,6 +344,26 @@ run_read_directives :-
     run_goals_from(Goals, Path, Ran, Ran1),
     retract(toc_ran_goals(_, Read1, Loaded1, Shown1)),
     assertz(toc_ran_goals(Ran1, Read1, Loaded1, Shown1)).
+
+% note_plain_bound(+Term): where a directive that looks at the program came; the code of the
+% clauses below it is loaded after it also when the compiled file is loaded (user_file_code/4).
+% A directive that cannot see which predicates the file defines (loading a library, setting a
+% flag) does not part the code.
+note_plain_bound((:- D)) :- blind_goal(D), !.
+note_plain_bound(_) :-
+    toc_ran_goals(_, Read, _, _),
+    (   toc_plain_bound(Read) -> true ; assertz(toc_plain_bound(Read)) ).
+
+blind_goal(G) :- var(G), !, fail.
+blind_goal(true).
+blind_goal((A, B)) :- blind_goal(A), blind_goal(B).
+blind_goal(use_module(L)) :- library_spec(L).
+blind_goal(use_module(L, _)) :- library_spec(L).
+blind_goal(ensure_loaded(L)) :- library_spec(L).
+blind_goal(set_prolog_flag(_, _)).
+blind_goal(style_check(_)).
+
+library_spec(L) :- nonvar(L), L = library(_).
 
 % load_changed_preds(+NewItems): the predicates with new clauses are not compiled at once: each
 % is loaded as a stub that, when a directive calls it, compiles and loads its clauses read so
@@ -436,8 +462,9 @@ nested_compile(G) :- call(G).
 
 % The compiler's state while it reads a file; a directive may consult another file, whose
 % compile uses the same tables.
-compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF)) :-
+compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB)) :-
     findall(toc_deferred(A1), toc_deferred(A1), DF),
+    findall(toc_plain_bound(A1), toc_plain_bound(A1), PB),
     findall(toc_local(A1, A2, A3), toc_local(A1, A2, A3), L),
     findall(toc_file_module(A1, A2), toc_file_module(A1, A2), FM),
     findall(toc_dynamic(A1, A2), toc_dynamic(A1, A2), D),
@@ -455,8 +482,8 @@ compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO
     findall(toc_consulting(A1), toc_consulting(A1), C),
     findall(toc_item_of(A1, A2), toc_item_of(A1, A2), IO).
 
-restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF)) :-
-    retractall(toc_deferred(_)),
+restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB)) :-
+    retractall(toc_deferred(_)), retractall(toc_plain_bound(_)),
     retractall(toc_local(_, _, _)), retractall(toc_file_module(_, _)),
     retractall(toc_dynamic(_, _)), retractall(toc_source_dir(_)), retractall(toc_lenient),
     retractall(toc_term_at(_, _)), retractall(toc_seen(_, _)), retractall(toc_last(_, _)),
@@ -464,7 +491,7 @@ restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, R
     retractall(toc_kept_message(_, _, _, _)), retractall(toc_read_failed),
     retractall(toc_read_item(_, _)), retractall(toc_ran_goals(_, _, _, _)),
     retractall(toc_consulting(_)), retractall(toc_item_of(_, _)),
-    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF]).
+    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB]).
 assert_all([]).
 assert_all([Fs|Fss]) :- assert_facts(Fs), assert_all(Fss).
 assert_facts([]).
@@ -749,6 +776,175 @@ file_preds(Items, Preds, Tail, Directives) :-
     ;   Directives = [('?-'(library_defined(Defined)) :- true)|Directives1]
     ).
 
+% user_file_code(+Items, -Preds, ?Tail, -Directives): the compiled predicates and directive
+% clauses of a user's file. When directives ran while it was read, a load of the compiled file
+% must give them the same program: the predicates whose clauses all come above the first of
+% them are in Preds; the code of the others is in loading steps among the directive goals,
+% placed after the directive that precedes their last clauses ('$w_code'(Split, Terms)), and a
+% predicate whose clauses are split by directives gets the clauses above each of them as a
+% dynamic predicate before that ('$w_partial'(Skeleton, first or more, Clauses)), until its code
+% is loaded.
+user_file_code(Items, Preds, Tail, Directives) :-
+    findall(B, toc_plain_bound(B), Bs0),
+    sort(Bs0, Bounds),
+    Bounds \== [],
+    length(Items, N),
+    toc_ran_goals(_, N, _, _), !,
+    staged_file_preds(Items, Bounds, Preds, Tail, Directives).
+user_file_code(Items, Preds, Tail, Directives) :-
+    file_preds(Items, Preds, Tail, Directives).
+
+staged_file_preds(Items, Bounds, Preds, Tail, Directives) :-
+    file_module(M),
+    record_local_preds(Items, M),
+    clause_groups(Items, [], Groups),
+    number_items(Items, 1, Bounds, 0, Numbered),
+    findall(S-(K-I), ( member(K-I, Numbered), item_sym(I, S) ), Pairs0),
+    keysort(Pairs0, Pairs),
+    sym_entries(Pairs, Table),
+    staged_groups(Groups, Table, Preds, Tail0, Steps),
+    export_aliases(Tail0, Tail),
+    init_goals(Items, Inits),
+    findall(K-X, member(step(K, X), Steps), StepPairs0),
+    keysort(StepPairs0, StepPairs),
+    staged_goals(Numbered, -1, StepPairs, Inits, Goals),
+    directive_clauses(Goals, Directives0),
+    % The library aliases are made first; those of names the file defines further down are
+    % then noted as replaced (the loading steps replace them).
+    findall(N/A, toc_local(N, A, user_local), Defined),
+    (   Defined == [] -> Directives1 = Directives0
+    ;   Directives1 = [('?-'(library_defined(Defined)) :- true)|Directives0]
+    ),
+    findall(N/A, toc_library_call(N, A), Calls),
+    (   Calls == [] -> Directives = Directives1
+    ;   Directives = [('?-'(library_aliases(Calls)) :- true)|Directives1]
+    ).
+
+% number_items(+Items, +Position, +Bounds, +K0, -Numbered): each item as K-Item, K the number of
+% directives above it that ran while the file was read.
+number_items([], _, _, _, []).
+number_items([I|Is], P, Bs, K0, [K-I|Ns]) :-
+    passed_bounds(Bs, P, K0, Bs1, K),
+    P1 is P + 1,
+    number_items(Is, P1, Bs1, K, Ns).
+
+passed_bounds([B|Bs], P, K0, Rest, K) :- B < P, !, K1 is K0 + 1, passed_bounds(Bs, P, K1, Rest, K).
+passed_bounds(Bs, _, K, Bs, K).
+
+% sym_entries(+Pairs, -Table): the clause items of each predicate, Sym-[K-Item, ...] in the
+% order of the source (Pairs sorted by Sym, stably).
+sym_entries([], []).
+sym_entries([S-E|Ps], [S-[E|Es]|T]) :-
+    same_sym_entries(Ps, S, Es, Rest),
+    sym_entries(Rest, T).
+
+same_sym_entries([S1-E|Ps], S, [E|Es], Rest) :- S1 == S, !, same_sym_entries(Ps, S, Es, Rest).
+same_sym_entries(Ps, _, [], Ps).
+
+% staged_groups(+Groups, +Table, -Preds, ?Tail, -Steps): the groups with clauses below the
+% first directive become steps step(K, code(Split, Terms)) and step(K, partial(Skel, Clauses)).
+staged_groups([], _, T, T, []).
+staged_groups([G|Gs], Table, Preds, T, Steps) :-
+    G = group(Sym, _, _),
+    memberchk(Sym-Entries, Table),
+    last_interval(Entries, Last),
+    (   Last > 0
+    ->  compile_group(G, GPs, []),
+        no_protected_pred(GPs),
+        toc_core_terms(GPs, Terms),
+        Sym = sym(M, N, A),
+        host_symbol_term(M, N, A, Skel),
+        partial_steps(Entries, Last, Skel, Steps, [step(Last, code(Split, Terms))|Steps1]),
+        (   Entries = [K0-_|_], K0 < Last -> Split = [Skel] ; Split = [] ),
+        Preds = Preds1
+    ;   compile_group(G, Preds, Preds1),
+        Steps = Steps1
+    ),
+    staged_groups(Gs, Table, Preds1, T, Steps1).
+
+last_interval([K-_], K) :- !.
+last_interval([_|Es], K) :- last_interval(Es, K).
+
+item_sym(clause(H0, _), Sym) :- head_of(H0, H), \+ dynamic_head(H), head_sym(H0, Sym).
+item_sym(asm(H, _), Sym) :- head_sym(H, Sym).
+
+% partial_steps(+Entries, +Last, +Skel, -Steps, ?Tail): for each interval K before Last with
+% clauses of the predicate, the step that adds them.
+partial_steps(Es, Last, Skel, Steps, T) :- partial_steps(Es, first, Last, Skel, Steps, T).
+
+% The first step of a predicate says so: it replaces what the predicate was.
+partial_steps([K-I|Es], Mark, Last, Skel, Steps, T) :-
+    K < Last, !,
+    partial_clause(I, Skel, C),
+    same_interval(Es, K, Skel, Cs, Rest),
+    chunks([C|Cs], [Ch|Chs]),
+    findall(step(K, partial(Skel, more, Ch1)), member(Ch1, Chs), KSteps),
+    Steps = [step(K, partial(Skel, Mark, Ch))|Steps0],
+    append(KSteps, Steps1, Steps0),
+    partial_steps(Rest, more, Last, Skel, Steps1, T).
+partial_steps(_, _, _, _, T, T).
+
+same_interval([K1-I|Es], K, Skel, [C|Cs], Rest) :- K1 =:= K, !,
+    partial_clause(I, Skel, C),
+    same_interval(Es, K, Skel, Cs, Rest).
+same_interval(Es, _, _, [], Es).
+
+% partial_clause(+Item, +Skeleton, -Clause): a clause as the dynamic predicate of Skeleton holds
+% it, its calls resolved as the compiled code resolves them.
+partial_clause(clause(H0, B), Skel, (H1 :- B1)) :-
+    head_of(H0, H),
+    H =.. [_|Args],
+    functor(Skel, F, _),
+    H1 =.. [F|Args],
+    localise_directive(B, B1).
+
+% staged_goals(+Numbered, +K0, +Steps, +Inits, -Goals): the directive goals of the items, the
+% steps of interval K (Steps sorted by K) before the goals of its first item, then the
+% initialization goals.
+staged_goals([], _, _, Inits, Inits).
+staged_goals([K-I|Ns], K0, Steps, Inits, Goals) :-
+    (   K =:= K0 -> Goals = Goals1, Steps1 = Steps
+    ;   take_steps(Steps, K, Partials, Codes, Steps1),
+        step_goals(Partials, Codes, Goals, Goals1)
+    ),
+    item_goal(I, Goals1, Goals2),
+    staged_goals(Ns, K, Steps1, Inits, Goals2).
+
+take_steps([K1-X|Ss], K, Partials, Codes, Rest) :- K1 =< K, !,
+    (   X = partial(S, M, Cs) -> Partials = ['$w_partial'(S, M, Cs)|Partials1], Codes = Codes1
+    ;   X = code(Sp, Ts), Partials = Partials1, Codes = [Sp-Ts|Codes1]
+    ),
+    take_steps(Ss, K, Partials1, Codes1, Rest).
+take_steps(Ss, _, [], [], Ss).
+
+% The code goes in chunks of a few instruction terms ('$w_code'(Split) and the '$w_chunk'(Terms)
+% that follow it), and the clauses of a partial predicate likewise: one clause with a long list
+% would take long to compile.
+step_goals(Partials, Codes, Goals, T) :-
+    (   Codes == [] -> Tail0 = T
+    ;   merge_code_steps(Codes, Split, Terms),
+        chunks(Terms, Chunks),
+        findall('$w_chunk'(C), member(C, Chunks), ChunkGoals),
+        append(['$w_code'(Split)|ChunkGoals], T, Tail0)
+    ),
+    append(Partials, Tail0, Goals).
+
+chunks([], []) :- !.
+chunks(L, [C|Cs]) :- take(48, L, C, Rest), chunks(Rest, Cs).
+
+take(N, [X|Xs], [X|Ys], Rest) :- N > 0, !, N1 is N - 1, take(N1, Xs, Ys, Rest).
+take(_, Rest, [], Rest).
+
+merge_code_steps([], [], []).
+merge_code_steps([Sp-Ts|Cs], Split, Terms) :-
+    merge_code_steps(Cs, Split1, Terms1),
+    append(Sp, Split1, Split),
+    append(Ts, Terms1, Terms).
+
+load_step('$w_code'(_)).
+load_step('$w_chunk'(_)).
+load_step('$w_partial'(_, _, _)).
+
 % export_aliases: in a module file each exported predicate, defined in user, is also reachable
 % under the module's own name (Name__M_Module calls) through a one-instruction predicate.
 export_aliases(Ps, Ps) :- \+ toc_file_module(_, _), !.
@@ -920,18 +1116,22 @@ toc_user_goal(G, G).
 % The goals of initialization/1 directives run after all the others of their file.
 directive_goals(Items, Goals) :-
     directive_goals(Items, Goals, Inits),
+    init_goals(Items, Inits).
+
+init_goals(Items, Inits) :-
     findall(call(G), member(init(G), Items), Inits0),
     findall('$init_main'(G), member(init_main(G), Items), Mains),
     append(Inits0, Mains, Inits).
 
 directive_goals([], T, T).
-directive_goals([directive(D)|Is], [D|Gs], T) :- !, directive_goals(Is, Gs, T).
-directive_goals([clause(H0, B)|Is], [G|Gs], T) :-
+directive_goals([I|Is], Gs, T) :- item_goal(I, Gs, Gs1), directive_goals(Is, Gs1, T).
+
+item_goal(directive(D), [D|T], T) :- !.
+item_goal(clause(H0, B), [G|T], T) :-
     head_of(H0, H), dynamic_head(H), !,
     (   B == true -> C = H0 ; C = (H0 :- B) ),
-    (   toc_lenient -> G = '$file_clause'(C) ; G = assertz(C) ),
-    directive_goals(Is, Gs, T).
-directive_goals([_|Is], Gs, T) :- directive_goals(Is, Gs, T).
+    (   toc_lenient -> G = '$file_clause'(C) ; G = assertz(C) ).
+item_goal(_, T, T).
 
 directive_pred([], []) :- !.
 directive_pred(Cs, Preds) :-
@@ -939,7 +1139,7 @@ directive_pred(Cs, Preds) :-
 
 directive_clauses([], []).
 directive_clauses([D|Ds], [('?-'(D2) :- true)|Cs]) :-
-    localise_directive(D, D2),
+    (   load_step(D) -> D2 = D ; localise_directive(D, D2) ),
     directive_clauses(Ds, Cs).
 
 localise_directive(D, D) :- var(D), !.
@@ -2429,7 +2629,8 @@ asm_operand(K, X, _) :- host_error(K-X, 'bad operand').
 % section_tables(+Preds, -Tables): the modules and symbols of a section, checked against the
 % limits of the engine's reader before anything is written.
 section_tables(Preds, tables(Mods, Syms)) :-
-    preds_symbols(Preds, [], Syms0),
+    retractall(toc_sym_index(_, _, _, _)),
+    preds_symbols(Preds, 0, _, [], Syms0),
     reverse(Syms0, Syms),
     syms_modules(Syms, [user], Mods0),
     reverse(Mods0, Mods),
@@ -2447,23 +2648,30 @@ write_section(tables(Mods, Syms), Preds) :-
     (   NP =:= 0 -> write(' ') ; true ), nl,
     write_preds(Preds, Syms).
 
-preds_symbols([], S, S).
-preds_symbols([pred(Sym, Code)|Ps], S0, S) :-
-    add_sym(Sym, S0, S1),
-    code_symbols(Code, S1, S2),
-    preds_symbols(Ps, S2, S).
+% The symbols in order of first appearance, each noted with its index (toc_sym_index/4, looked
+% up by name), so that neither collecting nor writing them searches a list.
+preds_symbols([], N, N, S, S).
+preds_symbols([pred(Sym, Code)|Ps], N0, N, S0, S) :-
+    add_sym(Sym, N0, N1, S0, S1),
+    code_symbols(Code, N1, N2, S1, S2),
+    preds_symbols(Ps, N2, N, S2, S).
 
-add_sym(Sym, S, S) :- memberchk(Sym, S), !.
-add_sym(Sym, S, [Sym|S]).
+add_sym(sym(M, Nm, A), N, N, S, S) :- toc_sym_index(Nm, A, M, _), !.
+add_sym(Sym, N0, N, S, [Sym|S]) :-
+    Sym = sym(M, Nm, A),
+    assertz(toc_sym_index(Nm, A, M, N0)),
+    N is N0 + 1.
 
-code_symbols([], S, S).
-code_symbols([ins(Name, Ops)|Is], S0, S) :-
+code_symbols([], N, N, S, S).
+code_symbols([ins(Name, Ops)|Is], N0, N, S0, S) :-
     instr_symbols(Name, Ops, Syms),
-    add_syms(Syms, S0, S1),
-    code_symbols(Is, S1, S).
+    add_syms(Syms, N0, N1, S0, S1),
+    code_symbols(Is, N1, N, S1, S).
 
-add_syms([], S, S).
-add_syms([Y|Ys], S0, S) :- add_sym(Y, S0, S1), add_syms(Ys, S1, S).
+add_syms([], N, N, S, S).
+add_syms([Y|Ys], N0, N, S0, S) :- add_sym(Y, N0, N1, S0, S1), add_syms(Ys, N1, N, S1, S).
+
+sym_index(sym(M, N, A), I) :- toc_sym_index(N, A, M, I0), !, I = I0.
 
 instr_symbols(arglabel, [K, Key, _], Ss) :- !, ( ( K == c ; K == s ) -> Ss = [Key] ; Ss = [] ).
 instr_symbols(Name, Ops, Ss) :-
@@ -2507,7 +2715,7 @@ index_of(X, [Y|Ys], I0, I) :- ( X == Y -> I = I0 ; I1 is I0 + 1, index_of(X, Ys,
 
 write_preds([], _).
 write_preds([pred(Sym, Code)|Ps], Syms) :-
-    index_of(Sym, Syms, 0, SI),
+    sym_index(Sym, SI),
     write(SI), write(' 0'),
     write_code(Code, Syms),
     write(' '), nl,
@@ -2522,7 +2730,7 @@ write_code([ins(Name, Ops)|Is], Syms) :-
 
 write_operands(arglabel, _, [K, Key, L], Syms) :- !,
     write(' '), write(K),
-    (   ( K == c ; K == s ) -> index_of(Key, Syms, 0, KI), write(' '), write(KI)
+    (   ( K == c ; K == s ) -> sym_index(Key, KI), write(' '), write(KI)
     ;   K == l -> write(' l')
     ;   write(' '), write_value(d, Key, Syms)
     ),
@@ -2542,7 +2750,7 @@ write_values([K|Ks], [V|Vs], Syms) :-
     write(' '), write_value(K, V, Syms),
     write_values(Ks, Vs, Syms).
 
-write_value(K, V, Syms) :- memberchk(K, [a, f, p]), !, index_of(V, Syms, 0, I), write(I).
+write_value(K, V, _) :- memberchk(K, [a, f, p]), !, sym_index(V, I), write(I).
 write_value(d, f(F), _) :- !, float_text(F, T), write(T).
 write_value(d, F, _) :- float(F), !, float_text(F, T), write(T).
 write_value(_, V, _) :- write(V).
