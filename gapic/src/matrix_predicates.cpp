@@ -38,30 +38,29 @@ bool inside_flat(const Call &call) {
     return call.as<Matrix>(1)->insideFlat(i) || call.out_of_range(2, "index", i);
 }
 
+// A number of an int or float matrix read from the term t, bound to it, and added (integers
+// wrap around).
+bool read_number(long t, int32_t *v) { return gapic_get_int(t, v); }
+bool read_number(long t, double *v) { return gapic_get_float(t, v); }
+bool bind_number(long t, int32_t v) { return gapic_bind_int(t, v); }
+bool bind_number(long t, double v) { return gapic_bind_float(t, v); }
+int32_t plus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+double plus(double a, double b) { return a + b; }
+
 // How each element kind is read from an argument into a position, bound to a result, and added.
-struct int_io {
-    static bool store(long t, int32_t *slot) {
-        int v;
-        if (!gapic_get_int(t, &v)) return false;
+template <class T>
+struct number_io {
+    static bool store(long t, T *slot) {
+        T v;
+        if (!read_number(t, &v)) return false;
         *slot = v;
         return true;
     }
-    static bool bind(long t, int32_t v) { return gapic_bind_int(t, v); }
-    static bool add(long t, int32_t *slot) {
-        int v;
-        if (!gapic_get_int(t, &v)) return false;
-        *slot = static_cast<int32_t>(static_cast<uint32_t>(*slot) + static_cast<uint32_t>(v));
-        return true;
-    }
-};
-
-struct float_io {
-    static bool store(long t, double *slot) { return gapic_get_float(t, slot); }
-    static bool bind(long t, double v) { return gapic_bind_float(t, v); }
-    static bool add(long t, double *slot) {
-        double v;
-        if (!gapic_get_float(t, &v)) return false;
-        *slot += v;
+    static bool bind(long t, T v) { return bind_number(t, v); }
+    static bool add(long t, T *slot) {
+        T v;
+        if (!read_number(t, &v)) return false;
+        *slot = plus(*slot, v);
         return true;
     }
 };
@@ -125,8 +124,8 @@ struct matrix_predicates {
     static bool get_size(Call &call) { return gapic_bind_int(call.ref(2), matrix(call).size()); }
 };
 
-using int_predicates = matrix_predicates<int_matrix, int_io>;
-using float_predicates = matrix_predicates<float_matrix, float_io>;
+using int_predicates = matrix_predicates<int_matrix, number_io<int32_t>>;
+using float_predicates = matrix_predicates<float_matrix, number_io<double>>;
 using atom_predicates = matrix_predicates<atom_matrix, atom_io>;
 
 // The packed matrix: positions checked against its shape as for the dense ones.
