@@ -86,13 +86,7 @@
     X(gapic_system_exit, 0) \
     X(try_mkdir, 1)
 
-#define GAPIC_BRIDGE_PREDICATES(X) \
-    GAPIC_ARRAY_PREDICATES(X)      \
-    GAPIC_TIMER_PREDICATES(X)      \
-    GAPIC_OBJECT_PREDICATES(X)     \
-    GAPIC_SERVICE_PREDICATES(X)
-
-// The matrices (matrix_predicates.cpp), bound one by one by name: Matrix is the kind's handle.
+// The matrices (matrix_predicates.cpp): Matrix is the kind's handle.
 #define GAPIC_MATRIX_PREDICATES_OF(P, kind, Matrix)                                      \
     P(kind##_matrix_get_rows, 2, Matrix, Term)         /* (+M, ?Rows) */                 \
     P(kind##_matrix_get_cols, 2, Matrix, Term)         /* (+M, ?Cols) */                 \
@@ -122,6 +116,12 @@
     P(int_array_eff_put_array, 3, EffMatrix, Int, Term)      /* (+M, +I, +V) */          \
     P(int_array_eff_get_array, 3, EffMatrix, Int, Term)      /* (+M, +I, ?V) */
 
+#define GAPIC_BRIDGE_PREDICATES(X) \
+    GAPIC_ARRAY_PREDICATES(X)      \
+    GAPIC_MATRIX_PREDICATES(X)     \
+    GAPIC_TIMER_PREDICATES(X)      \
+    GAPIC_OBJECT_PREDICATES(X)     \
+    GAPIC_SERVICE_PREDICATES(X)
+
 GAPIC_DECLARE_PREDICATES(GAPIC_BRIDGE_PREDICATES)
-GAPIC_DECLARE_PREDICATES(GAPIC_MATRIX_PREDICATES)
 extern "C" int gapic_module_init_gapic_bridgelib(machine *m);
