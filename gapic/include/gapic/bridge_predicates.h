@@ -1,8 +1,8 @@
-// The bridge's foreign predicates, each once. The table-driven ones are rows P(name, arity,
-// forms...) of the lists below, read by the driver of gapic/predicate_table.h where each list's
-// file expands it (Term: any term, outputs included; Int, Float: an integer, a float; the other
-// forms are named in that file). use_plugin(bridge) binds GAPIC_BRIDGE_PREDICATES through the
-// entry gapic_plugin_bridge/2; GAPIC_WHO(name) is the "name/arity" a function runs under.
+// The bridge's foreign predicates, each once, as rows P(name, arity, forms...) of the lists
+// below, read by the driver of gapic/predicate_table.h where each list's file expands it (Term:
+// any term, outputs included; Int, Float: an integer, a float; the other forms are named in that
+// file). use_plugin(bridge) binds GAPIC_BRIDGE_PREDICATES through the entry gapic_plugin_bridge/2;
+// GAPIC_WHO(name) is the "name/arity" a function runs under.
 #pragma once
 
 #include "gapic/plugin_table.h"
@@ -69,22 +69,26 @@
     P(gapic_test_parray_create, 1, Term)          /* (-Array) */                         \
     P(gapic_test_parray_add, 3, Term, Term, Term) /* (+Array, +Term, ?Index) */
 
-// The system utilities and start-up predicates, written out by hand: X(name, arity).
-#define GAPIC_SERVICE_PREDICATES(X) \
-    X(acc_concat_atom_array, 2) \
-    X(append_directory, 2) \
-    X(concat_atom_array, 3) \
-    X(gapic_delayed_initialization, 0) \
-    X(gapic_get_date, 1) \
-    X(gapic_get_memusage, 1) \
-    X(gapic_get_pid, 1) \
-    X(gapic_get_random_time, 1) \
-    X(gapic_mmap_get_length, 2) \
-    X(gapic_module_init_gapic_db, 0) \
-    X(gapic_print_tab, 2) \
-    X(gapic_show_progress, 2) \
-    X(gapic_system_exit, 0) \
-    X(try_mkdir, 1)
+// The system utilities (system_utilities.cpp): Mmap is a "gapic_mmap" handle, LenientInt an
+// integer, any other term read as -1 after the type message.
+#define GAPIC_SERVICE_PREDICATES(P)                                                      \
+    P(acc_concat_atom_array, 2, Term, Term)        /* always fails */                    \
+    P(append_directory, 2, Term, Term)             /* (+Parts, ?Path) */                 \
+    P(concat_atom_array, 3, Term, Term, Term)      /* always fails */                    \
+    P(gapic_get_date, 1, Term)                     /* (?Date) */                         \
+    P(gapic_get_memusage, 1, Term)                 /* (?Bytes): always 0 */              \
+    P(gapic_get_pid, 1, Term)                      /* (?Pid) */                          \
+    P(gapic_get_random_time, 1, Term)              /* (?Seed) */                         \
+    P(gapic_mmap_get_length, 2, Mmap, Term)        /* (+Map, ?Length) */                 \
+    P(gapic_print_tab, 2, LenientInt, Term)        /* (+Width, +Term) */                 \
+    P(gapic_show_progress, 2, LenientInt, Term)    /* (+Every, +Text) */                 \
+    P(gapic_system_exit, 0)                        /* ends the process */                \
+    P(try_mkdir, 1, Term)                          /* (+Dir) */
+
+// The start-up predicates (module_init.cpp).
+#define GAPIC_START_UP_PREDICATES(P)                                                     \
+    P(gapic_delayed_initialization, 0)                                                   \
+    P(gapic_module_init_gapic_db, 0)
 
 // The matrices (matrix_predicates.cpp): Matrix is the kind's handle.
 #define GAPIC_MATRIX_PREDICATES_OF(P, kind, Matrix)                                      \
@@ -121,7 +125,8 @@
     GAPIC_MATRIX_PREDICATES(X)     \
     GAPIC_TIMER_PREDICATES(X)      \
     GAPIC_OBJECT_PREDICATES(X)     \
-    GAPIC_SERVICE_PREDICATES(X)
+    GAPIC_SERVICE_PREDICATES(X)    \
+    GAPIC_START_UP_PREDICATES(X)
 
 GAPIC_DECLARE_PREDICATES(GAPIC_BRIDGE_PREDICATES)
 extern "C" int gapic_module_init_gapic_bridgelib(machine *m);
