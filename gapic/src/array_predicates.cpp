@@ -6,105 +6,92 @@
 
 #include "gapic/arrays.h"
 #include "gapic/bridge_predicates.h"
-#include "gapic/foreign.h"
 #include "gapic/predicate_table.h"
+
+namespace gapic_arrays {
+
+using gapic::Call;
+using gapic::Float;
+using gapic::Int;
+using gapic::Term;
+
+constexpr gapic::ArgForm IntArray = gapic::handle<int_array>(&gapic_int_array_type);
+constexpr gapic::ArgForm FloatArray = gapic::handle<float_array>(&gapic_float_array_type);
+constexpr gapic::ArgForm AtomArray = gapic::handle<atom_array>(&gapic_atom_array_type);
+constexpr gapic::ArgForm WeightedIntArray = gapic::handle<weighted_int_array>(&gapic_weighted_int_array_type);
+constexpr gapic::ArgForm WeightedFloatArray = gapic::handle<weighted_float_array>(&gapic_weighted_float_array_type);
+constexpr gapic::ArgForm WeightedAtomArray = gapic::handle<weighted_atom_array>(&gapic_weighted_atom_array_type);
 
 namespace {
 
-template <class W>
-typename W::basic_type *array_of(long handle, const char *who) {
-    return gapic_handle_arg<W>(who, 1, handle);
-}
-
-// Reads a scalar argument of the array's element kind (integers for int_array, floats for
-// float_array; an integer is not taken for a float).
-bool read_scalar(long t, int *out) { return gapic_get_int(t, out); }
-bool read_scalar(long t, double *out) { return gapic_get_float(t, out); }
+// A scalar argument as the row's form read it: an Int or a Float.
+void read_scalar(const Call &call, int i, int *out) { *out = call.integer(i); }
+void read_scalar(const Call &call, int i, double *out) { *out = call.real(i); }
 bool bind_scalar(long t, int v) { return gapic_bind_int(t, v); }
 bool bind_scalar(long t, double v) { return gapic_bind_float(t, v); }
 
 // The predicates shared by int_array and float_array.
-template <class W>
+template <class Array>
 struct scalar_array_predicates {
-    using array = typename W::basic_type;
-    using value_type = typename array::value_type;
+    using value_type = typename Array::value_type;
 
-    static bool pushback(const char *who) {
-        const long h = gapic_arg(1);
+    static Array &array(const Call &call) { return *call.as<Array>(1); }
+    static value_type scalar(const Call &call, int i) {
         value_type v;
-        if (!read_scalar(gapic_arg(2), &v)) return false;
-        array *a = array_of<W>(h, who);
-        if (a == nullptr) return false;
-        refuse_size(static_cast<int64_t>(a->getSize()) + 1);
-        a->pushback(v);
+        read_scalar(call, i, &v);
+        return v;
+    }
+
+    static bool pushback(Call &call) {
+        Array &a = array(call);
+        refuse_size(static_cast<int64_t>(a.getSize()) + 1);
+        a.pushback(scalar(call, 2));
         return true;
     }
 
-    static bool get(const char *who) {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(3);
-        int i;
-        if (!gapic_get_int(gapic_arg(2), &i)) return false;
-        array *a = array_of<W>(h, who);
-        if (a == nullptr) return false;
-        if (i < 0 || i >= a->getSize()) return gapic_report_index(who, 2, i);
-        return bind_scalar(out, a->values[static_cast<size_t>(i)]);
+    static bool get(Call &call) {
+        const Array &a = array(call);
+        return call.index_below(2, a.getSize()) && bind_scalar(call.ref(3), a.values[static_cast<size_t>(call.integer(2))]);
     }
 
     // set (add = false) and add_value (add = true): grow to index+1, then store or add.
-    static bool store(const char *who, bool add) {
-        const long h = gapic_arg(1);
-        int i;
-        value_type v;
-        if (!gapic_get_int(gapic_arg(2), &i) || !read_scalar(gapic_arg(3), &v)) return false;
-        array *a = array_of<W>(h, who);
-        if (a == nullptr) return false;
-        if (i < 0) return gapic_report_index(who, 2, i);
+    template <bool add>
+    static bool store(Call &call) {
+        Array &a = array(call);
+        const int i = call.integer(2);
+        if (i < 0) return call.out_of_range(2, "index", i);
         refuse_size(static_cast<int64_t>(i) + 1);
-        const value_type old = i < a->getSize() ? a->values[static_cast<size_t>(i)] : value_type{};
+        const value_type v = scalar(call, 3);
+        const value_type old = i < a.getSize() ? a.values[static_cast<size_t>(i)] : value_type{};
         const value_type stored = add ? checked_add(old, v) : v;
-        a->expandTo(i + 1);
-        a->values[static_cast<size_t>(i)] = stored;
+        a.expandTo(i + 1);
+        a.values[static_cast<size_t>(i)] = stored;
         return true;
     }
 
-    static bool expand_to(const char *who) {
-        const long h = gapic_arg(1);
-        int n;
-        if (!gapic_get_int(gapic_arg(2), &n)) return false;
-        array *a = array_of<W>(h, who);
-        if (a == nullptr) return false;
-        if (n < 0) return gapic_report_index(who, 2, n);
-        a->expandTo(n);
+    static bool expand_to(Call &call) {
+        const int n = call.integer(2);
+        if (n < 0) return call.out_of_range(2, "index", n);
+        array(call).expandTo(n);
         return true;
     }
 
-    static bool remove_all(const char *who) {
-        array *a = array_of<W>(gapic_arg(1), who);
-        if (a == nullptr) return false;
-        a->values.clear();
+    static bool remove_all(Call &call) {
+        array(call).values.clear();
         return true;
     }
 
-    static bool get_size(const char *who) {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(2);
-        array *a = array_of<W>(h, who);
-        return a != nullptr && gapic_bind_int(out, a->getSize());
-    }
+    static bool get_size(Call &call) { return gapic_bind_int(call.ref(2), array(call).getSize()); }
 
     // Replaces the contents by a proper list; anything else leaves the array as it was.
-    static bool set_list(const char *who) {
-        const long h = gapic_arg(1);
-        const long list = gapic_arg(2);
-        array *a = array_of<W>(h, who);
-        if (a == nullptr) return false;
+    static bool set_list(Call &call) {
+        const long list = call.ref(2);
         int n;
         if (!list_length(list, &n)) return false;
         refuse_size(n);
-        array fresh;
+        Array fresh;
         if (!fresh.PutPrologList(list, 0, n)) return false;
-        a->values.swap(fresh.values);
+        array(call).values.swap(fresh.values);
         return true;
     }
 
@@ -122,70 +109,50 @@ struct scalar_array_predicates {
     static double checked_add(double a, double b) { return a + b; }
 };
 
-using int_predicates = scalar_array_predicates<gapic_int_array_collectable>;
-using float_predicates = scalar_array_predicates<gapic_float_array_collectable>;
+using int_predicates = scalar_array_predicates<int_array>;
+using float_predicates = scalar_array_predicates<float_array>;
 
-// A weighted pushback: the term W*V (any compound of two or more arguments).
-template <class W>
-bool weighted_pushback(const char *who, const char *kind_message) {
-    const long h = gapic_arg(1);
-    const long element = gapic_arg(2);
-    using array = typename W::basic_type;
-    typename array::value_type v;
-    const gapic_read_result r = array::element::read(gapic_value(element), &v);
+// A pushback of an element read by the array's own reader (W*V for the weighted arrays); an
+// element of the wrong kind is refused with kind_message.
+template <class Array, const char *kind_message>
+bool pushback_element(Call &call) {
+    typename Array::value_type v;
+    const gapic_read_result r = Array::element::read(gapic_value(call.ref(2)), &v);
     if (r == gapic_read_result::wrong_kind) std::cerr << kind_message;
     if (r != gapic_read_result::ok) return false;
-    array *a = array_of<W>(h, who);
-    if (a == nullptr) return false;
-    a->values.push_back(std::move(v));
+    call.as<Array>(1)->values.push_back(std::move(v));
     return true;
 }
 
+constexpr char weighted_int_kind[] = "weighted_int_array::pushback: arg 1,2 is not of correct type\n";
+constexpr char weighted_float_kind[] = "weighted_float_array::pushback: arg 1,2 is not of correct type\n";
+constexpr char weighted_atom_kind[] = "weighted_atom_array::pushback: arg 1,2 is not of correct type\n";
+constexpr char atom_kind[] = "atom_array::pushback: arg 1 is not of correct type\n";
+
 }  // namespace
 
-// Defines the foreign predicate `name`/`arity`; the body sees that indicator as `who`.
-#define GAPIC_ARRAY_PREDICATE(name, arity, body)                       \
-    int name(machine *m) {                                             \
-        static constexpr const char *who = GAPIC_WHO(name);            \
-        return gapic_foreign_call(m, who, [] { return body; });        \
-    }
+namespace body {
 
-// The predicates that int_array and float_array share.
-#define GAPIC_SCALAR_ARRAY_PREDICATES(kind)                                                 \
-    GAPIC_ARRAY_PREDICATE(kind##_array_pushback, 2, kind##_predicates::pushback(who))       \
-    GAPIC_ARRAY_PREDICATE(kind##_array_get, 3, kind##_predicates::get(who))                 \
-    GAPIC_ARRAY_PREDICATE(kind##_array_set, 3, kind##_predicates::store(who, false))        \
-    GAPIC_ARRAY_PREDICATE(kind##_array_add_value, 3, kind##_predicates::store(who, true))   \
-    GAPIC_ARRAY_PREDICATE(kind##_array_expand_to, 2, kind##_predicates::expand_to(who))     \
-    GAPIC_ARRAY_PREDICATE(kind##_array_remove_all, 1, kind##_predicates::remove_all(who))   \
-    GAPIC_ARRAY_PREDICATE(kind##_array_get_size, 2, kind##_predicates::get_size(who))       \
-    GAPIC_ARRAY_PREDICATE(kind##_array_set_list, 2, kind##_predicates::set_list(who))
+#define GAPIC_SCALAR_ARRAY_BODIES(kind)                                                       \
+    constexpr gapic::Body kind##_array_pushback = kind##_predicates::pushback;                \
+    constexpr gapic::Body kind##_array_get = kind##_predicates::get;                          \
+    constexpr gapic::Body kind##_array_set = kind##_predicates::store<false>;                 \
+    constexpr gapic::Body kind##_array_add_value = kind##_predicates::store<true>;            \
+    constexpr gapic::Body kind##_array_expand_to = kind##_predicates::expand_to;              \
+    constexpr gapic::Body kind##_array_remove_all = kind##_predicates::remove_all;            \
+    constexpr gapic::Body kind##_array_get_size = kind##_predicates::get_size;                \
+    constexpr gapic::Body kind##_array_set_list = kind##_predicates::set_list;
+GAPIC_SCALAR_ARRAY_BODIES(int)
+GAPIC_SCALAR_ARRAY_BODIES(float)
+#undef GAPIC_SCALAR_ARRAY_BODIES
 
-#define GAPIC_WEIGHTED_ARRAY_PUSHBACK(kind)                                                 \
-    GAPIC_ARRAY_PREDICATE(weighted_##kind##_array_pushback, 2,                              \
-                          weighted_pushback<gapic_weighted_##kind##_array_collectable>(     \
-                              who, "weighted_" #kind "_array::pushback: arg 1,2 is not of correct type\n"))
+constexpr gapic::Body weighted_int_array_pushback = pushback_element<weighted_int_array, weighted_int_kind>;
+constexpr gapic::Body weighted_float_array_pushback = pushback_element<weighted_float_array, weighted_float_kind>;
+constexpr gapic::Body weighted_atom_array_pushback = pushback_element<weighted_atom_array, weighted_atom_kind>;
+constexpr gapic::Body atom_array_pushback = pushback_element<atom_array, atom_kind>;
 
-GAPIC_SCALAR_ARRAY_PREDICATES(int)
-GAPIC_SCALAR_ARRAY_PREDICATES(float)
+}  // namespace body
 
-GAPIC_WEIGHTED_ARRAY_PUSHBACK(int)
-GAPIC_WEIGHTED_ARRAY_PUSHBACK(float)
-GAPIC_WEIGHTED_ARRAY_PUSHBACK(atom)
+GAPIC_PREDICATE_TABLE(GAPIC_ARRAY_PREDICATES)
 
-int atom_array_pushback(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(atom_array_pushback), [] {
-        const long h = gapic_arg(1);
-        const long element = gapic_arg(2);
-        if (!is_atom(gapic_value(element))) {
-            std::cerr << "atom_array::pushback: arg 1 is not of correct type\n";
-            return false;
-        }
-        atom_array *a = array_of<gapic_atom_array_collectable>(h, GAPIC_WHO(atom_array_pushback));
-        if (a == nullptr) return false;
-        GAPIC_atom atom;
-        atom.set(gapic_value(element));
-        a->values.push_back(std::move(atom));
-        return true;
-    });
-}
+}  // namespace gapic_arrays

@@ -1,48 +1,66 @@
 // Foreign predicates of the matrices. A1 is always the handle. A wrong argument kind, an index
 // outside the shape or a shape out of range is reported and the predicate fails without
 // changing the matrix.
-#include <iostream>
+#include <string>
 
-#include "gapic/foreign.h"
+#include "gapic/bridge_predicates.h"
 #include "gapic/matrices.h"
 #include "gapic/predicate_table.h"
 
+namespace gapic_matrices {
+
+using gapic::Call;
+using gapic::Int;
+using gapic::Term;
+
+constexpr gapic::ArgForm IntMatrix = gapic::handle<int_matrix>(&gapic_int_matrix_type);
+constexpr gapic::ArgForm FloatMatrix = gapic::handle<float_matrix>(&gapic_float_matrix_type);
+constexpr gapic::ArgForm AtomMatrix = gapic::handle<atom_matrix>(&gapic_atom_matrix_type);
+constexpr gapic::ArgForm EffMatrix = gapic::handle<IntMatrixEff>(&gapic_int_array_eff_type);
+
 namespace {
 
-template <class W>
-typename W::basic_type *matrix_of(long handle, const char *who) {
-    return gapic_handle_arg<W>(who, 1, handle);
+bool report_shape(const Call &call, long rows, long cols) {
+    return call.fail("shape out of range: " + std::to_string(rows) + " x " + std::to_string(cols));
 }
 
-bool report_shape(const char *who, long rows, long cols) {
-    std::cerr << who << ": shape out of range: " << rows << " x " << cols << std::endl;
-    return false;
+// Whether arguments 2 and 3 are a position (r, c) inside the matrix of argument 1 (dense or packed).
+template <class Matrix>
+bool inside(const Call &call) {
+    const Matrix &x = *call.as<Matrix>(1);
+    return call.index_below(2, x.rows) && call.index_below(3, x.cols);
 }
+
+// Whether argument 2 is a flat index inside the matrix of argument 1.
+template <class Matrix>
+bool inside_flat(const Call &call) {
+    const int i = call.integer(2);
+    return call.as<Matrix>(1)->insideFlat(i) || call.out_of_range(2, "index", i);
+}
+
+// A number of an int or float matrix read from the term t, bound to it, and added (integers
+// wrap around).
+bool read_number(long t, int32_t *v) { return gapic_get_int(t, v); }
+bool read_number(long t, double *v) { return gapic_get_float(t, v); }
+bool bind_number(long t, int32_t v) { return gapic_bind_int(t, v); }
+bool bind_number(long t, double v) { return gapic_bind_float(t, v); }
+int32_t plus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+double plus(double a, double b) { return a + b; }
 
 // How each element kind is read from an argument into a position, bound to a result, and added.
-struct int_io {
-    static bool store(long t, int32_t *slot) {
-        int v;
-        if (!gapic_get_int(t, &v)) return false;
+template <class T>
+struct number_io {
+    static bool store(long t, T *slot) {
+        T v;
+        if (!read_number(t, &v)) return false;
         *slot = v;
         return true;
     }
-    static bool bind(long t, int32_t v) { return gapic_bind_int(t, v); }
-    static bool add(long t, int32_t *slot) {
-        int v;
-        if (!gapic_get_int(t, &v)) return false;
-        *slot = static_cast<int32_t>(static_cast<uint32_t>(*slot) + static_cast<uint32_t>(v));
-        return true;
-    }
-};
-
-struct float_io {
-    static bool store(long t, double *slot) { return gapic_get_float(t, slot); }
-    static bool bind(long t, double v) { return gapic_bind_float(t, v); }
-    static bool add(long t, double *slot) {
-        double v;
-        if (!gapic_get_float(t, &v)) return false;
-        *slot += v;
+    static bool bind(long t, T v) { return bind_number(t, v); }
+    static bool add(long t, T *slot) {
+        T v;
+        if (!read_number(t, &v)) return false;
+        *slot = plus(*slot, v);
         return true;
     }
 };
@@ -52,217 +70,127 @@ struct atom_io {
     static bool bind(long t, const GAPIC_atom &v) { return gapic_bind_cell(t, v.cell()); }
 };
 
-template <class W, class IO>
+template <class Matrix, class IO>
 struct matrix_predicates {
-    using matrix = typename W::basic_type;
-    using value_type = typename matrix::value_type;
+    using value_type = typename Matrix::value_type;
 
-    // Reads r and c (arguments 2 and 3) and checks them against the shape.
-    static matrix *position(const char *who, int *r, int *c) {
-        const long h = gapic_arg(1);
-        if (!gapic_get_int(gapic_arg(2), r) || !gapic_get_int(gapic_arg(3), c)) return nullptr;
-        matrix *x = matrix_of<W>(h, who);
-        if (x == nullptr) return nullptr;
-        if (*r < 0 || *r >= x->rows) return gapic_report_index(who, 2, *r), nullptr;
-        if (*c < 0 || *c >= x->cols) return gapic_report_index(who, 3, *c), nullptr;
-        return x;
-    }
+    static Matrix &matrix(const Call &call) { return *call.as<Matrix>(1); }
+    // The element at the position of arguments 2 and 3, which inside() has checked.
+    static value_type &at(const Call &call) { return matrix(call).at(call.integer(2), call.integer(3)); }
 
-    static matrix *flat_position(const char *who, int *i) {
-        const long h = gapic_arg(1);
-        if (!gapic_get_int(gapic_arg(2), i)) return nullptr;
-        matrix *x = matrix_of<W>(h, who);
-        if (x == nullptr) return nullptr;
-        if (!x->insideFlat(*i)) return gapic_report_index(who, 2, *i), nullptr;
-        return x;
-    }
-
-    static bool put(const char *who) {
-        int r, c;
-        const long v = gapic_arg(4);
-        matrix *x = position(who, &r, &c);
-        if (x == nullptr) return false;
-        value_type staged = x->at(r, c);
-        if (!IO::store(v, &staged)) return false;
-        x->at(r, c) = staged;
+    static bool put(Call &call) {
+        if (!inside<Matrix>(call)) return false;
+        value_type staged = at(call);
+        if (!IO::store(call.ref(4), &staged)) return false;
+        at(call) = staged;
         return true;
     }
 
-    static bool get(const char *who) {
-        int r, c;
-        const long out = gapic_arg(4);
-        matrix *x = position(who, &r, &c);
-        return x != nullptr && IO::bind(out, x->at(r, c));
+    static bool get(Call &call) { return inside<Matrix>(call) && IO::bind(call.ref(4), at(call)); }
+
+    static bool add(Call &call) { return inside<Matrix>(call) && IO::add(call.ref(4), &at(call)); }
+
+    static bool put_array(Call &call) {
+        return inside_flat<Matrix>(call) && IO::store(call.ref(3), &matrix(call).atFlat(call.integer(2)));
     }
 
-    static bool add(const char *who) {
-        int r, c;
-        const long v = gapic_arg(4);
-        matrix *x = position(who, &r, &c);
-        return x != nullptr && IO::add(v, &x->at(r, c));
+    static bool get_array(Call &call) {
+        return inside_flat<Matrix>(call) && IO::bind(call.ref(3), matrix(call).atFlat(call.integer(2)));
     }
 
-    static bool put_array(const char *who) {
-        int i;
-        const long v = gapic_arg(3);
-        matrix *x = flat_position(who, &i);
-        return x != nullptr && IO::store(v, &x->atFlat(i));
-    }
+    static bool clear(Call &call) { return matrix(call).resize(0, 0); }
 
-    static bool get_array(const char *who) {
-        int i;
-        const long out = gapic_arg(3);
-        matrix *x = flat_position(who, &i);
-        return x != nullptr && IO::bind(out, x->atFlat(i));
-    }
-
-    static bool clear(const char *who) {
-        matrix *x = matrix_of<W>(gapic_arg(1), who);
-        return x != nullptr && x->resize(0, 0);
-    }
-
-    static bool set_size(const char *who) {
-        const long h = gapic_arg(1);
-        int r, c;
-        if (!gapic_get_int(gapic_arg(2), &r) || !gapic_get_int(gapic_arg(3), &c)) return false;
+    static bool set_size(Call &call) {
+        const int r = call.integer(2), c = call.integer(3);
         value_type fill{};
-        if (!IO::store(gapic_arg(4), &fill)) return false;
-        matrix *x = matrix_of<W>(h, who);
-        if (x == nullptr) return false;
-        return x->setSize(r, c, fill) || report_shape(who, r, c);
+        if (!IO::store(call.ref(4), &fill)) return false;
+        return matrix(call).setSize(r, c, fill) || report_shape(call, r, c);
     }
 
-    static bool resize(const char *who) {
-        const long h = gapic_arg(1);
-        int r, c;
-        if (!gapic_get_int(gapic_arg(2), &r) || !gapic_get_int(gapic_arg(3), &c)) return false;
-        matrix *x = matrix_of<W>(h, who);
-        if (x == nullptr) return false;
-        return x->resize(r, c) || report_shape(who, r, c);
+    static bool resize(Call &call) {
+        const int r = call.integer(2), c = call.integer(3);
+        return matrix(call).resize(r, c) || report_shape(call, r, c);
     }
 
-    static bool add_row(const char *who) {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(2);
-        matrix *x = matrix_of<W>(h, who);
-        if (x == nullptr) return false;
-        if (!gapic_bind_int(out, x->rows)) return false;  // checked first: a mismatch adds nothing
-        if (x->addRow() >= 0) return true;
-        return report_shape(who, static_cast<long>(x->rows) + 1, x->cols);
+    static bool add_row(Call &call) {
+        Matrix &x = matrix(call);
+        if (!gapic_bind_int(call.ref(2), x.rows)) return false;  // checked first: a mismatch adds nothing
+        if (x.addRow() >= 0) return true;
+        return report_shape(call, static_cast<long>(x.rows) + 1, x.cols);
     }
 
-    template <class Measure>
-    static bool measure(const char *who, Measure what) {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(2);
-        matrix *x = matrix_of<W>(h, who);
-        return x != nullptr && gapic_bind_int(out, what(*x));
-    }
+    static bool get_rows(Call &call) { return gapic_bind_int(call.ref(2), matrix(call).rows); }
+    static bool get_cols(Call &call) { return gapic_bind_int(call.ref(2), matrix(call).cols); }
+    static bool get_size(Call &call) { return gapic_bind_int(call.ref(2), matrix(call).size()); }
 };
 
-using int_predicates = matrix_predicates<gapic_int_matrix_collectable, int_io>;
-using float_predicates = matrix_predicates<gapic_float_matrix_collectable, float_io>;
-using atom_predicates = matrix_predicates<gapic_atom_matrix_collectable, atom_io>;
+using int_predicates = matrix_predicates<int_matrix, number_io<int32_t>>;
+using float_predicates = matrix_predicates<float_matrix, number_io<double>>;
+using atom_predicates = matrix_predicates<atom_matrix, atom_io>;
 
 // The packed matrix: positions checked against its shape as for the dense ones.
-IntMatrixEff *eff_position(const char *who, int *r, int *c) {
-    const long h = gapic_arg(1);
-    if (!gapic_get_int(gapic_arg(2), r) || !gapic_get_int(gapic_arg(3), c)) return nullptr;
-    IntMatrixEff *x = matrix_of<gapic_int_array_eff_collectable>(h, who);
-    if (x == nullptr) return nullptr;
-    if (*r < 0 || *r >= x->rows) return gapic_report_index(who, 2, *r), nullptr;
-    if (*c < 0 || *c >= x->cols) return gapic_report_index(who, 3, *c), nullptr;
-    return x;
-}
-
-IntMatrixEff *eff_flat_position(const char *who, int *i) {
-    const long h = gapic_arg(1);
-    if (!gapic_get_int(gapic_arg(2), i)) return nullptr;
-    IntMatrixEff *x = matrix_of<gapic_int_array_eff_collectable>(h, who);
-    if (x == nullptr) return nullptr;
-    if (!x->insideFlat(*i)) return gapic_report_index(who, 2, *i), nullptr;
-    return x;
-}
-
-bool eff_get_size(const char *who) {
-    const long h = gapic_arg(1);
-    const long out = gapic_arg(2);
-    IntMatrixEff *x = matrix_of<gapic_int_array_eff_collectable>(h, who);
-    return x != nullptr && gapic_bind_int(out, x->getSize());
-}
+IntMatrixEff &eff(const Call &call) { return *call.as<IntMatrixEff>(1); }
 
 // put (add = false) and add (add = true) at (r, c).
-bool eff_store(const char *who, bool add) {
-    int r, c, v;
-    const long value = gapic_arg(4);
-    IntMatrixEff *x = eff_position(who, &r, &c);
-    if (x == nullptr || !gapic_get_int(value, &v)) return false;
+template <bool add>
+bool eff_store(Call &call) {
+    int v;
+    if (!inside<IntMatrixEff>(call) || !gapic_get_int(call.ref(4), &v)) return false;
     if (add)
-        x->add(r, c, v);
+        eff(call).add(call.integer(2), call.integer(3), v);
     else
-        x->put(r, c, v);
+        eff(call).put(call.integer(2), call.integer(3), v);
     return true;
-}
-
-bool eff_get(const char *who) {
-    int r, c;
-    const long out = gapic_arg(4);
-    IntMatrixEff *x = eff_position(who, &r, &c);
-    return x != nullptr && gapic_bind_int(out, x->get(r, c));
-}
-
-bool eff_put_array(const char *who) {
-    int i, v;
-    const long value = gapic_arg(3);
-    IntMatrixEff *x = eff_flat_position(who, &i);
-    if (x == nullptr || !gapic_get_int(value, &v)) return false;
-    x->putArray(i, v);
-    return true;
-}
-
-bool eff_get_array(const char *who) {
-    int i;
-    const long out = gapic_arg(3);
-    IntMatrixEff *x = eff_flat_position(who, &i);
-    return x != nullptr && gapic_bind_int(out, x->getArray(i));
 }
 
 }  // namespace
 
-#define GAPIC_MATRIX_PREDICATE(name, arity, body)                \
-    int name(machine *m) {                                       \
-        static constexpr const char who[] = #name "/" #arity;    \
-        return gapic_foreign_call(m, who, [] { return body; });  \
-    }
+namespace body {
 
-#define GAPIC_MATRIX_MEASURES(kind)                                                                   \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_get_rows, 2,                                                 \
-                           kind##_predicates::measure(who, [](const auto &x) { return x.rows; }))     \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_get_cols, 2,                                                 \
-                           kind##_predicates::measure(who, [](const auto &x) { return x.cols; }))     \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_get_size, 2,                                                 \
-                           kind##_predicates::measure(who, [](const auto &x) { return x.size(); }))   \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_clear, 1, kind##_predicates::clear(who))                     \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_resize, 3, kind##_predicates::resize(who))                   \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_put, 4, kind##_predicates::put(who))                         \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_get, 4, kind##_predicates::get(who))
+#define GAPIC_MATRIX_BODIES(kind)                                                       \
+    constexpr gapic::Body kind##_matrix_get_rows = kind##_predicates::get_rows;         \
+    constexpr gapic::Body kind##_matrix_get_cols = kind##_predicates::get_cols;         \
+    constexpr gapic::Body kind##_matrix_get_size = kind##_predicates::get_size;         \
+    constexpr gapic::Body kind##_matrix_clear = kind##_predicates::clear;               \
+    constexpr gapic::Body kind##_matrix_resize = kind##_predicates::resize;             \
+    constexpr gapic::Body kind##_matrix_put = kind##_predicates::put;                   \
+    constexpr gapic::Body kind##_matrix_get = kind##_predicates::get;
+#define GAPIC_NUMERIC_MATRIX_BODIES(kind)                                               \
+    constexpr gapic::Body kind##_matrix_set_size = kind##_predicates::set_size;         \
+    constexpr gapic::Body kind##_matrix_add_row = kind##_predicates::add_row;           \
+    constexpr gapic::Body kind##_matrix_add = kind##_predicates::add;                   \
+    constexpr gapic::Body kind##_matrix_put_array = kind##_predicates::put_array;       \
+    constexpr gapic::Body kind##_matrix_get_array = kind##_predicates::get_array;
+GAPIC_MATRIX_BODIES(int)
+GAPIC_MATRIX_BODIES(float)
+GAPIC_MATRIX_BODIES(atom)
+GAPIC_NUMERIC_MATRIX_BODIES(int)
+GAPIC_NUMERIC_MATRIX_BODIES(float)
+#undef GAPIC_MATRIX_BODIES
+#undef GAPIC_NUMERIC_MATRIX_BODIES
 
-#define GAPIC_NUMERIC_MATRIX_PREDICATES(kind)                                                 \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_set_size, 4, kind##_predicates::set_size(who))       \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_add_row, 2, kind##_predicates::add_row(who))         \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_add, 4, kind##_predicates::add(who))                 \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_put_array, 3, kind##_predicates::put_array(who))     \
-    GAPIC_MATRIX_PREDICATE(kind##_matrix_get_array, 3, kind##_predicates::get_array(who))
+bool int_array_eff_get_size(Call &call) { return gapic_bind_int(call.ref(2), eff(call).getSize()); }
 
-GAPIC_MATRIX_MEASURES(int)
-GAPIC_MATRIX_MEASURES(float)
-GAPIC_MATRIX_MEASURES(atom)
-GAPIC_NUMERIC_MATRIX_PREDICATES(int)
-GAPIC_NUMERIC_MATRIX_PREDICATES(float)
+constexpr gapic::Body int_array_eff_put = eff_store<false>;
+constexpr gapic::Body int_array_eff_add = eff_store<true>;
 
-GAPIC_MATRIX_PREDICATE(int_array_eff_get_size, 2, eff_get_size(who))
-GAPIC_MATRIX_PREDICATE(int_array_eff_put, 4, eff_store(who, false))
-GAPIC_MATRIX_PREDICATE(int_array_eff_add, 4, eff_store(who, true))
-GAPIC_MATRIX_PREDICATE(int_array_eff_get, 4, eff_get(who))
-GAPIC_MATRIX_PREDICATE(int_array_eff_put_array, 3, eff_put_array(who))
-GAPIC_MATRIX_PREDICATE(int_array_eff_get_array, 3, eff_get_array(who))
+bool int_array_eff_get(Call &call) {
+    return inside<IntMatrixEff>(call) && gapic_bind_int(call.ref(4), eff(call).get(call.integer(2), call.integer(3)));
+}
+
+bool int_array_eff_put_array(Call &call) {
+    int v;
+    if (!inside_flat<IntMatrixEff>(call) || !gapic_get_int(call.ref(3), &v)) return false;
+    eff(call).putArray(call.integer(2), v);
+    return true;
+}
+
+bool int_array_eff_get_array(Call &call) {
+    return inside_flat<IntMatrixEff>(call) && gapic_bind_int(call.ref(3), eff(call).getArray(call.integer(2)));
+}
+
+}  // namespace body
+
+GAPIC_PREDICATE_TABLE(GAPIC_MATRIX_PREDICATES)
+
+}  // namespace gapic_matrices

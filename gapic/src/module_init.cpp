@@ -9,6 +9,7 @@
 #include "gapic/arrays.h"
 #include "gapic/balanced_trees.h"
 #include "gapic/matrices.h"
+#include "gapic/predicate_table.h"
 #include "gapic/prolog_array.h"
 #include "gapic/system_utilities.h"
 #include "gapic/timers.h"
@@ -146,13 +147,23 @@ int gapic_module_init_gapic_bridgelib(machine *m) {
     return 1;
 }
 
-int gapic_module_init_gapic_db(machine *) {
+// The start-up predicates of the bridge's list (no arguments).
+namespace gapic_start_up {
+
+namespace body {
+
+bool gapic_module_init_gapic_db(gapic::Call &) {
     GAPICRegisterAllTypes();
-    return 1;
+    return true;
 }
 
-int gapic_delayed_initialization(machine *m) {
-    gapic_global_machine = m;
+bool gapic_delayed_initialization(gapic::Call &) {
     gapic_run_delayed_initializers();
-    return 1;
+    return true;
 }
+
+}  // namespace body
+
+GAPIC_PREDICATE_TABLE(GAPIC_START_UP_PREDICATES)
+
+}  // namespace gapic_start_up

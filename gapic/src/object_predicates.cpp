@@ -3,11 +3,19 @@
 
 #include <iostream>
 
-#include "gapic/collectable.h"
 #include "gapic/bridge_predicates.h"
-#include "gapic/foreign.h"
+#include "gapic/collectable.h"
 #include "gapic/module_init.h"
+#include "gapic/predicate_table.h"
 #include "gapic/prolog_array.h"
+
+namespace gapic_objects {
+
+using gapic::Call;
+using gapic::Int;
+using gapic::Term;
+
+GAPIC_DECLARE_BODIES(GAPIC_OBJECT_PREDICATES)
 
 namespace {
 
@@ -53,9 +61,7 @@ Collectable *printable_object(long t) {
 }
 
 // Shared body of the two persistence predicates.
-bool change_persistence(const char *who, bool increment) {
-    int id;
-    if (!gapic_get_int(gapic_arg(1), &id)) return false;
+bool change_persistence(const char *who, int id, bool increment) {
     Collectable *c = the_gapic_heap.live(id);
     if (c == nullptr) {
         std::cerr << who << " : invalid ID\n";
@@ -72,186 +78,131 @@ CPrologArray test_parray;
 
 }  // namespace
 
-int new_c_object(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(new_c_object), [] {
-        const long type = gapic_arg(1);
-        const long handle = gapic_arg(2);
-        return create_object("new_c_object/2", type, handle,
-                             [](const gapic_type *t, int *id, const char *) {
-                                 if (t->RegisterDefault(id)) return true;
-                                 std::cout << "new_c_object/2 fails\n";
-                                 return false;
-                             });
+namespace body {
+
+bool new_c_object(Call &call) {
+    return create_object(call.row.name, call.ref(1), call.ref(2), [](const gapic_type *t, int *id, const char *) {
+        if (t->RegisterDefault(id)) return true;
+        std::cout << "new_c_object/2 fails\n";
+        return false;
     });
 }
 
-int register_c_object(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(register_c_object), [] {
-        const long type = gapic_arg(1);
-        const long init = gapic_arg(2);
-        const long handle = gapic_arg(3);
-        return create_object("register_c_object/3", type, handle,
-                             [init](const gapic_type *t, int *id, const char *name) {
-                                 if (t->RegisterInit(id, init)) return true;
-                                 std::cout << "register_c_object/3 (type) : " << name << " fails\n";
-                                 return false;
-                             });
+bool register_c_object(Call &call) {
+    const long init = call.ref(2);
+    return create_object(call.row.name, call.ref(1), call.ref(3), [init](const gapic_type *t, int *id, const char *name) {
+        if (t->RegisterInit(id, init)) return true;
+        std::cout << "register_c_object/3 (type) : " << name << " fails\n";
+        return false;
     });
 }
 
-int delete_c_object(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(delete_c_object), [] {
-        int id;
-        if (!read_handle(gapic_arg(1), &id, "delete_c_object/1 : arg 1 should be c object ID\n"))
-            return false;
-        if (the_gapic_heap.live(id) == nullptr)
-            std::cerr << "delete_c_object/1 : invalid ID " << id << std::endl;
-        else
-            the_gapic_heap.Del(id);
-        return true;
-    });
+bool delete_c_object(Call &call) {
+    int id;
+    if (!read_handle(call.ref(1), &id, "delete_c_object/1 : arg 1 should be c object ID\n")) return false;
+    if (the_gapic_heap.live(id) == nullptr)
+        std::cerr << "delete_c_object/1 : invalid ID " << id << std::endl;
+    else
+        the_gapic_heap.Del(id);
+    return true;
 }
 
-int copy_c_object(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(copy_c_object), [] {
-        int dest, src;
-        if (!gapic_get_int(gapic_arg(1), &dest) || !gapic_get_int(gapic_arg(2), &src)) return false;
-        Collectable *s = the_gapic_heap.live(src);
-        if (s == nullptr) {
-            std::cerr << "copy_c_object/2 : arg 2 : invalid c object id " << src << std::endl;
-            return false;
-        }
-        Collectable *d = the_gapic_heap.live(dest);
-        if (d == nullptr) {
-            std::cerr << "copy_c_object/2 : arg 1 : invalid c object id " << dest << std::endl;
-            return false;
-        }
-        if (d->type_id() != s->type_id()) {
-            std::cerr << "copy_c_object/2 : args have different types (" << dest << ":"
-                      << d->type_name() << "=" << src << ":" << s->type_name() << ")" << std::endl;
-            return false;
-        }
-        return d->Copy(src) == 1;
-    });
+bool copy_c_object(Call &call) {
+    const int dest = call.integer(1), src = call.integer(2);
+    Collectable *s = the_gapic_heap.live(src);
+    if (s == nullptr) {
+        std::cerr << "copy_c_object/2 : arg 2 : invalid c object id " << src << std::endl;
+        return false;
+    }
+    Collectable *d = the_gapic_heap.live(dest);
+    if (d == nullptr) {
+        std::cerr << "copy_c_object/2 : arg 1 : invalid c object id " << dest << std::endl;
+        return false;
+    }
+    if (d->type_id() != s->type_id()) {
+        std::cerr << "copy_c_object/2 : args have different types (" << dest << ":" << d->type_name() << "=" << src
+                  << ":" << s->type_name() << ")" << std::endl;
+        return false;
+    }
+    return d->Copy(src) == 1;
 }
 
-int print_c_object(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(print_c_object), [] {
-        Collectable *c = printable_object(gapic_arg(1));
-        if (c == nullptr) return false;
-        c->Print(std::cout);
-        std::cout.flush();
-        return true;
-    });
+bool print_c_object(Call &call) {
+    Collectable *c = printable_object(call.ref(1));
+    if (c == nullptr) return false;
+    c->Print(std::cout);
+    std::cout.flush();
+    return true;
 }
 
-int print_c_object_file(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(print_c_object_file),
-                              [] { return printable_object(gapic_arg(1)) != nullptr; });
+bool print_c_object_file(Call &call) { return printable_object(call.ref(1)) != nullptr; }
+
+bool make_c_object_persistent(Call &call) { return change_persistence(call.row.name, call.integer(1), true); }
+
+bool unmake_c_object_persistent(Call &call) { return change_persistence(call.row.name, call.integer(1), false); }
+
+bool gapic_list_heap(Call &) {
+    for (int id = 0; id < the_gapic_heap.count; ++id)
+        if (Collectable *c = the_gapic_heap.live(id)) std::cout << id << ": " << c->type_name() << std::endl;
+    return true;
 }
 
-int make_c_object_persistent(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(make_c_object_persistent),
-                              [] { return change_persistence("make_c_object_persistent/1", true); });
+bool gapic_get_heap(Call &call) {
+    if (_gapic_functor_colon_2 == nullptr) return call.fail("the bridge's start-up has not run");
+    // Per object: gapicgc(Id) (2 cells), Handle:Type (3 cells), a list pair (2 cells). With
+    // all the room made here, the handle builders below never collect, so `list` stays valid.
+    if (!gapic_heap_room(7L * the_gapic_heap.LiveCount())) return false;
+    const term_cell colon = gapic_symbol_cell(_gapic_functor_colon_2);
+    const long handle = gapic_push_ref();
+    const long argument = gapic_push_ref();
+    term_cell list = nil_atom;
+    for (int id = the_gapic_heap.count - 1; id >= 0; --id) {
+        Collectable *c = the_gapic_heap.live(id);
+        if (c == nullptr) continue;
+        IntToPrologID(id, handle, argument);
+        const term_cell pair = gapic_build_struct(colon);
+        term_cell *p = cell_ptr(pair);
+        p[1] = gapic_ref(handle);
+        p[2] = atom_cell(0, c->type_name() != nullptr ? c->type_name() : "");
+        list = gapic_build_pair(pair, list);
+    }
+    return gapic_unify(list, gapic_ref(call.ref(1)));
 }
 
-int unmake_c_object_persistent(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(unmake_c_object_persistent), [] {
-        return change_persistence("unmake_c_object_persistent/1", false);
-    });
+bool gapic_heap_clear(Call &) {
+    the_gapic_heap.ClearAll();
+    return true;
 }
 
-int gapic_list_heap(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_list_heap), [] {
-        for (int id = 0; id < the_gapic_heap.count; ++id)
-            if (Collectable *c = the_gapic_heap.live(id))
-                std::cout << id << ": " << c->type_name() << std::endl;
-        return true;
-    });
+bool gapic_list_types(Call &) {
+    const auto &registry = the_gapic_type_registry;
+    std::cout << "#types:" << registry.size() << std::endl;
+    for (size_t i = 0; i < registry.size(); ++i) std::cout << i << " " << registry[i]->name << std::endl;
+    return true;
 }
 
-int gapic_get_heap(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_heap), [] {
-        const long out = gapic_arg(1);
-        if (_gapic_functor_colon_2 == nullptr) {
-            std::cerr << "gapic_get_heap/1: the bridge's start-up has not run\n";
-            return false;
-        }
-        // Per object: gapicgc(Id) (2 cells), Handle:Type (3 cells), a list pair (2 cells). With
-        // all the room made here, the handle builders below never collect, so `list` stays valid.
-        if (!gapic_heap_room(7L * the_gapic_heap.LiveCount())) return false;
-        const term_cell colon = gapic_symbol_cell(_gapic_functor_colon_2);
-        const long handle = gapic_push_ref();
-        const long argument = gapic_push_ref();
-        term_cell list = nil_atom;
-        for (int id = the_gapic_heap.count - 1; id >= 0; --id) {
-            Collectable *c = the_gapic_heap.live(id);
-            if (c == nullptr) continue;
-            IntToPrologID(id, handle, argument);
-            const term_cell pair = gapic_build_struct(colon);
-            term_cell *p = cell_ptr(pair);
-            p[1] = gapic_ref(handle);
-            p[2] = atom_cell(0, c->type_name() != nullptr ? c->type_name() : "");
-            list = gapic_build_pair(pair, list);
-        }
-        return gapic_unify(list, gapic_ref(out));
-    });
-}
+bool gapic_get_heapsize(Call &call) { return gapic_bind_int(call.ref(1), the_gapic_heap.count); }
 
-int gapic_heap_clear(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_heap_clear), [] {
-        the_gapic_heap.ClearAll();
-        return true;
-    });
-}
-
-int gapic_list_types(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_list_types), [] {
-        const auto &registry = the_gapic_type_registry;
-        std::cout << "#types:" << registry.size() << std::endl;
-        for (size_t i = 0; i < registry.size(); ++i)
-            std::cout << i << " " << registry[i]->name << std::endl;
-        return true;
-    });
-}
-
-int gapic_get_heapsize(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_heapsize),
-                              [] { return gapic_bind_int(gapic_arg(1), the_gapic_heap.count); });
-}
-
-int gapic_set_ctalking(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_set_ctalking), [] {
-        int flag;
-        if (!gapic_get_int(gapic_arg(1), &flag)) return false;
-        _gapic_talking = flag;
-        return true;
-    });
+bool gapic_set_ctalking(Call &call) {
+    _gapic_talking = call.integer(1);
+    return true;
 }
 
 // The engine measures terms in bytes; the predicate answers in cells.
-int gapic_term_size(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_term_size), [] {
-        const long term = gapic_arg(1);
-        const long size = gapic_arg(2);
-        return gapic_bind_int(size, term_size(gapic_ref(term)) / 4);
-    });
+bool gapic_term_size(Call &call) { return gapic_bind_int(call.ref(2), term_size(gapic_ref(call.ref(1))) / 4); }
+
+bool gapic_test_parray_create(Call &call) {
+    const long root = test_parray.create();
+    return is_structure(gapic_ref(root)) && gapic_unify_refs(root, call.ref(1));
 }
 
-int gapic_test_parray_create(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_test_parray_create), [] {
-        const long out = gapic_arg(1);
-        const long root = test_parray.create();
-        return is_structure(gapic_ref(root)) && gapic_unify_refs(root, out);
-    });
+bool gapic_test_parray_add(Call &call) {
+    const unsigned added = test_parray.add(call.ref(2), gapic_push_ref(), call.ref(1));
+    return added != CPrologArray::AddFailed && gapic_bind_int(call.ref(3), added);
 }
 
-int gapic_test_parray_add(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_test_parray_add), [] {
-        const long array = gapic_arg(1);
-        const long term = gapic_arg(2);
-        const long index = gapic_arg(3);
-        const unsigned added = test_parray.add(term, gapic_push_ref(), array);
-        return added != CPrologArray::AddFailed && gapic_bind_int(index, added);
-    });
-}
+}  // namespace body
+
+GAPIC_PREDICATE_TABLE(GAPIC_OBJECT_PREDICATES)
+
+}  // namespace gapic_objects

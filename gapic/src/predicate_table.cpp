@@ -26,8 +26,8 @@ void *gapic_handle_arg(const char *who, int n, long term, const char *type_name,
     return object;
 }
 
-bool gapic_report_index(const char *who, int n, long value) {
-    std::cerr << who << " - arg " << n << ": index out of range: " << value << std::endl;
+bool gapic_report_range(const char *who, int n, const char *what, long value) {
+    std::cerr << who << " - arg " << n << ": " << what << " out of range: " << value << std::endl;
     return false;
 }
 
@@ -43,9 +43,13 @@ bool Call::bad_arg(int i, const std::string &why) const {
     return false;
 }
 
-bool Call::index_below(int i, int count) const {
+bool Call::out_of_range(int i, const char *what, long value) const {
+    return gapic_report_range(row.name, i, what, value);
+}
+
+bool Call::below(int i, int count, const char *what) const {
     const int v = ints_[i];
-    return (v >= 0 && v < count) || gapic_report_index(row.name, i, v);
+    return (v >= 0 && v < count) || out_of_range(i, what, v);
 }
 
 bool Call::read_handle(int i, const ArgForm &form) {
@@ -60,6 +64,15 @@ bool Call::read_handle(int i, const ArgForm &form) {
     return true;
 }
 
+// The integer first, then its range or the object it names.
+bool Call::read_number(int i, const ArgForm &form) {
+    if (!gapic_get_int(refs_[i], &ints_[i])) return false;
+    const int n = ints_[i];
+    if (form.form == Form::Ranged) return (n >= form.lo && n <= form.hi) || out_of_range(i, form.what, n);
+    objects_[i] = form.find(n);
+    return objects_[i] != nullptr || out_of_range(i, form.what, n);
+}
+
 bool Call::read_arguments() {
     for (int i = 1; i <= row.arity; ++i) refs_[i] = gapic_arg(i);
     for (int i = 1; i <= row.arity; ++i) {
@@ -71,6 +84,8 @@ bool Call::read_arguments() {
         case Form::Float: ok = gapic_get_float(refs_[i], &floats_[i]); break;
         case Form::Reader: ok = form.reader(row.name, refs_[i], &ints_[i]); break;
         case Form::Handle: ok = read_handle(i, form); break;
+        case Form::Ranged:
+        case Form::Numbered: ok = read_number(i, form); break;
         }
         if (ok && form.check != nullptr) ok = form.check(*this, i);
         if (!ok) return false;

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "gapic/bridge_predicates.h"
-#include "gapic/foreign.h"
+#include "gapic/predicate_table.h"
 
 gapic_type GapicMmapType("gapic_mmap", nullptr, InitCreateCollectable<GapicMmapCollectable>,
                          gapic_type::QueueLater, PtrCreateCollectable<GapicMmapCollectable>);
@@ -120,122 +120,109 @@ void GapicMmap::Print(std::ostream &os) const {
 
 // ---- Predicates --------------------------------------------------------------------------------
 
-int gapic_get_date(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_date), [] {
-        const long out = gapic_arg(1);
-        std::tm now;
-        return local_now(&now) && bind_atom(out, gapic_date_text(now));
-    });
+namespace gapic_system {
+
+using gapic::Call;
+using gapic::Term;
+
+namespace {
+
+// An integer, or -1 for any other term (after gapic_get_int's message): a width or a period that
+// is no integer neither cuts, pads nor skips.
+bool int_or_minus_one(const char *, long t, int *out) {
+    if (!gapic_get_int(t, out)) *out = -1;
+    return true;
 }
 
-int append_directory(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(append_directory), [] {
-        const long parts = gapic_arg(1);
-        const long out = gapic_arg(2);
-        std::string text = path_text(gapic_ref(parts));
-        gapic_normalise_path(text);
-        return bind_atom(out, text);
-    });
+// Reads every argument as an integer (a message for each that is none), then fails: the
+// predicates that are offered but do nothing.
+bool read_integers_then_fail(Call &call) {
+    int v;
+    for (int i = 1; i <= call.row.arity; ++i) gapic_get_int(call.ref(i), &v);
+    return false;
+}
+
+}  // namespace
+
+constexpr gapic::ArgForm Mmap = gapic::handle<GapicMmap>(&GapicMmapType);
+constexpr gapic::ArgForm LenientInt = gapic::read_by(int_or_minus_one);
+
+namespace body {
+
+bool gapic_get_date(Call &call) {
+    std::tm now;
+    return local_now(&now) && bind_atom(call.ref(1), gapic_date_text(now));
+}
+
+bool append_directory(Call &call) {
+    std::string text = path_text(gapic_ref(call.ref(1)));
+    gapic_normalise_path(text);
+    return bind_atom(call.ref(2), text);
 }
 
 // Succeeds when Dir is a directory, made now or before; one level only.
-int try_mkdir(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(try_mkdir), [] {
+bool try_mkdir(Call &call) {
+    term_cell a;
+    if (!gapic_get_atom(call.ref(1), &a)) return false;
+    const char *dir = atom_cell_name(a);
+    if (mkdir(dir, 0777) == 0) return true;
+    struct stat st;
+    return errno == EEXIST && stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Every = 0 or -1 writes every time.
+bool gapic_show_progress(Call &call) {
+    const int n = call.integer(1);
+    if (n == 0 || progress_counter % n == 0) {
         term_cell a;
-        if (!gapic_get_atom(gapic_arg(1), &a)) return false;
-        const char *dir = atom_cell_name(a);
-        if (mkdir(dir, 0777) == 0) return true;
-        struct stat st;
-        return errno == EEXIST && stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
-    });
-}
-
-// N = 0 writes every time, as does a non-integer N (read as -1).
-int gapic_show_progress(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_show_progress), [] {
-        int n = -1;
-        if (!gapic_get_int(gapic_arg(1), &n)) n = -1;
-        const long text = gapic_arg(2);
-        if (n == 0 || progress_counter % n == 0) {
-            term_cell a;
-            if (gapic_get_atom(text, &a)) std::cout << atom_cell_name(a);
-            std::cout.flush();
-        }
-        ++progress_counter;
-        return true;
-    });
-}
-
-// A width that is no integer, or negative, neither cuts nor pads.
-int gapic_print_tab(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_print_tab), [] {
-        int width = -1;
-        if (!gapic_get_int(gapic_arg(1), &width)) width = -1;
-        const long term = gapic_arg(2);
-        std::ostringstream os;
-        print_term(os, term);
-        std::string text = os.str();
-        if (width >= 0 && text.size() > static_cast<size_t>(width)) text.resize(static_cast<size_t>(width));
-        std::cout << text;
-        // The padding is written in pieces: a wide field needs no buffer of its width.
-        static const std::string blanks(256, ' ');
-        for (size_t left = width >= 0 ? static_cast<size_t>(width) - text.size() : 0; left > 0;) {
-            const size_t n = std::min(left, blanks.size());
-            std::cout.write(blanks.data(), static_cast<std::streamsize>(n));
-            left -= n;
-        }
+        if (gapic_get_atom(call.ref(2), &a)) std::cout << atom_cell_name(a);
         std::cout.flush();
-        return true;
-    });
+    }
+    ++progress_counter;
+    return true;
 }
 
-int gapic_get_memusage(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_memusage), [] { return gapic_bind_int(gapic_arg(1), 0); });
+// A negative width neither cuts nor pads.
+bool gapic_print_tab(Call &call) {
+    const int width = call.integer(1);
+    std::ostringstream os;
+    print_term(os, call.ref(2));
+    std::string text = os.str();
+    if (width >= 0 && text.size() > static_cast<size_t>(width)) text.resize(static_cast<size_t>(width));
+    std::cout << text;
+    // The padding is written in pieces: a wide field needs no buffer of its width.
+    static const std::string blanks(256, ' ');
+    for (size_t left = width >= 0 ? static_cast<size_t>(width) - text.size() : 0; left > 0;) {
+        const size_t n = std::min(left, blanks.size());
+        std::cout.write(blanks.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    std::cout.flush();
+    return true;
 }
 
-int gapic_get_pid(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_pid), [] { return gapic_bind_int(gapic_arg(1), getpid()); });
+bool gapic_get_memusage(Call &call) { return gapic_bind_int(call.ref(1), 0); }
+
+bool gapic_get_pid(Call &call) { return gapic_bind_int(call.ref(1), getpid()); }
+
+bool gapic_get_random_time(Call &call) {
+    std::tm now;
+    return local_now(&now) && gapic_bind_int(call.ref(1), gapic_time_seed(now));
 }
 
-int gapic_get_random_time(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_random_time), [] {
-        const long out = gapic_arg(1);
-        std::tm now;
-        return local_now(&now) && gapic_bind_int(out, gapic_time_seed(now));
-    });
-}
-
-int gapic_system_exit(machine *m) {
-    gapic_global_machine = m;
+// A normal exit: pending output is flushed and the process ends with status 0.
+bool gapic_system_exit(Call &) {
     std::cout.flush();
     std::exit(0);
 }
 
-int concat_atom_array(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(concat_atom_array), [] {
-        int v;
-        for (int i = 1; i <= 3; ++i) gapic_get_int(gapic_arg(i), &v);
-        return false;
-    });
-}
+constexpr gapic::Body concat_atom_array = read_integers_then_fail;
+constexpr gapic::Body acc_concat_atom_array = read_integers_then_fail;
 
-int acc_concat_atom_array(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(acc_concat_atom_array), [] {
-        int v;
-        for (int i = 1; i <= 2; ++i) gapic_get_int(gapic_arg(i), &v);
-        return false;
-    });
-}
+bool gapic_mmap_get_length(Call &call) { return gapic_bind_int(call.ref(2), call.as<GapicMmap>(1)->length); }
 
-int gapic_mmap_get_length(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_mmap_get_length), [] {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(2);
-        GapicMmap *map = HeapGetFromTerm<GapicMmapCollectable>(h);
-        if (map == nullptr) {
-            std::cerr << "gapic_mmap_get_length/2 - arg 1: invalid c object ID " << std::endl;
-            return false;
-        }
-        return gapic_bind_int(out, map->length);
-    });
-}
+}  // namespace body
+
+GAPIC_PREDICATE_TABLE(GAPIC_SERVICE_PREDICATES)
+
+}  // namespace gapic_system

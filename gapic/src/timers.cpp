@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "gapic/bridge_predicates.h"
-#include "gapic/foreign.h"
 #include "gapic/module_init.h"
 #include "gapic/predicate_table.h"
 
@@ -183,28 +182,28 @@ void GapicSelectTimer(int n) {
 
 // ---- Predicates --------------------------------------------------------------------------------
 
+namespace gapic_timers {
+
+using gapic::Call;
+using gapic::Int;
+using gapic::Term;
+
+constexpr gapic::ArgForm Timers = gapic::handle<GapicTimers>(&GapicCTimersType);
+constexpr gapic::ArgForm Number = gapic::in_range("timer number", 0, GAPIC_MAX_TIMER);
+constexpr gapic::ArgForm Selection = gapic::in_range("timer number", GAPIC_NO_TIMER, GAPIC_MAX_TIMER);
+
+GAPIC_DECLARE_BODIES(GAPIC_TIMER_PREDICATES)
+
 namespace {
 
-GapicTimers *timers_of(long handle, const char *who) {
-    return gapic_handle_arg<GapicCTimersCollectable>(who, 1, handle);
-}
+GapicTimers &timers(const Call &call) { return *call.as<GapicTimers>(1); }
 
-// A timer number argument (selections also take -1); out of range: a message and false.
-bool read_number(long t, const char *who, int arg, bool none_allowed, int *n) {
-    if (!gapic_get_int(t, n)) return false;
-    if (GapicTimers::validNumber(*n) || (none_allowed && *n == GAPIC_NO_TIMER)) return true;
-    std::cerr << who << " - arg " << arg << ": timer number out of range: " << *n << std::endl;
-    return false;
-}
-
-// The handle and one timer number, as most table predicates take them.
-template <class Body>
-bool with_timer(const char *who, bool none_allowed, Body body) {
-    const long h = gapic_arg(1);
-    int n;
-    if (!read_number(gapic_arg(2), who, 2, none_allowed, &n)) return false;
-    GapicTimers *t = timers_of(h, who);
-    return t != nullptr && body(*t, n);
+// The name in the atom of argument i; false (after the bridge's message) for any other term.
+bool atom_text(const Call &call, int i, std::string *out) {
+    term_cell a;
+    if (!gapic_get_atom(call.ref(i), &a)) return false;
+    *out = atom_cell_name(a);
+    return true;
 }
 
 // Builds [N, Name, Net, Total, GC, Count, Calib] for timer n; the caller made the room.
@@ -226,207 +225,131 @@ constexpr long InfoTermCells = 5 * 3 + 7 * 2;
 
 }  // namespace
 
-int ctimers_expand_to(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_expand_to), [] {
-        return with_timer("ctimers_expand_to/2", false, [](GapicTimers &t, int n) {
-            t.expandTo(n);
-            return true;
-        });
-    });
+namespace body {
+
+bool ctimers_expand_to(Call &call) {
+    timers(call).expandTo(call.integer(2));
+    return true;
 }
 
-int ctimers_new_timer(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_new_timer), [] {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(2);
-        GapicTimers *t = timers_of(h, "ctimers_new_timer/2");
-        if (t == nullptr) return false;
-        if (t->free_numbers.empty() && t->timers.size() > static_cast<size_t>(GAPIC_MAX_TIMER)) {
-            std::cerr << "ctimers_new_timer/2: no timer number left" << std::endl;
-            return false;
-        }
-        return gapic_bind_int(out, t->newTimer());
-    });
+bool ctimers_new_timer(Call &call) {
+    GapicTimers &t = timers(call);
+    if (t.free_numbers.empty() && t.timers.size() > static_cast<size_t>(GAPIC_MAX_TIMER))
+        return call.fail("no timer number left");
+    return gapic_bind_int(call.ref(2), t.newTimer());
 }
 
-int ctimers_del_timer(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_del_timer), [] {
-        return with_timer("ctimers_del_timer/2", false, [](GapicTimers &t, int n) {
-            if (t.deleteTimer(n)) return true;
-            std::cerr << "ctimers_del_timer/2 - arg 2: timer " << n << " is free already" << std::endl;
-            return false;
-        });
-    });
+bool ctimers_del_timer(Call &call) {
+    const int n = call.integer(2);
+    return timers(call).deleteTimer(n) || call.bad_arg(2, "timer " + std::to_string(n) + " is free already");
 }
 
-int ctimers_set_timer_name(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_set_timer_name), [] {
-        const long name = gapic_arg(3);
-        return with_timer("ctimers_set_timer_name/3", false, [name](GapicTimers &t, int n) {
-            term_cell a;
-            if (!gapic_get_atom(name, &a)) return false;
-            t.setName(n, atom_cell_name(a));
-            return true;
-        });
-    });
+bool ctimers_set_timer_name(Call &call) {
+    std::string name;
+    if (!atom_text(call, 3, &name)) return false;
+    timers(call).setName(call.integer(2), name);
+    return true;
 }
 
-int ctimers_select_timer(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_select_timer), [] {
-        return with_timer("ctimers_select_timer/2", true, [](GapicTimers &t, int n) {
-            t.select(n);
-            return true;
-        });
-    });
+bool ctimers_select_timer(Call &call) {
+    timers(call).select(call.integer(2));
+    return true;
 }
 
-int ctimers_reset_timer(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_reset_timer), [] {
-        return with_timer("ctimers_reset_timer/2", false, [](GapicTimers &t, int n) {
-            t.reset(n);
-            return true;
-        });
-    });
+bool ctimers_reset_timer(Call &call) {
+    timers(call).reset(call.integer(2));
+    return true;
 }
 
-int ctimers_reset_timers(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_reset_timers), [] {
-        GapicTimers *t = timers_of(gapic_arg(1), "ctimers_reset_timers/1");
-        if (t == nullptr) return false;
-        t->resetAll();
-        return true;
-    });
+bool ctimers_reset_timers(Call &call) {
+    timers(call).resetAll();
+    return true;
 }
 
-int ctimers_start_calibration(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_start_calibration), [] {
-        const long h = gapic_arg(1);
-        int phase;
-        if (!gapic_get_int(gapic_arg(2), &phase)) return false;
-        if (phase != 0 && phase != 1) {
-            std::cerr << "ctimers_start_calibration/2 - arg 2: phase must be 0 or 1: " << phase << std::endl;
-            return false;
-        }
-        GapicTimers *t = timers_of(h, "ctimers_start_calibration/2");
-        if (t == nullptr) return false;
-        t->startCalibration(phase);
-        return true;
-    });
+bool ctimers_start_calibration(Call &call) {
+    const int phase = call.integer(2);
+    if (phase != 0 && phase != 1) return call.bad_arg(2, "phase must be 0 or 1: " + std::to_string(phase));
+    timers(call).startCalibration(phase);
+    return true;
 }
 
-int ctimers_end_calibration(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_end_calibration), [] {
-        const long h = gapic_arg(1);
-        int k;
-        if (!gapic_get_int(gapic_arg(2), &k)) return false;
-        if (k <= 0) {
-            std::cerr << "ctimers_end_calibration/2 - arg 2: count must be positive: " << k << std::endl;
-            return false;
-        }
-        GapicTimers *t = timers_of(h, "ctimers_end_calibration/2");
-        if (t == nullptr) return false;
-        t->endCalibration(k);
-        return true;
-    });
+bool ctimers_end_calibration(Call &call) {
+    const int k = call.integer(2);
+    if (k <= 0) return call.bad_arg(2, "count must be positive: " + std::to_string(k));
+    timers(call).endCalibration(k);
+    return true;
 }
 
-int ctimers_get_timer_info(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_get_timer_info), [] {
-        const long net = gapic_arg(3);
-        const long count = gapic_arg(4);
-        return with_timer("ctimers_get_timer_info/4", false, [net, count](GapicTimers &t, int n) {
-            return gapic_bind_float(net, t.net(n)) && gapic_bind_int(count, t.count(n));
-        });
-    });
+bool ctimers_get_timer_info(Call &call) {
+    const GapicTimers &t = timers(call);
+    const int n = call.integer(2);
+    return gapic_bind_float(call.ref(3), t.net(n)) && gapic_bind_int(call.ref(4), t.count(n));
 }
 
-int ctimers_get_timers_data(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_get_timers_data), [] {
-        const long h = gapic_arg(1);
-        const long out = gapic_arg(2);
-        GapicTimers *t = timers_of(h, "ctimers_get_timers_data/2");
-        if (t == nullptr) return false;
-        const long n = static_cast<long>(t->timers.size());
-        if (!gapic_heap_room(n * (InfoTermCells + 2))) return false;
-        term_cell list = nil_atom;
-        for (long i = n - 1; i >= 0; --i) list = gapic_build_pair(info_term(*t, static_cast<int>(i)), list);
-        return gapic_unify(list, gapic_ref(out));
-    });
+bool ctimers_get_timers_data(Call &call) {
+    const GapicTimers &t = timers(call);
+    const long n = static_cast<long>(t.timers.size());
+    if (!gapic_heap_room(n * (InfoTermCells + 2))) return false;
+    term_cell list = nil_atom;
+    for (long i = n - 1; i >= 0; --i) list = gapic_build_pair(info_term(t, static_cast<int>(i)), list);
+    return gapic_unify(list, gapic_ref(call.ref(2)));
 }
 
-int ctimers_print_timer(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(ctimers_print_timer), [] {
-        return with_timer("ctimers_print_timer/2", false, [](GapicTimers &t, int n) {
-            t.printTimer(std::cout, n);
-            std::cout << std::endl;
-            return true;
-        });
-    });
+bool ctimers_print_timer(Call &call) {
+    timers(call).printTimer(std::cout, call.integer(2));
+    std::cout << std::endl;
+    return true;
 }
 
-int gapic_init_timers(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_init_timers), [] {
-        GapicTimers *t = timers_of(gapic_arg(1), "gapic_init_timers/1");
-        if (t == nullptr) return false;
-        gapic_process_timers = t;
-        gapic_example_load_hook = example_load_listener;
-        return true;
-    });
+bool gapic_init_timers(Call &call) {
+    gapic_process_timers = &timers(call);
+    gapic_example_load_hook = example_load_listener;
+    return true;
 }
 
 // Always succeeds: a non-integer counts as -1 and stops the running timer.
-int gapic_select_timer(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_select_timer), [] {
-        int n = GAPIC_NO_TIMER;
-        if (!gapic_get_int(gapic_arg(1), &n)) n = GAPIC_NO_TIMER;
-        if (n != GAPIC_NO_TIMER && !GapicTimers::validNumber(n))
-            std::cerr << "gapic_select_timer/1 - arg 1: timer number out of range: " << n << std::endl;
-        else
-            GapicSelectTimer(n);
-        return true;
-    });
+bool gapic_select_timer(Call &call) {
+    int n = GAPIC_NO_TIMER;
+    if (!gapic_get_int(call.ref(1), &n)) n = GAPIC_NO_TIMER;
+    if (n != GAPIC_NO_TIMER && !GapicTimers::validNumber(n))
+        call.out_of_range(1, "timer number", n);
+    else
+        GapicSelectTimer(n);
+    return true;
 }
 
-int user_timer_add(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(user_timer_add), [] {
-        int n;
-        if (!read_number(gapic_arg(1), "user_timer_add/2", 1, false, &n)) return false;
-        term_cell a;
-        if (!gapic_get_atom(gapic_arg(2), &a)) return false;
-        if (!user_timers) user_timers = std::make_unique<GapicTimers>();
-        user_timers->setName(n, atom_cell_name(a));
-        user_timers->reset(n);
-        return true;
-    });
+bool user_timer_add(Call &call) {
+    std::string name;
+    if (!atom_text(call, 2, &name)) return false;
+    const int n = call.integer(1);
+    if (!user_timers) user_timers = std::make_unique<GapicTimers>();
+    user_timers->setName(n, name);
+    user_timers->reset(n);
+    return true;
 }
 
-int user_timer_select(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(user_timer_select), [] {
-        int n;
-        if (!read_number(gapic_arg(1), "user_timer_select/1", 1, true, &n)) return false;
-        if (user_timers) user_timers->select(n);
-        return true;
-    });
+bool user_timer_select(Call &call) {
+    if (user_timers) user_timers->select(call.integer(1));
+    return true;
 }
 
-int user_timer_list(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(user_timer_list), [] {
-        if (user_timers)
-            user_timers->Print(std::cout);
-        else
-            std::cout << "No user timers available" << std::endl;
-        std::cout.flush();
-        return true;
-    });
+bool user_timer_list(Call &) {
+    if (user_timers)
+        user_timers->Print(std::cout);
+    else
+        std::cout << "No user timers available" << std::endl;
+    std::cout.flush();
+    return true;
 }
 
-int gapic_get_runtime(machine *m) {
-    return gapic_foreign_call(m, GAPIC_WHO(gapic_get_runtime), [] {
-        const long hours = gapic_arg(1);
-        const long minutes = gapic_arg(2);
-        const long secs = gapic_arg(3);
-        const long s = static_cast<long>(std::time(nullptr) - gapic_start_time);
-        return gapic_bind_int(hours, s / 3600) && gapic_bind_int(minutes, s % 3600 / 60) &&
-               gapic_bind_int(secs, s % 60);
-    });
+bool gapic_get_runtime(Call &call) {
+    const long s = static_cast<long>(std::time(nullptr) - gapic_start_time);
+    return gapic_bind_int(call.ref(1), s / 3600) && gapic_bind_int(call.ref(2), s % 3600 / 60) &&
+           gapic_bind_int(call.ref(3), s % 60);
 }
+
+}  // namespace body
+
+GAPIC_PREDICATE_TABLE(GAPIC_TIMER_PREDICATES)
+
+}  // namespace gapic_timers

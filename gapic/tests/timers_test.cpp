@@ -116,6 +116,31 @@ TEST_F(TimersTest, NumbersOutOfRangeFreeDeletesAndBadCalibrationsFail) {
     EXPECT_NE(c.err.find("ctimers_select_timer/2 - arg 1: invalid c object ID \n"), std::string::npos);
 }
 
+// Timer numbers run from 0 to 999999; a selection also takes -1 (none). A refusal names the
+// argument that holds the number.
+TEST_F(TimersTest, TimerNumbersAreCheckedAtTheirBounds) {
+    struct Case {
+        int (*pred)(machine *);
+        std::initializer_list<term_cell> args;
+        const char *err;  // "" for success
+    };
+    const Case cases[] = {
+        {ctimers_select_timer, {timers, integer(-1)}, ""},
+        {ctimers_select_timer, {timers, integer(-2)}, "ctimers_select_timer/2 - arg 2: timer number out of range: -2\n"},
+        {ctimers_reset_timer, {timers, integer(-1)}, "ctimers_reset_timer/2 - arg 2: timer number out of range: -1\n"},
+        {ctimers_get_timer_info, {timers, integer(999999), var(), var()}, ""},
+        {ctimers_get_timer_info, {timers, integer(1000000), var(), var()},
+         "ctimers_get_timer_info/4 - arg 2: timer number out of range: 1000000\n"},
+        {user_timer_select, {integer(-1)}, ""},
+        {user_timer_select, {integer(-2)}, "user_timer_select/1 - arg 1: timer number out of range: -2\n"},
+        {user_timer_add, {integer(-1), atom("x")}, "user_timer_add/2 - arg 1: timer number out of range: -1\n"},
+    };
+    for (const Case &k : cases) {
+        auto c = capture([&] { EXPECT_EQ(call(k.pred, k.args), *k.err == '\0' ? 1 : 0) << k.err; });
+        EXPECT_EQ(c.err, k.err);
+    }
+}
+
 TEST_F(TimersTest, NewTimersReuseDeletedNumbersLastFirst) {
     const term_cell n[4] = {var(), var(), var(), var()};
     for (int i = 0; i < 3; ++i) ASSERT_EQ(call(ctimers_new_timer, {timers, n[i]}), 1);

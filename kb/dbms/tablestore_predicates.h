@@ -9,30 +9,32 @@ extern "C" {
 int gapic_module_init_kb_dbms_tablestore(machine* m);
 }
 
-// The foreign predicates, each once: X(name, arity).
-#define TABLESTORE_PREDICATES(X) \
-    X(dbms_new_table, 1) /* dbms_new_table(-Id) */ \
-    X(dbms_reset_table, 1) /* dbms_reset_table(+Id) */ \
-    X(dbms_define_attribute, 4) /* dbms_define_attribute(+Id, +Name, +Type, +Col) */ \
-    X(dbms_expand_rows, 2) /* dbms_expand_rows(+Id, +N) */ \
-    X(dbms_get_rows, 2) /* dbms_get_rows(+Id, -N) */ \
-    X(dbms_get, 4) /* dbms_get(+Id, +Row, +Col, ?Value) */ \
-    X(dbms_get0, 3) /* dbms_get0(+Row, +Col, ?Value), on table 0 */ \
-    X(dbms_set, 4) /* dbms_set(+Id, +Row, +Col, +Value) */ \
-    X(dbms_get_tuple, 3) /* dbms_get_tuple(+Id, +Row, ?List) */ \
-    X(dbms_get_schema, 3) /* dbms_get_schema(+Id, +Mode, ?Schema) */ \
-    X(dbms_print_table, 2) /* dbms_print_table(+Id, +Width) */ \
-    X(dbms_load_arff_internal, 2) /* dbms_load_arff_internal(+File, -Id) */ \
-    X(bintable_load, 2) /* bintable_load(+Slot, +File) */ \
-    X(bintable_list, 1) /* bintable_list(+Slot) */ \
-    X(bintable_nb_rows, 2) /* bintable_nb_rows(+Slot, -N) */ \
-    X(bintable_nb_cols, 2) /* bintable_nb_cols(+Slot, -N) */ \
-    X(bintable_sub_nb_cols, 3) /* bintable_sub_nb_cols(+Slot, +Sub, -N) */ \
-    X(bintable_sub_nb_rows, 4) /* bintable_sub_nb_rows(+Slot, +Sub, +Rec, -N) */ \
-    X(bintable_int_attr, 4) /* bintable_int_attr(+Slot, +Rec, +Field, -V) */ \
-    X(bintable_sub_int_attr, 6) /* bintable_sub_int_attr(+Slot, +Sub, +Rec, +Row, +Field, -V) */ \
-    X(bintable0_sub_nb_rows, 3) /* bintable0_sub_nb_rows(+Sub, +Rec, -N), on slot 0 */ \
-    X(bintable0_int_attr, 3) /* bintable0_int_attr(+Rec, +Field, -V), on slot 0 */ \
-    X(bintable0_sub_int_attr, 5) /* bintable0_sub_int_attr(+Sub, +Rec, +Row, +Field, -V), on slot 0 */
+// The foreign predicates, each once: name, arity and the forms of the arguments (Table: a table
+// id of the registry; Slot: a record-file slot, 0 to 9; Int: an integer; Term: any term,
+// outputs included).
+#define TABLESTORE_PREDICATES(P)                                                             \
+    P(dbms_new_table, 1, Term)                          /* (-Id) */                          \
+    P(dbms_reset_table, 1, Table)                       /* (+Id) */                          \
+    P(dbms_define_attribute, 4, Table, Term, Term, Int) /* (+Id, +Name, +Type, +Col) */      \
+    P(dbms_expand_rows, 2, Table, Int)                  /* (+Id, +N) */                      \
+    P(dbms_get_rows, 2, Table, Term)                    /* (+Id, -N) */                      \
+    P(dbms_get, 4, Table, Int, Int, Term)               /* (+Id, +Row, +Col, ?Value) */      \
+    P(dbms_get0, 3, Int, Int, Term)                     /* (+Row, +Col, ?Value), table 0 */  \
+    P(dbms_set, 4, Table, Int, Int, Term)               /* (+Id, +Row, +Col, +Value) */      \
+    P(dbms_get_tuple, 3, Table, Int, Term)              /* (+Id, +Row, ?List) */             \
+    P(dbms_get_schema, 3, Table, Int, Term)             /* (+Id, +Mode, ?Schema) */          \
+    P(dbms_print_table, 2, Table, Int)                  /* (+Id, +Width) */                  \
+    P(dbms_load_arff_internal, 2, Term, Term)           /* (+File, -Id) */                   \
+    P(bintable_load, 2, Slot, Term)                     /* (+Slot, +File) */                 \
+    P(bintable_list, 1, Slot)                           /* (+Slot) */                        \
+    P(bintable_nb_rows, 2, Slot, Term)                  /* (+Slot, -N) */                    \
+    P(bintable_nb_cols, 2, Slot, Term)                  /* (+Slot, -N) */                    \
+    P(bintable_sub_nb_cols, 3, Slot, Int, Term)         /* (+Slot, +Sub, -N) */              \
+    P(bintable_sub_nb_rows, 4, Slot, Int, Int, Term)    /* (+Slot, +Sub, +Rec, -N) */        \
+    P(bintable_int_attr, 4, Slot, Int, Int, Term)       /* (+Slot, +Rec, +Field, -V) */      \
+    P(bintable_sub_int_attr, 6, Slot, Int, Int, Int, Int, Term) /* (+Slot, +Sub, +Rec, +Row, +Field, -V) */ \
+    P(bintable0_sub_nb_rows, 3, Int, Int, Term)         /* (+Sub, +Rec, -N), slot 0 */       \
+    P(bintable0_int_attr, 3, Int, Int, Term)            /* (+Rec, +Field, -V), slot 0 */     \
+    P(bintable0_sub_int_attr, 5, Int, Int, Int, Int, Term) /* (+Sub, +Rec, +Row, +Field, -V), slot 0 */
 
 GAPIC_DECLARE_PREDICATES(TABLESTORE_PREDICATES)

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "gapic/bridge_predicates.h"  // the foreign predicates
 #include "gapic/collectable.h"
 #include "gapic/term_access.h"
 
@@ -137,25 +138,3 @@ GAPIC_ARRAY_WRAPPER(weighted_float_array)
 GAPIC_ARRAY_WRAPPER(weighted_atom_array)
 #undef GAPIC_ARRAY_WRAPPER
 
-extern "C" {
-int int_array_pushback(machine *m);
-int int_array_get(machine *m);
-int int_array_set(machine *m);
-int int_array_add_value(machine *m);
-int int_array_expand_to(machine *m);
-int int_array_remove_all(machine *m);
-int int_array_get_size(machine *m);
-int int_array_set_list(machine *m);
-int float_array_pushback(machine *m);
-int float_array_get(machine *m);
-int float_array_set(machine *m);
-int float_array_add_value(machine *m);
-int float_array_expand_to(machine *m);
-int float_array_remove_all(machine *m);
-int float_array_get_size(machine *m);
-int float_array_set_list(machine *m);
-int weighted_int_array_pushback(machine *m);
-int weighted_float_array_pushback(machine *m);
-int weighted_atom_array_pushback(machine *m);
-int atom_array_pushback(machine *m);
-}

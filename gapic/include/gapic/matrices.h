@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gapic/arrays.h"
+#include "gapic/bridge_predicates.h"  // the foreign predicates
 #include "gapic/collectable.h"
 #include "gapic/term_access.h"
 
@@ -130,42 +131,3 @@ using gapic_float_matrix_collectable = GapicNonExMutCollectable<float_matrix, &g
 using gapic_atom_matrix_collectable = GapicNonExMutCollectable<atom_matrix, &gapic_atom_matrix_type>;
 using gapic_int_array_eff_collectable = GapicNonExMutCollectable<IntMatrixEff, &gapic_int_array_eff_type>;
 
-extern "C" {
-int int_matrix_clear(machine *m);
-int float_matrix_clear(machine *m);
-int atom_matrix_clear(machine *m);
-int int_matrix_set_size(machine *m);
-int float_matrix_set_size(machine *m);
-int int_matrix_resize(machine *m);
-int float_matrix_resize(machine *m);
-int atom_matrix_resize(machine *m);
-int int_matrix_add_row(machine *m);
-int float_matrix_add_row(machine *m);
-int int_matrix_put(machine *m);
-int float_matrix_put(machine *m);
-int atom_matrix_put(machine *m);
-int int_matrix_get(machine *m);
-int float_matrix_get(machine *m);
-int atom_matrix_get(machine *m);
-int int_matrix_add(machine *m);
-int float_matrix_add(machine *m);
-int int_matrix_put_array(machine *m);
-int float_matrix_put_array(machine *m);
-int int_matrix_get_array(machine *m);
-int float_matrix_get_array(machine *m);
-int int_matrix_get_rows(machine *m);
-int float_matrix_get_rows(machine *m);
-int atom_matrix_get_rows(machine *m);
-int int_matrix_get_cols(machine *m);
-int float_matrix_get_cols(machine *m);
-int atom_matrix_get_cols(machine *m);
-int int_matrix_get_size(machine *m);
-int float_matrix_get_size(machine *m);
-int atom_matrix_get_size(machine *m);
-int int_array_eff_get_size(machine *m);
-int int_array_eff_put(machine *m);
-int int_array_eff_add(machine *m);
-int int_array_eff_get(machine *m);
-int int_array_eff_put_array(machine *m);
-int int_array_eff_get_array(machine *m);
-}

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "gapic/bridge_predicates.h"  // the start-up predicates
 #include "gapic/collectable.h"
 #include "gapic/term_access.h"
 
@@ -68,8 +69,4 @@ using gapic_example_load_listener = void (*)(int loading);
 extern gapic_example_load_listener gapic_example_load_hook;
 void gapic_example_load_callback(int loading);
 
-extern "C" {
-int gapic_module_init_gapic_bridgelib(machine *m);
-int gapic_module_init_gapic_db(machine *m);
-int gapic_delayed_initialization(machine *m);
-}
+extern "C" int gapic_module_init_gapic_bridgelib(machine *m);

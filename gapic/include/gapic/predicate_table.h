@@ -25,8 +25,8 @@ typename W::basic_type *gapic_handle_arg(const char *who, int n, long term) {
     return static_cast<typename W::basic_type *>(gapic_handle_arg(who, n, term, W::descriptor()->name));
 }
 
-// Writes "<who> - arg <n>: index out of range: <value>"; false.
-bool gapic_report_index(const char *who, int n, long value);
+// Writes "<who> - arg <n>: <what> out of range: <value>"; false.
+bool gapic_report_range(const char *who, int n, const char *what, long value);
 
 namespace gapic {
 
@@ -36,6 +36,8 @@ enum class Form : uint8_t {
     Float,
     Reader,  // an integer read by the form's own reader
     Handle,  // an object of the form's type, or of a class derived from it
+    Ranged,  // an integer from lo to hi
+    Numbered,  // an integer that names an object through the form's finder (a table's id...)
 };
 
 // Reads the term t into *out for the predicate `who`; false after a message.
@@ -48,6 +50,8 @@ class Call;
 // A check of argument i once it is read, which may look at the arguments before it; false after
 // a message.
 using ArgCheck = bool (*)(const Call &call, int i);
+// The object that number n names, or null.
+using Finder = void *(*)(int n);
 
 struct ArgForm {
     Form form = Form::Term;
@@ -59,6 +63,9 @@ struct ArgForm {
     IntReader reader = nullptr;   // Reader
     Narrow narrow = nullptr;      // Handle: taken only when the object is of the finer class
     ArgCheck check = nullptr;     // run right after the argument is read, before the next
+    const char *what = nullptr;   // Ranged, Numbered: what the number is, as its refusal names it
+    int lo = 0, hi = 0;           // Ranged: the bounds, both allowed
+    Finder find = nullptr;        // Numbered
 };
 
 constexpr ArgForm quiet(ArgForm a) {
@@ -80,6 +87,24 @@ constexpr ArgForm Float{Form::Float};
 constexpr ArgForm read_by(IntReader reader) {
     ArgForm a{Form::Reader};
     a.reader = reader;
+    return a;
+}
+
+// An integer from lo to hi; another is refused as "<who> - arg <n>: <what> out of range: <value>".
+constexpr ArgForm in_range(const char *what, int lo, int hi) {
+    ArgForm a{Form::Ranged};
+    a.what = what;
+    a.lo = lo;
+    a.hi = hi;
+    return a;
+}
+
+// An integer naming the object that find gives for it; a number that names none is refused as
+// "<who> - arg <n>: <what> out of range: <value>".
+constexpr ArgForm numbered(const char *what, Finder find) {
+    ArgForm a{Form::Numbered};
+    a.what = what;
+    a.find = find;
     return a;
 }
 
@@ -146,10 +171,10 @@ public:
     const PredicateRow &row;
 
     long ref(int i) const { return refs_[i]; }
-    // The value of an Int or Reader argument.
+    // The value of an Int, Reader, Ranged or Numbered argument.
     int integer(int i) const { return ints_[i]; }
     double real(int i) const { return floats_[i]; }
-    // The object of a handle argument as its class T, which the row's form has checked.
+    // The object of a Handle or Numbered argument as its class T, which the row's form has checked.
     template <class T>
     T *as(int i) const {
         return static_cast<T *>(objects_[i]);
@@ -159,15 +184,20 @@ public:
     bool fail(const std::string &why) const;
     // Writes "<name/arity> - arg <i>: <why>" to the error stream; false.
     bool bad_arg(int i, const std::string &why) const;
-    // Whether the Int argument i is an index below count (from 0); false after
-    // "<name/arity> - arg <i>: index out of range: <value>" otherwise.
-    bool index_below(int i, int count) const;
+    // Writes "<name/arity> - arg <i>: <what> out of range: <value>"; false.
+    bool out_of_range(int i, const char *what, long value) const;
+    // Whether the Int argument i is below count (from 0); false after
+    // "<name/arity> - arg <i>: <what> out of range: <value>" otherwise.
+    bool below(int i, int count, const char *what) const;
+    // below(i, count, "index").
+    bool index_below(int i, int count) const { return below(i, count, "index"); }
 
     // Reads every argument; false after the message of the first that does not fit its form.
     bool read_arguments();
 
 private:
     bool read_handle(int i, const ArgForm &form);
+    bool read_number(int i, const ArgForm &form);
     std::array<long, MaxArity + 1> refs_{};
     std::array<int, MaxArity + 1> ints_{};
     std::array<double, MaxArity + 1> floats_{};

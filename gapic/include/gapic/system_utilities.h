@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "gapic/bridge_predicates.h"  // the foreign predicates
 #include "gapic/collectable.h"
 #include "gapic/term_access.h"
 
@@ -36,18 +37,3 @@ public:
 
 extern gapic_type GapicMmapType;
 using GapicMmapCollectable = GapicCollectable<GapicMmap, &GapicMmapType>;
-
-extern "C" {
-int gapic_get_date(machine *m);
-int append_directory(machine *m);
-int try_mkdir(machine *m);
-int gapic_show_progress(machine *m);
-int gapic_print_tab(machine *m);
-int gapic_get_memusage(machine *m);
-int gapic_get_pid(machine *m);
-int gapic_get_random_time(machine *m);
-int gapic_system_exit(machine *m);
-int concat_atom_array(machine *m);
-int acc_concat_atom_array(machine *m);
-int gapic_mmap_get_length(machine *m);
-}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gapic/bridge_predicates.h"  // the foreign predicates
 #include "gapic/collectable.h"
 #include "gapic/term_access.h"
 
@@ -87,23 +88,4 @@ extern GapicTimers *gapic_process_timers;
 
 extern "C" {
 void GapicSelectTimer(int n);
-
-int ctimers_expand_to(machine *m);
-int ctimers_new_timer(machine *m);
-int ctimers_del_timer(machine *m);
-int ctimers_set_timer_name(machine *m);
-int ctimers_select_timer(machine *m);
-int ctimers_reset_timer(machine *m);
-int ctimers_reset_timers(machine *m);
-int ctimers_start_calibration(machine *m);
-int ctimers_end_calibration(machine *m);
-int ctimers_get_timer_info(machine *m);
-int ctimers_get_timers_data(machine *m);
-int ctimers_print_timer(machine *m);
-int gapic_init_timers(machine *m);
-int gapic_select_timer(machine *m);
-int user_timer_add(machine *m);
-int user_timer_select(machine *m);
-int user_timer_list(machine *m);
-int gapic_get_runtime(machine *m);
 }

@@ -7,6 +7,11 @@ show(Name, Goal) :-
 
 :- show(bridge, use_plugin(bridge)), show(again, use_plugin(bridge)).
 :- register_c_object(int_array, [4, 5], H), int_array_get(H, 1, V), write(bound(V)), nl.
+% The matrices are in the bridge's table as well: dense and bit-packed.
+:- new_c_object(int_matrix, M), int_matrix_resize(M, 2, 3), int_matrix_put(M, 1, 2, 7),
+   int_matrix_get(M, 1, 2, V), int_matrix_get_size(M, N),
+   register_c_object(int_array_eff, eff(2, 3, 4), E), int_array_eff_put(E, 1, 2, 9),
+   int_array_eff_get(E, 1, 2, W), write(matrix(V, N, W)), nl.
 :- forall(member(P, [nodemetrics, tablestore, lsqsolve, qbundle, qrewrite, simlearn, flowmatch]),
           ( use_plugin(P), use_plugin(P) )),
    write(all_loaded), nl.

@@ -48,15 +48,16 @@ protected:
         std::ofstream(path, std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
         return path;
     }
-    // The value a predicate binds to its last argument, or "fails".
-    std::string result(int (*pred)(machine*), std::vector<int> args) {
+    // The value a predicate binds to its last argument, or "fails"; what it wrote into *out.
+    std::string result(int (*pred)(machine*), std::vector<int> args, bridge_test::Captured* out = nullptr) {
         int n = 1;
         for (int a : args) m->A[n++] = integer(a);
         term_cell v = var();
         m->A[n] = v;
         const int32_t saved = m->term_ref_count;
         int ok = 0;
-        capture([&] { ok = pred(m); });
+        auto c = capture([&] { ok = pred(m); });
+        if (out) *out = c;
         m->term_ref_count = saved;
         return ok ? text(v) : "fails";
     }
@@ -114,6 +115,30 @@ TEST_F(RecordFiles, SlotZeroPredicates) {
     EXPECT_EQ(result(bintable0_int_attr, {0, 1}), "358");
     EXPECT_EQ(result(bintable0_sub_nb_rows, {0, 0}), "3");
     EXPECT_EQ(result(bintable0_sub_int_attr, {1, 0, 1, 0}), "4657");
+}
+
+// Each refusal names the argument by its place in the call: the slot-0 predicates count from
+// their first argument.
+TEST_F(RecordFiles, RefusalsNameTheArgumentAndItsValue) {
+    ASSERT_TRUE(loadSlot(3, fieldsFile));
+    ASSERT_TRUE(loadSlot(0, fieldsFile));
+    const struct {
+        int (*pred)(machine*);
+        std::vector<int> args;
+        const char* message;
+    } cases[] = {
+        {bintable_nb_rows, {10}, "bintable_nb_rows/2 - arg 1: slot out of range: 10\n"},
+        {bintable_sub_nb_rows, {3, 2, 0}, "bintable_sub_nb_rows/4 - arg 2: sub-record kind out of range: 2\n"},
+        {bintable_sub_int_attr, {3, 1, 0, 2, 0}, "bintable_sub_int_attr/6 - arg 4: sub-record out of range: 2\n"},
+        {bintable_sub_int_attr, {3, 1, 0, 0, 1}, "bintable_sub_int_attr/6 - arg 5: field out of range: 1\n"},
+        {bintable0_int_attr, {2, 0}, "bintable0_int_attr/3 - arg 1: record out of range: 2\n"},
+        {bintable0_sub_int_attr, {1, 0, 2, 0}, "bintable0_sub_int_attr/5 - arg 3: sub-record out of range: 2\n"},
+    };
+    for (const auto& c : cases) {
+        bridge_test::Captured out;
+        EXPECT_EQ(result(c.pred, c.args, &out), "fails") << c.message;
+        EXPECT_EQ(out.err, c.message);
+    }
 }
 
 TEST_F(RecordFiles, ListingOfTheLayout) {
