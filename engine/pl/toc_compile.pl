@@ -1094,11 +1094,7 @@ toc_alias_goal(G, G1) :-
 % toc_user_goal(+Goal, -Goal1): a goal given at the top level, its library calls sent where a
 % user's file sends them: to the user's own definition when one is loaded.
 toc_user_goal(G, '$ucall'(G)) :- var(G), !.
-toc_user_goal((A, B), (A1, B1)) :- !, toc_user_goal(A, A1), toc_user_goal(B, B1).
-toc_user_goal((A ; B), (A1 ; B1)) :- !, toc_user_goal(A, A1), toc_user_goal(B, B1).
-toc_user_goal((A -> B), (A1 -> B1)) :- !, toc_user_goal(A, A1), toc_user_goal(B, B1).
-toc_user_goal('*->'(A, B), '*->'(A1, B1)) :- !, toc_user_goal(A, A1), toc_user_goal(B, B1).
-toc_user_goal(\+ A, \+ A1) :- !, toc_user_goal(A, A1).
+toc_user_goal(G, G1) :- control_goal(G, Gs, G1, Gs1), !, localise_goals(toc_user_goal, Gs, Gs1).
 toc_user_goal(G, G1) :-
     goal_term(G), \+ atom_is_list_cell(G), functor(G, N, A), host_symbol(N, user, _),
     !,
@@ -1153,13 +1149,7 @@ localise_directive('$init_main'(G), '$init_main'(G1)) :- !,
     localise_directive(call(G), G1).
 localise_directive('$source_at'(L, G), '$source_at'(L, G1)) :- !,
     localise_directive(G, G1).
-localise_directive((A, B), (A1, B1)) :- !, localise_directive(A, A1), localise_directive(B, B1).
-localise_directive((A ; B), (A1 ; B1)) :- !, localise_directive(A, A1), localise_directive(B, B1).
-localise_directive((A -> B), (A1 -> B1)) :- !, localise_directive(A, A1), localise_directive(B, B1).
-localise_directive(\+ A, \+ A1) :- !, localise_directive(A, A1).
-localise_directive(D, D2) :-
-    localise_goal(D, D1),
-    localise_meta_goal(D1, D2).
+localise_directive(D, D1) :- localise_goal(D, D1).
 
 localise_meta_goal(G, G1) :-
     struct(G), \+ atom_is_list_cell(G), !,
@@ -1168,10 +1158,27 @@ localise_meta_goal(G, G1) :-
     G1 =.. [F|Args].
 localise_meta_goal(G, G).
 
-% localise_goal(+Goal, -Goal1): a goal term naming a predicate that this file defines in its
-% own module is renamed to that module's symbol, so that it is found when called as data.
+% localise_goal(+Goal, -Goal1): a goal called as data resolved as the same goal in a clause
+% body of this file: each goal in it, through control constructs and the goal arguments of
+% meta-predicates, that names a predicate this file defines in its own module is renamed to that
+% module's symbol, and a user's file's call of a library name goes to user_local.
 localise_goal(G, G1) :- var(G), !, ( toc_lenient -> G1 = '$ucall'(G) ; G1 = G ).
-localise_goal(G, G1) :-
+localise_goal(G, G1) :- control_goal(G, Gs, G1, Gs1), !, localise_goals(localise_goal, Gs, Gs1).
+localise_goal(G, G2) :- localise_meta_goal(G, G1), localise_name(G1, G2).
+
+% control_goal(+Goal, -Goals, -Goal1, -Goals1): Goal is a control construct over Goals; Goal1 is
+% the same construct over Goals1. The goal of V^G is G, as bagof/3 and setof/3 call it.
+control_goal((A, B), [A, B], (A1, B1), [A1, B1]).
+control_goal((A ; B), [A, B], (A1 ; B1), [A1, B1]).
+control_goal((A -> B), [A, B], (A1 -> B1), [A1, B1]).
+control_goal('*->'(A, B), [A, B], '*->'(A1, B1), [A1, B1]).
+control_goal(\+ A, [A], \+ A1, [A1]).
+control_goal(V ^ A, [A], V ^ A1, [A1]).
+
+localise_goals(_, [], []).
+localise_goals(P, [G|Gs], [G1|Gs1]) :- localise_arg(P, G, G1), localise_goals(P, Gs, Gs1).
+
+localise_name(G, G1) :-
     goal_term(G), \+ atom_is_list_cell(G), functor(G, N, A), host_symbol(N, user, _),
     (   toc_local(N, A, M), M \== user -> true
     ;   \+ toc_local(N, A, _), library_call(N, A) -> M = user_local
@@ -1179,7 +1186,7 @@ localise_goal(G, G1) :-
     G =.. [_|Args],
     host_symbol_term(M, N, 0, N1),
     G1 =.. [N1|Args].
-localise_goal(G, G).
+localise_name(G, G).
 
 atom_is_list_cell(G) :- G = [_|_].
 
