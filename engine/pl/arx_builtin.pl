@@ -198,21 +198,21 @@ dynamic_execute(G) :-
     '$get_cut'(Cut),
     nb_getval(G, '$dyn', P),
     nb_getval('$dyn_gen', Gen),
-    '$dyn_chain'(G, P, First, L),
-    '$dyn_visible'(First, Gen, L, Cell),
+    '$dyn_first'(G, P, Gen, L, C1, C2),
+    (   C2 == '$end' -> Cell = C1 ; '$dyn_walk'(C1, C2, Gen, L, '$dyn_walk', G, Cell) ),
     arg(1, Cell, Clause),
     (   functor(Clause, :-, 2)
     ->  '$copy'(Clause, (G :- Body)), '$call'(Body, Cut)
-    ;   '$copy'(Clause, G)
+    ;   '$dyn_fact'(Clause, G, Done),
+        (   Done == true -> true ; '$copy'(Clause, G) )
     ).
-% '$dyn_chain'(Head, P, First, Link): where a walk over the clauses that may match Head starts
-% and the link it follows: its key's chain (link 6) or the chain of all clauses (link 2).
-'$dyn_chain'(H, P, First, 6) :-
-    arg(4, P, 0), arg(5, P, Ix), Ix \== '$none',
-    arg(1, H, A), '$dyn_key'(A, K), !,
-    (   nb_getval(Ix, K, KC) -> arg(1, KC, First) ; First = '$end' ).
-'$dyn_chain'(_, P, First, 2) :- arg(1, P, First).
-% '$dyn_key'(A, Key): the key of a first argument; none for a variable or a float.
+% The walk is native: '$dyn_first'/6 finds where it starts (the chain of the first argument's
+% key while every live clause has one, link 6, else the chain of all clauses, link 2), the first
+% cell visible at the walk's generation whose head may match and the next such cell;
+% '$dyn_seek'/5 finds the next from a cell on. '$dyn_fact'/3 unifies a fact of atoms and
+% integers with the goal in place; other facts are copied.
+% '$dyn_key'(A, Key): the key of a first argument; none for a variable or a float (the native
+% walk keys a call's first argument alike).
 % The common keys are found without a choicepoint.
 '$dyn_key'(A, K) :-
     (   integer(A) -> K = A
@@ -221,27 +221,21 @@ dynamic_execute(G) :-
     ).
 '$dyn_compound_key'([_|_], '$dyn_list') :- !.
 '$dyn_compound_key'(A, K) :- functor(A, N, Ar), functor(K, N, Ar).
-% '$dyn_visible'(Cell, Gen, Link, Found): the visible cells from Cell on; no choicepoint is left
-% behind the last one. A suspended walk is a choicepoint of '$dyn_walk'/6, which holds the
-% walk's generation in its third register and the mark '$dyn_walk' in its fifth: the engine's
-% $dyn_oldest_gen/2 finds them there.
-'$dyn_visible'(Cell, Gen, L, Found) :-
-    '$dyn_next_visible'(Cell, Gen, L, C1),
-    arg(L, C1, Next),
-    (   '$dyn_next_visible'(Next, Gen, L, C2)
-    ->  '$dyn_walk'(C1, C2, Gen, L, '$dyn_walk', Found)
-    ;   Found = C1
-    ).
-'$dyn_walk'(C1, _, _, _, _, C1).
-'$dyn_walk'(_, C2, Gen, L, _, Found) :- '$dyn_visible'(C2, Gen, L, Found).
+% '$dyn_visible'(Head, P, Gen, Found): the cells visible at Gen whose heads may match Head; no
+% choicepoint is left behind the last one. A suspended walk is a choicepoint of
+% '$dyn_walk'/7, which holds the walk's generation in its third register and the mark
+% '$dyn_walk' in its fifth: the engine's $dyn_oldest_gen/2 finds them there.
+'$dyn_visible'(H, P, Gen, Found) :-
+    '$dyn_first'(H, P, Gen, L, C1, C2),
+    (   C2 == '$end' -> Found = C1 ; '$dyn_walk'(C1, C2, Gen, L, '$dyn_walk', H, Found) ).
+'$dyn_walk'(C1, _, _, _, _, _, C1).
+'$dyn_walk'(_, C2, Gen, L, _, H, Found) :-
+    arg(L, C2, Next),
+    '$dyn_seek'(Next, H, Gen, L, C3),
+    (   C3 == '$end' -> Found = C2 ; '$dyn_walk'(C2, C3, Gen, L, '$dyn_walk', H, Found) ).
+% '$dyn_next_visible'(Cell, Gen, Link, Found): the first cell from Cell on visible at Gen.
 '$dyn_next_visible'(Cell, Gen, Found) :- '$dyn_next_visible'(Cell, Gen, 2, Found).
-'$dyn_next_visible'('$end', _, _, _) :- !, fail.
-'$dyn_next_visible'(Cell, Gen, L, Found) :-
-    arg(3, Cell, Born), arg(4, Cell, Died),
-    (   Born =< Gen, ( Died =:= 0 ; Died > Gen )
-    ->  Found = Cell
-    ;   arg(L, Cell, Next), '$dyn_next_visible'(Next, Gen, L, Found)
-    ).
+'$dyn_next_visible'(Cell, Gen, L, Found) :- '$dyn_seek'(Cell, _, Gen, L, Found), Found \== '$end'.
 '$dyn_now'(Gen) :- ( nb_getval('$dyn_gen', Gen) -> true ; Gen = 0 ).
 '$dyn_tick'(Gen) :- '$dyn_now'(Gen0), Gen is Gen0 + 1, nb_setval('$dyn_gen', Gen).
 
@@ -433,8 +427,7 @@ retract(C) :-
     '$dyn_clause_pattern'(C, retract/1, H, B),
     '$dyn_existing'(H, retract/1, P),
     '$dyn_now'(Gen),
-    '$dyn_chain'(H, P, First, L),
-    '$dyn_visible'(First, Gen, L, Cell),
+    '$dyn_visible'(H, P, Gen, Cell),
     '$dyn_cell_clause'(Cell, Clause),
     '$copy'(Clause, (H :- B)),
     arg(4, Cell, Died), Died =:= 0,
@@ -474,15 +467,15 @@ retractall(H) :-
     '$dyn_pattern_head'(H, retractall/1),
     '$dyn_pred'(H, retractall/1, P),
     '$dyn_now'(Gen),
-    '$dyn_chain'(H, P, First, L),
-    '$dyn_kill_matching'(First, Gen, L, H, P).
-'$dyn_kill_matching'(Cell, Gen, L, H, P) :-
-    (   '$dyn_next_visible'(Cell, Gen, L, C)
-    ->  '$dyn_kill_if_match'(C, H, P),
-        arg(L, C, Next),
-        '$dyn_kill_matching'(Next, Gen, L, H, P)
+    (   '$dyn_first'(H, P, Gen, L, First, _) -> '$dyn_kill_matching'(First, Gen, L, H, P)
     ;   true
     ).
+'$dyn_kill_matching'('$end', _, _, _, _) :- !.
+'$dyn_kill_matching'(C, Gen, L, H, P) :-
+    '$dyn_kill_if_match'(C, H, P),
+    arg(L, C, Next),
+    '$dyn_seek'(Next, H, Gen, L, C1),
+    '$dyn_kill_matching'(C1, Gen, L, H, P).
 '$dyn_kill_if_match'(Cell, H, P) :-
     '$dyn_cell_clause'(Cell, Clause),
     arg(4, Cell, Died),
@@ -496,8 +489,7 @@ clause(H, B) :-
     (   '$dyn_body_ok'(B) -> true ; throw(error(type_error(callable, B), clause/2)) ),
     '$dyn_existing'(H, clause/2, P),
     '$dyn_now'(Gen),
-    '$dyn_chain'(H, P, First, L),
-    '$dyn_visible'(First, Gen, L, Cell),
+    '$dyn_visible'(H, P, Gen, Cell),
     '$dyn_cell_clause'(Cell, Clause),
     '$copy'(Clause, (H :- B)).
 

@@ -1,13 +1,45 @@
 #include "services/dynamic_db.h"
 
+#include "code/loader_builtins.h"
 #include "logicore/symbols.h"
 #include "logicore/term.h"
 #include "logicore/unify.h"
+#include "services/builtin_args.h"
+#include "services/records.h"
 
 namespace {
 
 constexpr int WALK_GEN_REGISTER = 3;
 constexpr int WALK_MARK_REGISTER = 5;
+
+// The fields of a clause store '$pred'(First, Last, Dead, Unkeyed, Index, PurgeAt) and of a
+// cell '$cl'(Clause, Next, Born, Died, Key, KeyNext); a key chain is '$kc'(First, Last).
+enum : int { PRED_FIRST = 1, PRED_UNKEYED = 4, PRED_INDEX = 5 };
+enum : int { CELL_CLAUSE = 1, CELL_NEXT = 2, CELL_BORN = 3, CELL_DIED = 4, CELL_KEY_NEXT = 6 };
+enum : int { KEY_CHAIN_FIRST = 1 };
+
+// The symbols the walk compares with, interned once.
+struct walk_symbols {
+    term_cell end = 0, none = 0, list_key = 0, true_atom = 0, false_atom = 0;
+    term_cell neck = 0, cell = 0, pred = 0, key_chain = 0;
+};
+walk_symbols symbols;
+
+void intern_walk_symbols() {
+    symbols.end = atom_cell(0, "$end");
+    symbols.none = atom_cell(0, "$none");
+    symbols.list_key = atom_cell(0, "$dyn_list");
+    symbols.true_atom = atom_cell(0, "true");
+    symbols.false_atom = atom_cell(0, "false");
+    symbols.neck = functor_header_cell(0, 2, ":-");
+    symbols.cell = functor_header_cell(0, 6, "$cl");
+    symbols.pred = functor_header_cell(0, 6, "$pred");
+    symbols.key_chain = functor_header_cell(0, 2, "$kc");
+}
+
+bool has_header(term_cell d, term_cell header) { return is_structure(d) && *cell_ptr(d) == header; }
+term_cell field(term_cell structure, int i) { return deref(cell_ptr(structure)[i]); }
+bool is_immediate(term_cell d) { return is_atom(d) || is_int(d); }
 
 // The registers a choicepoint saved lie between the previous choicepoint's header and its own
 // (the stack's start counts as the bottom header); one that saved fewer than five cannot hold
@@ -16,7 +48,91 @@ bool saved_registers_reach(const uint32_t *b, const uint32_t *below, int k) {
     return b - k >= below;
 }
 
+bool visible_at(term_cell cell, int32_t gen) {
+    const term_cell born = field(cell, CELL_BORN), died = field(cell, CELL_DIED);
+    if (!is_int(born) || !is_int(died) || int_value(born) > gen) return false;
+    return int_value(died) == 0 || int_value(died) > gen;
+}
+
+// True when the two dereferenced terms certainly do not unify, judged from their outer cells
+// alone: different atomic words, or an atomic word against a compound, or compounds of
+// different kinds or names. Variables, attributed variables and floats are never judged.
+bool clash(term_cell s, term_cell g) {
+    enum class kind { immediate, list, structure, open };
+    auto kind_of = [](term_cell d) {
+        if (is_immediate(d)) return kind::immediate;
+        if (is_list(d)) return kind::list;
+        if (is_structure(d)) return kind::structure;
+        return kind::open;
+    };
+    const kind ks = kind_of(s), kg = kind_of(g);
+    if (ks == kind::open || kg == kind::open) return false;
+    if (ks != kg) return true;
+    if (ks == kind::immediate) return s != g;
+    if (ks == kind::structure) return *cell_ptr(s) != *cell_ptr(g);
+    return false;
+}
+
+term_cell stored_head(term_cell clause) { return has_header(clause, symbols.neck) ? field(clause, 1) : clause; }
+
+// False when the stored head of the cell certainly does not unify with the goal.
+bool may_match(term_cell cell, term_cell goal) {
+    if (!is_structure(goal)) return true;
+    const term_cell head = stored_head(field(cell, CELL_CLAUSE));
+    if (!is_structure(head) || *cell_ptr(head) != *cell_ptr(goal)) return true;
+    const uint32_t arity = structure_arity(*cell_ptr(goal));
+    for (uint32_t i = 1; i <= arity; ++i)
+        if (clash(field(head, static_cast<int>(i)), field(goal, static_cast<int>(i)))) return false;
+    return true;
+}
+
+// The first cell from cell on along link that is visible at gen and may match goal, or '$end'
+// (also where the chain holds anything but a cell).
+term_cell seek(term_cell cell, term_cell goal, int32_t gen, int link) {
+    while (has_header(cell, symbols.cell)) {
+        if (visible_at(cell, gen) && may_match(cell, goal)) return cell;
+        cell = field(cell, link);
+    }
+    return symbols.end;
+}
+
+// The key of a first argument as the key chains are stored under it; 0 for none (a variable,
+// a float or an attributed variable).
+term_cell first_argument_key(term_cell a) {
+    if (is_immediate(a)) return a;
+    if (is_list(a)) return symbols.list_key;
+    if (is_structure(a)) return *cell_ptr(a);
+    return 0;
+}
+
+// Where the walk over the clauses that may match goal starts, and the link it follows: the
+// chain of the first argument's key while every live clause has a key, else all clauses.
+term_cell chain_start(machine *m, term_cell goal, term_cell pred, int *link) {
+    const term_cell index = field(pred, PRED_INDEX);
+    if (field(pred, PRED_UNKEYED) == make_int(0) && index != symbols.none && is_atom(index) &&
+        is_structure(goal)) {
+        if (const term_cell key = first_argument_key(field(goal, 1))) {
+            *link = CELL_KEY_NEXT;
+            const term_cell stored = record_find(m, index, key);
+            const term_cell chain = stored != 0 ? deref(stored) : symbols.end;
+            return has_header(chain, symbols.key_chain) ? field(chain, KEY_CHAIN_FIRST) : symbols.end;
+        }
+    }
+    *link = CELL_NEXT;
+    return field(pred, PRED_FIRST);
+}
+
+bool valid_link(term_cell l) { return l == make_int(CELL_NEXT) || l == make_int(CELL_KEY_NEXT); }
+
 }  // namespace
+
+void define_dynamic_db_predicates() {
+    intern_walk_symbols();
+    define_foreign_pred(atom_lookup(0, "$dyn_oldest_gen"), 2, b_dyn_oldest_gen_2, nullptr);
+    define_foreign_pred(atom_lookup(0, "$dyn_first"), 6, b_dyn_first_6, nullptr);
+    define_foreign_pred(atom_lookup(0, "$dyn_seek"), 5, b_dyn_seek_5, nullptr);
+    define_foreign_pred(atom_lookup(0, "$dyn_fact"), 3, b_dyn_fact_3, nullptr);
+}
 
 int b_dyn_oldest_gen_2(machine *m) {
     const term_cell now = deref(m->A[1]);
@@ -33,4 +149,37 @@ int b_dyn_oldest_gen_2(machine *m) {
         b = previous;
     }
     return unify_terms(m->A[2], make_int(oldest), m);
+}
+
+int b_dyn_first_6(machine *m) {
+    const term_cell goal = deref(m->A[1]), pred = deref(m->A[2]), gen = deref(m->A[3]);
+    if (!has_header(pred, symbols.pred) || !is_int(gen)) return 0;
+    int link = CELL_NEXT;
+    const term_cell first = chain_start(m, goal, pred, &link);
+    const term_cell cell = seek(first, goal, int_value(gen), link);
+    if (cell == symbols.end) return 0;
+    const term_cell next = seek(field(cell, link), goal, int_value(gen), link);
+    return bind_or_unify(m, m->A[4], make_int(link)) && bind_or_unify(m, m->A[5], cell) &&
+           bind_or_unify(m, m->A[6], next);
+}
+
+int b_dyn_seek_5(machine *m) {
+    const term_cell cell = deref(m->A[1]), goal = deref(m->A[2]), gen = deref(m->A[3]);
+    const term_cell link = deref(m->A[4]);
+    if (!is_int(gen) || !valid_link(link)) return 0;
+    return bind_or_unify(m, m->A[5], seek(cell, goal, int_value(gen), int_value(link)));
+}
+
+int b_dyn_fact_3(machine *m) {
+    const term_cell fact = deref(m->A[1]), goal = deref(m->A[2]);
+    if (is_atom(fact)) return fact == goal && bind_or_unify(m, m->A[3], symbols.true_atom);
+    if (!is_structure(fact) || !is_structure(goal) || *cell_ptr(fact) != *cell_ptr(goal) ||
+        *cell_ptr(fact) == symbols.neck)
+        return bind_or_unify(m, m->A[3], symbols.false_atom);
+    const int arity = static_cast<int>(structure_arity(*cell_ptr(fact)));
+    for (int i = 1; i <= arity; ++i)
+        if (!is_immediate(field(fact, i))) return bind_or_unify(m, m->A[3], symbols.false_atom);
+    for (int i = 1; i <= arity; ++i)
+        if (!unify_terms(cell_ptr(goal)[i], field(fact, i), m)) return 0;
+    return bind_or_unify(m, m->A[3], symbols.true_atom);
 }

@@ -1,4 +1,5 @@
-// Support of the dynamic database (written as logic programs in the built-in images): what only
+// Support of the dynamic database (written as logic programs in the built-in images): the walk
+// over a predicate's clause cells, which every call of a dynamic predicate takes, and what only
 // the engine can see, namely which clause walks are still suspended on the choicepoint stack.
 #pragma once
 
@@ -8,7 +9,28 @@
 // walk's generation in the third.
 constexpr const char *DYN_WALK_MARK = "$dyn_walk";
 
+// Defines the built-ins below as foreign predicates of module 0 (once, at start-up, after the
+// well-known symbols).
+void define_dynamic_db_predicates();
+
 // $dyn_oldest_gen(Now, Oldest): Oldest is the smallest generation of a clause walk that a
 // choicepoint may still resume, or Now + 1 when none can. A clause that died at or before Oldest
 // can be seen by no running call, so it may leave the clause chains.
 int b_dyn_oldest_gen_2(machine *m);
+
+// $dyn_first(Head, Pred, Gen, Link, Cell, Next): the walk over the clauses of the store Pred
+// ('$pred'/6) that may match Head, as of generation Gen. Link is the cell argument the walk
+// follows (6 along the chain of Head's first-argument key when every live clause has a key, 2
+// along the chain of all clauses), Cell the first cell visible at Gen whose head may match Head,
+// Next the one after it or '$end'. Fails when there is none.
+int b_dyn_first_6(machine *m);
+
+// $dyn_seek(Cell, Head, Gen, Link, Found): the first cell from Cell on (Cell included), along
+// Link, that is visible at Gen and whose head may match Head (any head when Head is unbound);
+// '$end' when none.
+int b_dyn_seek_5(machine *m);
+
+// $dyn_fact(Clause, Goal, Done): a stored fact whose arguments are all atoms and small integers
+// is unified with Goal argument by argument, no copy made (fails when they do not unify), and
+// Done is true; for any other fact Done is false and nothing is bound.
+int b_dyn_fact_3(machine *m);
