@@ -198,19 +198,30 @@ dynamic_execute(G) :-
     '$get_cut'(Cut),
     nb_getval(G, '$dyn', P),
     nb_getval('$dyn_gen', Gen),
-    '$dyn_first'(G, P, Gen, L, C1, C2),
-    (   C2 == '$end' -> Cell = C1 ; '$dyn_walk'(C1, C2, Gen, L, '$dyn_walk', G, Cell) ),
+    '$dyn_first'(G, P, Gen, L, C1, C2, More),
+    '$dyn_run_walk'(More, C1, Gen, C2, '$dyn_walk', L, G, Cut).
+% The walk is native: '$dyn_first'/7 finds where it starts (the chain of the first argument's
+% key while every live clause has one, link 6, else the chain of all clauses, link 2), the first
+% cell visible at the walk's generation whose head may match, the next such cell and whether
+% there is one (more or end); '$dyn_next'/6 finds the next after a cell. The walks branch on
+% more/end by first-argument indexing, so that no choicepoint is made but the one left while a
+% further cell is to be tried: its layout is that of '$dyn_walk'/8 (see '$dyn_visible'/4).
+% The clause of a cell runs for G: '$dyn_fact'/3 unifies a fact of atoms and integers with G in
+% place; other facts are copied, and a rule's body runs with the cut barrier of the call.
+'$dyn_run_walk'(end, C1, _, _, _, _, G, Cut) :-
+    '$dyn_fact'(C1, G, Done), '$dyn_run_copy'(Done, C1, G, Cut).
+'$dyn_run_walk'(more, C1, _, _, _, _, G, Cut) :-
+    '$dyn_fact'(C1, G, Done), '$dyn_run_copy'(Done, C1, G, Cut).
+'$dyn_run_walk'(more, _, Gen, C2, _, L, G, Cut) :-
+    '$dyn_next'(C2, G, Gen, L, C3, More),
+    '$dyn_run_walk'(More, C2, Gen, C3, '$dyn_walk', L, G, Cut).
+'$dyn_run_copy'(true, _, _, _).
+'$dyn_run_copy'(false, Cell, G, Cut) :-
     arg(1, Cell, Clause),
     (   functor(Clause, :-, 2)
     ->  '$copy'(Clause, (G :- Body)), '$call'(Body, Cut)
-    ;   '$dyn_fact'(Clause, G, Done),
-        (   Done == true -> true ; '$copy'(Clause, G) )
+    ;   '$copy'(Clause, G)
     ).
-% The walk is native: '$dyn_first'/6 finds where it starts (the chain of the first argument's
-% key while every live clause has one, link 6, else the chain of all clauses, link 2), the first
-% cell visible at the walk's generation whose head may match and the next such cell;
-% '$dyn_seek'/5 finds the next from a cell on. '$dyn_fact'/3 unifies a fact of atoms and
-% integers with the goal in place; other facts are copied.
 % '$dyn_key'(A, Key): the key of a first argument; none for a variable or a float (the native
 % walk keys a call's first argument alike).
 % The common keys are found without a choicepoint.
@@ -223,16 +234,17 @@ dynamic_execute(G) :-
 '$dyn_compound_key'(A, K) :- functor(A, N, Ar), functor(K, N, Ar).
 % '$dyn_visible'(Head, P, Gen, Found): the cells visible at Gen whose heads may match Head; no
 % choicepoint is left behind the last one. A suspended walk is a choicepoint of
-% '$dyn_walk'/7, which holds the walk's generation in its third register and the mark
-% '$dyn_walk' in its fifth: the engine's $dyn_oldest_gen/2 finds them there.
+% '$dyn_walk'/8 (or of '$dyn_run_walk'/8), which holds the walk's generation in its third
+% register and the mark '$dyn_walk' in its fifth: the engine's $dyn_oldest_gen/2 finds them
+% there.
 '$dyn_visible'(H, P, Gen, Found) :-
-    '$dyn_first'(H, P, Gen, L, C1, C2),
-    (   C2 == '$end' -> Found = C1 ; '$dyn_walk'(C1, C2, Gen, L, '$dyn_walk', H, Found) ).
-'$dyn_walk'(C1, _, _, _, _, _, C1).
-'$dyn_walk'(_, C2, Gen, L, _, H, Found) :-
-    arg(L, C2, Next),
-    '$dyn_seek'(Next, H, Gen, L, C3),
-    (   C3 == '$end' -> Found = C2 ; '$dyn_walk'(C2, C3, Gen, L, '$dyn_walk', H, Found) ).
+    '$dyn_first'(H, P, Gen, L, C1, C2, More),
+    '$dyn_walk'(More, C1, Gen, C2, '$dyn_walk', L, H, Found).
+'$dyn_walk'(end, C1, _, _, _, _, _, C1).
+'$dyn_walk'(more, C1, _, _, _, _, _, C1).
+'$dyn_walk'(more, _, Gen, C2, _, L, H, Found) :-
+    '$dyn_next'(C2, H, Gen, L, C3, More),
+    '$dyn_walk'(More, C2, Gen, C3, '$dyn_walk', L, H, Found).
 % '$dyn_next_visible'(Cell, Gen, Link, Found): the first cell from Cell on visible at Gen.
 '$dyn_next_visible'(Cell, Gen, Found) :- '$dyn_next_visible'(Cell, Gen, 2, Found).
 '$dyn_next_visible'(Cell, Gen, L, Found) :- '$dyn_seek'(Cell, _, Gen, L, Found), Found \== '$end'.
@@ -467,14 +479,13 @@ retractall(H) :-
     '$dyn_pattern_head'(H, retractall/1),
     '$dyn_pred'(H, retractall/1, P),
     '$dyn_now'(Gen),
-    (   '$dyn_first'(H, P, Gen, L, First, _) -> '$dyn_kill_matching'(First, Gen, L, H, P)
+    (   '$dyn_first'(H, P, Gen, L, First, _, _) -> '$dyn_kill_matching'(First, Gen, L, H, P)
     ;   true
     ).
 '$dyn_kill_matching'('$end', _, _, _, _) :- !.
 '$dyn_kill_matching'(C, Gen, L, H, P) :-
     '$dyn_kill_if_match'(C, H, P),
-    arg(L, C, Next),
-    '$dyn_seek'(Next, H, Gen, L, C1),
+    '$dyn_next'(C, H, Gen, L, C1, _),
     '$dyn_kill_matching'(C1, Gen, L, H, P).
 '$dyn_kill_if_match'(Cell, H, P) :-
     '$dyn_cell_clause'(Cell, Clause),

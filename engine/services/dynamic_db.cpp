@@ -20,7 +20,7 @@ enum : int { KEY_CHAIN_FIRST = 1 };
 
 // The symbols the walk compares with, interned once.
 struct walk_symbols {
-    term_cell end = 0, none = 0, list_key = 0, true_atom = 0, false_atom = 0;
+    term_cell end = 0, none = 0, list_key = 0, true_atom = 0, false_atom = 0, more = 0, end_word = 0;
     term_cell neck = 0, cell = 0, pred = 0, key_chain = 0;
 };
 walk_symbols symbols;
@@ -31,6 +31,8 @@ void intern_walk_symbols() {
     symbols.list_key = atom_cell(0, "$dyn_list");
     symbols.true_atom = atom_cell(0, "true");
     symbols.false_atom = atom_cell(0, "false");
+    symbols.more = atom_cell(0, "more");
+    symbols.end_word = atom_cell(0, "end");
     symbols.neck = functor_header_cell(0, 2, ":-");
     symbols.cell = functor_header_cell(0, 6, "$cl");
     symbols.pred = functor_header_cell(0, 6, "$pred");
@@ -123,13 +125,15 @@ term_cell chain_start(machine *m, term_cell goal, term_cell pred, int *link) {
 }
 
 bool valid_link(term_cell l) { return l == make_int(CELL_NEXT) || l == make_int(CELL_KEY_NEXT); }
+term_cell more_or_end(term_cell next) { return next == symbols.end ? symbols.end_word : symbols.more; }
 
 }  // namespace
 
 void define_dynamic_db_predicates() {
     intern_walk_symbols();
     define_foreign_pred(atom_lookup(0, "$dyn_oldest_gen"), 2, b_dyn_oldest_gen_2, nullptr);
-    define_foreign_pred(atom_lookup(0, "$dyn_first"), 6, b_dyn_first_6, nullptr);
+    define_foreign_pred(atom_lookup(0, "$dyn_first"), 7, b_dyn_first_7, nullptr);
+    define_foreign_pred(atom_lookup(0, "$dyn_next"), 6, b_dyn_next_6, nullptr);
     define_foreign_pred(atom_lookup(0, "$dyn_seek"), 5, b_dyn_seek_5, nullptr);
     define_foreign_pred(atom_lookup(0, "$dyn_fact"), 3, b_dyn_fact_3, nullptr);
 }
@@ -151,7 +155,7 @@ int b_dyn_oldest_gen_2(machine *m) {
     return unify_terms(m->A[2], make_int(oldest), m);
 }
 
-int b_dyn_first_6(machine *m) {
+int b_dyn_first_7(machine *m) {
     const term_cell goal = deref(m->A[1]), pred = deref(m->A[2]), gen = deref(m->A[3]);
     if (!has_header(pred, symbols.pred) || !is_int(gen)) return 0;
     int link = CELL_NEXT;
@@ -160,7 +164,15 @@ int b_dyn_first_6(machine *m) {
     if (cell == symbols.end) return 0;
     const term_cell next = seek(field(cell, link), goal, int_value(gen), link);
     return bind_or_unify(m, m->A[4], make_int(link)) && bind_or_unify(m, m->A[5], cell) &&
-           bind_or_unify(m, m->A[6], next);
+           bind_or_unify(m, m->A[6], next) && bind_or_unify(m, m->A[7], more_or_end(next));
+}
+
+int b_dyn_next_6(machine *m) {
+    const term_cell cell = deref(m->A[1]), goal = deref(m->A[2]), gen = deref(m->A[3]);
+    const term_cell link = deref(m->A[4]);
+    if (!has_header(cell, symbols.cell) || !is_int(gen) || !valid_link(link)) return 0;
+    const term_cell next = seek(field(cell, int_value(link)), goal, int_value(gen), int_value(link));
+    return bind_or_unify(m, m->A[5], next) && bind_or_unify(m, m->A[6], more_or_end(next));
 }
 
 int b_dyn_seek_5(machine *m) {
@@ -171,7 +183,9 @@ int b_dyn_seek_5(machine *m) {
 }
 
 int b_dyn_fact_3(machine *m) {
-    const term_cell fact = deref(m->A[1]), goal = deref(m->A[2]);
+    const term_cell cell = deref(m->A[1]), goal = deref(m->A[2]);
+    if (!has_header(cell, symbols.cell)) return 0;
+    const term_cell fact = field(cell, CELL_CLAUSE);
     if (is_atom(fact)) return fact == goal && bind_or_unify(m, m->A[3], symbols.true_atom);
     if (!is_structure(fact) || !is_structure(goal) || *cell_ptr(fact) != *cell_ptr(goal) ||
         *cell_ptr(fact) == symbols.neck)
@@ -179,7 +193,11 @@ int b_dyn_fact_3(machine *m) {
     const int arity = static_cast<int>(structure_arity(*cell_ptr(fact)));
     for (int i = 1; i <= arity; ++i)
         if (!is_immediate(field(fact, i))) return bind_or_unify(m, m->A[3], symbols.false_atom);
-    for (int i = 1; i <= arity; ++i)
-        if (!unify_terms(cell_ptr(goal)[i], field(fact, i), m)) return 0;
+    for (int i = 1; i <= arity; ++i) {
+        const term_cell g = deref(cell_ptr(goal)[i]), s = field(fact, i);
+        if (g == s) continue;
+        if (is_unbound(g)) bind_variable(m, cell_ptr(g), s);
+        else if (!unify_terms(g, s, m)) return 0;
+    }
     return bind_or_unify(m, m->A[3], symbols.true_atom);
 }

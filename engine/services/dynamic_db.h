@@ -18,19 +18,24 @@ void define_dynamic_db_predicates();
 // can be seen by no running call, so it may leave the clause chains.
 int b_dyn_oldest_gen_2(machine *m);
 
-// $dyn_first(Head, Pred, Gen, Link, Cell, Next): the walk over the clauses of the store Pred
-// ('$pred'/6) that may match Head, as of generation Gen. Link is the cell argument the walk
+// $dyn_first(Head, Pred, Gen, Link, Cell, Next, More): the walk over the clauses of the store
+// Pred ('$pred'/6) that may match Head, as of generation Gen. Link is the cell argument the walk
 // follows (6 along the chain of Head's first-argument key when every live clause has a key, 2
 // along the chain of all clauses), Cell the first cell visible at Gen whose head may match Head,
-// Next the one after it or '$end'. Fails when there is none.
-int b_dyn_first_6(machine *m);
+// Next the one after it or '$end', More the atom more or end as there is a Next or not. Fails
+// when there is no Cell.
+int b_dyn_first_7(machine *m);
+
+// $dyn_next(Cell, Head, Gen, Link, Next, More): Next and More as for $dyn_first/7, for the walk
+// on from Cell.
+int b_dyn_next_6(machine *m);
 
 // $dyn_seek(Cell, Head, Gen, Link, Found): the first cell from Cell on (Cell included), along
 // Link, that is visible at Gen and whose head may match Head (any head when Head is unbound);
 // '$end' when none.
 int b_dyn_seek_5(machine *m);
 
-// $dyn_fact(Clause, Goal, Done): a stored fact whose arguments are all atoms and small integers
-// is unified with Goal argument by argument, no copy made (fails when they do not unify), and
-// Done is true; for any other fact Done is false and nothing is bound.
+// $dyn_fact(Cell, Goal, Done): the fact of the cell, when its arguments are all atoms and small
+// integers, is unified with Goal argument by argument, no copy made (fails when they do not
+// unify), and Done is true; for a rule or any other fact Done is false and nothing is bound.
 int b_dyn_fact_3(machine *m);

@@ -39,10 +39,13 @@ key(T, K2, K) :-
 % No walk is ever taken for finished here, so no dead clause leaves its chains.
 '$dyn_oldest_gen'(_, 0).
 % The engine's native clause walk, without its head filter, and no fact unified in place.
-'$dyn_first'(H, P, Gen, L, C1, C2) :-
+'$dyn_first'(H, P, Gen, L, C1, C2, More) :-
     host_chain(H, P, First, L),
     '$dyn_seek'(First, H, Gen, L, C1), C1 \== '$end',
-    arg(L, C1, Next), '$dyn_seek'(Next, H, Gen, L, C2).
+    '$dyn_next'(C1, H, Gen, L, C2, More).
+'$dyn_next'(C, H, Gen, L, C2, More) :-
+    arg(L, C, Next), '$dyn_seek'(Next, H, Gen, L, C2),
+    ( C2 == '$end' -> More = end ; More = more ).
 host_chain(H, P, First, 6) :-
     arg(4, P, 0), arg(5, P, Ix), Ix \== '$none',
     arg(1, H, A), '$dyn_key'(A, K), !,
