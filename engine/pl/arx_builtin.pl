@@ -196,14 +196,13 @@ findall(T, G, L) :-
 % own links stay, so a walk standing on one goes on), and the heap collector takes them.
 dynamic_execute(G) :-
     '$get_cut'(Cut),
-    nb_getval(G, '$dyn', P),
-    nb_getval('$dyn_gen', Gen),
-    '$dyn_first'(G, P, Gen, L, C1, C2, More),
+    '$dyn_call'(G, Gen, L, C1, C2, More),
     '$dyn_run_walk'(More, C1, Gen, C2, '$dyn_walk', L, G, Cut).
 % The walk is native: '$dyn_first'/7 finds where it starts (the chain of the first argument's
 % key while every live clause has one, link 6, else the chain of all clauses, link 2), the first
 % cell visible at the walk's generation whose head may match, the next such cell and whether
-% there is one (more or end); '$dyn_next'/6 finds the next after a cell. The walks branch on
+% there is one (more or end); '$dyn_call'/6 does the same for a call, reading the store and the
+% generation itself; '$dyn_next'/6 finds the next after a cell. The walks branch on
 % more/end by first-argument indexing, so that no choicepoint is made but the one left while a
 % further cell is to be tried: its layout is that of '$dyn_walk'/8 (see '$dyn_visible'/4).
 % The clause of a cell runs for G: '$dyn_fact'/3 unifies a fact of atoms and integers with G in

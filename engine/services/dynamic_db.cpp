@@ -21,7 +21,7 @@ enum : int { KEY_CHAIN_FIRST = 1 };
 // The symbols the walk compares with, interned once.
 struct walk_symbols {
     term_cell end = 0, none = 0, list_key = 0, true_atom = 0, false_atom = 0, more = 0, end_word = 0;
-    term_cell neck = 0, cell = 0, pred = 0, key_chain = 0;
+    term_cell neck = 0, cell = 0, pred = 0, key_chain = 0, store_key = 0, generation_key = 0;
 };
 walk_symbols symbols;
 
@@ -33,6 +33,8 @@ void intern_walk_symbols() {
     symbols.false_atom = atom_cell(0, "false");
     symbols.more = atom_cell(0, "more");
     symbols.end_word = atom_cell(0, "end");
+    symbols.store_key = atom_cell(0, "$dyn");
+    symbols.generation_key = atom_cell(0, "$dyn_gen");
     symbols.neck = functor_header_cell(0, 2, ":-");
     symbols.cell = functor_header_cell(0, 6, "$cl");
     symbols.pred = functor_header_cell(0, 6, "$pred");
@@ -57,14 +59,16 @@ bool visible_at(term_cell cell, int32_t gen) {
 }
 
 // True when the two dereferenced terms certainly do not unify, judged from their outer cells
-// alone: different atomic words, or an atomic word against a compound, or compounds of
-// different kinds or names. Variables, attributed variables and floats are never judged.
+// alone: different atomic words, terms of different kinds (atomic word, float, list pair,
+// structure), or structures of different names. Variables and attributed variables are never
+// judged, nor two floats.
 bool clash(term_cell s, term_cell g) {
-    enum class kind { immediate, list, structure, open };
+    enum class kind { immediate, real, list, structure, open };
     auto kind_of = [](term_cell d) {
         if (is_immediate(d)) return kind::immediate;
         if (is_list(d)) return kind::list;
         if (is_structure(d)) return kind::structure;
+        if (is_float_term(d)) return kind::real;
         return kind::open;
     };
     const kind ks = kind_of(s), kg = kind_of(g);
@@ -127,12 +131,25 @@ term_cell chain_start(machine *m, term_cell goal, term_cell pred, int *link) {
 bool valid_link(term_cell l) { return l == make_int(CELL_NEXT) || l == make_int(CELL_KEY_NEXT); }
 term_cell more_or_end(term_cell next) { return next == symbols.end ? symbols.end_word : symbols.more; }
 
+// The start of a walk for goal over the store pred as of gen: binds Link, Cell, Next and More,
+// the four arguments from register first on; fails when no cell is visible.
+int start_walk(machine *m, term_cell goal, term_cell pred, int32_t gen, int first) {
+    if (!has_header(pred, symbols.pred)) return 0;
+    int link = CELL_NEXT;
+    const term_cell cell = seek(chain_start(m, goal, pred, &link), goal, gen, link);
+    if (cell == symbols.end) return 0;
+    const term_cell next = seek(field(cell, link), goal, gen, link);
+    return bind_or_unify(m, m->A[first], make_int(link)) && bind_or_unify(m, m->A[first + 1], cell) &&
+           bind_or_unify(m, m->A[first + 2], next) && bind_or_unify(m, m->A[first + 3], more_or_end(next));
+}
+
 }  // namespace
 
 void define_dynamic_db_predicates() {
     intern_walk_symbols();
     define_foreign_pred(atom_lookup(0, "$dyn_oldest_gen"), 2, b_dyn_oldest_gen_2, nullptr);
     define_foreign_pred(atom_lookup(0, "$dyn_first"), 7, b_dyn_first_7, nullptr);
+    define_foreign_pred(atom_lookup(0, "$dyn_call"), 6, b_dyn_call_6, nullptr);
     define_foreign_pred(atom_lookup(0, "$dyn_next"), 6, b_dyn_next_6, nullptr);
     define_foreign_pred(atom_lookup(0, "$dyn_seek"), 5, b_dyn_seek_5, nullptr);
     define_foreign_pred(atom_lookup(0, "$dyn_fact"), 3, b_dyn_fact_3, nullptr);
@@ -157,14 +174,16 @@ int b_dyn_oldest_gen_2(machine *m) {
 
 int b_dyn_first_7(machine *m) {
     const term_cell goal = deref(m->A[1]), pred = deref(m->A[2]), gen = deref(m->A[3]);
-    if (!has_header(pred, symbols.pred) || !is_int(gen)) return 0;
-    int link = CELL_NEXT;
-    const term_cell first = chain_start(m, goal, pred, &link);
-    const term_cell cell = seek(first, goal, int_value(gen), link);
-    if (cell == symbols.end) return 0;
-    const term_cell next = seek(field(cell, link), goal, int_value(gen), link);
-    return bind_or_unify(m, m->A[4], make_int(link)) && bind_or_unify(m, m->A[5], cell) &&
-           bind_or_unify(m, m->A[6], next) && bind_or_unify(m, m->A[7], more_or_end(next));
+    return is_int(gen) && start_walk(m, goal, pred, int_value(gen), 4);
+}
+
+int b_dyn_call_6(machine *m) {
+    const term_cell goal = deref(m->A[1]);
+    if (is_unbound(goal) || is_attvar_term(goal) || is_float_term(goal)) return 0;
+    const term_cell pred = record_find(m, record_key(goal), symbols.store_key);
+    const term_cell gen = record_find(m, symbols.generation_key, static_cast<term_cell>(used_atoms[WK_default_key]));
+    if (pred == 0 || gen == 0 || !is_int(deref(gen))) return 0;
+    return bind_or_unify(m, m->A[2], deref(gen)) && start_walk(m, goal, deref(pred), int_value(deref(gen)), 3);
 }
 
 int b_dyn_next_6(machine *m) {

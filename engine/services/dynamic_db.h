@@ -26,6 +26,11 @@ int b_dyn_oldest_gen_2(machine *m);
 // when there is no Cell.
 int b_dyn_first_7(machine *m);
 
+// $dyn_call(Goal, Gen, Link, Cell, Next, More): as $dyn_first/7 for the call Goal of a dynamic
+// predicate, with its store and the current generation Gen read from the records; fails when
+// there is no store, no generation yet or no visible cell.
+int b_dyn_call_6(machine *m);
+
 // $dyn_next(Cell, Head, Gen, Link, Next, More): Next and More as for $dyn_first/7, for the walk
 // on from Cell.
 int b_dyn_next_6(machine *m);

@@ -43,6 +43,9 @@ key(T, K2, K) :-
     host_chain(H, P, First, L),
     '$dyn_seek'(First, H, Gen, L, C1), C1 \== '$end',
     '$dyn_next'(C1, H, Gen, L, C2, More).
+'$dyn_call'(G, Gen, L, C1, C2, More) :-
+    nb_getval(G, '$dyn', P), nb_getval('$dyn_gen', Gen),
+    '$dyn_first'(G, P, Gen, L, C1, C2, More).
 '$dyn_next'(C, H, Gen, L, C2, More) :-
     arg(L, C, Next), '$dyn_seek'(Next, H, Gen, L, C2),
     ( C2 == '$end' -> More = end ; More = more ).
