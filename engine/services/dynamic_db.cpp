@@ -4,7 +4,6 @@
 #include "logicore/symbols.h"
 #include "logicore/term.h"
 #include "logicore/unify.h"
-#include "services/builtin_args.h"
 #include "services/records.h"
 
 namespace {
@@ -52,54 +51,75 @@ bool saved_registers_reach(const uint32_t *b, const uint32_t *below, int k) {
     return b - k >= below;
 }
 
-bool visible_at(term_cell cell, int32_t gen) {
-    const term_cell born = field(cell, CELL_BORN), died = field(cell, CELL_DIED);
-    if (!is_int(born) || !is_int(died) || int_value(born) > gen) return false;
-    return int_value(died) == 0 || int_value(died) > gen;
+// What the walk's head test sees of a term's outer cell. Variables and attributed variables are
+// open: they are never judged.
+enum class outer_kind : uint8_t { immediate, real, list, structure, open };
+
+outer_kind kind_of(term_cell d) {
+    if (is_immediate(d)) return outer_kind::immediate;
+    if (is_list(d)) return outer_kind::list;
+    if (is_structure(d)) return outer_kind::structure;
+    if (is_float_term(d)) return outer_kind::real;
+    return outer_kind::open;
 }
 
-// True when the two dereferenced terms certainly do not unify, judged from their outer cells
-// alone: different atomic words, terms of different kinds (atomic word, float, list pair,
-// structure), or structures of different names. Variables and attributed variables are never
-// judged, nor two floats.
-bool clash(term_cell s, term_cell g) {
-    enum class kind { immediate, real, list, structure, open };
-    auto kind_of = [](term_cell d) {
-        if (is_immediate(d)) return kind::immediate;
-        if (is_list(d)) return kind::list;
-        if (is_structure(d)) return kind::structure;
-        if (is_float_term(d)) return kind::real;
-        return kind::open;
-    };
-    const kind ks = kind_of(s), kg = kind_of(g);
-    if (ks == kind::open || kg == kind::open) return false;
+// True when the stored term certainly does not unify with the goal's argument g (of kind kg,
+// not open), judged from their outer cells alone: different atomic words, terms of different
+// kinds (atomic word, float, list pair, structure), or structures of different names; never
+// two floats.
+bool clash(term_cell s, term_cell g, outer_kind kg) {
+    const outer_kind ks = kind_of(s);
+    if (ks == outer_kind::open) return false;
     if (ks != kg) return true;
-    if (ks == kind::immediate) return s != g;
-    if (ks == kind::structure) return *cell_ptr(s) != *cell_ptr(g);
+    if (ks == outer_kind::immediate) return s != g;
+    if (ks == outer_kind::structure) return *cell_ptr(s) != *cell_ptr(g);
     return false;
 }
 
 term_cell stored_head(term_cell clause) { return has_header(clause, symbols.neck) ? field(clause, 1) : clause; }
 
 // False when the stored head of the cell certainly does not unify with the goal.
-bool may_match(term_cell cell, term_cell goal) {
+bool may_match(const term_cell *cell, term_cell goal) {
     if (!is_structure(goal)) return true;
-    const term_cell head = stored_head(field(cell, CELL_CLAUSE));
-    if (!is_structure(head) || *cell_ptr(head) != *cell_ptr(goal)) return true;
-    const uint32_t arity = structure_arity(*cell_ptr(goal));
-    for (uint32_t i = 1; i <= arity; ++i)
-        if (clash(field(head, static_cast<int>(i)), field(goal, static_cast<int>(i)))) return false;
+    const term_cell head = stored_head(deref(cell[CELL_CLAUSE]));
+    const term_cell *g = cell_ptr(goal);
+    if (!is_structure(head) || *cell_ptr(head) != *g) return true;
+    const term_cell *h = cell_ptr(head);
+    const uint32_t arity = structure_arity(*g);
+    for (uint32_t i = 1; i <= arity; ++i) {
+        const term_cell a = deref(g[i]);
+        const outer_kind k = kind_of(a);
+        if (k != outer_kind::open && clash(deref(h[i]), a, k)) return false;
+    }
     return true;
 }
 
-// The first cell from cell on along link that is visible at gen and may match goal, or '$end'
-// (also where the chain holds anything but a cell).
+// Born and Died are written as small integers; anything else is never visible.
+bool visible_at(const term_cell *cell, int32_t gen) {
+    const term_cell born = cell[CELL_BORN], died = cell[CELL_DIED];
+    if (!is_int(born) || !is_int(died) || int_value(born) > gen) return false;
+    return int_value(died) == 0 || int_value(died) > gen;
+}
+
+// The first cell from cell on along link that is visible at gen and may match the goal,
+// or '$end' (also where the chain holds anything but a cell).
 term_cell seek(term_cell cell, term_cell goal, int32_t gen, int link) {
     while (has_header(cell, symbols.cell)) {
-        if (visible_at(cell, gen) && may_match(cell, goal)) return cell;
-        cell = field(cell, link);
+        const term_cell *c = cell_ptr(cell);
+        if (visible_at(c, gen) && may_match(c, goal)) return cell;
+        cell = deref(c[link]);
     }
     return symbols.end;
+}
+
+// An output argument: bound when unbound, else unified.
+int bind_output(machine *m, term_cell arg, term_cell value) {
+    const term_cell d = deref(arg);
+    if (is_unbound(d)) {
+        bind_variable(m, cell_ptr(d), value);
+        return 1;
+    }
+    return unify_terms(d, value, m);
 }
 
 // The key of a first argument as the key chains are stored under it; 0 for none (a variable,
@@ -139,8 +159,8 @@ int start_walk(machine *m, term_cell goal, term_cell pred, int32_t gen, int firs
     const term_cell cell = seek(chain_start(m, goal, pred, &link), goal, gen, link);
     if (cell == symbols.end) return 0;
     const term_cell next = seek(field(cell, link), goal, gen, link);
-    return bind_or_unify(m, m->A[first], make_int(link)) && bind_or_unify(m, m->A[first + 1], cell) &&
-           bind_or_unify(m, m->A[first + 2], next) && bind_or_unify(m, m->A[first + 3], more_or_end(next));
+    return bind_output(m, m->A[first], make_int(link)) && bind_output(m, m->A[first + 1], cell) &&
+           bind_output(m, m->A[first + 2], next) && bind_output(m, m->A[first + 3], more_or_end(next));
 }
 
 }  // namespace
@@ -183,7 +203,7 @@ int b_dyn_call_6(machine *m) {
     const term_cell pred = record_find(m, record_key(goal), symbols.store_key);
     const term_cell gen = record_find(m, symbols.generation_key, static_cast<term_cell>(used_atoms[WK_default_key]));
     if (pred == 0 || gen == 0 || !is_int(deref(gen))) return 0;
-    return bind_or_unify(m, m->A[2], deref(gen)) && start_walk(m, goal, deref(pred), int_value(deref(gen)), 3);
+    return bind_output(m, m->A[2], deref(gen)) && start_walk(m, goal, deref(pred), int_value(deref(gen)), 3);
 }
 
 int b_dyn_next_6(machine *m) {
@@ -191,32 +211,32 @@ int b_dyn_next_6(machine *m) {
     const term_cell link = deref(m->A[4]);
     if (!has_header(cell, symbols.cell) || !is_int(gen) || !valid_link(link)) return 0;
     const term_cell next = seek(field(cell, int_value(link)), goal, int_value(gen), int_value(link));
-    return bind_or_unify(m, m->A[5], next) && bind_or_unify(m, m->A[6], more_or_end(next));
+    return bind_output(m, m->A[5], next) && bind_output(m, m->A[6], more_or_end(next));
 }
 
 int b_dyn_seek_5(machine *m) {
     const term_cell cell = deref(m->A[1]), goal = deref(m->A[2]), gen = deref(m->A[3]);
     const term_cell link = deref(m->A[4]);
     if (!is_int(gen) || !valid_link(link)) return 0;
-    return bind_or_unify(m, m->A[5], seek(cell, goal, int_value(gen), int_value(link)));
+    return bind_output(m, m->A[5], seek(cell, goal, int_value(gen), int_value(link)));
 }
 
 int b_dyn_fact_3(machine *m) {
     const term_cell cell = deref(m->A[1]), goal = deref(m->A[2]);
     if (!has_header(cell, symbols.cell)) return 0;
     const term_cell fact = field(cell, CELL_CLAUSE);
-    if (is_atom(fact)) return fact == goal && bind_or_unify(m, m->A[3], symbols.true_atom);
+    if (is_atom(fact)) return fact == goal && bind_output(m, m->A[3], symbols.true_atom);
     if (!is_structure(fact) || !is_structure(goal) || *cell_ptr(fact) != *cell_ptr(goal) ||
         *cell_ptr(fact) == symbols.neck)
-        return bind_or_unify(m, m->A[3], symbols.false_atom);
+        return bind_output(m, m->A[3], symbols.false_atom);
     const int arity = static_cast<int>(structure_arity(*cell_ptr(fact)));
     for (int i = 1; i <= arity; ++i)
-        if (!is_immediate(field(fact, i))) return bind_or_unify(m, m->A[3], symbols.false_atom);
+        if (!is_immediate(field(fact, i))) return bind_output(m, m->A[3], symbols.false_atom);
     for (int i = 1; i <= arity; ++i) {
         const term_cell g = deref(cell_ptr(goal)[i]), s = field(fact, i);
         if (g == s) continue;
         if (is_unbound(g)) bind_variable(m, cell_ptr(g), s);
         else if (!unify_terms(g, s, m)) return 0;
     }
-    return bind_or_unify(m, m->A[3], symbols.true_atom);
+    return bind_output(m, m->A[3], symbols.true_atom);
 }
