@@ -196,26 +196,29 @@ findall(T, G, L) :-
 % own links stay, so a walk standing on one goes on), and the heap collector takes them.
 dynamic_execute(G) :-
     '$get_cut'(Cut),
-    '$dyn_call'(G, Gen, L, C1, C2, More),
-    '$dyn_run_walk'(More, C1, Gen, C2, '$dyn_walk', L, G, Cut).
+    '$dyn_call'(G, Gen, L, C1, C2, Tag),
+    '$dyn_run_walk'(Tag, C1, Gen, C2, '$dyn_walk', L, G, Cut).
 % The walk is native: '$dyn_first'/7 finds where it starts (the chain of the first argument's
 % key while every live clause has one, link 6, else the chain of all clauses, link 2), the first
 % cell visible at the walk's generation whose head may match, the next such cell and whether
-% there is one (more or end); '$dyn_call'/6 does the same for a call, reading the store and the
-% generation itself; '$dyn_next'/6 finds the next after a cell. The walks branch on
-% more/end by first-argument indexing, so that no choicepoint is made but the one left while a
-% further cell is to be tried: its layout is that of '$dyn_walk'/8 (see '$dyn_visible'/4).
-% The clause of a cell runs for G: '$dyn_fact'/3 unifies a fact of atoms and integers with G in
-% place; other facts are copied, and a rule's body runs with the cut barrier of the call.
-'$dyn_run_walk'(end, C1, _, _, _, _, G, Cut) :-
-    '$dyn_fact'(C1, G, Done), '$dyn_run_copy'(Done, C1, G, Cut).
-'$dyn_run_walk'(more, C1, _, _, _, _, G, Cut) :-
-    '$dyn_fact'(C1, G, Done), '$dyn_run_copy'(Done, C1, G, Cut).
-'$dyn_run_walk'(more, _, Gen, C2, _, L, G, Cut) :-
-    '$dyn_next'(C2, G, Gen, L, C3, More),
-    '$dyn_run_walk'(More, C2, Gen, C3, '$dyn_walk', L, G, Cut).
-'$dyn_run_copy'(true, _, _, _).
-'$dyn_run_copy'(false, Cell, G, Cut) :-
+% there is one (more or end); '$dyn_next'/6 finds the next after a cell. '$dyn_call'/6 and
+% '$dyn_call_next'/6 do the same for a call, reading the store and the generation themselves,
+% and tag the cell to run now as a fact of atoms and integers, which '$dyn_unify'/2 unifies in
+% place, or another clause, copied (a rule's body runs with the cut barrier of the call). The
+% walks branch on the tag by first-argument indexing, so that no choicepoint is made but the
+% one left while a further cell is to be tried: its layout is that of '$dyn_walk'/8 (see
+% '$dyn_visible'/4).
+'$dyn_run_walk'(fact_end, C1, _, _, _, _, G, _) :- '$dyn_unify'(C1, G).
+'$dyn_run_walk'(clause_end, C1, _, _, _, _, G, Cut) :- '$dyn_run_clause'(C1, G, Cut).
+'$dyn_run_walk'(fact_more, C1, _, _, _, _, G, _) :- '$dyn_unify'(C1, G).
+'$dyn_run_walk'(fact_more, _, Gen, C2, _, L, G, Cut) :-
+    '$dyn_call_next'(C2, G, Gen, L, C3, Tag),
+    '$dyn_run_walk'(Tag, C2, Gen, C3, '$dyn_walk', L, G, Cut).
+'$dyn_run_walk'(clause_more, C1, _, _, _, _, G, Cut) :- '$dyn_run_clause'(C1, G, Cut).
+'$dyn_run_walk'(clause_more, _, Gen, C2, _, L, G, Cut) :-
+    '$dyn_call_next'(C2, G, Gen, L, C3, Tag),
+    '$dyn_run_walk'(Tag, C2, Gen, C3, '$dyn_walk', L, G, Cut).
+'$dyn_run_clause'(Cell, G, Cut) :-
     arg(1, Cell, Clause),
     (   functor(Clause, :-, 2)
     ->  '$copy'(Clause, (G :- Body)), '$call'(Body, Cut)

@@ -19,7 +19,8 @@ enum : int { KEY_CHAIN_FIRST = 1 };
 
 // The symbols the walk compares with, interned once.
 struct walk_symbols {
-    term_cell end = 0, none = 0, list_key = 0, true_atom = 0, false_atom = 0, more = 0, end_word = 0;
+    term_cell end = 0, none = 0, list_key = 0, more = 0, end_word = 0;
+    term_cell fact_more = 0, fact_end = 0, clause_more = 0, clause_end = 0;
     term_cell neck = 0, cell = 0, pred = 0, key_chain = 0, store_key = 0, generation_key = 0;
 };
 walk_symbols symbols;
@@ -28,8 +29,10 @@ void intern_walk_symbols() {
     symbols.end = atom_cell(0, "$end");
     symbols.none = atom_cell(0, "$none");
     symbols.list_key = atom_cell(0, "$dyn_list");
-    symbols.true_atom = atom_cell(0, "true");
-    symbols.false_atom = atom_cell(0, "false");
+    symbols.fact_more = atom_cell(0, "fact_more");
+    symbols.fact_end = atom_cell(0, "fact_end");
+    symbols.clause_more = atom_cell(0, "clause_more");
+    symbols.clause_end = atom_cell(0, "clause_end");
     symbols.more = atom_cell(0, "more");
     symbols.end_word = atom_cell(0, "end");
     symbols.store_key = atom_cell(0, "$dyn");
@@ -149,18 +152,50 @@ term_cell chain_start(machine *m, term_cell goal, term_cell pred, int *link) {
 }
 
 bool valid_link(term_cell l) { return l == make_int(CELL_NEXT) || l == make_int(CELL_KEY_NEXT); }
-term_cell more_or_end(term_cell next) { return next == symbols.end ? symbols.end_word : symbols.more; }
 
-// The start of a walk for goal over the store pred as of gen: binds Link, Cell, Next and More,
+// A fact whose arguments are all atoms and small integers (or an atom): a call unifies it in
+// place, no copy made.
+bool flat_fact(term_cell cell) {
+    const term_cell clause = field(cell, CELL_CLAUSE);
+    if (is_atom(clause)) return true;
+    if (!is_structure(clause) || *cell_ptr(clause) == symbols.neck) return false;
+    const term_cell *c = cell_ptr(clause);
+    const uint32_t arity = structure_arity(*c);
+    for (uint32_t i = 1; i <= arity; ++i)
+        if (!is_immediate(deref(c[i]))) return false;
+    return true;
+}
+
+// The tag of a walk's step: whether a further cell follows (more/end) and, for a call, whether
+// the cell to run now holds a flat fact.
+enum class tag_form { walk, call };
+term_cell step_tag(tag_form form, term_cell cell, term_cell next) {
+    const bool last = next == symbols.end;
+    if (form == tag_form::walk) return last ? symbols.end_word : symbols.more;
+    if (flat_fact(cell)) return last ? symbols.fact_end : symbols.fact_more;
+    return last ? symbols.clause_end : symbols.clause_more;
+}
+
+// The start of a walk for goal over the store pred as of gen: binds Link, Cell, Next and Tag,
 // the four arguments from register first on; fails when no cell is visible.
-int start_walk(machine *m, term_cell goal, term_cell pred, int32_t gen, int first) {
+int start_walk(machine *m, term_cell goal, term_cell pred, int32_t gen, int first, tag_form form) {
     if (!has_header(pred, symbols.pred)) return 0;
     int link = CELL_NEXT;
     const term_cell cell = seek(chain_start(m, goal, pred, &link), goal, gen, link);
     if (cell == symbols.end) return 0;
     const term_cell next = seek(field(cell, link), goal, gen, link);
     return bind_output(m, m->A[first], make_int(link)) && bind_output(m, m->A[first + 1], cell) &&
-           bind_output(m, m->A[first + 2], next) && bind_output(m, m->A[first + 3], more_or_end(next));
+           bind_output(m, m->A[first + 2], next) &&
+           bind_output(m, m->A[first + 3], step_tag(form, cell, next));
+}
+
+// The step of a walk from the cell in A1 on: binds Next (A5) and Tag (A6).
+int next_step(machine *m, tag_form form) {
+    const term_cell cell = deref(m->A[1]), goal = deref(m->A[2]), gen = deref(m->A[3]);
+    const term_cell link = deref(m->A[4]);
+    if (!has_header(cell, symbols.cell) || !is_int(gen) || !valid_link(link)) return 0;
+    const term_cell next = seek(field(cell, int_value(link)), goal, int_value(gen), int_value(link));
+    return bind_output(m, m->A[5], next) && bind_output(m, m->A[6], step_tag(form, cell, next));
 }
 
 }  // namespace
@@ -172,7 +207,8 @@ void define_dynamic_db_predicates() {
     define_foreign_pred(atom_lookup(0, "$dyn_call"), 6, b_dyn_call_6, nullptr);
     define_foreign_pred(atom_lookup(0, "$dyn_next"), 6, b_dyn_next_6, nullptr);
     define_foreign_pred(atom_lookup(0, "$dyn_seek"), 5, b_dyn_seek_5, nullptr);
-    define_foreign_pred(atom_lookup(0, "$dyn_fact"), 3, b_dyn_fact_3, nullptr);
+    define_foreign_pred(atom_lookup(0, "$dyn_call_next"), 6, b_dyn_call_next_6, nullptr);
+    define_foreign_pred(atom_lookup(0, "$dyn_unify"), 2, b_dyn_unify_2, nullptr);
 }
 
 int b_dyn_oldest_gen_2(machine *m) {
@@ -194,7 +230,7 @@ int b_dyn_oldest_gen_2(machine *m) {
 
 int b_dyn_first_7(machine *m) {
     const term_cell goal = deref(m->A[1]), pred = deref(m->A[2]), gen = deref(m->A[3]);
-    return is_int(gen) && start_walk(m, goal, pred, int_value(gen), 4);
+    return is_int(gen) && start_walk(m, goal, pred, int_value(gen), 4, tag_form::walk);
 }
 
 int b_dyn_call_6(machine *m) {
@@ -203,16 +239,13 @@ int b_dyn_call_6(machine *m) {
     const term_cell pred = record_find(m, record_key(goal), symbols.store_key);
     const term_cell gen = record_find(m, symbols.generation_key, static_cast<term_cell>(used_atoms[WK_default_key]));
     if (pred == 0 || gen == 0 || !is_int(deref(gen))) return 0;
-    return bind_output(m, m->A[2], deref(gen)) && start_walk(m, goal, deref(pred), int_value(deref(gen)), 3);
+    return bind_output(m, m->A[2], deref(gen)) &&
+           start_walk(m, goal, deref(pred), int_value(deref(gen)), 3, tag_form::call);
 }
 
-int b_dyn_next_6(machine *m) {
-    const term_cell cell = deref(m->A[1]), goal = deref(m->A[2]), gen = deref(m->A[3]);
-    const term_cell link = deref(m->A[4]);
-    if (!has_header(cell, symbols.cell) || !is_int(gen) || !valid_link(link)) return 0;
-    const term_cell next = seek(field(cell, int_value(link)), goal, int_value(gen), int_value(link));
-    return bind_output(m, m->A[5], next) && bind_output(m, m->A[6], more_or_end(next));
-}
+int b_dyn_next_6(machine *m) { return next_step(m, tag_form::walk); }
+
+int b_dyn_call_next_6(machine *m) { return next_step(m, tag_form::call); }
 
 int b_dyn_seek_5(machine *m) {
     const term_cell cell = deref(m->A[1]), goal = deref(m->A[2]), gen = deref(m->A[3]);
@@ -221,22 +254,18 @@ int b_dyn_seek_5(machine *m) {
     return bind_output(m, m->A[5], seek(cell, goal, int_value(gen), int_value(link)));
 }
 
-int b_dyn_fact_3(machine *m) {
+int b_dyn_unify_2(machine *m) {
     const term_cell cell = deref(m->A[1]), goal = deref(m->A[2]);
-    if (!has_header(cell, symbols.cell)) return 0;
+    if (!has_header(cell, symbols.cell) || !flat_fact(cell)) return 0;
     const term_cell fact = field(cell, CELL_CLAUSE);
-    if (is_atom(fact)) return fact == goal && bind_output(m, m->A[3], symbols.true_atom);
-    if (!is_structure(fact) || !is_structure(goal) || *cell_ptr(fact) != *cell_ptr(goal) ||
-        *cell_ptr(fact) == symbols.neck)
-        return bind_output(m, m->A[3], symbols.false_atom);
+    if (is_atom(fact)) return fact == goal;
+    if (!is_structure(goal) || *cell_ptr(fact) != *cell_ptr(goal)) return 0;
     const int arity = static_cast<int>(structure_arity(*cell_ptr(fact)));
-    for (int i = 1; i <= arity; ++i)
-        if (!is_immediate(field(fact, i))) return bind_output(m, m->A[3], symbols.false_atom);
     for (int i = 1; i <= arity; ++i) {
         const term_cell g = deref(cell_ptr(goal)[i]), s = field(fact, i);
         if (g == s) continue;
         if (is_unbound(g)) bind_variable(m, cell_ptr(g), s);
         else if (!unify_terms(g, s, m)) return 0;
     }
-    return bind_output(m, m->A[3], symbols.true_atom);
+    return 1;
 }

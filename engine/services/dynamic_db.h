@@ -26,21 +26,26 @@ int b_dyn_oldest_gen_2(machine *m);
 // when there is no Cell.
 int b_dyn_first_7(machine *m);
 
-// $dyn_call(Goal, Gen, Link, Cell, Next, More): as $dyn_first/7 for the call Goal of a dynamic
-// predicate, with its store and the current generation Gen read from the records; fails when
-// there is no store, no generation yet or no visible cell.
+// $dyn_call(Goal, Gen, Link, Cell, Next, Tag): the start of the walk for the call Goal of a
+// dynamic predicate, as $dyn_first/7 with the store and the current generation Gen read from
+// the records; Tag is fact_more, fact_end, clause_more or clause_end: whether Cell holds a fact
+// of atoms and small integers, which $dyn_unify/2 unifies in place, and whether Next is a cell.
+// Fails when there is no store, no generation yet or no visible cell.
 int b_dyn_call_6(machine *m);
 
 // $dyn_next(Cell, Head, Gen, Link, Next, More): Next and More as for $dyn_first/7, for the walk
 // on from Cell.
 int b_dyn_next_6(machine *m);
 
+// $dyn_call_next(Cell, Goal, Gen, Link, Next, Tag): Next as for $dyn_next/6 and Tag as for
+// $dyn_call/6, of Cell (the cell to run now) and Next.
+int b_dyn_call_next_6(machine *m);
+
 // $dyn_seek(Cell, Head, Gen, Link, Found): the first cell from Cell on (Cell included), along
 // Link, that is visible at Gen and whose head may match Head (any head when Head is unbound);
 // '$end' when none.
 int b_dyn_seek_5(machine *m);
 
-// $dyn_fact(Cell, Goal, Done): the fact of the cell, when its arguments are all atoms and small
-// integers, is unified with Goal argument by argument, no copy made (fails when they do not
-// unify), and Done is true; for a rule or any other fact Done is false and nothing is bound.
-int b_dyn_fact_3(machine *m);
+// $dyn_unify(Cell, Goal): the fact of the cell, whose arguments are all atoms and small
+// integers, unified with Goal argument by argument, no copy made. Fails for any other clause.
+int b_dyn_unify_2(machine *m);

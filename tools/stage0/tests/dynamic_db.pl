@@ -43,9 +43,12 @@ key(T, K2, K) :-
     host_chain(H, P, First, L),
     '$dyn_seek'(First, H, Gen, L, C1), C1 \== '$end',
     '$dyn_next'(C1, H, Gen, L, C2, More).
-'$dyn_call'(G, Gen, L, C1, C2, More) :-
+'$dyn_call'(G, Gen, L, C1, C2, Tag) :-
     nb_getval(G, '$dyn', P), nb_getval('$dyn_gen', Gen),
-    '$dyn_first'(G, P, Gen, L, C1, C2, More).
+    '$dyn_first'(G, P, Gen, L, C1, C2, More), host_tag(More, Tag).
+'$dyn_call_next'(C, G, Gen, L, C2, Tag) :- '$dyn_next'(C, G, Gen, L, C2, More), host_tag(More, Tag).
+host_tag(more, clause_more).
+host_tag(end, clause_end).
 '$dyn_next'(C, H, Gen, L, C2, More) :-
     arg(L, C, Next), '$dyn_seek'(Next, H, Gen, L, C2),
     ( C2 == '$end' -> More = end ; More = more ).
@@ -60,7 +63,6 @@ host_chain(_, P, First, 2) :- arg(1, P, First).
     (   Born =< Gen, ( Died =:= 0 ; Died > Gen ) -> Found = Cell
     ;   arg(L, Cell, Next), '$dyn_seek'(Next, H, Gen, L, Found)
     ).
-'$dyn_fact'(_, _, false).
 '$copy'(X, Y) :- copy_term(X, Y).
 '$structure'(T) :- compound(T), T \= [_|_].
 usetarg(I, T, V) :- nb_linkarg(I, T, V).
