@@ -19,7 +19,7 @@ enum : int { KEY_CHAIN_FIRST = 1 };
 
 // The symbols the walk compares with, interned once.
 struct walk_symbols {
-    term_cell end = 0, none = 0, list_key = 0, more = 0, end_word = 0;
+    term_cell end = 0, none = 0, list_key = 0, more = 0, end_word = 0, walk_mark = 0;
     term_cell fact_more = 0, fact_end = 0, clause_more = 0, clause_end = 0;
     term_cell neck = 0, cell = 0, pred = 0, key_chain = 0, store_key = 0, generation_key = 0;
 };
@@ -35,6 +35,7 @@ void intern_walk_symbols() {
     symbols.clause_end = atom_cell(0, "clause_end");
     symbols.more = atom_cell(0, "more");
     symbols.end_word = atom_cell(0, "end");
+    symbols.walk_mark = atom_cell(0, DYN_WALK_MARK);
     symbols.store_key = atom_cell(0, "$dyn");
     symbols.generation_key = atom_cell(0, "$dyn_gen");
     symbols.neck = functor_header_cell(0, 2, ":-");
@@ -214,7 +215,7 @@ void define_dynamic_db_predicates() {
 int b_dyn_oldest_gen_2(machine *m) {
     const term_cell now = deref(m->A[1]);
     if (!is_int(now)) return 0;
-    const term_cell mark = atom_cell(0, DYN_WALK_MARK);
+    const term_cell mark = symbols.walk_mark;
     int32_t oldest = int_value(now) + 1;
     for (const uint32_t *b = m->B; b > m->choicepoint_start;) {
         const uint32_t *previous = frame_ptr(b, CHP_PREVIOUS_B);
