@@ -196,23 +196,36 @@ findall(T, G, L) :-
 % own links stay, so a walk standing on one goes on), and the heap collector takes them.
 dynamic_execute(G) :-
     '$get_cut'(Cut),
-    nb_getval(G, '$dyn', P),
-    nb_getval('$dyn_gen', Gen),
-    '$dyn_chain'(G, P, First, L),
-    '$dyn_visible'(First, Gen, L, Cell),
+    '$dyn_call'(G, Gen, L, C1, C2, Tag),
+    '$dyn_run_walk'(Tag, C1, Gen, C2, '$dyn_walk', L, G, Cut).
+% The walk is native: '$dyn_first'/7 finds where it starts (the chain of the first argument's
+% key while every live clause has one, link 6, else the chain of all clauses, link 2), the first
+% cell visible at the walk's generation whose head may match, the next such cell and whether
+% there is one (more or end); '$dyn_next'/6 finds the next after a cell. '$dyn_call'/6 and
+% '$dyn_call_next'/6 do the same for a call, reading the store and the generation themselves,
+% and tag the cell to run now as a fact of atoms and integers, which '$dyn_unify'/2 unifies in
+% place, or another clause, copied (a rule's body runs with the cut barrier of the call). The
+% walks branch on the tag by first-argument indexing, so that no choicepoint is made but the
+% one left while a further cell is to be tried: its layout is that of '$dyn_walk'/8 (see
+% '$dyn_visible'/4).
+'$dyn_run_walk'(fact_end, C1, _, _, _, _, G, _) :- '$dyn_unify'(C1, G).
+'$dyn_run_walk'(clause_end, C1, _, _, _, _, G, Cut) :- '$dyn_run_clause'(C1, G, Cut).
+'$dyn_run_walk'(fact_more, C1, _, _, _, _, G, _) :- '$dyn_unify'(C1, G).
+'$dyn_run_walk'(fact_more, _, Gen, C2, _, L, G, Cut) :-
+    '$dyn_call_next'(C2, G, Gen, L, C3, Tag),
+    '$dyn_run_walk'(Tag, C2, Gen, C3, '$dyn_walk', L, G, Cut).
+'$dyn_run_walk'(clause_more, C1, _, _, _, _, G, Cut) :- '$dyn_run_clause'(C1, G, Cut).
+'$dyn_run_walk'(clause_more, _, Gen, C2, _, L, G, Cut) :-
+    '$dyn_call_next'(C2, G, Gen, L, C3, Tag),
+    '$dyn_run_walk'(Tag, C2, Gen, C3, '$dyn_walk', L, G, Cut).
+'$dyn_run_clause'(Cell, G, Cut) :-
     arg(1, Cell, Clause),
     (   functor(Clause, :-, 2)
     ->  '$copy'(Clause, (G :- Body)), '$call'(Body, Cut)
     ;   '$copy'(Clause, G)
     ).
-% '$dyn_chain'(Head, P, First, Link): where a walk over the clauses that may match Head starts
-% and the link it follows: its key's chain (link 6) or the chain of all clauses (link 2).
-'$dyn_chain'(H, P, First, 6) :-
-    arg(4, P, 0), arg(5, P, Ix), Ix \== '$none',
-    arg(1, H, A), '$dyn_key'(A, K), !,
-    (   nb_getval(Ix, K, KC) -> arg(1, KC, First) ; First = '$end' ).
-'$dyn_chain'(_, P, First, 2) :- arg(1, P, First).
-% '$dyn_key'(A, Key): the key of a first argument; none for a variable or a float.
+% '$dyn_key'(A, Key): the key of a first argument; none for a variable or a float (the native
+% walk keys a call's first argument alike).
 % The common keys are found without a choicepoint.
 '$dyn_key'(A, K) :-
     (   integer(A) -> K = A
@@ -221,27 +234,22 @@ dynamic_execute(G) :-
     ).
 '$dyn_compound_key'([_|_], '$dyn_list') :- !.
 '$dyn_compound_key'(A, K) :- functor(A, N, Ar), functor(K, N, Ar).
-% '$dyn_visible'(Cell, Gen, Link, Found): the visible cells from Cell on; no choicepoint is left
-% behind the last one. A suspended walk is a choicepoint of '$dyn_walk'/6, which holds the
-% walk's generation in its third register and the mark '$dyn_walk' in its fifth: the engine's
-% $dyn_oldest_gen/2 finds them there.
-'$dyn_visible'(Cell, Gen, L, Found) :-
-    '$dyn_next_visible'(Cell, Gen, L, C1),
-    arg(L, C1, Next),
-    (   '$dyn_next_visible'(Next, Gen, L, C2)
-    ->  '$dyn_walk'(C1, C2, Gen, L, '$dyn_walk', Found)
-    ;   Found = C1
-    ).
-'$dyn_walk'(C1, _, _, _, _, C1).
-'$dyn_walk'(_, C2, Gen, L, _, Found) :- '$dyn_visible'(C2, Gen, L, Found).
+% '$dyn_visible'(Head, P, Gen, Found): the cells visible at Gen whose heads may match Head; no
+% choicepoint is left behind the last one. A suspended walk is a choicepoint of
+% '$dyn_walk'/8 (or of '$dyn_run_walk'/8), which holds the walk's generation in its third
+% register and the mark '$dyn_walk' in its fifth: the engine's $dyn_oldest_gen/2 finds them
+% there.
+'$dyn_visible'(H, P, Gen, Found) :-
+    '$dyn_first'(H, P, Gen, L, C1, C2, More),
+    '$dyn_walk'(More, C1, Gen, C2, '$dyn_walk', L, H, Found).
+'$dyn_walk'(end, C1, _, _, _, _, _, C1).
+'$dyn_walk'(more, C1, _, _, _, _, _, C1).
+'$dyn_walk'(more, _, Gen, C2, _, L, H, Found) :-
+    '$dyn_next'(C2, H, Gen, L, C3, More),
+    '$dyn_walk'(More, C2, Gen, C3, '$dyn_walk', L, H, Found).
+% '$dyn_next_visible'(Cell, Gen, Link, Found): the first cell from Cell on visible at Gen.
 '$dyn_next_visible'(Cell, Gen, Found) :- '$dyn_next_visible'(Cell, Gen, 2, Found).
-'$dyn_next_visible'('$end', _, _, _) :- !, fail.
-'$dyn_next_visible'(Cell, Gen, L, Found) :-
-    arg(3, Cell, Born), arg(4, Cell, Died),
-    (   Born =< Gen, ( Died =:= 0 ; Died > Gen )
-    ->  Found = Cell
-    ;   arg(L, Cell, Next), '$dyn_next_visible'(Next, Gen, L, Found)
-    ).
+'$dyn_next_visible'(Cell, Gen, L, Found) :- '$dyn_seek'(Cell, _, Gen, L, Found), Found \== '$end'.
 '$dyn_now'(Gen) :- ( nb_getval('$dyn_gen', Gen) -> true ; Gen = 0 ).
 '$dyn_tick'(Gen) :- '$dyn_now'(Gen0), Gen is Gen0 + 1, nb_setval('$dyn_gen', Gen).
 
@@ -433,8 +441,7 @@ retract(C) :-
     '$dyn_clause_pattern'(C, retract/1, H, B),
     '$dyn_existing'(H, retract/1, P),
     '$dyn_now'(Gen),
-    '$dyn_chain'(H, P, First, L),
-    '$dyn_visible'(First, Gen, L, Cell),
+    '$dyn_visible'(H, P, Gen, Cell),
     '$dyn_cell_clause'(Cell, Clause),
     '$copy'(Clause, (H :- B)),
     arg(4, Cell, Died), Died =:= 0,
@@ -474,15 +481,14 @@ retractall(H) :-
     '$dyn_pattern_head'(H, retractall/1),
     '$dyn_pred'(H, retractall/1, P),
     '$dyn_now'(Gen),
-    '$dyn_chain'(H, P, First, L),
-    '$dyn_kill_matching'(First, Gen, L, H, P).
-'$dyn_kill_matching'(Cell, Gen, L, H, P) :-
-    (   '$dyn_next_visible'(Cell, Gen, L, C)
-    ->  '$dyn_kill_if_match'(C, H, P),
-        arg(L, C, Next),
-        '$dyn_kill_matching'(Next, Gen, L, H, P)
+    (   '$dyn_first'(H, P, Gen, L, First, _, _) -> '$dyn_kill_matching'(First, Gen, L, H, P)
     ;   true
     ).
+'$dyn_kill_matching'('$end', _, _, _, _) :- !.
+'$dyn_kill_matching'(C, Gen, L, H, P) :-
+    '$dyn_kill_if_match'(C, H, P),
+    '$dyn_next'(C, H, Gen, L, C1, _),
+    '$dyn_kill_matching'(C1, Gen, L, H, P).
 '$dyn_kill_if_match'(Cell, H, P) :-
     '$dyn_cell_clause'(Cell, Clause),
     arg(4, Cell, Died),
@@ -496,8 +502,7 @@ clause(H, B) :-
     (   '$dyn_body_ok'(B) -> true ; throw(error(type_error(callable, B), clause/2)) ),
     '$dyn_existing'(H, clause/2, P),
     '$dyn_now'(Gen),
-    '$dyn_chain'(H, P, First, L),
-    '$dyn_visible'(First, Gen, L, Cell),
+    '$dyn_visible'(H, P, Gen, Cell),
     '$dyn_cell_clause'(Cell, Clause),
     '$copy'(Clause, (H :- B)).
 

@@ -321,6 +321,13 @@ int record_lookup(term_cell key1, term_cell key2, term_cell value, machine *m) {
     return bind_or_unify(m, value, table(m)[e].term);
 }
 
+term_cell record_find(machine *m, term_cell key1, term_cell key2) {
+    const int32_t e = find_entry(m, key1, key2);
+    return e < 0 ? 0 : table(m)[e].term;
+}
+
+term_cell record_key(term_cell d) { return normalise_key(d); }
+
 void record_iter_init(record_iterator *it) { it->bucket = it->pending = 0; }
 
 term_cell *record_iter_next(record_iterator *it, machine *m) {

@@ -25,6 +25,11 @@ int b_current_key_i_3(machine *m);
 // The lookup of nb_getval/3 on key cells already dereferenced: 0 when the pair is absent or the
 // value does not unify.
 int record_lookup(term_cell key1, term_cell key2, term_cell value, machine *m);
+// The stored term of the pair (keys as the table holds them: see record_key), or 0 when absent.
+term_cell record_find(machine *m, term_cell key1, term_cell key2);
+// The key the table holds for a dereferenced key term that is neither unbound, a float nor an
+// attributed variable: a structure's header, one key for every list, an atomic word itself.
+term_cell record_key(term_cell d);
 
 // Walks the stored terms: returns the address of the next entry's term word, or null at the end.
 struct record_iterator {

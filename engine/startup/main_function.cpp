@@ -46,7 +46,7 @@ void create_tables() {
     intern_well_known_symbols();
     init_char_classes();
     reset_operators();
-    define_foreign_pred(atom_lookup(0, "$dyn_oldest_gen"), 2, b_dyn_oldest_gen_2, nullptr);
+    define_dynamic_db_predicates();
     define_foreign_pred(atom_lookup(0, "$single_key"), 1, b_single_key_1, nullptr);
     define_cut_watch_predicates();
     define_skip_list_predicate(nullptr);

@@ -38,6 +38,31 @@ key(T, K2, K) :-
     format(atom(K), '~w/~w/~q', [N, A, K2t]).
 % No walk is ever taken for finished here, so no dead clause leaves its chains.
 '$dyn_oldest_gen'(_, 0).
+% The engine's native clause walk, without its head filter, and no fact unified in place.
+'$dyn_first'(H, P, Gen, L, C1, C2, More) :-
+    host_chain(H, P, First, L),
+    '$dyn_seek'(First, H, Gen, L, C1), C1 \== '$end',
+    '$dyn_next'(C1, H, Gen, L, C2, More).
+'$dyn_call'(G, Gen, L, C1, C2, Tag) :-
+    nb_getval(G, '$dyn', P), nb_getval('$dyn_gen', Gen),
+    '$dyn_first'(G, P, Gen, L, C1, C2, More), host_tag(More, Tag).
+'$dyn_call_next'(C, G, Gen, L, C2, Tag) :- '$dyn_next'(C, G, Gen, L, C2, More), host_tag(More, Tag).
+host_tag(more, clause_more).
+host_tag(end, clause_end).
+'$dyn_next'(C, H, Gen, L, C2, More) :-
+    arg(L, C, Next), '$dyn_seek'(Next, H, Gen, L, C2),
+    ( C2 == '$end' -> More = end ; More = more ).
+host_chain(H, P, First, 6) :-
+    arg(4, P, 0), arg(5, P, Ix), Ix \== '$none',
+    arg(1, H, A), '$dyn_key'(A, K), !,
+    (   nb_getval(Ix, K, KC) -> arg(1, KC, First) ; First = '$end' ).
+host_chain(_, P, First, 2) :- arg(1, P, First).
+'$dyn_seek'('$end', _, _, _, '$end') :- !.
+'$dyn_seek'(Cell, H, Gen, L, Found) :-
+    arg(3, Cell, Born), arg(4, Cell, Died),
+    (   Born =< Gen, ( Died =:= 0 ; Died > Gen ) -> Found = Cell
+    ;   arg(L, Cell, Next), '$dyn_seek'(Next, H, Gen, L, Found)
+    ).
 '$copy'(X, Y) :- copy_term(X, Y).
 '$structure'(T) :- compound(T), T \= [_|_].
 usetarg(I, T, V) :- nb_linkarg(I, T, V).
@@ -48,6 +73,10 @@ protected_pred(S) :- functor(S, N, A), memberchk(N/A, [append/3]).
 '$call'(B, _) :- call(B).
 '$get_cut'(_).
 call_db(G) :- dynamic_execute(G).
+% The cells visible at Gen from Cell on, along the chain of all clauses.
+walk_from(Cell, Gen, Found) :-
+    '$dyn_next_visible'(Cell, Gen, 2, C),
+    (   Found = C ; arg(2, C, Next), walk_from(Next, Gen, Found) ).
 
 check(Name, Goal) :-
     (   catch(Goal, E, (print_message(error, E), fail))
@@ -66,13 +95,13 @@ main :-
     % A call keeps the generation it started in (the host undoes terms built on backtracking,
     % so the change is made between taking the generation and walking the clauses).
     check(clauses_added_after_a_call_started_are_not_seen, (
-        '$dyn_now'(G0), db_assertz(p(4)), nb_getval(p(_), '$dyn', P0), arg(1, P0, F0),
-        findall(X, ('$dyn_visible'(F0, G0, 2, C), '$dyn_cell_clause'(C, (p(X) :- _))), L1), L1 == [1, 2, 3],
+        '$dyn_now'(G0), db_assertz(p(4)), nb_getval(p(_), '$dyn', P0),
+        findall(X, ('$dyn_visible'(p(_), P0, G0, C), '$dyn_cell_clause'(C, (p(X) :- _))), L1), L1 == [1, 2, 3],
         answers(p(Z), Z, [1, 2, 3, 4]))),
     % A walk reads the chain's front when it starts: retracted clauses leave the front at once.
     check(clauses_retracted_after_a_call_started_are_still_seen, (
         '$dyn_now'(G1), nb_getval(p(_), '$dyn', P1), arg(1, P1, F1), db_retractall(p(_)),
-        findall(X, ('$dyn_visible'(F1, G1, 2, C), '$dyn_cell_clause'(C, (p(X) :- _))), L2), L2 == [1, 2, 3, 4],
+        findall(X, (walk_from(F1, G1, C), '$dyn_cell_clause'(C, (p(X) :- _))), L2), L2 == [1, 2, 3, 4],
         answers(p(_), x, []))),
     check(retract_takes_the_first_match_and_backtracks, (
         db_assertz(q(a, 1)), db_assertz(q(b, 2)), db_assertz(q(a, 3)),
