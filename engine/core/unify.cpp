@@ -67,9 +67,7 @@ step unify_step(term_cell a, term_cell b, machine *m, arg_run *entered,
         if (kb == kind::variable) {  // the younger (higher) cell points to the older
             if (a > b) std::swap(a, b);
             bind_variable(m, cell_ptr(b), a, rule_of(AlwaysTrail));
-        } else if (kb == kind::attvar) {
-            bind_attvar(cell_ptr(b), a, m);
-        } else {
+        } else {  // an attributed variable keeps its attributes: the plain one points to it
             bind_variable(m, cell_ptr(a), b, rule_of(AlwaysTrail));
         }
         return step::done;

@@ -1567,6 +1567,7 @@ error_builtin_arith4(X, Op, N, A) :-
 % '$op_formal'(Op, Values, Formal): the error of Op on these numbers, or none.
 '$op_formal'(Op, Vs, type_error(integer, X)) :- '$integer_op'(Op), '$member'(X, Vs), float(X), !.
 '$op_formal'(Op, [_, R], evaluation_error(zero_divisor)) :- '$division'(Op), R > -1, R < 1, !.
+'$op_formal'(**, [0, R], evaluation_error(zero_divisor)) :- integer(R), R < 0, !.
 '$op_formal'(log, [X], evaluation_error(undefined)) :- X < 0, !.
 '$op_formal'(Op, _, none) :- '$evaluable_op'(Op), !.
 '$op_formal'(_, _, evaluation_error(undefined)).

@@ -274,7 +274,7 @@ atom_number(A, _) :- throw(error(type_error(atom, A), atom_number/2)).
 '$signed_number'(float, Sign, _, Cs, N) :-
     ( Sign =:= -1 -> Text = [0'-|Cs] ; Text = Cs ),
     name(A, Text),
-    sread(A, N0),
+    '$text_term'(A, N0, number_codes/2),
     float(N0),
     N = N0.
 

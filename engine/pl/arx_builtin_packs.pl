@@ -82,10 +82,38 @@ compile_pack(Spec, Kind) :-
 
 % --- packs in the code zone ---
 
+% Each segment is a predicate of one clause, compiled on its own: the compiler groups the
+% clauses of one list by searching the predicates met before, which a pack of many segments
+% would make quadratic. The set-up that a segment's compile asks for (aliases of the library
+% predicates it calls, as a directive predicate) runs as a consulted file's does, and its
+% directive predicate is taken away after.
 '$pack_load_segments'(Aux) :-
-    toc_compile_terms(Aux, Preds),
+    '$pack_compile_segments'(Aux, Preds, [], Setups, []),
     toc_core_terms(Preds, AuxCode),
-    (   AuxCode == [] -> true ; load_in_core(AuxCode) ).
+    (   AuxCode == [] -> true ; load_in_core(AuxCode) ),
+    '$pack_run_setups'(Setups).
+
+'$pack_compile_segments'([], P, P, S, S).
+'$pack_compile_segments'([C|Cs], P, P0, S, S0) :-
+    toc_compile_terms([C], Ps),
+    '$pack_split_setups'(Ps, P, P1, S, S1),
+    '$pack_compile_segments'(Cs, P1, P0, S1, S0).
+
+'$pack_split_setups'([], P, P, S, S).
+'$pack_split_setups'([Pred|Preds], P, P0, S, S0) :-
+    (   Pred = pred(sym(_, '?-', 1), _) -> P = P1, S = [Pred|S1] ; P = [Pred|P1], S = S1 ),
+    '$pack_split_setups'(Preds, P1, P0, S1, S0).
+
+'$pack_run_setups'([]).
+'$pack_run_setups'([Pred|Preds]) :-
+    toc_core_terms([Pred], Code),
+    load_in_core(Code),
+    findall(G, '?-'(G), Gs),
+    '$pred_manage'('?-'(_), 1),
+    '$pack_run_goals'(Gs),
+    '$pack_run_setups'(Preds).
+'$pack_run_goals'([]).
+'$pack_run_goals'([G|Gs]) :- call(G), '$pack_run_goals'(Gs).
 
 % The frame of a pack in the code zone: frame(Name, Slots, Count), the variables that have a
 % slot on the current path (Var-Y) and how many. A variable gets a slot when it is shared

@@ -592,6 +592,21 @@ term_to_atom(T, A) :- var(A), !,
     format(atom(A), '~q', [T]).
 term_to_atom(T, A) :-
     (   atom(A) -> true ; throw(error(type_error(atom, A), term_to_atom/2)) ),
-    (   sread(A, T0) -> T = T0
-    ;   throw(error(syntax_error(cannot_read_term), term_to_atom/2))
+    '$text_term'(A, T0, term_to_atom/2),
+    T = T0.
+
+% '$text_term'(Text, T, PI): T is the first term of the atom Text, whose full stop may be left
+% out; a text of layout only gives end_of_file. The text is read from a stream of its own, so
+% none of it reaches the current input, and bad text raises a syntax error without a message.
+'$text_term'(A, T, PI) :-
+    '$atom_to_codes'(A, Cs),
+    (   '$layout_codes'(Cs) -> T = end_of_file
+    ;   atom_concat(A, '\n.\n', Text),
+        (   '$open'(Text, 14, S) -> true ; throw(error(resource_error(streams), PI)) ),
+        (   catch('$read'(S, T0), E, ( '$close'(S), throw(E) ))
+        ->  '$close'(S), T = T0
+        ;   '$close'(S), throw(error(syntax_error(cannot_read_term), PI))
+        )
     ).
+'$layout_codes'([]).
+'$layout_codes'([C|Cs]) :- C =< 32, '$layout_codes'(Cs).

@@ -62,7 +62,15 @@ arith_value bitwise(const arith_value &l, const arith_value &r, int32_t op) {
     }
 }
 
+// Integers to a negative power: 1 and -1 stay integers, 0 is an error (a division by zero),
+// any other base gives the float power rather than a truncated 0.
 arith_value power(const arith_value &l, const arith_value &r) {
+    if (both_int(l, r) && r.i < 0) {
+        if (l.i == 1) return l;
+        if (l.i == -1) return arith_int(r.i % 2 == 0 ? 1 : -1);
+        if (l.i == 0) return arith_error();
+        return arith_float(std::pow(as_double(l), as_double(r)));
+    }
     double p = std::pow(as_double(l), as_double(r));
     if (!both_int(l, r)) return arith_float(p);
     int32_t v;

@@ -554,6 +554,7 @@ void print_stack_dump(machine* m) {
 }
 
 void report_error(const stream_slot& slot, int start_line, machine* m) {
+    if (is_text_slot(slot)) return;
     flush_all_output(m);
     if (tokenizer.error_code == read_error::incomplete_reduction && state.stack.size() >= 2) {
         print_missing_operator(slot, start_line);

@@ -118,6 +118,19 @@ int open_input_slot(machine* m, term_cell name, const std::string& path, FILE* m
     return number;
 }
 
+// A new text slot that reads the name of the atom `text`.
+int open_text_slot(machine* m, term_cell text) {
+    const int number = alloc_stream_slot(m);
+    if (number == 0) return 0;
+    stream_slot& slot = m->slots[number];
+    allocatefilebuffer(slot, -1);
+    insert_input_text(slot, atom_cell_name(text));
+    slot.kind = STREAM_INPUT_FD;
+    slot.name = atom_number_of(text);
+    stream_opened(number, "read");
+    return number;
+}
+
 int open_output_slot(machine* m, term_cell name, const std::string& path, const char* mode,
                      FILE* message_stream, const char* message) {
     const int number = alloc_stream_slot(m);
@@ -164,7 +177,7 @@ void close_slot(machine* m, int number) {
         if (slot.file && std::fclose(slot.file) != 0) note_output_failure(slot);
     } else if (slot.kind == STREAM_INPUT_FD) {
         free_input_buffer(slot);
-        ::close(slot.fd);
+        if (!is_text_slot(slot)) ::close(slot.fd);
     }
     stream_closed(number);
     clear_slot(slot);
@@ -350,7 +363,7 @@ int b_told_0(machine* m) {
 
 // Modes 1 read, 2 write, 3 append. Modes 11, 12, 13 are the same for open/3,4: a file that
 // another stream has open gets a stream of its own, and a file that cannot be opened fails
-// without a message (the caller raises the error).
+// without a message (the caller raises the error). Mode 14 opens a text slot on the atom's name.
 int b_dollar_open_3(machine* m) {
     const term_cell file = arg(m, 1), mode = arg(m, 2), stream = arg(m, 3);
     if (!is_atom(file) || !is_int(mode) || !is_unbound(stream)) return 0;
@@ -364,7 +377,9 @@ int b_dollar_open_3(machine* m) {
     }
     FILE* messages = own_stream ? nullptr : stdout;
     const std::string path = expanded(file);
-    if (open_mode == 1)
+    if (open_mode == 4 && own_stream)
+        number = open_text_slot(m, file);
+    else if (open_mode == 1)
         number = open_input_slot(m, file, path, messages, "Could not open file %s for reading2\n");
     else if (open_mode == 2 || open_mode == 3)
         number = open_output_slot(m, file, path, open_mode == 2 ? "w" : "a", messages,

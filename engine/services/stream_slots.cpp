@@ -215,6 +215,7 @@ bool cursor_at_end_of_input() {
 
 int refill_input(char* dest, int max) {
     stream_slot* slot = slot_state.cursor.slot;
+    if (is_text_slot(*slot)) return 0;
     if (slot_state.cursor.fd == 0 && slot->read_callback == nullptr && standard_input_is_terminal())
         return refill_interactive(dest, max);
     if (slot->read_callback != nullptr) {
@@ -243,6 +244,8 @@ bool slot_can_read(const stream_slot& slot) {
     return (slot.kind == STREAM_INPUT_FD || slot.kind == STREAM_CALLBACK) &&
            slot.input_buffer != nullptr;
 }
+
+bool is_text_slot(const stream_slot& slot) { return slot.kind == STREAM_INPUT_FD && slot.fd < 0; }
 
 bool slot_can_write(const stream_slot& slot) {
     return (slot.kind == STREAM_OUTPUT_FILE || slot.kind == STREAM_CALLBACK) &&

@@ -66,6 +66,9 @@ bool slot_can_read(const stream_slot& slot);
 bool slot_can_write(const stream_slot& slot);
 int get_slot_char(stream_slot& slot);
 int insert_input_text(stream_slot& slot, const char* text);
+// A text slot: an input slot with no descriptor behind it, which reads the text put in its
+// buffer and then ends. A syntax error read from it is the reader's caller's to report.
+bool is_text_slot(const stream_slot& slot);
 // Sets up the standard slots: 0 standard output, 1 standard error, 2 standard input.
 void init_standard_streams(machine* m);
 // The first free slot from 3 on; 0 (after a message) when none is free.

@@ -21,6 +21,7 @@ QueryPlanner::QueryPlanner(const std::vector<std::vector<int>> &literal_vars, in
     rank_.resize(static_cast<size_t>(span_));
     group_.resize(static_cast<size_t>(span_));
     marks_.resize(static_cast<size_t>(span_));
+    local_.resize(static_cast<size_t>(span_), -1);
 }
 
 int QueryPlanner::take_plan() {
@@ -94,16 +95,23 @@ void QueryPlanner::ordered_groups(int g, int p) {
     }
 }
 
-int QueryPlanner::find_root(int v) {
+namespace {
+
+// The root of v in a union-find forest, with the path to it compressed.
+int root_in(std::vector<int> &parent, int v) {
     int root = v;
-    while (parent_[static_cast<size_t>(root)] != root) root = parent_[static_cast<size_t>(root)];
-    while (parent_[static_cast<size_t>(v)] != root) {
-        const int next = parent_[static_cast<size_t>(v)];
-        parent_[static_cast<size_t>(v)] = root;
+    while (parent[static_cast<size_t>(root)] != root) root = parent[static_cast<size_t>(root)];
+    while (parent[static_cast<size_t>(v)] != root) {
+        const int next = parent[static_cast<size_t>(v)];
+        parent[static_cast<size_t>(v)] = root;
         v = next;
     }
     return root;
 }
+
+}  // namespace
+
+int QueryPlanner::find_root(int v) { return root_in(parent_, v); }
 
 void QueryPlanner::unite(int a, int b) {
     const int ra = find_root(a);
@@ -167,34 +175,104 @@ void QueryPlanner::flatten_last(int p) {
 }
 
 // Once the group's first literal has bound its variables, the rest splits again, and each new
-// group of more than two entries in turn. Groups are refined with a stack of their own (a chain of
-// literals nests as deep as it is long); a group's last sub-plan is flattened once that sub-plan
-// is refined.
+// group in turn; a group's last sub-plan is flattened into it. Every literal of the group is in
+// the end the first of a group of its own, and its variables that no earlier literal holds are
+// the ones taken away from the rest when it is: so the groups that a literal's removal leaves
+// are those of the literals after it, joined by the variables of later literals only. Those are
+// made in one walk from the last literal back (a literal joins the groups its variables reach),
+// and each group's plan is laid out from its first literal: linear in the group's size.
 void QueryPlanner::refine(int g0, bool ordered) {
-    struct Step {
-        int plan;
-        bool split;  // true: split the plan; false: its sub-plans are done, flatten it
-    };
-    std::vector<Step> pending{{g0, true}};
-    while (!pending.empty()) {
-        const Step step = pending.back();
-        pending.pop_back();
-        const int g = step.plan;
-        if (!step.split) {
-            flatten_last(g);
-            continue;
+    const std::vector<PlanEntry> seq = pool_[static_cast<size_t>(g0)].members;
+    const int m = static_cast<int>(seq.size());
+    auto vars_at = [&](int i) -> const std::vector<int> & { return vars_[static_cast<size_t>(seq[static_cast<size_t>(i)].value)]; };
+    // The group's variables numbered from 0 (local_ is reset before returning), with the first
+    // and last positions of each.
+    std::vector<int> touched;
+    for (int i = 0; i < m; ++i)
+        for (int x : vars_at(i))
+            if (local_[static_cast<size_t>(x)] < 0) {
+                local_[static_cast<size_t>(x)] = static_cast<int>(touched.size());
+                touched.push_back(x);
+            }
+    auto id = [&](int x) { return static_cast<size_t>(local_[static_cast<size_t>(x)]); };
+    std::vector<int> first(touched.size(), -1), last(touched.size(), -1);
+    for (int i = 0; i < m; ++i)
+        for (int x : vars_at(i)) {
+            if (first[id(x)] < 0) first[id(x)] = i;
+            last[id(x)] = i;
         }
-        remove_first_vars(g);
-        const int scratch = take_plan();
-        group_into(g, scratch, ordered);
-        std::vector<PlanEntry> &m = pool_[static_cast<size_t>(g)].members;
-        m.resize(1);
-        const std::vector<PlanEntry> subs = pool_[static_cast<size_t>(scratch)].members;
-        m.insert(m.end(), subs.begin(), subs.end());
-        pending.push_back({g, false});
-        for (auto e = subs.rbegin(); e != subs.rend(); ++e)
-            if (pool_[static_cast<size_t>(e->value)].members.size() > 2) pending.push_back({e->value, true});
+    // children[i]: the first positions of the groups that removing literal i leaves, ascending.
+    std::vector<std::vector<int>> children(static_cast<size_t>(m));
+    if (ordered) {
+        // Groups are runs of positions: a literal's group runs to the end of the group that holds
+        // the last place its own variables reach.
+        struct Run {
+            int start, end;
+        };
+        std::vector<Run> runs;  // the runs after i, the first one on top
+        for (int i = m - 1; i >= 0; --i) {
+            int reach = i;
+            for (int x : vars_at(i))
+                if (first[id(x)] == i) reach = std::max(reach, last[id(x)]);
+            int end = i;
+            while (!runs.empty() && runs.back().start <= reach) {
+                children[static_cast<size_t>(i)].push_back(runs.back().start);
+                end = runs.back().end;
+                runs.pop_back();
+            }
+            runs.push_back({i, end});
+        }
+    } else {
+        // Groups are the components of the literals after i; each is known by its first literal.
+        std::vector<int> start(touched.size() + 1, 0);
+        for (int i = 0; i < m; ++i)
+            for (int x : vars_at(i))
+                if (first[id(x)] != i) ++start[id(x) + 1];
+        for (size_t x = 1; x < start.size(); ++x) start[x] += start[x - 1];
+        std::vector<int> positions(static_cast<size_t>(start.back()));  // each variable's places after its first
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int i = 0; i < m; ++i)
+            for (int x : vars_at(i))
+                if (first[id(x)] != i) positions[static_cast<size_t>(fill[id(x)]++)] = i;
+        std::vector<int> parent(static_cast<size_t>(m)), head(static_cast<size_t>(m));
+        for (int i = m - 1; i >= 0; --i) {
+            parent[static_cast<size_t>(i)] = i;
+            std::vector<int> &kids = children[static_cast<size_t>(i)];
+            for (int x : vars_at(i)) {
+                if (first[id(x)] != i) continue;
+                for (int k = start[id(x)]; k < start[id(x) + 1]; ++k) {
+                    const int r = root_in(parent, positions[static_cast<size_t>(k)]);
+                    if (r == i) continue;
+                    kids.push_back(head[static_cast<size_t>(r)]);
+                    parent[static_cast<size_t>(r)] = i;
+                }
+            }
+            head[static_cast<size_t>(i)] = i;
+            std::sort(kids.begin(), kids.end());
+        }
     }
+    // A group's plan: its first literal, a sub-plan for each group its removal leaves but the
+    // last, whose entries follow in place (and so on down the last groups).
+    std::vector<int> plan_of(static_cast<size_t>(m), -1);
+    plan_of[0] = g0;
+    for (int i = 0; i < m; ++i) {
+        const std::vector<int> &kids = children[static_cast<size_t>(i)];
+        for (size_t k = 0; k + 1 < kids.size(); ++k) plan_of[static_cast<size_t>(kids[k])] = take_plan();
+    }
+    for (int i = 0; i < m; ++i) {
+        if (plan_of[static_cast<size_t>(i)] < 0) continue;
+        std::vector<PlanEntry> members;
+        for (int at = i;;) {
+            members.push_back(seq[static_cast<size_t>(at)]);
+            const std::vector<int> &kids = children[static_cast<size_t>(at)];
+            if (kids.empty()) break;
+            for (size_t k = 0; k + 1 < kids.size(); ++k)
+                members.push_back({PlanEntry::SubPlan, plan_of[static_cast<size_t>(kids[k])]});
+            at = kids.back();
+        }
+        pool_[static_cast<size_t>(plan_of[static_cast<size_t>(i)])].members = std::move(members);
+    }
+    for (int x : touched) local_[static_cast<size_t>(x)] = -1;
 }
 
 int QueryPlanner::smart_selection(bool keep_first) {

@@ -40,6 +40,7 @@ private:
     std::vector<Plan> pool_;
     std::vector<int> parent_, rank_, group_;
     std::vector<char> marks_;  // per variable, while a set of them is collected
+    std::vector<int> local_;   // per variable, its number within the group being refined, or -1
 
     int take_plan();
     int literal_plan(int first, int end, bool all_vars);

@@ -92,19 +92,39 @@ TEST_F(Unify, OnlyBindingsBelowTheBoundaryAreTrailedUnlessAlwaysTrailing) {
 }
 
 TEST_F(Unify, BindingAnAttributedVariableQueuesAWakeUp) {
-    const term_cell plain = b.var();
     const term_cell att = b.attvar(b.list({b.atom("m"), b.integer(1)}));
     uint32_t *tr = m->TR;
-    ASSERT_EQ(unify_terms(plain, att, m), 1);
-    EXPECT_TRUE(is_unbound(plain));  // the plain variable stays unbound
-    EXPECT_EQ(*cell_ptr(att), plain);
+    ASSERT_EQ(unify_terms(b.atom("v"), att, m), 1);
+    EXPECT_EQ(*cell_ptr(att), b.atom("v"));
     EXPECT_EQ(m->live_heap_limit, nullptr);
     ASSERT_EQ(m->woken_count, 2);
     EXPECT_EQ(m->woken[0], addr_to_word(cell_ptr(att) + 1));
-    EXPECT_EQ(m->woken[1], plain);
+    EXPECT_EQ(m->woken[1], b.atom("v"));
     EXPECT_EQ(m->TR, tr + 2);  // a value entry, whatever the address
     untrail_to(m, tr);
     EXPECT_EQ(*cell_ptr(att), term_cell{TAG_ATTVAR});
+}
+
+TEST_F(Unify, APlainVariableIsBoundToAnAttributedOne) {
+    // The attributed variable keeps its header and attributes and nothing is woken, whichever
+    // side it is on, also as an argument and with every binding trailed.
+    for (bool always_trail : {false, true}) {
+        for (bool plain_first : {true, false}) {
+            const term_cell plain = b.var();
+            const term_cell att = b.attvar(b.list({b.atom("m"), b.integer(1)}));
+            const term_cell x = b.structure("f", {plain_first ? plain : att});
+            const term_cell y = b.structure("f", {plain_first ? att : plain});
+            uint32_t *tr = m->TR;
+            ASSERT_EQ(always_trail ? unify_terms_always_trail(x, y, m) : unify_terms(x, y, m), 1);
+            EXPECT_EQ(*cell_ptr(plain), att);
+            EXPECT_EQ(*cell_ptr(att), term_cell{TAG_ATTVAR});
+            EXPECT_EQ(m->woken_count, 0);
+            if (always_trail) {
+                EXPECT_EQ(m->TR, tr + 1);
+            }
+            untrail_to(m, tr);
+        }
+    }
 }
 
 TEST_F(Unify, WakeUpGoalListsTheBindingsAndTheGoal) {

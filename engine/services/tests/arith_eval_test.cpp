@@ -65,7 +65,13 @@ TEST_F(ArithEval, EveryEvaluableFunctorOnIntegersAndFloats) {
         {"min(2, 2.0)", [&](I &t) { return t.op("min", i(2), t.flt(2.0)); }, "float 2"},
         {"min(3, 2)", [&](I &t) { return t.op("min", i(3), i(2)); }, "int 2"},
         {"2 ** 3", [&](I &t) { return t.op("**", i(2), i(3)); }, "int 8"},
-        {"2 ** -1", [&](I &t) { return t.op("**", i(2), i(-1)); }, "int 0"},
+        {"2 ** -1", [&](I &t) { return t.op("**", i(2), i(-1)); }, "float 0.5"},
+        {"-2 ** -3", [&](I &t) { return t.op("**", i(-2), i(-3)); }, "float -0.125"},
+        {"1 ** -5", [&](I &t) { return t.op("**", i(1), i(-5)); }, "int 1"},
+        {"-1 ** -3", [&](I &t) { return t.op("**", i(-1), i(-3)); }, "int -1"},
+        {"-1 ** -4", [&](I &t) { return t.op("**", i(-1), i(-4)); }, "int 1"},
+        {"0 ** -1", [&](I &t) { return t.op("**", i(0), i(-1)); }, "error"},
+        {"0 ** 0", [&](I &t) { return t.op("**", i(0), i(0)); }, "int 1"},
         {"2.0 ** 3", [&](I &t) { return t.op("**", t.flt(2.0), i(3)); }, "float 8"},
         {"+(1.5)", [&](I &t) { return t.op("+", t.flt(1.5)); }, "float 1.5"},
         {"-(5)", [&](I &t) { return t.op("-", i(5)); }, "int -5"},
@@ -122,7 +128,6 @@ TEST_F(ArithEval, FloatToIntegerConversionsOutOfRangeAreErrors) {
     EXPECT_EQ(arith_apply_binary(arith_float(big), arith_int(2), AOP_IDIV).kind, ARITH_ERROR);
     EXPECT_EQ(arith_apply_binary(arith_int(7), arith_float(nan), AOP_MOD).kind, ARITH_ERROR);
     EXPECT_EQ(arith_apply_binary(arith_int(2), arith_int(40), AOP_POW).kind, ARITH_ERROR);
-    EXPECT_EQ(arith_apply_binary(arith_int(0), arith_int(-1), AOP_POW).kind, ARITH_ERROR);
     EXPECT_EQ(arith_apply_binary(arith_int(-2), arith_int(31), AOP_POW).i, std::numeric_limits<int32_t>::min());
     EXPECT_EQ(arith_apply_unary(arith_float(-2147483648.4), AOP_ROUND).i, std::numeric_limits<int32_t>::min());
 }

@@ -65,6 +65,26 @@ TEST_F(stream_builtins_test, WriteThenReadAFile) {
     EXPECT_EQ(deref(third), atom("end_of_file"));
 }
 
+TEST_F(stream_builtins_test, ATextSlotReadsItsTextQuietlyAndEnds) {
+    // Mode 14 opens a stream on an atom's name: a syntax error in it prints nothing, and the
+    // text ends where the atom does (no descriptor is read, none is closed).
+    auto open_text = [&](const char* text) {
+        const term_cell stream = var();
+        EXPECT_TRUE(call(b_dollar_open_3, {atom(text), make_int(14), stream}));
+        return deref(stream);
+    };
+    const term_cell good = open_text("f([1], 'a b'). g("), first = var(), second = var(), third = var();
+    EXPECT_TRUE(call(b_dollar_read_2, {good, first}));
+    EXPECT_EQ(written(first), "f([1],'a b')");
+    EXPECT_EQ(stdout_of([&] { EXPECT_FALSE(call(b_dollar_read_2, {good, second})); }), "");
+    EXPECT_TRUE(call(b_dollar_read_2, {good, third}));
+    EXPECT_EQ(deref(third), atom("end_of_file"));
+    EXPECT_EQ(stderr_of([&] { EXPECT_TRUE(call(b_dollar_close_1, {good})); }), "");
+    const term_cell quote = open_text("'abc"), rest = var();
+    EXPECT_EQ(stdout_of([&] { EXPECT_FALSE(call(b_dollar_read_2, {quote, rest})); }), "");
+    EXPECT_TRUE(call(b_dollar_close_1, {quote}));
+}
+
 TEST_F(stream_builtins_test, OutputKeepsItsOrderAndReachesTheFileAtExit) {
     const term_cell target = file("order.txt");
     EXPECT_EXIT(

@@ -223,14 +223,15 @@ TEST_F(QrewriteTest, PlansNestedThousandsDeepAreMadeAndBuiltWithoutRecursion) {
     EXPECT_EQ(text(level), "[f($CTVAR(1499),$CTVAR(1500)),z($CTVAR(1500))]");
 }
 
-// A chain of 100,000 literals through the transformations whose work grows linearly with it (the
-// once transformations refine the chain once per literal).
+// A chain of 100,000 literals through every transformation: the once transformations, which
+// split the chain again after each literal, flatten it whole.
 TEST(QueryPlanner, AHundredThousandLiteralChain) {
     const int n = 100000;
     std::vector<std::vector<int>> vars{{0}};
     for (int i = 1; i <= n; ++i) vars.push_back({i - 1, i});
     using qrewrite::Transformation;
-    for (Transformation t : {Transformation::Cut, Transformation::CutNr, Transformation::Smart, Transformation::Dummy}) {
+    for (Transformation t : {Transformation::Cut, Transformation::CutNr, Transformation::Smart, Transformation::Dummy,
+                             Transformation::Once, Transformation::OnceNr, Transformation::SmartOnce}) {
         qrewrite::QueryPlanner planner(vars, n + 1, 2);
         int plan = -1;
         on_small_stack([&] { plan = planner.run(t); });
@@ -305,3 +306,4 @@ TEST_F(QrewriteTest, AnOutThatDoesNotMatchFailsAndStaysAsItWas) {
 }
 
 }  // namespace
+

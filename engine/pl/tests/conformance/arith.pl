@@ -85,6 +85,16 @@ arith_case(_ is 2 ** 100, ball(error(evaluation_error(undefined), context((**)/2
 arith_case(_ is 1 + (3 - 2 ** 100), ball(error(evaluation_error(undefined), context((**)/2, _)))).
 arith_case(call(is, _, 2 ** 100), ball(error(evaluation_error(undefined), context((**)/2, _)))).
 arith_case(compiled_culprit(5, _), ball(error(evaluation_error(undefined), context((**)/2, _)))).
+% An integer to a negative power: a float, but 1 and -1 stay integers and 0 has no power.
+arith_case(X is 2 ** -1, [X = 0.5]).
+arith_case(call(is, X, -2 ** -3), [X = -0.125]).
+arith_case(power_in_clause(2, -2, X), [X = 0.25]).
+arith_case(power_in_clause(1, -3, X), [X = 1]).
+arith_case(X is -1 ** -3, [X = -1]).
+arith_case(power_in_clause(-1, -4, X), [X = 1]).
+arith_case(X is 2 ** -1.0, [X = 0.5]).
+arith_case(_ is 0 ** -1, ball(error(evaluation_error(zero_divisor), context((**)/2, _)))).
+arith_case(power_in_clause(0, -2, _), ball(error(evaluation_error(zero_divisor), context((**)/2, _)))).
 arith_case(1 < _, error(instantiation_error)).
 arith_case(a < 1, error(type_error(evaluable, a/0))).
 arith_case(1 =:= foo(2), error(type_error(evaluable, foo/1))).
@@ -141,3 +151,4 @@ compiled_culprit(2, X) :- X is -(foo).
 compiled_culprit(3, X) :- X is foo * 2.
 compiled_culprit(4, X) :- X is 1 + 2 : 3.
 compiled_culprit(5, X) :- X is 1 + 2 ** 100.
+power_in_clause(B, E, X) :- X is B ** E.

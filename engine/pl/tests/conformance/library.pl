@@ -90,6 +90,15 @@ library_case(upcase_atom(f(x), _), error(type_error(atom, f(x)))).
 library_case(term_to_atom(f('A', [b], 1.5), A), [A = 'f(\'A\',[b],1.5)']).
 library_case(term_to_atom(T, 'foo(X, bar, Y, X)'), [T = foo(A, bar, _, A)]).
 library_case(term_to_atom(_, _), error(instantiation_error)).
+% Text is read on its own: bad text raises without a message, an unclosed quote does not read
+% on into the current input, and text after the first term is dropped, not left to be read.
+library_case(term_to_atom(T, 'f(X). g'), [T = f(_)]).
+library_case(term_to_atom(T, 'g(1) % note'), [T = g(1)]).
+library_case(term_to_atom(T, ' '), [T = end_of_file]).
+library_case(term_to_atom(_, 'foo('), error(syntax_error(_))).
+library_case(term_to_atom(_, 'a b'), error(syntax_error(_))).
+library_case(term_to_atom(_, '\'abc'), error(syntax_error(_))).
+library_case(term_to_atom(_, 1), error(type_error(atom, 1))).
 library_case(written(portray_clause((a(X) :- b(X, Y), c(Y))), T), [T = 'a(A) :-\n    b(A,B),\n    c(B).\n']).
 library_case(written(portray_clause(f('A', _, "s")), T), [T = 'f(\'A\',A,[115]).\n']).
 

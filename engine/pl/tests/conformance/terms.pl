@@ -158,6 +158,13 @@ terms_case(copy_term(a, C), [C = a]).
 terms_case((freeze(V, W = woken), copy_term(g(V)-W, g(C)-W1), C = 1), [W = _, W1 = woken]).
 terms_case((freeze(V, fail), copy_term(V, C), C = 1), fail).
 terms_case((freeze(V, true), copy_term(f(V, V), f(A, B)), A == B, attvar(A)), true).
+% A plain variable unified with an attributed one is bound to it: the attributes stay, and
+% nothing is woken until the attributed variable gets a value.
+terms_case((put_attr(X, m, 1), f(Y) = f(X), attvar(Y), get_attr(Y, m, A)), [A = 1]).
+terms_case((put_attr(X, m, 1), [X] = [Y], in_clause(attvar(Y))), true).
+terms_case((put_attr(X, m, 1), \+ \+ (g(X) = g(Y), attvar(Y))), true).
+terms_case((findall(X, put_attr(X, m, 1), [Y]), get_attr(Y, m, A)), [A = 1]).
+terms_case((freeze(X, W = woken), f(Y) = f(X), var(W), Y = 1), [W = woken]).
 terms_case(term_variables(f(X, g(Y, X), _Z), Vs), [Vs = [X, Y, _]]).
 terms_case(term_variables(a, Vs), [Vs = []]).
 terms_case((term_variables([B, A, B], Vs), Vs == [B, A]), true).
@@ -190,6 +197,7 @@ in_clause(arg(N, T, X)) :- arg(N, T, X).
 in_clause(T =.. L) :- T =.. L.
 in_clause(callable(X)) :- callable(X).
 in_clause(atom_length(A, L)) :- atom_length(A, L).
+in_clause(attvar(X)) :- attvar(X).
 by_second(O, A, B) :- arg(2, A, X), arg(2, B, Y), compare(O, X, Y).
 
 % unify_with_occurs_check/2, subsumes_term/2, numbervars/3.

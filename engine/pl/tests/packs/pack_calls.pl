@@ -44,6 +44,12 @@ big_tree(I, N, (count_leaf(I) ; T)) :- I1 is I + 1, big_tree(I1, N, T).
        ( pack_name(big_, K, N), compile_pack((N :- T), K), nb_setval(leaves, 0), ( call(N) ; true ),
          nb_getval(leaves, L), w(K-L), nl )).
 
+% Branches that call predicates of the system's library find them in every kind.
+:- kinds(Ks), forall(member(K, Ks),
+       ( pack_name(l_, K, N),
+         compile_pack((N :- (last([1, 2], X), w(X) ; sum_list([1, 2], Y), w(Y))), K),
+         w(K), run(N) )).
+
 % Built-in and dynamic predicates are refused; the dynamic one still sees its new clauses.
 :- dynamic d/1.
 :- try(compile_pack((atom_length(_, _) :- (true ; true)), cf)).
