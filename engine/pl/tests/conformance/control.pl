@@ -51,6 +51,12 @@ control_case(call(((true -> X = 1 ; X = 2) ; X = 3)), all(X, [1, 3])).
 control_case(call(((fail -> X = 1 ; X = 2) ; X = 3)), all(X, [2, 3])).
 control_case(call((member(X, [1, 2, 3]), (true, !))), all(X, [1])).
 control_case(catch(call((X = 1, throw(b(X)))), b(Y), true), [Y = 1]).
+% A cut, a soft cut or a module-qualified goal anywhere in a called body keeps its meaning: the
+% cut of a later disjunct cuts the call's earlier alternatives.
+control_case(call((true, '*->'(member(X, [1, 2]), true))), all(X, [1, 2])).
+control_case(call((true, user:atom(a))), true).
+control_case(call((member(X, [1, 2]) ; !, X = 3 ; X = 4)), all(X, [1, 2, 3])).
+control_case(call((fail ; (true, !), fail ; true)), fail).
 % Arithmetic goals of a called conjunction: integers and floats, a test that fails, is/2 on a
 % bound left side, the constants and errors of the predicates, a woken goal after is/2.
 control_case(call((X = 1, Y is X + 0.5, Y > 1, Y =\= 1)), [Y = 1.5]).
