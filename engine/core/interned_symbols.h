@@ -28,7 +28,14 @@
     X(dot_2, ".", 2) \
     X(query_1, "?-", 1) \
     X(throw_1, "throw", 1) \
-    X(undefined_procedure_2, "$undefined_procedure", 2)
+    X(undefined_procedure_2, "$undefined_procedure", 2) \
+    X(less_2, "<", 2) \
+    X(less_or_equal_2, "=<", 2) \
+    X(arith_equal_2, "=:=", 2) \
+    X(arith_unequal_2, "=\\=", 2) \
+    X(greater_2, ">", 2) \
+    X(greater_or_equal_2, ">=", 2) \
+    X(is_2, "is", 2)
 
 enum class interned_atom_id : int {
 #define INTERNED_ATOM_ID(id, name) id,

@@ -11,9 +11,11 @@
 // a local is used again without being read back from the working copy.
 #include "core/emulator_state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 
 #include "code/code_zone.h"

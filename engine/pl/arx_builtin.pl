@@ -34,18 +34,10 @@
 '->'(A, B) :- '$get_cut'(C), '$callable_body'((A -> B)), '$call'((A -> B), C).
 '*->'(A, B) :- '$get_cut'(C), '$callable_body'('*->'(A, B)), '$call'('*->'(A, B), C).
 
-% '$plain_body'(Body): Body is conjunctions and disjunctions of goals of defined predicates, with
-% no cut, if-then-else, soft cut or module qualification among them: the engine's goal runner
-% qmc/1 (once start-up has loaded it) then runs it as '$call'/2 would, without coming back
-% here between its goals.
-'$plain_body'(G) :- var(G), !, fail.
-'$plain_body'((A, B)) :- !, '$plain_body'(A), '$plain_body'(B).
-'$plain_body'((A ; B)) :- !, '$plain_body'(A), '$plain_body'(B).
-'$plain_body'(!) :- !, fail.
-'$plain_body'((_ -> _)) :- !, fail.
-'$plain_body'('*->'(_, _)) :- !, fail.
-'$plain_body'(_ : _) :- !, fail.
-'$plain_body'(G) :- ( atom(G) ; '$structure'(G) ), !, '$defined'(G).
+% '$plain_body'(Body) (an engine predicate): Body is conjunctions and disjunctions of goals of
+% defined predicates, with no cut, if-then-else, soft cut or module qualification among them: the
+% engine's goal runner qmc/1 (once start-up has loaded it) then runs it as '$call'/2 would,
+% without coming back here between its goals.
 
 % '$callable_body'(Body): a body called as a goal is checked whole before any of it runs.
 '$callable_body'(B) :- '$body_ok'(B), !.

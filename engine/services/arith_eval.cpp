@@ -237,17 +237,25 @@ std::vector<pending_op> &pending_stack() {
 enum class step { value, error, pushed };
 
 const evaluable *find_evaluable(int32_t functor) {
+    // The operation found last is asked for again most often (the test of a loop).
+    static const evaluable *last = &EVALUABLE[0];
+    if (used_atoms[last->position] == functor) return last;
     for (const evaluable &e : EVALUABLE)
-        if (used_atoms[e.position] == functor) return &e;
+        if (used_atoms[e.position] == functor) {
+            last = &e;
+            return &e;
+        }
     return nullptr;
 }
 
-// Pushes the operation of a structure, or reports a functor that is not evaluable.
-step open_structure(term_cell header, const term_cell *args) {
+// Pushes the operation of a structure, or reports a functor that is not evaluable (unless
+// quiet: a caller that hands the goal on to the predicate on any error reports nothing).
+step open_structure(term_cell header, const term_cell *args, bool quiet) {
     if (!is_functor_header(header)) return step::error;
     const int32_t functor = header_functor(header);
     const evaluable *e = find_evaluable(functor);
     if (e == nullptr) {
+        if (quiet) return step::error;
         std::fprintf(stderr, "Error in evaluating expression for %s/%ld\n", functab[functor].name,
                      static_cast<long>(functab[functor].arity));
         return step::error;
@@ -269,7 +277,7 @@ step open_structure(term_cell header, const term_cell *args) {
 }
 
 // Reads one operand: a number gives its value, a structure is pushed, anything else is an error.
-step read_operand(term_cell t, arith_value *v) {
+step read_operand(term_cell t, arith_value *v, bool quiet) {
     term_cell *where;
     const term_cell w = deref_value(t, &where);
     if (is_int(w)) {
@@ -280,12 +288,12 @@ step read_operand(term_cell t, arith_value *v) {
         *v = arith_float(float_at(where));
         return step::value;
     }
-    if (is_functor_header(w)) return open_structure(w, where + 1);
+    if (is_functor_header(w)) return open_structure(w, where + 1, quiet);
     return step::error;
 }
 
 // Runs the pending operations above base until the one at base has its value.
-arith_value run_pending(size_t base) {
+arith_value run_pending(size_t base, bool quiet) {
     std::vector<pending_op> &stack = pending_stack();
     arith_value v = arith_error();
     step s = step::pushed;
@@ -295,14 +303,14 @@ arith_value run_pending(size_t base) {
             return arith_error();
         }
         if (s == step::pushed) {
-            s = read_operand(stack.back().right, &v);
+            s = read_operand(stack.back().right, &v, quiet);
             continue;
         }
         pending_op &top = stack.back();
         if (top.binary && !top.right_done) {
             top.right_done = true;
             top.right_value = v;
-            s = read_operand(top.left, &v);
+            s = read_operand(top.left, &v, quiet);
             continue;
         }
         v = top.binary ? arith_apply_binary(v, top.right_value, top.op) : arith_apply_unary(v, top.op);
@@ -316,13 +324,16 @@ arith_value run_pending(size_t base) {
 arith_value eval_operand(term_cell t) {
     arith_value v;
     const size_t base = pending_stack().size();
-    const step s = read_operand(t, &v);
+    const step s = read_operand(t, &v, false);
     if (s == step::value) return v;
     if (s == step::error) return arith_error();
-    return run_pending(base);
+    return run_pending(base, false);
 }
 
-int store_result(const arith_value &v, term_cell *destination, machine *m) {
+
+}  // namespace
+
+int store_arith_result(const arith_value &v, term_cell *destination, machine *m) {
     if (v.kind == ARITH_INT) {
         *destination = make_int(v.i);
         return 1;
@@ -337,12 +348,48 @@ int store_result(const arith_value &v, term_cell *destination, machine *m) {
     return 0;
 }
 
-}  // namespace
-
 void eval_arith(arith_value *result, term_cell header, term_cell structure, machine *) {
     const size_t base = pending_stack().size();
-    const step s = open_structure(header, cell_ptr(structure) + 1);
-    *result = s == step::pushed ? run_pending(base) : arith_error();
+    const step s = open_structure(header, cell_ptr(structure) + 1, false);
+    *result = s == step::pushed ? run_pending(base, false) : arith_error();
+}
+
+// The value of a number; false for any other term.
+static inline bool number_value(term_cell t, arith_value *v) {
+    term_cell *where;
+    const term_cell d = deref_value(t, &where);
+    if (is_int(d)) {
+        v->kind = ARITH_INT;
+        v->i = int_value(d);
+        return true;
+    }
+    if (is_float_header(d)) {
+        v->kind = ARITH_FLOAT;
+        v->f = float_at(where);
+        return true;
+    }
+    return false;
+}
+
+arith_value eval_arith_quiet(term_cell t) {
+    arith_value v;
+    if (number_value(t, &v)) return v;
+    term_cell *where;
+    const term_cell d = deref_value(t, &where);
+    if (is_functor_header(d)) {
+        // One operation over numbers, the usual operand of a test, needs no pending stack.
+        const evaluable *e = find_evaluable(header_functor(d));
+        if (e == nullptr) return arith_error();
+        arith_value x, y;
+        if (e->op > AOP_POW && number_value(where[1], &x)) return arith_apply_unary(x, e->op);
+        if (e->op <= AOP_POW && number_value(where[1], &x) && number_value(where[2], &y))
+            return arith_apply_binary(x, y, e->op);
+    }
+    const size_t base = pending_stack().size();
+    const step s = read_operand(t, &v, true);
+    if (s == step::value) return v;
+    if (s == step::error) return arith_error();
+    return run_pending(base, true);
 }
 
 void arith_binop(arith_value *result, term_cell right, term_cell left, int32_t op, machine *) {
@@ -368,11 +415,11 @@ int eval_arith_binary(term_cell right, term_cell left, term_cell *destination, i
                       machine *m) {
     arith_value v;
     arith_binop(&v, right, left, op, m);
-    return store_result(v, destination, m);
+    return store_arith_result(v, destination, m);
 }
 
 int eval_arith_unary(term_cell operand, term_cell *destination, int32_t op, machine *m) {
     arith_value v;
     arith_unop(&v, operand, op, m);
-    return store_result(v, destination, m);
+    return store_arith_result(v, destination, m);
 }

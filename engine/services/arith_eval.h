@@ -43,9 +43,13 @@ bool truncate_to_int(double x, int32_t *out);
 void eval_arith(arith_value *result, term_cell header, term_cell structure, machine *m);
 void arith_binop(arith_value *result, term_cell right, term_cell left, int32_t op, machine *m);
 void arith_unop(arith_value *result, term_cell operand, int32_t op, machine *m);
+// The value of any term, without a message on error (a term that is not evaluable, an unbound
+// variable, a failed operation all give a result of kind 0).
+arith_value eval_arith_quiet(term_cell t);
 
 // Evaluate and store: an integer as a small-integer cell, a float as a new float at H.
 // Return 1, or 0 on an arithmetic error (nothing stored).
 int eval_arith_binary(term_cell right, term_cell left, term_cell *destination, int32_t op,
                                             machine *m);
 int eval_arith_unary(term_cell operand, term_cell *destination, int32_t op, machine *m);
+int store_arith_result(const arith_value &v, term_cell *destination, machine *m);

@@ -8,6 +8,8 @@
 
 #include "code/code_zone.h"
 #include "code/loader_builtins.h"
+#include "core/name_cache.h"
+#include "logicore/well_known.h"
 #include "platform/host_services.h"
 #include "services/builtin_args.h"
 #include "services/stream_slots.h"
@@ -411,6 +413,48 @@ int next_cut_cleanup_1(machine *m) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name of a control construct that a plain body does not hold.
+bool opaque_control_name(const char *name) {
+    return std::strcmp(name, "->") == 0 || std::strcmp(name, "*->") == 0 || std::strcmp(name, ":") == 0;
+}
+
+// $plain_body(Body). The branches of conjunctions and disjunctions wait on a stack of their own,
+// so that a long body needs no native stack.
+int plain_body_1(machine *m) {
+    static std::vector<term_cell> pending;
+    pending.assign(1, m->A[1]);
+    const int32_t comma = used_atoms[WK_comma_2], semicolon = used_atoms[WK_semicolon_2];
+    while (!pending.empty()) {
+        term_cell *at;
+        const term_cell g = deref_value(pending.back(), &at);
+        pending.pop_back();
+        if (is_atom(g)) {
+            if (std::strcmp(atom_cell_name(g), "!") == 0 || entries[functor_of_atom(atom_number_of(g), 0)] == 0)
+                return 0;
+            continue;
+        }
+        if (!is_functor_header(g))
+            return 0;
+        const int32_t f = header_functor(g);
+        if (f == comma || f == semicolon) {
+            pending.push_back(at[2]);
+            pending.push_back(at[1]);
+            continue;
+        }
+        if ((structure_arity(g) == 2 && opaque_control_name(functab[f].name)) || entries[f] == 0)
+            return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+void define_plain_body_predicate() {
+    define_foreign_pred(atom_lookup(0, "$plain_body"), 1, plain_body_1, nullptr);
+}
 
 void define_cut_watch_predicates() {
     define_foreign_pred(atom_lookup(0, "$watch_cp"), 2, watch_cp_2, nullptr);

@@ -33,6 +33,11 @@ int b_dollar_dollar_unwind_stack_0(machine *m);
 // The predicates $watch_cp(Barrier, Id), $unwatch_cp(Id) and $next_cut_cleanup(Id) over the
 // watched choicepoints of the engine's core (setup_call_cleanup/3 uses them).
 void define_cut_watch_predicates();
+// $plain_body(Body): Body is conjunctions and disjunctions of goals of defined predicates, with
+// no cut, if-then-else, soft cut or module qualification among them (nor a variable, a number or
+// a list): the goal runner qmc/1 then runs it as call/1 would, without coming back to logic code
+// between its goals. Defined as a foreign predicate of the engine before the boot code loads.
+void define_plain_body_predicate();
 
 // The command line's user arguments (after -a) and file arguments, kept for $argv/1 and
 // filev/1; start-up sets them.

@@ -50,6 +50,7 @@ void create_tables() {
     define_foreign_pred(atom_lookup(0, "$single_key"), 1, b_single_key_1, nullptr);
     define_cut_watch_predicates();
     define_skip_list_predicate(nullptr);
+    define_plain_body_predicate();
 }
 
 void find_home(const char *argv0) {

@@ -103,6 +103,10 @@ TEST_F(ArithEval, EveryEvaluableFunctorOnIntegersAndFloats) {
     for (const arith_case &c : cases) {
         const term_cell expression = c.build(*this);
         EXPECT_EQ(result_of(expression), c.expected) << c.what;
+        // The quiet evaluation of meta-called tests gives every value alike, and says nothing.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(text(eval_arith_quiet(expression)), c.expected) << c.what << ", quiet";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
     }
 }
 
@@ -156,6 +160,16 @@ TEST_F(ArithEval, RightOperandIsEvaluatedFirstAndNamesTheUnknownFunctor) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in evaluating expression for bar/1\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(result_of(s("+", {atom("a"), integer(1)})), "error");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ArithEval, QuietEvaluationTakesNumbersAndRefusesUnknownFunctorsSilently) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(text(eval_arith_quiet(integer(-4))), "int -4");
+    EXPECT_EQ(text(eval_arith_quiet(flt(2.5))), "float 2.5");
+    EXPECT_EQ(text(eval_arith_quiet(s("foo", {integer(1)}))), "error");
+    EXPECT_EQ(text(eval_arith_quiet(s("+", {integer(1), s("foo", {integer(1)})}))), "error");
+    EXPECT_EQ(text(eval_arith_quiet(atom("pi"))), "error");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

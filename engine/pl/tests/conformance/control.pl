@@ -51,6 +51,24 @@ control_case(call(((true -> X = 1 ; X = 2) ; X = 3)), all(X, [1, 3])).
 control_case(call(((fail -> X = 1 ; X = 2) ; X = 3)), all(X, [2, 3])).
 control_case(call((member(X, [1, 2, 3]), (true, !))), all(X, [1])).
 control_case(catch(call((X = 1, throw(b(X)))), b(Y), true), [Y = 1]).
+% A cut, a soft cut or a module-qualified goal anywhere in a called body keeps its meaning: the
+% cut of a later disjunct cuts the call's earlier alternatives.
+control_case(call((true, '*->'(member(X, [1, 2]), true))), all(X, [1, 2])).
+control_case(call((true, user:atom(a))), true).
+control_case(call((member(X, [1, 2]) ; !, X = 3 ; X = 4)), all(X, [1, 2, 3])).
+control_case(call((fail ; (true, !), fail ; true)), fail).
+% Arithmetic goals of a called conjunction: integers and floats, a test that fails, is/2 on a
+% bound left side, the constants and errors of the predicates, a woken goal after is/2.
+control_case(call((X = 1, Y is X + 0.5, Y > 1, Y =\= 1)), [Y = 1.5]).
+control_case(call((X is 7 mod 3, X =:= 1.0, X >= 1, X =< 1.5)), [X = 1]).
+control_case(call((X is 2, X < 2)), fail).
+control_case(call((true, 1 is 1.0)), fail).
+control_case(call((X = 2, 4 is X * X)), true).
+control_case(call((true, X is pi, X > 3.14)), [X = 3.141592653589793]).
+control_case(call((true, _ < 1)), error(instantiation_error)).
+control_case(call((true, _ is foo + 1)), error(type_error(evaluable, foo/0))).
+control_case(call((true, _ is 1 mod 0)), error(evaluation_error(zero_divisor))).
+control_case((freeze(X, Y = 1), call((X is 2, Y == 1))), true).
 % A goal woken by a binding runs before the next goal of the called conjunction, its last one
 % included.
 control_case((freeze(X, Y = 1), call((X = a, Y == 1))), true).
