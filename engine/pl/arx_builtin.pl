@@ -294,7 +294,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$dyn_key_chain'(P, Head, K, KC) :-
     '$dyn_index_atom'(P, Head, Ix),
     (   nb_getval(Ix, K, KC) -> true
-    ;   KC = '$kc'('$end', '$end'), nb_setval(Ix, K, KC)
+    ;   nb_setval(Ix, K, '$kc'('$end', '$end')), nb_getval(Ix, K, KC)
     ).
 % The first key of the pairs under which the chains of a predicate's keys are kept, named
 % after the predicate.
@@ -1763,9 +1763,7 @@ erase(X1, X2) :- erase(X1, X2).
 '$copy'(X1, X2) :- '$copy'(X1, X2).
 findall_opti(X1, X2) :- findall_opti(X1, X2).
 nb_getval(X1, X2) :- nb_getval(X1, X2).
-nb_setval(X1, X2) :- nb_setval(X1, X2).
 nb_getval(X1, X2, X3) :- nb_getval(X1, X2, X3).
-nb_setval(X1, X2, X3) :- nb_setval(X1, X2, X3).
 nb_unify(X1, X2) :- nb_unify(X1, X2).
 add_dynamic_predicate(X1) :- add_dynamic_predicate(X1).
 getenv(X1, X2) :- getenv(X1, X2).
