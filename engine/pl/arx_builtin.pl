@@ -123,8 +123,8 @@ false :- fail.
 fail :- fail.
 
 % ---------------------------------------------------------------------------------------------
-% throw/1: the ball is copied (the copy outlives the unwinding) and handed over through a
-% global variable to the catch/3 that the unwinding reaches.
+% throw/1: the ball is handed over through a global variable, whose stored copy outlives the
+% unwinding, to the catch/3 that the unwinding reaches.
 
 throw(B) :- var(B), !, throw(error(instantiation_error, throw/1)).
 throw(B) :-
@@ -132,7 +132,7 @@ throw(B) :-
     nb_setval('$ball', C),
     '$$unwind_stack'.
 
-% The stored ball: ball(Copy), or frozen(Copy, Goals) for a ball with attributed variables
+% The ball to store: ball(Ball), or frozen(Copy, Goals) for a ball with attributed variables
 % (frozen goals), which the copy instruction cannot take: their copies are plain variables and
 % Goals pairs each with its goal; '$ball_term' puts the goals back once the ball is caught.
 '$ball_copy'(B, Stored) :-
@@ -143,8 +143,8 @@ throw(B) :-
         '$fresh_pairs'(All, Map),
         '$copy_walk'(B, Map, C0),
         '$ball_goals'(Vs, Map, Frozen),
-        '$copy'(frozen(C0, Frozen), Stored)
-    ;   '$copy'(B, C), Stored = ball(C)
+        Stored = frozen(C0, Frozen)
+    ;   Stored = ball(B)
     ).
 '$ball_goals'([], _, []).
 '$ball_goals'([V|Vs], Map, Fs) :-
