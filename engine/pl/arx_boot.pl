@@ -96,6 +96,12 @@ consult(File, Kind) :-
     '$write'(1, G, 1),
     '$write'(1, '\n', 0).
 
+% nb_setval copies its value onto the heap and may collect it first, so it is reached through
+% these predicates, whose arguments are then the only registers; they are defined here since
+% the boot code and the images loaded before the built-ins set global variables.
+nb_setval(X1, X2) :- nb_setval(X1, X2).
+nb_setval(X1, X2, X3) :- nb_setval(X1, X2, X3).
+
 % '$boot_dynamic'(Skel): a file's dynamic declaration, run as a directive when the file is
 % loaded. Once the built-ins are loaded it is dynamic/1's work. Before, it needs only built-in
 % instructions, so the images' own declarations work before dynamic/1 exists: the predicate

@@ -115,8 +115,8 @@ false :- fail.
 fail :- fail.
 
 % ---------------------------------------------------------------------------------------------
-% throw/1: the ball is copied (the copy outlives the unwinding) and handed over through a
-% global variable to the catch/3 that the unwinding reaches.
+% throw/1: the ball is handed over through a global variable, whose stored copy outlives the
+% unwinding, to the catch/3 that the unwinding reaches.
 
 throw(B) :- var(B), !, throw(error(instantiation_error, throw/1)).
 throw(B) :-
@@ -124,7 +124,7 @@ throw(B) :-
     nb_setval('$ball', C),
     '$$unwind_stack'.
 
-% The stored ball: ball(Copy), or frozen(Copy, Goals) for a ball with attributed variables
+% The ball to store: ball(Ball), or frozen(Copy, Goals) for a ball with attributed variables
 % (frozen goals), which the copy instruction cannot take: their copies are plain variables and
 % Goals pairs each with its goal; '$ball_term' puts the goals back once the ball is caught.
 '$ball_copy'(B, Stored) :-
@@ -135,8 +135,8 @@ throw(B) :-
         '$fresh_pairs'(All, Map),
         '$copy_walk'(B, Map, C0),
         '$ball_goals'(Vs, Map, Frozen),
-        '$copy'(frozen(C0, Frozen), Stored)
-    ;   '$copy'(B, C), Stored = ball(C)
+        Stored = frozen(C0, Frozen)
+    ;   Stored = ball(B)
     ).
 '$ball_goals'([], _, []).
 '$ball_goals'([V|Vs], Map, Fs) :-
@@ -294,7 +294,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
 '$dyn_key_chain'(P, Head, K, KC) :-
     '$dyn_index_atom'(P, Head, Ix),
     (   nb_getval(Ix, K, KC) -> true
-    ;   KC = '$kc'('$end', '$end'), nb_setval(Ix, K, KC)
+    ;   nb_setval(Ix, K, '$kc'('$end', '$end')), nb_getval(Ix, K, KC)
     ).
 % The first key of the pairs under which the chains of a predicate's keys are kept, named
 % after the predicate.
@@ -1797,9 +1797,7 @@ erase(X1, X2) :- erase(X1, X2).
 '$copy'(X1, X2) :- '$copy'(X1, X2).
 findall_opti(X1, X2) :- findall_opti(X1, X2).
 nb_getval(X1, X2) :- nb_getval(X1, X2).
-nb_setval(X1, X2) :- nb_setval(X1, X2).
 nb_getval(X1, X2, X3) :- nb_getval(X1, X2, X3).
-nb_setval(X1, X2, X3) :- nb_setval(X1, X2, X3).
 nb_unify(X1, X2) :- nb_unify(X1, X2).
 add_dynamic_predicate(X1) :- add_dynamic_predicate(X1).
 getenv(X1, X2) :- getenv(X1, X2).

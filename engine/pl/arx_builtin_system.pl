@@ -2,14 +2,15 @@
 % statistics and heap collection.
 
 % ---------------------------------------------------------------------------------------------
-% Backtrackable global variables. nb_setval/2 and nb_getval/2 are the engine's; b_setval/2
-% keeps its value in a box recorded under the second key '$b' and changed with setarg/3, so
-% that backtracking restores the previous value. The two kinds are kept apart: a b_setval/2
-% undone by backtracking cannot undo a record entry.
+% Backtrackable global variables. nb_setval/2 and nb_getval/2 are the engine's (the stored
+% value is a copy); b_setval/2 keeps its value, not copied, in a box recorded under the second
+% key '$b' and changed with setarg/3, so that backtracking restores the previous value. The
+% box changed is the stored one, read back after it is made. The two kinds are kept apart: a
+% b_setval/2 undone by backtracking cannot undo a record entry.
 b_setval(K, V) :-
     '$gvar_key'(K, b_setval/2),
     (   nb_getval(K, '$b', Box) -> true
-    ;   Box = '$bv'(none), nb_setval(K, '$b', Box)
+    ;   nb_setval(K, '$b', '$bv'(none)), nb_getval(K, '$b', Box)
     ),
     setarg(1, Box, set(V)).
 

@@ -1739,6 +1739,8 @@ jump_builtin(halt, 1).
 jump_builtin(findall_opti, 2).
 
 gc_builtin('$copy', 2).
+gc_builtin(nb_setval, 2).
+gc_builtin(nb_setval, 3).
 gc_builtin('$varlist', 2).
 gc_builtin('$sort', 2).
 gc_builtin('$sortd', 2).

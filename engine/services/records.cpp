@@ -1,6 +1,7 @@
 // The record database: a hash table of entries {key1, key2, term, next} in the machine record,
-// with buckets in front and a free list of overflow entries behind them. Terms are not copied:
-// the entry holds the cell as it stands on the heap and the heap floor keeps it there.
+// with buckets in front and a free list of overflow entries behind them. d_brecord keeps a term
+// as it stands on the heap; nb_setval keeps a copy, so that the stored value owns all its cells
+// and no later binding or backtracking changes it. The heap floor keeps either there.
 #include "services/records.h"
 
 #include <cstdio>
@@ -188,9 +189,14 @@ void store_term(machine *m, int32_t entry, term_cell value) {
     if (!is_atom(d) && !is_int(d)) raise_heap_floor(m);
 }
 
-int record_put(machine *m, term_cell a1, term_cell a2, term_cell value, bool overwrite) {
+// d_brecord keeps the term as it stands; nb_setval stores a copy of the argument in register
+// value_arg (arity counts the instruction's arguments, kept by a heap collection during the copy).
+int record_put(machine *m, term_cell a1, term_cell a2, int value_arg, int arity, bool overwrite) {
     term_cell k1, k2;
     if (!read_keys(a1, a2, &k1, &k2)) return 0;
+    term_cell value = builtin_arg(m, value_arg);
+    const char *who = arity == 3 ? "nb_setval/3" : "nb_setval/2";
+    if (overwrite && !copy_onto_heap(m, &builtin_arg(m, value_arg), arity, who, nullptr, &value)) return 0;
     bool existed;
     const int32_t e = find_or_add(m, k1, k2, &existed);
     if (existed && !overwrite) {
@@ -357,21 +363,13 @@ const bool records_are_heap_roots = register_heap_root_source("record", walk_rec
 }  // namespace
 
 // --- built-ins --------------------------------------------------------------------------------
-int b_d_brecord_3(machine *m) {
-    return record_put(m, builtin_arg(m, 1), builtin_arg(m, 2), builtin_arg(m, 3), false);
-}
+int b_d_brecord_3(machine *m) { return record_put(m, builtin_arg(m, 1), builtin_arg(m, 2), 3, 3, false); }
 
-int b_d_brecord_2(machine *m) {
-    return record_put(m, builtin_arg(m, 1), default_key(), builtin_arg(m, 2), false);
-}
+int b_d_brecord_2(machine *m) { return record_put(m, builtin_arg(m, 1), default_key(), 2, 2, false); }
 
-int b_nb_setval_3(machine *m) {
-    return record_put(m, builtin_arg(m, 1), builtin_arg(m, 2), builtin_arg(m, 3), true);
-}
+int b_nb_setval_3(machine *m) { return record_put(m, builtin_arg(m, 1), builtin_arg(m, 2), 3, 3, true); }
 
-int b_nb_setval_2(machine *m) {
-    return record_put(m, builtin_arg(m, 1), default_key(), builtin_arg(m, 2), true);
-}
+int b_nb_setval_2(machine *m) { return record_put(m, builtin_arg(m, 1), default_key(), 2, 2, true); }
 
 int b_nb_getval_3(machine *m) {
     return record_get(m, builtin_arg(m, 1), builtin_arg(m, 2), builtin_arg(m, 3));
@@ -516,30 +514,37 @@ void copy_term_cells(machine *m, const term_cell *boundary, term_cell src, term_
 
 }  // namespace
 
-int b_dollar_copy_2(machine *m, int trail_flag) {
-    term_cell t = deref(m->A[1]);
-    term_cell copy;
+bool copy_onto_heap(machine *m, term_cell *slot, int arity, const char *who, const char *overflow_name,
+                    term_cell *copy) {
+    term_cell t = deref(*slot);
     if (is_unbound(t)) {
         make_unbound(m->H);
-        copy = make_ref(m->H++);
-    } else {
-        bool shared = false;
-        const int64_t size = copy_size(t, &shared);
-        if (size < 0) {
-            std::fputs("invalid value in term_size\n", stderr);
-            return 0;
-        }
-        const int64_t n = size - 1;
-        if (n > m->heap_limit - m->H) {
-            if (!quiet_flag) std::fprintf(stderr, "Heap_overflow in copy/2 needed: %lld\n", static_cast<long long>(n));
-            if (!heap_room(m, 2, n, "$copy/2")) return 0;
-            t = deref(m->A[1]);
-        }
-        const ptrdiff_t trail_mark = m->TR - m->trail_start;
-        copy_term_cells(m, m->H, t, &copy, shared);
-        untrail_to(m, m->trail_start + trail_mark);
-        m->woken_count = 0;
+        *copy = make_ref(m->H++);
+        return true;
     }
+    bool shared = false;
+    const int64_t size = copy_size(t, &shared);
+    if (size < 0) {
+        std::fputs("invalid value in term_size\n", stderr);
+        return false;
+    }
+    const int64_t n = size - 1;
+    if (n > m->heap_limit - m->H) {
+        if (overflow_name != nullptr && !quiet_flag)
+            std::fprintf(stderr, "Heap_overflow in %s needed: %lld\n", overflow_name, static_cast<long long>(n));
+        if (!heap_room(m, arity, n, who)) return false;
+        t = deref(*slot);
+    }
+    const ptrdiff_t trail_mark = m->TR - m->trail_start;
+    copy_term_cells(m, m->H, t, copy, shared);
+    untrail_to(m, m->trail_start + trail_mark);
+    m->woken_count = 0;
+    return true;
+}
+
+int b_dollar_copy_2(machine *m, int trail_flag) {
+    term_cell copy;
+    if (!copy_onto_heap(m, &m->A[1], 2, "$copy/2", "copy/2", &copy)) return 0;
     const term_cell a2 = deref(m->A[2]);
     if (!is_unbound(a2)) return unify_terms(a2, copy, m);
     if (trail_flag) bind_variable(m, cell_ptr(a2), copy);

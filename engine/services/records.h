@@ -1,5 +1,6 @@
 // The record database and global variables: terms kept on the heap under a pair of keys for as
-// long as the machine lives (recording raises the heap floor), and $copy/2, the term copy.
+// long as the machine lives (recording raises the heap floor; a global variable holds a copy of
+// the value it was given), and $copy/2, the term copy.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,12 @@ struct record_iterator {
 void record_iter_init(record_iterator *it);
 term_cell *record_iter_next(record_iterator *it, machine *m);
 
+// Writes at H a copy of the term in *slot with fresh variables (attributed variables keep a copy
+// of their attributes; cycles and sharing are kept) into *copy. When the heap is short it is
+// collected, keeping the registers of the instruction's first arity operands (*slot among them);
+// overflow_name, when given, is announced first. False, after a message, when it cannot be done.
+bool copy_onto_heap(machine *m, term_cell *slot, int arity, const char *who, const char *overflow_name,
+                    term_cell *copy);
 // $copy/2: A2 is unified with a copy of A1 with fresh variables. trail_flag 0 binds an unbound A2
 // without a trail entry (the caller raises the heap floor itself).
 int b_dollar_copy_2(machine *m, int trail_flag);

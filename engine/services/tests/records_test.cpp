@@ -93,22 +93,47 @@ TEST_F(Records, KeyErrorsAreReportedAndFail) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST_F(Records, StoredTermSurvivesBacktrackingAndSharesItsVariables) {
+// Backtracking to the newest choicepoint: undo the trail, take back the heap down to its saved H.
+void backtrack(machine *m, uint32_t *trail_at_choice) {
+    untrail_to(m, trail_at_choice);
+    restore_heap_boundary(m);
+    m->H = m->HB;
+}
+
+TEST_F(Records, RecordedTermSharesItsVariablesAndAGlobalVariableHoldsACopy) {
     const term_cell x = var();
     push_choicepoint(m, 0, 0);
     uint32_t *trail_at_choice = m->TR;
-    ASSERT_EQ(setval(atom("k"), atom("$default"), s("f", {x})), 1);
+    ASSERT_EQ(record(atom("r"), atom("$default"), s("f", {x})), 1);
+    ASSERT_EQ(setval(atom("g"), atom("$default"), s("f", {x, x})), 1);
     EXPECT_EQ(m->heap_floor, m->H);
     EXPECT_EQ(m->HB, m->H);
     // X = 1 after the record: trailed, since X is older than HB.
     ASSERT_EQ(unify_terms(x, integer(1), m), 1);
-    EXPECT_EQ(getval(atom("k"), atom("$default")), "f(1)");
-    // Backtrack: undo the trail, take back the heap down to the choicepoint's saved H.
-    untrail_to(m, trail_at_choice);
-    restore_heap_boundary(m);
-    m->H = m->HB;
+    EXPECT_EQ(getval(atom("r"), atom("$default")), "f(1)");
+    EXPECT_EQ(getval(atom("g"), atom("$default")), "f(_,_)");
+    backtrack(m, trail_at_choice);
     s("g", {atom("overwrites"), atom("nothing")});
-    EXPECT_EQ(getval(atom("k"), atom("$default")), "f(_)");
+    EXPECT_EQ(getval(atom("r"), atom("$default")), "f(_)");
+    // The copy keeps the sharing of its variables.
+    const term_cell v = var();
+    args({atom("g"), atom("$default"), v});
+    ASSERT_EQ(b_nb_getval_3(m), 1);
+    const term_cell *f = cell_ptr(deref(v));
+    EXPECT_TRUE(is_unbound(deref(f[1])) && deref(f[1]) == deref(f[2]));
+}
+
+TEST_F(Records, ValueBuiltFromTheOldValueKeepsItAfterBacktracking) {
+    ASSERT_EQ(setval(atom("k"), atom("$default"), list({atom("a")})), 1);
+    const term_cell old = var();  // older than the choicepoint: its binding is trailed
+    push_choicepoint(m, 0, 0);
+    uint32_t *trail_at_choice = m->TR;
+    args({atom("k"), atom("$default"), old});
+    ASSERT_EQ(b_nb_getval_3(m), 1);
+    ASSERT_EQ(setval(atom("k"), atom("$default"), list({atom("b")}, old)), 1);
+    backtrack(m, trail_at_choice);
+    EXPECT_TRUE(is_unbound(deref(old)));
+    EXPECT_EQ(getval(atom("k"), atom("$default")), "[b,a]");
 }
 
 TEST_F(Records, EraseKeepsTheRestOfAChainAndBucketZeroWorks) {
@@ -251,6 +276,22 @@ TEST_F(Records, CopyCollectsTheHeapWhenFullAndRecordsSurviveTheCollection) {
     term_cell l = deref(m->A[2]);
     for (int i = 0; i < 2000; ++i, l = deref(list_pair(l)[1])) ASSERT_EQ(show(list_pair(l)[0]), "item(" + std::to_string(i) + ")");
     EXPECT_EQ(getval(atom("kept"), atom("$default")), "f(_,[a,2.5])");
+}
+
+TEST_F(Records, GlobalVariableCopyCollectsTheHeapWhenFull) {
+    ASSERT_EQ(setval(atom("kept"), atom("$default"), s("f", {atom("old")})), 1);
+    term_cell value = nil_atom;
+    for (int i = 1999; i >= 0; --i) value = list({s("item", {integer(i)})}, value);
+    while (m->heap_limit - m->H > 3000) s("garbage", {integer(0), integer(1), integer(2)});
+    ASSERT_EQ(setval(atom("big"), atom("$default"), value), 1);
+    EXPECT_GT(m->heap_limit - m->H, 3000);  // the garbage is gone
+    const term_cell v = var();
+    args({atom("big"), atom("$default"), v});
+    ASSERT_EQ(b_nb_getval_3(m), 1);
+    term_cell l = deref(v);
+    for (int i = 0; i < 2000; ++i, l = deref(list_pair(l)[1])) ASSERT_EQ(show(list_pair(l)[0]), "item(" + std::to_string(i) + ")");
+    EXPECT_EQ(l, nil_atom);
+    EXPECT_EQ(getval(atom("kept"), atom("$default")), "f(old)");
 }
 
 }  // namespace
