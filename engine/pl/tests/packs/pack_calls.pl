@@ -64,3 +64,17 @@ big_tree(I, N, (count_leaf(I) ; T)) :- I1 is I + 1, big_tree(I1, N, T).
 :- try(compile_pack((p :- true), quick)).
 :- try(compile_pack(p, cf)).
 :- write(alive), nl.
+
+% Arithmetic goals in a branch give the same answers and errors in every kind: a comparison
+% that holds or fails, is/2 binding a value (a float too), and the errors of an unbound
+% operand, of an operand that is no number, and of a zero divisor in integer division.
+:- kinds(Ks), forall(member(K, Ks),
+       ( pack_name(a_, K, N), H =.. [N, X],
+         compile_pack((H :- ( X mod 2 =:= 0, w(even(X))
+                             ; Y is X * 1.5, Y >= 3, w(scaled(Y))
+                             ; X =\= 3, Z is X - 1, w(less(Z)) )), K),
+         w(K), G1 =.. [N, 2], run(G1), w(K), G2 =.. [N, 3], run(G2) )).
+:- kinds(Ks), forall(member(K, Ks),
+       ( forall(member(B-Name, [(_ is _ + 1)-u_, (1 =:= foo)-f_, (_ is 1 // 0)-z_]),
+                ( pack_name(Name, K, N), compile_pack((N :- (B ; w(no))), K),
+                  w(K), try(N), nl )) )).
