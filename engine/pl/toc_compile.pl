@@ -174,7 +174,7 @@ toc_compile_terms(Terms, Preds) :-
 compile_sources(Sources, Preds) :-
     compile_source_list(Sources, Preds, Tail, [], Directives),
     directive_pred(Directives, Tail),
-    no_pred_twice(Preds, []).
+    no_pred_twice(Preds).
 
 compile_source_list([], T, T, Ds, Ds).
 compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
@@ -187,13 +187,33 @@ compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
     append(Ds0, FileDs, Ds1),
     compile_source_list(Fs, Preds1, T, Ds1, Ds).
 
-% no_pred_twice(+Preds, +Seen): a predicate may be defined by one file of a program only.
-no_pred_twice([], _).
-no_pred_twice([pred(Sym, _)|Ps], Seen) :-
-    (   memberchk(Sym, Seen)
-    ->  Sym = sym(_, N, A), host_error(N/A, 'a predicate is defined in two files')
-    ;   no_pred_twice(Ps, [Sym|Seen])
+% no_pred_twice(+Preds): a predicate may be defined by one file of a program only. The symbols
+% are sorted stably with their places; the error names the first predicate in Preds whose
+% symbol comes above it too.
+no_pred_twice(Preds) :-
+    placed_syms(Preds, 1, Placed0),
+    keysort(Placed0, Placed),
+    first_repeat(Placed, none, Repeat),
+    (   Repeat = _-sym(_, N, A) -> host_error(N/A, 'a predicate is defined in two files')
+    ;   true
     ).
+
+placed_syms([], _, []).
+placed_syms([pred(Sym, _)|Ps], I, [Sym-I|Ss]) :-
+    I1 is I + 1,
+    placed_syms(Ps, I1, Ss).
+
+% first_repeat(+Placed, +Acc, -Repeat): Pos-Sym for the second place of a symbol met twice,
+% the smallest such place, or none.
+first_repeat([S1-_, S2-P|Ss], R0, R) :- S1 == S2, !,
+    (   earlier(P, R0) -> R1 = P-S2 ; R1 = R0 ),
+    skip_sym(Ss, S2, Rest),
+    first_repeat(Rest, R1, R).
+first_repeat([_|Ss], R0, R) :- !, first_repeat(Ss, R0, R).
+first_repeat([], R, R).
+
+skip_sym([S1-_|Ss], S, Rest) :- S1 == S, !, skip_sym(Ss, S, Rest).
+skip_sym(Ss, _, Ss).
 
 % toc_core_terms(+Preds, -List): the instruction-term list that load_in_core/1 takes.
 toc_core_terms([], []).
@@ -762,7 +782,7 @@ declare_dynamic(S, _, _) :- host_error(S, 'dynamic/1 needs predicate indicators'
 file_preds(Items, Preds, Tail, Directives) :-
     file_module(M),
     record_local_preds(Items, M),
-    clause_groups(Items, [], Groups),
+    clause_groups(Items, Groups),
     directive_goals(Items, Goals),
     directive_clauses(Goals, Directives0),
     compile_groups(Groups, Preds, Tail0),
@@ -797,12 +817,13 @@ user_file_code(Items, Preds, Tail, Directives) :-
 staged_file_preds(Items, Bounds, Preds, Tail, Directives) :-
     file_module(M),
     record_local_preds(Items, M),
-    clause_groups(Items, [], Groups),
+    clause_groups(Items, Groups),
     number_items(Items, 1, Bounds, 0, Numbered),
     findall(S-(K-I), ( member(K-I, Numbered), item_sym(I, S) ), Pairs0),
     keysort(Pairs0, Pairs),
     sym_entries(Pairs, Table),
-    staged_groups(Groups, Table, Preds, Tail0, Steps),
+    group_entries(Groups, Table, GroupEntries),
+    staged_groups(GroupEntries, Preds, Tail0, Steps),
     export_aliases(Tail0, Tail),
     init_goals(Items, Inits),
     findall(K-X, member(step(K, X), Steps), StepPairs0),
@@ -841,12 +862,32 @@ sym_entries([S-E|Ps], [S-[E|Es]|T]) :-
 same_sym_entries([S1-E|Ps], S, [E|Es], Rest) :- S1 == S, !, same_sym_entries(Ps, S, Es, Rest).
 same_sym_entries(Ps, _, [], Ps).
 
-% staged_groups(+Groups, +Table, -Preds, ?Tail, -Steps): the groups with clauses below the
-% first directive become steps step(K, code(Split, Terms)) and step(K, partial(Skel, Clauses)).
-staged_groups([], _, T, T, []).
-staged_groups([G|Gs], Table, Preds, T, Steps) :-
+% group_entries(+Groups, +Table, -GroupEntries): each group as Group-Entries, Entries its items
+% in Table, in the order of Groups (a join on the symbols sorted, then back in that order).
+group_entries(Groups, Table, GroupEntries) :-
+    numbered_groups(Groups, 1, BySym0),
+    keysort(BySym0, BySym),
+    join_entries(BySym, Table, Numbered0),
+    keysort(Numbered0, Numbered),
+    placed_groups(Numbered, GroupEntries).
+
+numbered_groups([], _, []).
+numbered_groups([G|Gs], I, [Sym-(I-G)|Ns]) :-
     G = group(Sym, _, _),
-    memberchk(Sym-Entries, Table),
+    I1 is I + 1,
+    numbered_groups(Gs, I1, Ns).
+
+join_entries([], _, []).
+join_entries([S-(I-G)|Gs], [S1-Es|Ts], Joined) :-
+    (   S == S1 -> Joined = [I-(G-Es)|Joined1], join_entries(Gs, Ts, Joined1)
+    ;   S1 @< S -> join_entries([S-(I-G)|Gs], Ts, Joined)
+    ).
+
+% staged_groups(+GroupEntries, -Preds, ?Tail, -Steps): the groups with clauses below the first
+% directive become steps step(K, code(Split, Terms)) and step(K, partial(Skel, Clauses)).
+staged_groups([], T, T, []).
+staged_groups([G-Entries|Gs], Preds, T, Steps) :-
+    G = group(Sym, _, _),
     last_interval(Entries, Last),
     (   Last > 0
     ->  compile_group(G, GPs, []),
@@ -860,7 +901,7 @@ staged_groups([G|Gs], Table, Preds, T, Steps) :-
     ;   compile_group(G, Preds, Preds1),
         Steps = Steps1
     ),
-    staged_groups(Gs, Table, Preds1, T, Steps1).
+    staged_groups(Gs, Preds1, T, Steps1).
 
 last_interval([K-_], K) :- !.
 last_interval([_|Es], K) :- last_interval(Es, K).
@@ -1000,35 +1041,81 @@ definition_module(H, FM, M) :-
     ;   M = FM
     ).
 
-% clause_groups(+Items, +Acc, -Groups): the clauses of each predicate, in order of first
-% appearance; a group is group(Sym, Kind, Clauses) with Kind clauses or asm.
-clause_groups([], Gs, Gs).
-clause_groups([clause(H0, B)|Is], Gs0, Gs) :-
+% clause_groups(+Items, -Groups): the clauses of each predicate, in order of first appearance; a
+% group is group(Sym, Kind, Clauses) with Kind clauses or asm. The items are keyed by symbol and
+% place, sorted stably by symbol and split into runs, which costs n log n in the number of
+% predicates. The error raised is the first one in the order of the items: a bad head stops the
+% keying, and a clash of an assembled predicate above it comes first.
+clause_groups(Items, Groups) :-
+    keyed_items(Items, 1, Keyed, Stop),
+    keysort(Keyed, Sorted),
+    sym_entries(Sorted, Runs),
+    first_clash(Runs, none, Clash),
+    (   Clash = _-clash(Culprit, Message) -> host_error(Culprit, Message)
+    ;   Stop = stop(Error) -> throw(Error)
+    ;   true
+    ),
+    run_groups(Runs, Placed0),
+    keysort(Placed0, Placed),
+    placed_groups(Placed, Groups).
+
+% keyed_items(+Items, +Pos, -Keyed, -Stop): Sym-(Pos-Entry) for each clause or assembled item,
+% Entry clause(C) or asm(H, Instrs); Stop is stop(Error) for the error of the first item whose
+% head is bad, the items below it left out, and none when there is no such item.
+keyed_items([], _, [], none).
+keyed_items([I|Is], P, Keyed, Stop) :-
+    catch(item_entry(I, P, Entry), E, true),
+    P1 is P + 1,
+    keyed_rest(E, Entry, Is, P1, Keyed, Stop).
+
+keyed_rest(E, _, _, _, [], stop(E)) :- nonvar(E), !.
+keyed_rest(_, none, Is, P, Keyed, Stop) :- !, keyed_items(Is, P, Keyed, Stop).
+keyed_rest(_, Entry, Is, P, [Entry|Keyed], Stop) :- keyed_items(Is, P, Keyed, Stop).
+
+item_entry(clause(H0, B), P, Sym-(P-clause((H :- B)))) :-
     head_of(H0, H),
     \+ dynamic_head(H), !,
     check_head(H),
-    head_sym(H0, Sym),
-    add_to_group(Gs0, Sym, (H :- B), Gs1),
-    clause_groups(Is, Gs1, Gs).
-clause_groups([asm(H, I)|Is], Gs0, Gs) :- !,
+    head_sym(H0, Sym).
+item_entry(asm(H, I), P, Sym-(P-asm(H, I))) :- !,
     check_head(H),
-    head_sym(H, Sym),
-    (   memberchk(group(Sym, _, _), Gs0) -> host_error(H, 'an assembled predicate is defined twice')
-    ;   true
-    ),
-    append(Gs0, [group(Sym, asm, I)], Gs1),
-    clause_groups(Is, Gs1, Gs).
-clause_groups([_|Is], Gs0, Gs) :- clause_groups(Is, Gs0, Gs).
+    head_sym(H, Sym).
+item_entry(_, _, none).
+
+% first_clash(+Runs, +Acc, -Clash): Pos-clash(Culprit, Message) for the first item that clashes
+% with an assembled predicate of the same symbol above it, or none.
+first_clash([], C, C).
+first_clash([_-Es|Rs], C0, C) :-
+    (   run_clash(Es, P-X), earlier(P, C0) -> first_clash(Rs, P-X, C)
+    ;   first_clash(Rs, C0, C)
+    ).
+
+run_clash([_-asm(_, _), P-E|_], P-clash(Culprit, Message)) :- !, asm_clash(E, Culprit, Message).
+run_clash([_|Es], P-clash(H, 'an assembled predicate is defined twice')) :- memberchk(P-asm(H, _), Es).
+
+asm_clash(asm(H, _), H, 'an assembled predicate is defined twice').
+asm_clash(clause(C), C, 'clauses added to an assembled predicate').
+
+earlier(_, none).
+earlier(P, P0-_) :- P < P0.
+
+% run_groups(+Runs, -Placed): each run, free of clashes, as Pos-Group with Pos its first item.
+run_groups([], []).
+run_groups([Sym-[P-E|Es]|Rs], [P-G|Gs]) :-
+    run_group(E, Es, Sym, G),
+    run_groups(Rs, Gs).
+
+run_group(asm(_, I), _, Sym, group(Sym, asm, I)).
+run_group(clause(C), Es, Sym, group(Sym, clauses, [C|Cs])) :- run_clauses(Es, Cs).
+
+run_clauses([], []).
+run_clauses([_-clause(C)|Es], [C|Cs]) :- run_clauses(Es, Cs).
+
+placed_groups([], []).
+placed_groups([_-G|Ps], [G|Gs]) :- placed_groups(Ps, Gs).
 
 check_head(H) :- goal_term(H), \+ number(H), !.
 check_head(H) :- host_error(H, 'a clause head must be an atom or a compound term').
-
-add_to_group([], Sym, C, [group(Sym, clauses, [C])]).
-add_to_group([group(S, K, Cs)|Gs], Sym, C, [group(S, K, Cs1)|Gs]) :-
-    S == Sym, !,
-    (   K == asm -> host_error(C, 'clauses added to an assembled predicate') ; true ),
-    append(Cs, [C], Cs1).
-add_to_group([G|Gs], Sym, C, [G|Gs1]) :- add_to_group(Gs, Sym, C, Gs1).
 
 head_sym(M:H, sym(M1, N1, A)) :- atom(M), !,
     functor(H, N, A), host_symbol(N, _, N1), atom_module(M, M1).

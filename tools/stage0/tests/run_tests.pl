@@ -306,7 +306,7 @@ clauses_run_symbolically_as_written(File, Result) :-
     reset_file_state,
     items_of_terms(Terms, Items),
     file_module(M), record_local_preds(Items, M),
-    clause_groups(Items, [], Groups),
+    clause_groups(Items, Groups),
     findall(R, ( member(group(Sym, clauses, Cs), Groups), check_group(Sym, Cs, R) ), Rs),
     include([X]>>(X \== ok, X \== skipped), Rs, Bad),
     include(==(ok), Rs, Oks), length(Oks, NOk),
