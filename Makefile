@@ -7,7 +7,8 @@ BUILD ?= build
 SAN_BUILD ?= build-san
 STRESS_BUILD ?= build-stress
 # Logic-program tests the collect-at-every-heap-test build runs in CI: collections, woken goals,
-# code on the heap, and consulting a source whose .w cannot be written.
+# code on the heap, and consulting a source whose .w cannot be written. Such a build runs them
+# many times slower, so each may run for longer than a plain run.
 STRESS_TESTS ?= pl_gc_|pl_wakeup_|pl_packs_cf$$|pl_boot_consult_read_only
 
 .PHONY: deps build run test test-plain test-san test-gc-stress bootstrap-check clean
@@ -37,7 +38,7 @@ test-san: deps
 test-gc-stress: deps
 	cmake -S . -B $(STRESS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEFO_GC_STRESS=ON
 	cmake --build $(STRESS_BUILD) -j $(JOBS) --target plurn pty_session
-	ctest --test-dir $(STRESS_BUILD) --output-on-failure -j $(JOBS) --timeout 300 -R '$(STRESS_TESTS)'
+	PL_TEST_SECONDS=280 ctest --test-dir $(STRESS_BUILD) --output-on-failure -j $(JOBS) --timeout 300 -R '$(STRESS_TESTS)'
 
 test: test-plain test-san test-gc-stress
 

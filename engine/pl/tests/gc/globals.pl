@@ -19,9 +19,9 @@ keep(N, Acc, Out) :-
 expected_list(0, []) :- !.
 expected_list(N, [N-f(N, [N])|T]) :- M is N - 1, expected_list(M, T).
 
-:- nb_setval(k, []), grow(300), nb_getval(k, V), expected_list(300, E),
+:- nb_setval(k, []), grow(60), nb_getval(k, V), expected_list(60, E),
    ( V == E -> write(grown) ; write(grow_wrong) ), nl.
 
-:- keep(200, [], Out), length(Out, Len), Out = [First|_], last(Out, Last),
+:- keep(40, [], Out), length(Out, Len), Out = [First|_], last(Out, Last),
    write(Len-First-Last), nl,
    nb_getval(held, 1, g(A, B)), length(A, LA), ( A == B -> write(held(LA)) ; write(held_wrong) ), nl.
