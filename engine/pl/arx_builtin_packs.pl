@@ -16,8 +16,20 @@
 % receives them all.
 
 compile_pack(Spec, Kind) :-
-    '$pack_spec'(Spec, Kind, Head, Body),
+    '$pack_spec'(Spec, Kind, Head0, Body0),
+    '$pack_plain_copy'((Head0 :- Body0), (Head :- Body)),
     '$pack_compile'(Kind, Head, Body).
+
+% The pack is compiled from a copy of the clause whose variables carry no attributes: compiling
+% binds them, which must neither wake goals frozen on the caller's variables nor copy those
+% goals into the pack (a call wakes them once, when the head is unified). A copy also keeps
+% the values of bindings that backtracking undoes later, for a pack built under forall/2.
+'$pack_plain_copy'(T, C) :-
+    '$varlist'(T, Vs),
+    (   '$has_attvar'(Vs)
+    ->  '$fresh_pairs'(Vs, Map), '$copy_walk'(T, Map, C)
+    ;   '$copy'(T, C)
+    ).
 
 '$pack_compile'(adpack, Head, Body) :-
     '$pack_adpack_code'(Head, Body, Aux, Code),
@@ -49,13 +61,11 @@ compile_pack(Spec, Kind) :-
 '$pack_kind'(K) :- atom(K), !, throw(error(domain_error(pack_kind, K), compile_pack/2)).
 '$pack_kind'(K) :- throw(error(type_error(atom, K), compile_pack/2)).
 
-% A pack compiled in place keeps the terms of its tree, a copy of the clause (bindings that
-% backtracking undoes later would otherwise change it): the head's arguments are unified with
-% those of the call (cf_unifyhead) before any branch runs, so the tree sees the call's values.
-% The frame it allocates makes the pack a caller of its goals as any clause is, which the
-% unwinding of catch/3 relies on.
-'$pack_compile_in_place'(Kind, Head0, Body0) :-
-    copy_term((Head0 :- Body0), (Head :- Body)),
+% A pack compiled in place keeps the terms of its tree (of the copy compile_pack/2 made): the
+% head's arguments are unified with those of the call (cf_unifyhead) before any branch runs, so
+% the tree sees the call's values. The frame it allocates makes the pack a caller of its goals
+% as any clause is, which the unwinding of catch/3 relies on.
+'$pack_compile_in_place'(Kind, Head, Body) :-
     '$pack_wrap_vars'(Body, Tree),
     (   compound(Head) -> Code1 = [i(210, Head)|Code] ; Code1 = Code ),
     '$pack_code'(Kind, Tree, Start, Code),

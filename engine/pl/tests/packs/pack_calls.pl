@@ -78,3 +78,11 @@ big_tree(I, N, (count_leaf(I) ; T)) :- I1 is I + 1, big_tree(I1, N, T).
        ( forall(member(B-Name, [(_ is _ + 1)-u_, (1 =:= foo)-f_, (_ is 1 // 0)-z_]),
                 ( pack_name(Name, K, N), compile_pack((N :- (B ; w(no))), K),
                   w(K), try(N), nl )) )).
+
+% A goal frozen on a variable of the clause wakes once, when a call binds it, in every kind:
+% compiling the pack neither wakes it nor copies it into the pack.
+:- kinds(Ks), forall(member(K, Ks),
+       ( pack_name(f_, K, N), H =.. [N, V],
+         freeze(V, w(woken(V))),
+         compile_pack((H :- (member(X, [1, 2]), V is X * 10, w(after(V)))), K),
+         w(K), run(H) )).
