@@ -4,6 +4,7 @@
 #include "logicore/symbols.h"
 #include "logicore/term.h"
 #include "logicore/unify.h"
+#include "services/builtin_args.h"
 #include "services/records.h"
 
 namespace {
@@ -116,16 +117,6 @@ term_cell seek(term_cell cell, term_cell goal, int32_t gen, int link) {
     return symbols.end;
 }
 
-// An output argument: bound when unbound, else unified.
-int bind_output(machine *m, term_cell arg, term_cell value) {
-    const term_cell d = deref(arg);
-    if (is_unbound(d)) {
-        bind_variable(m, cell_ptr(d), value);
-        return 1;
-    }
-    return unify_terms(d, value, m);
-}
-
 // The key of a first argument as the key chains are stored under it; 0 for none (a variable,
 // a float or an attributed variable).
 term_cell first_argument_key(term_cell a) {
@@ -185,9 +176,9 @@ int start_walk(machine *m, term_cell goal, term_cell pred, int32_t gen, int firs
     const term_cell cell = seek(chain_start(m, goal, pred, &link), goal, gen, link);
     if (cell == symbols.end) return 0;
     const term_cell next = seek(field(cell, link), goal, gen, link);
-    return bind_output(m, m->A[first], make_int(link)) && bind_output(m, m->A[first + 1], cell) &&
-           bind_output(m, m->A[first + 2], next) &&
-           bind_output(m, m->A[first + 3], step_tag(form, cell, next));
+    return bind_or_unify(m, m->A[first], make_int(link)) &&
+           bind_or_unify(m, m->A[first + 1], cell) && bind_or_unify(m, m->A[first + 2], next) &&
+           bind_or_unify(m, m->A[first + 3], step_tag(form, cell, next));
 }
 
 // The step of a walk from the cell in A1 on: binds Next (A5) and Tag (A6).
@@ -196,7 +187,7 @@ int next_step(machine *m, tag_form form) {
     const term_cell link = deref(m->A[4]);
     if (!has_header(cell, symbols.cell) || !is_int(gen) || !valid_link(link)) return 0;
     const term_cell next = seek(field(cell, int_value(link)), goal, int_value(gen), int_value(link));
-    return bind_output(m, m->A[5], next) && bind_output(m, m->A[6], step_tag(form, cell, next));
+    return bind_or_unify(m, m->A[5], next) && bind_or_unify(m, m->A[6], step_tag(form, cell, next));
 }
 
 }  // namespace
@@ -240,7 +231,7 @@ int b_dyn_call_6(machine *m) {
     const term_cell pred = record_find(m, record_key(goal), symbols.store_key);
     const term_cell gen = record_find(m, symbols.generation_key, static_cast<term_cell>(used_atoms[WK_default_key]));
     if (pred == 0 || gen == 0 || !is_int(deref(gen))) return 0;
-    return bind_output(m, m->A[2], deref(gen)) &&
+    return bind_or_unify(m, m->A[2], deref(gen)) &&
            start_walk(m, goal, deref(pred), int_value(deref(gen)), 3, tag_form::call);
 }
 
@@ -252,7 +243,7 @@ int b_dyn_seek_5(machine *m) {
     const term_cell cell = deref(m->A[1]), goal = deref(m->A[2]), gen = deref(m->A[3]);
     const term_cell link = deref(m->A[4]);
     if (!is_int(gen) || !valid_link(link)) return 0;
-    return bind_output(m, m->A[5], seek(cell, goal, int_value(gen), int_value(link)));
+    return bind_or_unify(m, m->A[5], seek(cell, goal, int_value(gen), int_value(link)));
 }
 
 int b_dyn_unify_2(machine *m) {
