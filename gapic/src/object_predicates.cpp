@@ -188,8 +188,12 @@ bool gapic_set_ctalking(Call &call) {
     return true;
 }
 
-// The engine measures terms in bytes; the predicate answers in cells.
-bool gapic_term_size(Call &call) { return gapic_bind_int(call.ref(2), term_size(gapic_ref(call.ref(1))) / 4); }
+// The engine measures terms in bytes; the predicate answers in cells. A cyclic term has no size.
+bool gapic_term_size(Call &call) {
+    const term_cell t = gapic_ref(call.ref(1));
+    if (!is_acyclic_term(t)) throw gapic_error::type_error("acyclic_term", call.ref(1));
+    return gapic_bind_int(call.ref(2), term_size(t) / 4);
+}
 
 bool gapic_test_parray_create(Call &call) {
     const long root = test_parray.create();

@@ -33,6 +33,11 @@ show(Name, Goal) :- outcome(Goal, R), write(Name: R), nl.
 :- L = [a, '/'|L], show(append_directory, append_directory(L, _)).
 :- X = f(X), show(gapic_print_tab, gapic_print_tab(10, X)).
 :- X = [1|X], show(gapic_print_tab_list, gapic_print_tab(10, g(X))).
+:- X = f(X), show(gapic_term_size, gapic_term_size(X, _)).
+:- X = [1|X], show(gapic_term_size_list, gapic_term_size(g(X), _)).
+% The culprit is the term given; Size stays unbound.
+:- X = f(X), catch(gapic_term_size(X, S), error(type_error(acyclic_term, C), _), true),
+   ( C == X, var(S) -> write(term_size_culprit_ok) ; write(term_size_culprit_wrong) ), nl.
 
 % Typed records: a vector value given as a cyclic list, a struct declared over a cyclic field list.
 :- register_c_object(gapic_db_type, (int, int), Int),
