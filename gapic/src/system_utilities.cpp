@@ -40,28 +40,29 @@ size_t find_component(const std::string &s, const char *name, size_t length, siz
 }
 
 // The text that Parts stands for: "/" atoms as separators (never doubled), other atoms by name,
-// integers in decimal, anything else as [?]. The walk ends at the first tail that is no list cell;
-// a cyclic list raises type_error(list, Parts).
-std::string path_text(term_cell parts) {
-    std::string text;
-    term_cell tail;
-    term_cell c = deref(parts);
-    for (int n = gapic_list_pairs(c, &tail); n > 0; --n, c = deref(list_pair(c)[1])) {
+// integers in decimal. Parts must be a proper list (a partial or improper one fails with
+// list_length's message, a cyclic one raises type_error(list, Parts)) of atoms and integers: any
+// other element fails with a message naming its position.
+bool path_text(const gapic::Call &call, std::string *text) {
+    int n;
+    if (!list_length(call.ref(1), &n)) return false;
+    term_cell c = gapic_value(call.ref(1));
+    for (int i = 1; i <= n; ++i, c = deref(list_pair(c)[1])) {
         const term_cell item = deref(list_pair(c)[0]);
         if (is_atom(item)) {
             const char *name = atom_cell_name(item);
             if (std::string(name) == "/") {
-                if (text.empty() || text.back() != '/') text += '/';
+                if (text->empty() || text->back() != '/') *text += '/';
             } else {
-                text += name;
+                *text += name;
             }
         } else if (is_int(item)) {
-            text += std::to_string(int_value(item));
+            *text += std::to_string(int_value(item));
         } else {
-            text += "[?]";
+            return call.bad_arg(1, "element " + std::to_string(i) + " is neither an atom nor an integer");
         }
     }
-    return text;
+    return true;
 }
 
 bool bind_atom(long t, const std::string &text) { return gapic_unify(atom_cell(0, text.c_str()), gapic_ref(t)); }
@@ -155,7 +156,8 @@ bool gapic_get_date(Call &call) {
 }
 
 bool append_directory(Call &call) {
-    std::string text = path_text(gapic_ref(call.ref(1)));
+    std::string text;
+    if (!path_text(call, &text)) return false;
     gapic_normalise_path(text);
     return bind_atom(call.ref(2), text);
 }

@@ -26,7 +26,7 @@ TEST_F(SystemUtilitiesTest, PathsAreBuiltWithSlashesAndNormalised) {
     const Case cases[] = {
         {{atom("c"), sl, atom("dir"), sl, atom(".."), sl, atom("x")}, "c/x"},
         {{atom("a"), sl, atom(".."), sl, atom("b")}, "a/../b"},  // ".." follows the first component
-        {{atom("d"), sl, integer(3), sl, s("f", {atom("x")})}, "d/3/[?]"},
+        {{atom("d"), sl, integer(3), sl, atom("f")}, "d/3/f"},
         {{atom("x"), sl, atom("a"), sl, atom("..")}, "x/"},
         {{atom("x"), sl, atom("."), sl, atom("b"), sl, atom(".")}, "x/b/"},
         {{sl, sl, atom("a\\b"), sl, sl}, "/a\\b/"},  // a backslash is an ordinary character
@@ -41,11 +41,36 @@ TEST_F(SystemUtilitiesTest, PathsAreBuiltWithSlashesAndNormalised) {
         ASSERT_EQ(call(append_directory, {parts, out}), 1) << k.path;
         EXPECT_EQ(deref(out), atom(k.path)) << k.path;
     }
-    // The walk stops at the first tail that is no list cell.
-    const term_cell out = var();
-    ASSERT_EQ(call(append_directory, {list({atom("a"), sl}, atom("ignored")), out}), 1);
-    EXPECT_EQ(deref(out), atom("a/"));
     EXPECT_EQ(call(append_directory, {list({atom("a")}), atom("b")}), 0);
+}
+
+// Partial and improper lists fail with the list message, elements other than atoms and integers
+// with one naming their position; the output stays unbound.
+TEST_F(SystemUtilitiesTest, PathsOfBadListsOrElementsAreRefused) {
+    const std::string partial = "bridgelib: list_length: arg 1 is not a list (last element is not a functor; failing ...\n";
+    const std::string improper = "bridgelib: list_length: arg 1 is not a list (last element is not nil; failing ...\n";
+    const std::string element = "append_directory/2 - arg 1: element 2 is neither an atom nor an integer\n";
+    struct Case {
+        term_cell parts;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {list({atom("a")}, var()), partial, ""},
+        {var(), partial, ""},
+        {list({atom("a")}, atom("b")), improper, ""},
+        {list({atom("a"), atom("/")}, integer(3)), partial, ""},
+        {list({atom("a"), s("f", {atom("x")})}), "", element},
+        {list({atom("a"), var(), atom("b")}), "", element},
+        {list({atom("a"), flt(2.5)}), "", element},
+        {list({atom("a"), list({atom("b")})}), "", element},
+    };
+    for (const Case &k : cases) {
+        const term_cell out = var();
+        const Captured c = capture([&] { EXPECT_EQ(call(append_directory, {k.parts, out}), 0) << text(k.parts); });
+        EXPECT_EQ(c.out, k.out) << text(k.parts);
+        EXPECT_EQ(c.err, k.err) << text(k.parts);
+        EXPECT_FALSE(is_atom(deref(out))) << text(k.parts);
+    }
 }
 
 TEST_F(SystemUtilitiesTest, DateTextAndSeedOfAKnownMoment) {
