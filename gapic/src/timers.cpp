@@ -239,9 +239,13 @@ bool ctimers_new_timer(Call &call) {
     return gapic_bind_int(call.ref(2), t.newTimer());
 }
 
+// Only a timer of the table, or the running one (which joins the table when it stops), can be
+// deleted: a number beyond them was never handed out.
 bool ctimers_del_timer(Call &call) {
     const int n = call.integer(2);
-    return timers(call).deleteTimer(n) || call.bad_arg(2, "timer " + std::to_string(n) + " is free already");
+    GapicTimers &t = timers(call);
+    if (n != t.running && !call.below(2, static_cast<int>(t.timers.size()), "timer number")) return false;
+    return t.deleteTimer(n) || call.bad_arg(2, "timer " + std::to_string(n) + " is free already");
 }
 
 bool ctimers_set_timer_name(Call &call) {

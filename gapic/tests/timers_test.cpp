@@ -103,12 +103,16 @@ TEST_F(TimersTest, NumbersOutOfRangeFreeDeletesAndBadCalibrationsFail) {
         {ctimers_select_timer, 1000000}, {ctimers_select_timer, -2},   {ctimers_expand_to, 1000000},
         {ctimers_reset_timer, -1},       {ctimers_del_timer, -1},      {ctimers_print_timer, 1000000},
         {ctimers_start_calibration, 2},  {ctimers_end_calibration, 0}, {ctimers_end_calibration, -5},
+        {ctimers_select_timer, -1},      {ctimers_del_timer, 99999},   {ctimers_del_timer, 0},
     };
     for (const Case &k : cases) {
         auto c = capture([&] { EXPECT_EQ(call(k.pred, {timers, integer(k.arg)}), 0) << k.arg; });
         EXPECT_NE(c.err, "") << k.arg;
     }
     EXPECT_TRUE(table().timers.empty());
+    EXPECT_TRUE(table().free_numbers.empty());
+    EXPECT_EQ(table().running, GAPIC_NO_TIMER);
+    ASSERT_EQ(call(ctimers_expand_to, {timers, integer(2)}), 1);
     EXPECT_EQ(call(ctimers_del_timer, {timers, integer(2)}), 1);
     auto c = capture([&] { EXPECT_EQ(call(ctimers_del_timer, {timers, integer(2)}), 0); });
     EXPECT_EQ(c.err, "ctimers_del_timer/2 - arg 2: timer 2 is free already\n");
@@ -116,8 +120,9 @@ TEST_F(TimersTest, NumbersOutOfRangeFreeDeletesAndBadCalibrationsFail) {
     EXPECT_NE(c.err.find("ctimers_select_timer/2 - arg 1: invalid c object ID \n"), std::string::npos);
 }
 
-// Timer numbers run from 0 to 999999; a selection also takes -1 (none). A refusal names the
-// argument that holds the number.
+// Timer numbers run from 0 to 999999; a user-timer selection also takes -1 (none), a table's
+// selection does not. A deletion takes only a timer of the table. A refusal names the argument
+// that holds the number.
 TEST_F(TimersTest, TimerNumbersAreCheckedAtTheirBounds) {
     struct Case {
         int (*pred)(machine *);
@@ -125,7 +130,13 @@ TEST_F(TimersTest, TimerNumbersAreCheckedAtTheirBounds) {
         const char *err;  // "" for success
     };
     const Case cases[] = {
-        {ctimers_select_timer, {timers, integer(-1)}, ""},
+        {ctimers_select_timer, {timers, integer(-1)}, "ctimers_select_timer/2 - arg 2: timer number out of range: -1\n"},
+        {ctimers_del_timer, {timers, integer(99999)}, "ctimers_del_timer/2 - arg 2: timer number out of range: 99999\n"},
+        {ctimers_select_timer, {timers, integer(4)}, ""},
+        {ctimers_del_timer, {timers, integer(3)}, "ctimers_del_timer/2 - arg 2: timer number out of range: 3\n"},
+        {ctimers_del_timer, {timers, integer(4)}, ""},  // the running timer
+        {ctimers_del_timer, {timers, integer(3)}, ""},  // the table now holds timers 0 to 4
+        {ctimers_del_timer, {timers, integer(5)}, "ctimers_del_timer/2 - arg 2: timer number out of range: 5\n"},
         {ctimers_select_timer, {timers, integer(-2)}, "ctimers_select_timer/2 - arg 2: timer number out of range: -2\n"},
         {ctimers_reset_timer, {timers, integer(-1)}, "ctimers_reset_timer/2 - arg 2: timer number out of range: -1\n"},
         {ctimers_get_timer_info, {timers, integer(999999), var(), var()}, ""},

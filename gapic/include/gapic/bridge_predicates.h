@@ -28,13 +28,13 @@
     P(atom_array_pushback, 2, AtomArray, Term)                    /* (+A, +Atom) */
 
 // The timers (timers.cpp): Timers is a "ctimers" handle, Number a timer number, Selection a
-// timer number or -1 (none).
+// timer number or -1 (none: the user timers have no other way to stop).
 #define GAPIC_TIMER_PREDICATES(P)                                                        \
     P(ctimers_expand_to, 2, Timers, Number)                   /* (+T, +N) */             \
     P(ctimers_new_timer, 2, Timers, Term)                     /* (+T, ?N) */             \
-    P(ctimers_del_timer, 2, Timers, Number)                   /* (+T, +N) */             \
+    P(ctimers_del_timer, 2, Timers, Number)                   /* (+T, +N): a timer of T */ \
     P(ctimers_set_timer_name, 3, Timers, Number, Term)        /* (+T, +N, +Name) */      \
-    P(ctimers_select_timer, 2, Timers, Selection)             /* (+T, +N) */             \
+    P(ctimers_select_timer, 2, Timers, Number)                /* (+T, +N) */             \
     P(ctimers_reset_timer, 2, Timers, Number)                 /* (+T, +N) */             \
     P(ctimers_reset_timers, 1, Timers)                        /* (+T) */                 \
     P(ctimers_start_calibration, 2, Timers, Int)              /* (+T, +Phase) */         \
