@@ -3,6 +3,7 @@
 // virtual functions) always stays where it was constructed.
 #include "gapic/collectable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -23,7 +24,8 @@ std::unordered_map<const void *, int32_t> &persistence_counts() {
 }
 
 void grow_slots(Gapic_Heap_Data &heap) {
-    const int wanted = heap.capacity <= 0 ? Gapic_Heap_Data::ChunkSlots : 2 * heap.capacity;
+    const int wanted = heap.capacity <= 0 ? Gapic_Heap_Data::ChunkSlots
+                                          : std::min(2 * heap.capacity, Gapic_Heap_Data::MaxSlots);
     const int chunks = wanted / Gapic_Heap_Data::ChunkSlots;
     auto **table = static_cast<Gapic_Heap_Data::SlotStorage **>(
         std::realloc(heap.slots, sizeof(*heap.slots) * chunks));
@@ -37,8 +39,33 @@ void grow_slots(Gapic_Heap_Data &heap) {
     heap.capacity = wanted;
 }
 
-bool marked(const Gapic_Heap_Data &heap, int id) {
-    return (heap.marks[id >> 3] >> (id & 7)) & 1;
+bool marked(const Gapic_Heap_Data &heap, int index) {
+    return (heap.marks[index >> 3] >> (index & 7)) & 1;
+}
+
+// A slot index for a new object: the last freed, else a fresh one, else (every index handed out)
+// a retired one, which starts again at generation 0; -1 when all hold objects.
+int take_index(Gapic_Heap_Data &heap) {
+    if (!heap.free_ids.empty()) {
+        const int index = heap.free_ids.back();
+        heap.free_ids.pop_back();
+        return index;
+    }
+    if (heap.count < Gapic_Heap_Data::MaxSlots) {
+        if (heap.count == heap.capacity) grow_slots(heap);
+        const int index = heap.count++;
+        new (heap.slot(index)) Collectable();
+        heap.in_use.push_back(false);
+        heap.generation.push_back(0);
+        return index;
+    }
+    if (!heap.retired.empty()) {
+        const int index = heap.retired.back();
+        heap.retired.pop_back();
+        heap.generation[static_cast<size_t>(index)] = 0;
+        return index;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -63,40 +90,71 @@ int Gapic_Heap::Register(Collectable **slot_out) {
                   << "Gapic_Garbage_Collector is marking.\nExiting ...\n";
         std::exit(1);
     }
-    int id;
-    if (!free_ids.empty()) {
-        id = free_ids.back();
-        free_ids.pop_back();
-    } else {
-        if (count == capacity) grow_slots(*this);
-        id = count++;
-        new (slot(id)) Collectable();
-        in_use.push_back(false);
+    if (slot_out != nullptr) *slot_out = nullptr;
+    const int index = take_index(*this);
+    if (index < 0) {
+        std::cerr << "Gapic_Heap: the object heap is full (" << MaxSlots << " objects)" << std::endl;
+        return -1;
     }
-    in_use[static_cast<size_t>(id)] = true;
-    if (slot_out != nullptr) *slot_out = slot(id);
-    return id;
+    in_use[static_cast<size_t>(index)] = true;
+    if (slot_out != nullptr) *slot_out = slot(index);
+    return id_at(index);
 }
 
-void Gapic_Heap_Data::Del(int id) {
-    if (!valid_id(id) || !in_use[static_cast<size_t>(id)]) return;  // never free an id twice
-    Collectable *c = slot(id);
+// Frees the object and moves its slot to the next generation: the id is never valid again (until
+// a retired slot must be reused).
+void Gapic_Heap_Data::Del(int id) { release(id, true); }
+
+void Gapic_Heap_Data::Withdraw(int id) { release(id, false); }
+
+void Gapic_Heap_Data::release(int id, bool next_generation) {
+    if (!valid_id(id)) return;  // never free an id twice
+    const int index = index_of(id);
+    Collectable *c = slot(index);
     c->Clear();
     c->~Collectable();
     new (c) Collectable();
-    in_use[static_cast<size_t>(id)] = false;
-    free_ids.push_back(id);
+    in_use[static_cast<size_t>(index)] = false;
+    uint8_t &g = generation[static_cast<size_t>(index)];
+    if (!next_generation || g + 1 < Generations) {
+        g = static_cast<uint8_t>(g + (next_generation ? 1 : 0));
+        free_ids.push_back(index);
+    } else {
+        retired.push_back(index);
+    }
 }
 
 void Gapic_Heap_Data::ClearAll() {
-    for (int id = 0; id < count; ++id)
-        if (slot(id)->hasData()) Del(id);
+    for (int index = 0; index < count; ++index)
+        if (slot(index)->hasData()) Del(id_at(index));
 }
 
 int Gapic_Heap_Data::LiveCount() const {
     int n = 0;
-    for (int id = 0; id < count; ++id) n += slot(id)->hasData() ? 1 : 0;
+    for (int index = 0; index < count; ++index) n += slot(index)->hasData() ? 1 : 0;
     return n;
+}
+
+long Gapic_Heap_Data::BytesUsed() const {
+    const auto bytes = [](const auto &v) { return static_cast<long>(v.capacity() * sizeof(v[0])); };
+    const long chunks = capacity / ChunkSlots;
+    return capacity * static_cast<long>(sizeof(SlotStorage)) + chunks * static_cast<long>(sizeof(*slots)) +
+           bytes(free_ids) + static_cast<long>((in_use.capacity() + 7) / 8) + bytes(generation) + bytes(retired) +
+           (marks != nullptr ? count / 8 + 1 : 0);
+}
+
+int gapic_heap_id_of(const Collectable *c) {
+    const Gapic_Heap &heap = the_gapic_heap;
+    const auto address = reinterpret_cast<uintptr_t>(c);
+    constexpr uintptr_t chunk_bytes = sizeof(Gapic_Heap_Data::SlotStorage) * Gapic_Heap_Data::ChunkSlots;
+    for (int chunk = 0; chunk < heap.capacity / Gapic_Heap_Data::ChunkSlots; ++chunk) {
+        const auto first = reinterpret_cast<uintptr_t>(heap.slots[chunk]);
+        if (address < first || address >= first + chunk_bytes) continue;
+        const int index = chunk * Gapic_Heap_Data::ChunkSlots +
+                          static_cast<int>((address - first) / sizeof(Gapic_Heap_Data::SlotStorage));
+        return index < heap.count && heap.in_use[static_cast<size_t>(index)] ? heap.id_at(index) : -1;
+    }
+    return -1;
 }
 
 Collectable *gapic_heap_get_kind(int id, const char *type_name) {
@@ -168,7 +226,8 @@ void Gapic_Garbage_Collector::Mark_Collected(int id) {
                      "Probably created gapicgc term without registering\n" "exiting...\n";
         std::exit(3);
     }
-    heap.marks[id >> 3] |= static_cast<unsigned char>(1u << (id & 7));
+    const int index = Gapic_Heap_Data::index_of(id);
+    heap.marks[index >> 3] |= static_cast<unsigned char>(1u << (index & 7));
 }
 
 int Gapic_Garbage_Collector::End_Collection(bool verbose) {
@@ -180,10 +239,10 @@ int Gapic_Garbage_Collector::End_Collection(bool verbose) {
         return 0;
     }
     int collected = 0;
-    for (int id = 0; id < heap.count; ++id) {
-        Collectable *c = heap.slot(id);
-        if (c->hasData() && !marked(heap, id) && c->NeededByC() == 0) {
-            heap.Del(id);  // the marks stay: Register is refused until Reset_Marks
+    for (int index = 0; index < heap.count; ++index) {
+        Collectable *c = heap.slot(index);
+        if (c->hasData() && !marked(heap, index) && c->NeededByC() == 0) {
+            heap.Del(heap.id_at(index));  // the marks stay: Register is refused until Reset_Marks
             ++collected;
         }
     }

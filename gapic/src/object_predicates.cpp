@@ -41,7 +41,9 @@ bool create_object(const char *who, long type_ref, long handle_ref, Create creat
     if (!gapic_heap_room(2)) return false;
     int id = -1;
     if (!create(type, &id, name)) return false;
-    return gapic_unify(gapic_ref(IntToPrologID(id)), gapic_ref(handle_ref));
+    if (gapic_unify(gapic_ref(IntToPrologID(id)), gapic_ref(handle_ref))) return true;
+    the_gapic_heap.Withdraw(id);  // no term holds the handle: the object would be lost in the heap
+    return false;
 }
 
 // The id of a handle argument, or -1 after `message` when it is no handle.
@@ -100,10 +102,11 @@ bool register_c_object(Call &call) {
 bool delete_c_object(Call &call) {
     int id;
     if (!read_handle(call.ref(1), &id, "delete_c_object/1 : arg 1 should be c object ID\n")) return false;
-    if (the_gapic_heap.live(id) == nullptr)
+    if (the_gapic_heap.live(id) == nullptr) {  // deleted already, or never made
         std::cerr << "delete_c_object/1 : invalid ID " << id << std::endl;
-    else
-        the_gapic_heap.Del(id);
+        return false;
+    }
+    the_gapic_heap.Del(id);
     return true;
 }
 
@@ -142,8 +145,9 @@ bool make_c_object_persistent(Call &call) { return change_persistence(call.row.n
 bool unmake_c_object_persistent(Call &call) { return change_persistence(call.row.name, call.integer(1), false); }
 
 bool gapic_list_heap(Call &) {
-    for (int id = 0; id < the_gapic_heap.count; ++id)
-        if (Collectable *c = the_gapic_heap.live(id)) std::cout << id << ": " << c->type_name() << std::endl;
+    const Gapic_Heap &heap = the_gapic_heap;
+    for (int index = 0; index < heap.count; ++index)
+        if (Collectable *c = heap.live_at(index)) std::cout << heap.id_at(index) << ": " << c->type_name() << std::endl;
     return true;
 }
 
@@ -156,10 +160,10 @@ bool gapic_get_heap(Call &call) {
     const long handle = gapic_push_ref();
     const long argument = gapic_push_ref();
     term_cell list = nil_atom;
-    for (int id = the_gapic_heap.count - 1; id >= 0; --id) {
-        Collectable *c = the_gapic_heap.live(id);
+    for (int index = the_gapic_heap.count - 1; index >= 0; --index) {
+        Collectable *c = the_gapic_heap.live_at(index);
         if (c == nullptr) continue;
-        IntToPrologID(id, handle, argument);
+        IntToPrologID(the_gapic_heap.id_at(index), handle, argument);
         const term_cell pair = gapic_build_struct(colon);
         term_cell *p = cell_ptr(pair);
         p[1] = gapic_ref(handle);

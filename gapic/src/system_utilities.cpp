@@ -203,7 +203,7 @@ bool gapic_print_tab(Call &call) {
     return true;
 }
 
-bool gapic_get_memusage(Call &call) { return gapic_bind_int(call.ref(1), 0); }
+bool gapic_get_memusage(Call &call) { return gapic_bind_int(call.ref(1), the_gapic_heap.BytesUsed()); }
 
 bool gapic_get_pid(Call &call) { return gapic_bind_int(call.ref(1), getpid()); }
 

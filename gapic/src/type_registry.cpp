@@ -66,42 +66,45 @@ void gapic_type::RegisterYourself() {
     id = static_cast<int>(queue().size()) - 1;
 }
 
-bool gapic_type::RegisterInit(int *new_id, long term) const {
+namespace {
+
+// Registers a slot and creates its object with create(slot); a failed creation gives the slot
+// back with its id unseen.
+template <class Create>
+bool register_created(int *new_id, Create create) {
     Collectable *slot;
     *new_id = the_gapic_heap.Register(&slot);
+    if (slot == nullptr) return false;  // the heap is full
     int result = 0;
     try {
-        result = initCreate(slot, term);
+        result = create(slot);
     } catch (const gapic_error &) {
-        the_gapic_heap.Del(*new_id);
+        the_gapic_heap.Withdraw(*new_id);
         throw;
     }
-    if (result != 1) the_gapic_heap.Del(*new_id);
+    if (result != 1) the_gapic_heap.Withdraw(*new_id);
     return result == 1;
 }
 
+}  // namespace
+
+bool gapic_type::RegisterInit(int *new_id, long term) const {
+    return register_created(new_id, [&](Collectable *slot) { return initCreate(slot, term); });
+}
+
 bool gapic_type::RegisterDefault(int *new_id) const {
-    Collectable *slot;
-    *new_id = the_gapic_heap.Register(&slot);
-    int result = 0;
-    try {
-        result = defaultCreate(slot);
-    } catch (const gapic_error &) {
-        the_gapic_heap.Del(*new_id);
-        throw;
-    }
-    if (result != 1) the_gapic_heap.Del(*new_id);
-    return result == 1;
+    return register_created(new_id, [&](Collectable *slot) { return defaultCreate(slot); });
 }
 
 void gapic_type::RegisterPtr(int *new_id, void *data) const {
     Collectable *slot;
     *new_id = the_gapic_heap.Register(&slot);
+    if (slot == nullptr) return;  // the heap is full: *new_id is -1
     if (createFromPtr != nullptr) {
         createFromPtr(slot, data);
         return;
     }
-    the_gapic_heap.Del(*new_id);
+    the_gapic_heap.Withdraw(*new_id);
     *new_id = -1;
 }
 

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <sstream>
 
 #include "bridge_fixture.h"
@@ -30,6 +32,12 @@ int new_object(Shape *data) {
     return id;
 }
 
+// The slot storage of a heap made by a test (the process-wide heap keeps its own).
+void free_slots(Gapic_Heap &heap) {
+    for (int c = 0; c < heap.capacity / Gapic_Heap_Data::ChunkSlots; ++c) delete[] heap.slots[c];
+    std::free(heap.slots);
+}
+
 TEST_F(HeapTest, SlotsGrowTo1024ThenDoubleAndNeverMove) {
     Gapic_Heap heap;
     Collectable *first;
@@ -40,21 +48,81 @@ TEST_F(HeapTest, SlotsGrowTo1024ThenDoubleAndNeverMove) {
     EXPECT_EQ(heap.Register(nullptr), 1024);
     EXPECT_EQ(heap.capacity, 2048);
     EXPECT_EQ(heap.slot(0), first);
-    for (int c = 0; c < heap.capacity / Gapic_Heap_Data::ChunkSlots; ++c) delete[] heap.slots[c];
-    std::free(heap.slots);
+    free_slots(heap);
 }
 
-TEST_F(HeapTest, FreedIdsAreReusedLastFreedFirstAndCountStays) {
+TEST_F(HeapTest, FreedSlotsAreReusedLastFreedFirstAndCountStays) {
     int ids[8];
     for (int &id : ids) id = new_object(new Shape);
     const int count = the_gapic_heap.count;
     the_gapic_heap.Del(ids[3]);
     the_gapic_heap.Del(ids[7]);
     the_gapic_heap.Del(ids[7]);  // a second delete frees nothing more
-    EXPECT_EQ(new_object(new Shape), ids[7]);
-    EXPECT_EQ(new_object(new Shape), ids[3]);
-    EXPECT_EQ(new_object(new Shape), count);
+    const int again7 = new_object(new Shape), again3 = new_object(new Shape);
+    EXPECT_EQ(Gapic_Heap_Data::index_of(again7), Gapic_Heap_Data::index_of(ids[7]));
+    EXPECT_EQ(Gapic_Heap_Data::index_of(again3), Gapic_Heap_Data::index_of(ids[3]));
+    EXPECT_EQ(Gapic_Heap_Data::index_of(new_object(new Shape)), count);
     EXPECT_EQ(the_gapic_heap.count, count + 1);
+}
+
+// A deleted object's id names nothing, even once its slot holds a newer object: the new object
+// has an id of its own, and the old one is reported as any invalid id.
+TEST_F(HeapTest, StaleIdsNameNoObjectAfterTheirSlotIsReused) {
+    const int old_id = new_object(new Shape);
+    the_gapic_heap.Del(old_id);
+    auto *square = new Square;
+    const int new_id = new_object(square);
+    ASSERT_EQ(Gapic_Heap_Data::index_of(new_id), Gapic_Heap_Data::index_of(old_id));
+    EXPECT_NE(new_id, old_id);
+    EXPECT_EQ(the_gapic_heap.live(old_id), nullptr);
+    auto c = capture([&] { EXPECT_EQ(HeapGetCollectable<ShapeW>(old_id), nullptr); });
+    EXPECT_EQ(c.err, "Invalid cheap id: " + std::to_string(old_id) + "\n");
+    the_gapic_heap.Del(old_id);  // a stale id frees nothing
+    ASSERT_NE(HeapGetCollectable<ShapeW>(new_id), nullptr);
+    EXPECT_EQ(HeapGetCollectable<ShapeW>(new_id)->object(), square);
+    EXPECT_EQ(gapic_heap_id_of(the_gapic_heap.slot(new_id)), new_id);
+    Collectable elsewhere;
+    EXPECT_EQ(gapic_heap_id_of(&elsewhere), -1);
+}
+
+// Each reuse of a slot gives a new id, all of them small integers; a slot whose generations are
+// used up is retired, so that no id ever comes back while fresh slots remain.
+TEST_F(HeapTest, ASlotRetiresRatherThanGiveAnIdTwice) {
+    Gapic_Heap heap;
+    std::vector<int> ids{heap.Register(nullptr)};
+    for (int i = 1; i < Gapic_Heap_Data::Generations; ++i) {
+        heap.Del(ids.back());
+        ids.push_back(heap.Register(nullptr));
+        EXPECT_EQ(Gapic_Heap_Data::index_of(ids.back()), 0);
+    }
+    heap.Del(ids.back());
+    EXPECT_EQ(heap.Register(nullptr), 1);
+    for (int id : ids) EXPECT_FALSE(heap.valid_id(id)) << id;
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    EXPECT_LE(ids.back(), SMALL_INT_MAX);
+    free_slots(heap);
+}
+
+// Once every index has been handed out, a retired slot is reused from its first generation; with
+// every slot holding an object, registration is refused with a message.
+TEST_F(HeapTest, AFullHeapReusesRetiredSlotsThenRefuses) {
+    Gapic_Heap heap;
+    int last = -1;
+    for (int i = 0; i < Gapic_Heap_Data::MaxSlots; ++i) last = heap.Register(nullptr);
+    ASSERT_EQ(last, Gapic_Heap_Data::MaxSlots - 1);
+    ASSERT_EQ(heap.count, Gapic_Heap_Data::MaxSlots);
+    int id = 5;
+    for (int i = 0; i < Gapic_Heap_Data::Generations; ++i) {
+        heap.Del(id);
+        id = heap.Register(nullptr);
+    }
+    EXPECT_EQ(id, 5);  // slot 5 retired and was taken again
+    Collectable *slot = nullptr;
+    auto c = capture([&] { EXPECT_EQ(heap.Register(&slot), -1); });
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(c.err, "Gapic_Heap: the object heap is full (" + std::to_string(Gapic_Heap_Data::MaxSlots) + " objects)\n");
+    free_slots(heap);
 }
 
 TEST_F(HeapTest, SubclassIsFoundAsItsBaseClassButIsTypeIsExact) {
@@ -89,7 +157,8 @@ TEST_F(HeapTest, FailedCreationLeavesNoLiveSlotAndFreesTheId) {
     int id = -1;
     EXPECT_FALSE(square_type.RegisterDefault(&id));  // no default creator: 0
     EXPECT_EQ(the_gapic_heap.LiveCount(), live_before);
-    EXPECT_EQ(the_gapic_heap.free_ids.back(), id);
+    EXPECT_EQ(the_gapic_heap.free_ids.back(), Gapic_Heap_Data::index_of(id));
+    EXPECT_FALSE(the_gapic_heap.valid_id(id));
 }
 
 TEST_F(HeapTest, PersistenceCountIsKeptOutsideTheData) {

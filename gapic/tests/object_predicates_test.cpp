@@ -40,22 +40,68 @@ TEST_F(ObjectPredicatesTest, NewObjectRejectsUnknownTypesAndNonAtoms) {
     EXPECT_EQ(c.out, "new_c_object/2 fails\n");
 }
 
-TEST_F(ObjectPredicatesTest, DeletingTwiceReportsAndFreesTheIdOnce) {
+// A handle deleted already, or one no object ever had, is reported and fails; nothing more is
+// freed.
+TEST_F(ObjectPredicatesTest, DeletingABadHandleReportsAndFails) {
     const int id = create("int_array");
     const term_cell h = handle(id);
     EXPECT_EQ(call(delete_c_object, {h}), 1);
-    auto c = capture([&] { EXPECT_EQ(call(delete_c_object, {h}), 1); });
-    EXPECT_EQ(c.err, "delete_c_object/1 : invalid ID " + std::to_string(id) + "\n");
-    EXPECT_EQ(std::count(the_gapic_heap.free_ids.begin(), the_gapic_heap.free_ids.end(), id), 1);
-    c = capture([&] { EXPECT_EQ(call(delete_c_object, {atom("x")}), 0); });
+    const size_t free_ids = the_gapic_heap.free_ids.size();
+    for (const int bad : {id, 5000, -1, the_gapic_heap.count}) {
+        auto c = capture([&] { EXPECT_EQ(call(delete_c_object, {handle(bad)}), 0) << bad; });
+        EXPECT_EQ(c.err, "delete_c_object/1 : invalid ID " + std::to_string(bad) + "\n");
+    }
+    EXPECT_EQ(the_gapic_heap.free_ids.size(), free_ids);
+    auto c = capture([&] { EXPECT_EQ(call(delete_c_object, {atom("x")}), 0); });
     EXPECT_EQ(c.err, "delete_c_object/1 : arg 1 should be c object ID\n");
 }
 
-TEST_F(ObjectPredicatesTest, FailedHandleUnificationKeepsTheNewObject) {
+// An output that cannot take the new handle fails the call and frees the object made for it:
+// a thousand such calls leave the heap as it was.
+TEST_F(ObjectPredicatesTest, FailedHandleUnificationFreesTheNewObject) {
     const int live = the_gapic_heap.LiveCount();
-    EXPECT_EQ(call(new_c_object, {atom("int_array"), handle(999)}), 0);
-    EXPECT_EQ(the_gapic_heap.LiveCount(), live + 1);
+    const int count = the_gapic_heap.count;
+    const term_cell outputs[] = {atom("foo"), handle(999), integer(0), s("gapicgc", {atom("x")}), s("f", {var()})};
+    for (int i = 0; i < 1000; ++i) {
+        const term_cell out = outputs[i % 5];
+        EXPECT_EQ(call(new_c_object, {atom("int_array"), out}), 0) << text(out);
+        EXPECT_EQ(call(register_c_object, {atom("int_array"), list({integer(1)}), out}), 0) << text(out);
+    }
+    EXPECT_EQ(the_gapic_heap.LiveCount(), live);
+    EXPECT_LE(the_gapic_heap.count, count + 1);
     EXPECT_EQ(m->TR, m->trail_start);
+    // A partly bound output still takes the handle.
+    const term_cell id = var();
+    EXPECT_EQ(call(new_c_object, {atom("int_array"), s("gapicgc", {id})}), 1);
+    EXPECT_NE(the_gapic_heap.live(int_value(deref(id))), nullptr);
+}
+
+// A handle kept after its object was deleted is refused by every predicate, even once a new
+// object took the slot; the new object has a handle of its own and is not touched.
+TEST_F(ObjectPredicatesTest, StaleHandlesAreRefusedAfterTheirSlotIsReused) {
+    const int stale = create("int_array");
+    ASSERT_EQ(call(delete_c_object, {handle(stale)}), 1);
+    const int fresh = create("int_array");
+    ASSERT_EQ(Gapic_Heap_Data::index_of(fresh), Gapic_Heap_Data::index_of(stale));
+    ASSERT_NE(fresh, stale);
+    const std::string lookup = "Invalid cheap id: " + std::to_string(stale) + "\n";
+    auto c = capture([&] { EXPECT_EQ(call(int_array_pushback, {handle(stale), integer(9)}), 0); });
+    EXPECT_EQ(c.err, lookup + "HeapGetFromTerm returns 0\nint_array_pushback/2 - arg 1: invalid c object ID \n");
+    c = capture([&] {
+        EXPECT_EQ(call(print_c_object, {handle(stale)}), 0);
+        EXPECT_EQ(call(delete_c_object, {handle(stale)}), 0);
+        EXPECT_EQ(call(make_c_object_persistent, {integer(stale)}), 0);
+        EXPECT_EQ(call(copy_c_object, {integer(fresh), integer(stale)}), 0);
+    });
+    EXPECT_EQ(c.err, "print_c_object/1 : invalid c object ID " + std::to_string(stale) +
+                         "\ndelete_c_object/1 : invalid ID " + std::to_string(stale) +
+                         "\nmake_c_object_persistent/1 : invalid ID\ncopy_c_object/2 : arg 2 : invalid c object id " +
+                         std::to_string(stale) + "\n");
+    const term_cell size = var();
+    ASSERT_EQ(call(int_array_get_size, {handle(fresh), size}), 1);
+    EXPECT_EQ(deref(size), integer(0));
+    EXPECT_EQ(call(int_array_pushback, {handle(fresh), integer(9)}), 1);
+    EXPECT_EQ(call(delete_c_object, {handle(fresh)}), 1);
 }
 
 TEST_F(ObjectPredicatesTest, RegisterBuildsFromTheInitialTermOrReportsTheFailure) {

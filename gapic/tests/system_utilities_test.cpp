@@ -160,11 +160,26 @@ TEST_F(SystemUtilitiesTest, PrintTabCutsAndPads) {
     }
 }
 
+// The figure is the object heap's own storage: it is what the heap holds now, and it grows
+// with the slots when more objects live than the heap had room for.
+TEST_F(SystemUtilitiesTest, MemoryUsageIsTheObjectHeapsStorage) {
+    const auto usage = [&] {
+        const term_cell x = var();
+        EXPECT_EQ(call(gapic_get_memusage, {x}), 1);
+        return is_int(deref(x)) ? int_value(deref(x)) : -1;
+    };
+    ASSERT_EQ(call(new_c_object, {atom("int_array"), var()}), 1);  // a heap with slots
+    const int before = usage();
+    EXPECT_EQ(before, the_gapic_heap.BytesUsed());
+    EXPECT_GE(before, the_gapic_heap.capacity * static_cast<int>(sizeof(Collectable)));
+    const int capacity = the_gapic_heap.capacity;
+    for (int i = 0; i <= capacity; ++i) ASSERT_EQ(call(new_c_object, {atom("int_array"), var()}), 1);
+    EXPECT_EQ(the_gapic_heap.capacity, 2 * capacity);
+    EXPECT_GE(usage(), before + capacity * static_cast<int>(sizeof(Collectable)));
+    EXPECT_EQ(call(gapic_get_memusage, {integer(before)}), 0);
+}
+
 TEST_F(SystemUtilitiesTest, FixedAnswersAndAlwaysFailingPredicates) {
-    const term_cell x = var();
-    EXPECT_EQ(call(gapic_get_memusage, {x}), 1);
-    EXPECT_EQ(deref(x), integer(0));
-    EXPECT_EQ(call(gapic_get_memusage, {integer(1)}), 0);
     auto c = capture([&] { EXPECT_EQ(call(concat_atom_array, {integer(1), atom("a"), integer(2)}), 0); });
     EXPECT_EQ(c.err, "Term has invalid type!\n");
     c = capture([&] { EXPECT_EQ(call(acc_concat_atom_array, {atom("a"), atom("b")}), 0); });

@@ -124,45 +124,82 @@ struct GapicObjectCreationError {
 
 // ---- The heap ---------------------------------------------------------------------------------
 
+// A handle's id names a slot and one object in it: the slot's index in the low IndexBits bits,
+// the slot's generation above them. Deleting an object moves its slot to the next generation, so
+// a handle kept after the deletion names no object, even once the slot holds a newer one. A slot
+// whose generations are used up is retired; retired slots are reused (from generation 0 again)
+// only when every index has been handed out. Ids stay within the engine's small integers.
 class Gapic_Heap_Data {
 public:
     static constexpr int ChunkBits = 10;
     static constexpr int ChunkSlots = 1 << ChunkBits;  // slots per never-moving chunk
+    static constexpr int IndexBits = 22;
+    static constexpr int MaxSlots = 1 << IndexBits;    // live objects at most
+    static constexpr int Generations = 1 << 5;         // objects a slot holds before it retires
 
     struct SlotStorage {
         alignas(Collectable) unsigned char bytes[sizeof(Collectable)];
     };
 
     SlotStorage **slots = nullptr;     // chunk table; a chunk holds ChunkSlots slots, never moves
-    std::vector<int> free_ids;         // stack: the last freed id is reused first
-    int count = 0;                     // high-water mark: ids 0 .. count-1 were handed out
+    std::vector<int> free_ids;         // free slot indexes, a stack: the last freed is reused first
+    int count = 0;                     // high-water mark: slot indexes 0 .. count-1 were handed out
     int capacity = 0;                  // slots allocated
-    unsigned char *marks = nullptr;    // collector bit vector, null unless collecting
-    std::vector<bool> in_use;          // per id: handed out and not yet deleted
+    unsigned char *marks = nullptr;    // collector bit vector (by slot index), null unless collecting
+    std::vector<bool> in_use;          // per slot index: handed out and not yet deleted
+    std::vector<uint8_t> generation;   // per slot index: the generation of its current or next object
+    std::vector<int> retired;          // slot indexes whose generations are used up
 
-    Collectable *slot(int id) const {
-        return reinterpret_cast<Collectable *>(
-            slots[static_cast<unsigned>(id) >> ChunkBits][id & (ChunkSlots - 1)].bytes);
+    static int index_of(int id) { return id & (MaxSlots - 1); }
+    // The id of the object that slot `index` holds (or will hold next).
+    int id_at(int index) const {
+        return static_cast<int>(generation[static_cast<size_t>(index)]) << IndexBits | index;
     }
-    bool valid_id(int id) const { return id >= 0 && id < count; }
-    // The live slot with this id, or null for an id out of range or an empty slot.
+    // The slot of an id, or of a bare slot index; the id must have been checked.
+    Collectable *slot(int id) const {
+        const int index = index_of(id);
+        return reinterpret_cast<Collectable *>(
+            slots[static_cast<unsigned>(index) >> ChunkBits][index & (ChunkSlots - 1)].bytes);
+    }
+    // True for the id of a slot handed out and not deleted since, in its current generation.
+    bool valid_id(int id) const {
+        const int index = index_of(id);
+        return id >= 0 && index < count && in_use[static_cast<size_t>(index)] && id_at(index) == id;
+    }
+    // The live slot with this id, or null for an id out of range, stale or of an empty slot.
     Collectable *live(int id) const {
         if (!valid_id(id)) return nullptr;
         Collectable *c = slot(id);
         return c->hasData() ? c : nullptr;
     }
+    // The live slot at a slot index (0 .. count-1), or null.
+    Collectable *live_at(int index) const { return live(id_at(index)); }
 
     void Del(int id);
+    // Frees the slot of an object whose id no term has kept (its creation failed, or its handle
+    // could not be given to the caller): the slot keeps its generation, so the id comes back.
+    void Withdraw(int id);
     void ClearAll();
     int LiveCount() const;
+    // Bytes the heap holds for its slots and their bookkeeping (the objects' data not counted).
+    long BytesUsed() const;
+
+private:
+    void release(int id, bool next_generation);
 };
 
 class Gapic_Heap : public Gapic_Heap_Data {
 public:
+    // The new object's id, its empty slot in *slot_out; -1 and a null slot (after a message) when
+    // the heap holds MaxSlots objects already.
     int Register(Collectable **slot_out);
 };
 
 extern Gapic_Heap the_gapic_heap;
+
+// The id of the object in a heap slot, from the slot's address; -1 for an address that is no
+// slot of the heap or a slot not handed out.
+int gapic_heap_id_of(const Collectable *slot);
 
 // The registry: descriptors sorted by name (never destroyed, so that descriptors of libraries
 // unloaded late can still leave it).

@@ -61,18 +61,7 @@ gapic_type RandomisationESHType("randomisation_esh", nullptr, VirtualInitCreateC
 
 namespace nodemetrics {
 
-int heap_slot_id(const Collectable *slot) {
-    const Gapic_Heap &heap = the_gapic_heap;
-    const auto address = reinterpret_cast<uintptr_t>(slot);
-    constexpr uintptr_t chunk_bytes = sizeof(Gapic_Heap_Data::SlotStorage) * Gapic_Heap_Data::ChunkSlots;
-    for (int c = 0; c < heap.capacity / Gapic_Heap_Data::ChunkSlots; ++c) {
-        const auto first = reinterpret_cast<uintptr_t>(heap.slots[c]);
-        if (address >= first && address < first + chunk_bytes)
-            return c * Gapic_Heap_Data::ChunkSlots +
-                   static_cast<int>((address - first) / sizeof(Gapic_Heap_Data::SlotStorage));
-    }
-    return -1;
-}
+int heap_slot_id(const Collectable *slot) { return gapic_heap_id_of(slot); }
 
 bool copy_heap_data(ExdistrStatistic &, const ExdistrStatistic &) {
     std::cerr << "copy_c_object/2 : a statistic is not copied (its id is its own handle's)" << std::endl;
