@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "bridge_fixture.h"
 #include "gapic/arrays.h"
 #include "gapic/object_predicates.h"
