@@ -1000,7 +1000,7 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
     '$fmt_width'(P, Col, Col1),
     '$fmt_emit'(Ps, O, Col1, Start, [P|Seg]).
 '$fmt_width'(t(Codes), Col, Col1) :- !, '$fmt_advance'(Codes, Col, Col1).
-'$fmt_width'(w(T, _), Col, Col1) :- !, swrite(A, T), name(A, Codes), '$fmt_advance'(Codes, Col, Col1).
+'$fmt_width'(w(T, Q), Col, Col1) :- !, '$term_codes'(T, Q, Codes), '$fmt_advance'(Codes, Col, Col1).
 '$fmt_width'(fill(_), Col, Col).
 '$fmt_advance'([], Col, Col).
 '$fmt_advance'([10|Cs], _, Col) :- !, '$fmt_advance'(Cs, 0, Col).
