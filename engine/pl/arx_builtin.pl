@@ -896,7 +896,9 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
     '$format_codes'(F, Codes),
     (   '$proper_list'(Args) -> As = Args ; As = [Args] ),
     '$fmt_parse'(Codes, As, Pieces),
-    '$fmt_emit'(Pieces, O, 0, 0, []).
+    (   '$memberchk_opt'(stop(_, _), Pieces) -> '$fmt_emit'(Pieces, O, 0, 0, [])
+    ;   '$fmt_write_pieces'(Pieces, O, 0, 0, 0)  % no column stop: no width to measure
+    ).
 '$format_codes'(F, _) :- var(F), !, throw(error(instantiation_error, format/2)).
 '$format_codes'([], []) :- !.
 '$format_codes'(F, Codes) :- atom(F), !, name(F, Codes).

@@ -115,6 +115,7 @@ text_case(format(chars(C), "~q", [f('A')]), [C = [f, '(', '\'', 'A', '\'', ')']]
 text_case(written(format('~q~t~10|x~n', ['A']), T), [T = '\'A\'       x\n']).
 text_case(written(format('~p~t~10|x~w~t~20|y', ['a b', 'C']), T), [T = '\'a b\'     xC        y']).
 text_case(format(atom(A), '~q~t~10|x', ['A']), [A = '\'A\'       x']).
+text_case(written(format('~w ~q~t~a~n', [f(x), 'A', b]), T), [T = 'f(x) \'A\'b\n']).
 
 text_case(read_from('foo(X, Y, X).', T, []), [T = foo(A, _, A)]).
 text_case(read_from('f(X, _Y, _, X).', _, [variable_names(V)]), [V = ['X' = _, '_Y' = _]]).
