@@ -896,9 +896,10 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
     '$format_codes'(F, Codes),
     (   '$proper_list'(Args) -> As = Args ; As = [Args] ),
     '$fmt_parse'(Codes, As, Pieces),
-    (   '$memberchk_opt'(stop(_, _), Pieces) -> '$fmt_emit'(Pieces, O, 0, 0, [])
+    (   '$fmt_has_stop'(Pieces) -> '$fmt_emit'(Pieces, O, 0, 0, [])
     ;   '$fmt_write_pieces'(Pieces, O, 0, 0, 0)  % no column stop: no width to measure
     ).
+'$fmt_has_stop'([P|Ps]) :- ( P = stop(_, _) -> true ; '$fmt_has_stop'(Ps) ).
 '$format_codes'(F, _) :- var(F), !, throw(error(instantiation_error, format/2)).
 '$format_codes'([], []) :- !.
 '$format_codes'(F, Codes) :- atom(F), !, name(F, Codes).

@@ -197,7 +197,7 @@ write_term(S, T, Options) :-
 '$quote_subst'(T, Mode, Stem, P, K0, K, S0, S) :- atom(T), !,
     (   '$needs_quotes'(T)
     ->  '$quoted_atom_codes'(T, Q0),
-        (   Mode == operand, current_op(_, _, T)
+        (   Mode == operand, current_op(_, _, T), current_op(1200, fx, :-)
         ->  '$append'([0'(|Q0], ")", Q),
             '$placeholder'(bracketed(Q), Stem, P0, K0, K, S0, S),
             P = (:- P0)
