@@ -896,7 +896,10 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
     '$format_codes'(F, Codes),
     (   '$proper_list'(Args) -> As = Args ; As = [Args] ),
     '$fmt_parse'(Codes, As, Pieces),
-    '$fmt_emit'(Pieces, O, 0, 0, []).
+    (   '$fmt_has_stop'(Pieces) -> '$fmt_emit'(Pieces, O, 0, 0, [])
+    ;   '$fmt_write_pieces'(Pieces, O, 0, 0, 0)  % no column stop: no width to measure
+    ).
+'$fmt_has_stop'([P|Ps]) :- ( P = stop(_, _) -> true ; '$fmt_has_stop'(Ps) ).
 '$format_codes'(F, _) :- var(F), !, throw(error(instantiation_error, format/2)).
 '$format_codes'([], []) :- !.
 '$format_codes'(F, Codes) :- atom(F), !, name(F, Codes).
@@ -1000,7 +1003,7 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
     '$fmt_width'(P, Col, Col1),
     '$fmt_emit'(Ps, O, Col1, Start, [P|Seg]).
 '$fmt_width'(t(Codes), Col, Col1) :- !, '$fmt_advance'(Codes, Col, Col1).
-'$fmt_width'(w(T, _), Col, Col1) :- !, swrite(A, T), name(A, Codes), '$fmt_advance'(Codes, Col, Col1).
+'$fmt_width'(w(T, Q), Col, Col1) :- !, '$term_codes'(T, Q, Codes), '$fmt_advance'(Codes, Col, Col1).
 '$fmt_width'(fill(_), Col, Col).
 '$fmt_advance'([], Col, Col).
 '$fmt_advance'([10|Cs], _, Col) :- !, '$fmt_advance'(Cs, 0, Col).

@@ -270,11 +270,12 @@ atom_number(A, _) :- throw(error(type_error(atom, A), atom_number/2)).
     ;   V =:= -134217727 - 1 -> throw(error(representation_error(max_integer), number_codes/2))
     ;   N is -V
     ).
-% A float: the checked text is read back by the reader, which converts it exactly.
+% A float: the checked text is read back by the reader, which converts it exactly (and
+% refuses a float beyond the range of a double).
 '$signed_number'(float, Sign, _, Cs, N) :-
     ( Sign =:= -1 -> Text = [0'-|Cs] ; Text = Cs ),
     name(A, Text),
-    '$text_term'(A, N0, number_codes/2),
+    catch('$text_term'(A, N0, number_codes/2), error(syntax_error(_), _), fail),
     float(N0),
     N = N0.
 

@@ -290,8 +290,21 @@ listing(Spec) :-
 '$portray_body'(G, D, O) :-
     '$portray_nl'(D, O),
     (   '$portray_control'(G) -> '$portray_choice'(G, D, O)
+    ;   '$portray_goal'(G, O)
+    ).
+
+% A goal stands where a comma's operands do: one whose operator binds more loosely than the
+% comma, dynamic foo/1 or (a :- b) say, is bracketed, or it would not read back as written.
+'$portray_goal'(G, O) :-
+    (   '$loose_operator_term'(G)
+    ->  '$write'(O, '(', 0), '$write'(O, G, 1), '$write'(O, ')', 0)
     ;   '$write'(O, G, 1)
     ).
+'$loose_operator_term'(G) :- atom(G), !, current_op(P, _, G), P > 999, !.
+'$loose_operator_term'(G) :-
+    compound(G), functor(G, F, A), A =< 2,
+    current_op(P, T, F), P > 999, '$op_class'(T, Class),
+    ( A =:= 2 -> Class == infix ; Class \== infix ), !.
 
 '$portray_control'((_ ; _)).
 '$portray_control'((_ -> _)).
@@ -325,7 +338,7 @@ listing(Spec) :-
 '$portray_inline'((A, B), D, O) :- !,
     '$portray_inline'(A, D, O), '$write'(O, ',', 0), '$portray_body'(B, D, O).
 '$portray_inline'(G, D, O) :-
-    (   '$portray_control'(G) -> '$portray_choice'(G, D, O) ; '$write'(O, G, 1) ).
+    (   '$portray_control'(G) -> '$portray_choice'(G, D, O) ; '$portray_goal'(G, O) ).
 
 '$portray_nl'(D, O) :- '$write'(O, '\n', 0), '$portray_indent'(D, O).
 '$portray_indent'(0, _) :- !.

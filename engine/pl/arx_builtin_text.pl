@@ -63,7 +63,8 @@ print(T) :- writeq(T).
 print(S, T) :- writeq(S, T).
 write_canonical(T) :- '$text_output'(O, write_canonical/1), '$write_canonical'(O, T, write_canonical/1).
 write_canonical(S, T) :- '$stream'(S, write_canonical/2, text_out, N), '$write_canonical'(N, T, write_canonical/2).
-'$write_canonical'(N, T, PI) :- '$write_to'(N, '', 0, PI), '$write_plain'(T, N, 1, no, 0, 0).
+'$write_canonical'(N, T, PI) :-
+    '$write_to'(N, '', 0, PI), '$plain_depth'(T, 0, Max), '$write_plain'(T, N, 1, no, 0, Max).
 
 write_term(T, Options) :- '$text_output'(O, write_term/2), '$write_term'(O, T, Options, write_term/2).
 write_term(S, T, Options) :-
@@ -84,7 +85,8 @@ write_term(S, T, Options) :-
 % The variables of variable_names/1 are written by their names ('$VAR'(Name) for one write).
 '$write_named'(N, T, Names, Q, NV, D, Options) :-
     '$name_vars'(Names),
-    (   '$memberchk_opt'(ignore_ops(true), Options) -> '$write_plain'(T, N, Q, NV, 0, D)
+    (   '$memberchk_opt'(ignore_ops(true), Options)
+    ->  '$plain_depth'(T, D, Max), '$write_plain'(T, N, Q, NV, 0, Max)
     ;   NV == no -> Q1 is Q + 2, '$write_depth'(N, T, Q1, D)
     ;   '$write_depth'(N, T, Q, D)
     ).
@@ -112,8 +114,19 @@ write_term(S, T, Options) :-
     ).
 
 % '$write_plain'(T, Out, Quoted, NumberVars, Depth, MaxDepth): T in functional notation,
-% lists in brackets, {T} in braces; beyond MaxDepth (0: no limit) as "...".
-'$write_plain'(_, O, _, _, Depth, Max) :- Max > 0, Depth > Max, !, '$write'(O, '...', 0).
+% lists in brackets, {T} in braces; beyond MaxDepth (0: no limit) as "...". A cyclic term
+% would be written without end: it stops at depth 10 (or the depth asked, if smaller) as the
+% writer stops it, each list element counting as one level deeper (MaxDepth cyclic(M)).
+'$plain_depth'(T, D, Max) :-
+    (   acyclic_term(T) -> Max = D
+    ;   D > 0, D < 10 -> Max = cyclic(D)
+    ;   Max = cyclic(10)
+    ).
+'$depth_over'(Depth, cyclic(Max)) :- !, Depth > Max.
+'$depth_over'(Depth, Max) :- Max > 0, Depth > Max.
+'$tail_depth'(D, cyclic(_), D1) :- !, D1 is D + 1.
+'$tail_depth'(D, _, D).
+'$write_plain'(_, O, _, _, Depth, Max) :- '$depth_over'(Depth, Max), !, '$write'(O, '...', 0).
 '$write_plain'(T, O, _, _, _, _) :- var(T), !, '$write'(O, T, 0).
 '$write_plain'(T, O, Q, _, _, _) :- atomic(T), !, '$write'(O, T, Q).
 '$write_plain'('$VAR'(K), O, _, yes, _, _) :- integer(K), K >= 0, !, '$write'(O, '$VAR'(K), 0).
@@ -132,10 +145,13 @@ write_term(S, T, Options) :-
     '$write_args'(1, A, T, O, Q, NV, D1, Max),
     '$write'(O, ')', 0).
 '$write_tail'(T, O, _, _, _, _) :- T == [], !, '$write'(O, ']', 0).
-'$write_tail'(T, O, Q, NV, D, Max) :- nonvar(T), T = [H|R], !,
-    '$write'(O, ',', 0),
-    '$write_plain'(H, O, Q, NV, D, Max),
-    '$write_tail'(R, O, Q, NV, D, Max).
+'$write_tail'(T, O, Q, NV, D0, Max) :- nonvar(T), T = [H|R], !,
+    '$tail_depth'(D0, Max, D),
+    (   Max = cyclic(_), '$depth_over'(D, Max) -> '$write'(O, '|...]', 0)
+    ;   '$write'(O, ',', 0),
+        '$write_plain'(H, O, Q, NV, D, Max),
+        '$write_tail'(R, O, Q, NV, D, Max)
+    ).
 '$write_tail'(T, O, Q, NV, D, Max) :-
     '$write'(O, '|', 0), '$write_plain'(T, O, Q, NV, D, Max), '$write'(O, ']', 0).
 '$write_args'(I, A, T, O, Q, NV, D, Max) :-
@@ -154,7 +170,7 @@ write_term(S, T, Options) :-
 '$term_codes'(T, 1, Cs) :-
     swrite(A0, T), '$atom_to_codes'(A0, Cs0),
     '$placeholder_stem'(Cs0, Stem),
-    '$quote_subst'(T, Stem, T1, 0, _, [], Subst),
+    '$quote_subst'(T, argument, Stem, T1, 0, _, [], Subst),
     (   Subst == [] -> Cs = Cs0
     ;   swrite(A1, T1), '$atom_to_codes'(A1, Cs1),
         '$put_back_quoted'(Cs1, Stem, Subst, Cs)
@@ -171,39 +187,62 @@ write_term(S, T, Options) :-
 '$sublist'(S, L) :- '$append'(S, _, L), !.
 '$sublist'(S, [_|L]) :- '$sublist'(S, L).
 
-% '$quote_subst'(T, Stem, T1, K0, K, S0, S): T1 is T with the atoms (and functor names not
-% written as operators) that need quotes replaced by Stem followed by a number; S lists
-% Number-QuotedCodes.
-'$quote_subst'(T, _, T, K, K, S, S) :- var(T), !.
-'$quote_subst'(T, Stem, P, K0, K, S0, S) :- atom(T), !,
-    (   '$needs_quotes'(T) -> '$placeholder'(T, Stem, P, K0, K, S0, S)
+% '$quote_subst'(T, Mode, Stem, T1, K0, K, S0, S): T1 is T with the atoms (and functor names
+% not written as operators) that need quotes replaced by Stem followed by a number; S lists
+% Number-QuotedCodes. Mode is operand where T is the operand of an operator: there the writer
+% brackets an atom that is an operator, (',') say. Such an atom is replaced by the term
+% :-(Placeholder), which the writer brackets in the same places, with the same spaces around,
+% and the whole of "(:-Placeholder)" by the bracketed quoted atom (Number-bracketed(Codes)).
+'$quote_subst'(T, _, _, T, K, K, S, S) :- var(T), !.
+'$quote_subst'(T, Mode, Stem, P, K0, K, S0, S) :- atom(T), !,
+    (   '$needs_quotes'(T)
+    ->  '$quoted_atom_codes'(T, Q0),
+        (   Mode == operand, current_op(_, _, T), current_op(1200, fx, :-)
+        ->  '$append'([0'(|Q0], ")", Q),
+            '$placeholder'(bracketed(Q), Stem, P0, K0, K, S0, S),
+            P = (:- P0)
+        ;   '$placeholder'(Q0, Stem, P, K0, K, S0, S)
+        )
     ;   P = T, K = K0, S = S0
     ).
-'$quote_subst'(T, _, T, K, K, S, S) :- atomic(T), !.
-'$quote_subst'([H|T], Stem, [H1|T1], K0, K, S0, S) :- !,
-    '$quote_subst'(H, Stem, H1, K0, K1, S0, S1),
-    '$quote_subst'(T, Stem, T1, K1, K, S1, S).
-'$quote_subst'(T, Stem, T1, K0, K, S0, S) :-
+'$quote_subst'(T, _, _, T, K, K, S, S) :- atomic(T), !.
+'$quote_subst'([H|T], _, Stem, [H1|T1], K0, K, S0, S) :- !,
+    '$quote_subst'(H, argument, Stem, H1, K0, K1, S0, S1),
+    '$quote_subst'(T, argument, Stem, T1, K1, K, S1, S).
+'$quote_subst'(T, _, Stem, T1, K0, K, S0, S) :-
     T =.. [F|As], functor(T, _, N),
-    (   '$needs_quotes'(F), \+ '$written_as_operator'(F, N)
-    ->  '$placeholder'(F, Stem, F1, K0, K1, S0, S1)
+    (   '$written_as_operator'(F, N) -> Operator = yes ; Operator = no ),
+    (   '$needs_quotes'(F), Operator == no
+    ->  '$quoted_atom_codes'(F, Q),
+        '$placeholder'(Q, Stem, F1, K0, K1, S0, S1)
     ;   F1 = F, K1 = K0, S1 = S0
     ),
-    '$quote_subst'(As, Stem, As1, K1, K, S1, S),
+    (   Operator == yes, F \== '{}' -> Mode = operand ; Mode = argument ),
+    '$quote_subst_args'(As, Mode, Stem, As1, K1, K, S1, S),
     T1 =.. [F1|As1].
-'$placeholder'(A, Stem, P, K0, K, S0, [K0-Q|S0]) :-
+'$quote_subst_args'([], _, _, [], K, K, S, S).
+'$quote_subst_args'([A|As], Mode, Stem, [A1|As1], K0, K, S0, S) :-
+    '$quote_subst'(A, Mode, Stem, A1, K0, K1, S0, S1),
+    '$quote_subst_args'(As, Mode, Stem, As1, K1, K, S1, S).
+'$placeholder'(Q, Stem, P, K0, K, S0, [K0-Q|S0]) :-
     K is K0 + 1,
-    name(K0, Digits), '$append'(Stem, Digits, PCs), name(P, PCs),
-    '$quoted_atom_codes'(A, Q).
+    name(K0, Digits), '$append'(Stem, Digits, PCs), name(P, PCs).
 '$written_as_operator'(F, 2) :- current_op(_, T, F), '$op_class'(T, infix), !.
 '$written_as_operator'(F, 1) :- current_op(_, T, F), \+ '$op_class'(T, infix), !.
 '$written_as_operator'(F, 1) :- F == '{}'.
 
 '$put_back_quoted'([], _, _, []).
+'$put_back_quoted'([0'(, 0':, 0'-|Cs], Stem, Subst, Out) :-
+    '$append'(Stem, Rest0, Cs),
+    '$number_prefix'(Rest0, 0, K, [0')|Rest]),
+    '$memberchk_opt'(K-bracketed(Q), Subst), !,
+    '$append'(Q, Out1, Out),
+    '$put_back_quoted'(Rest, Stem, Subst, Out1).
 '$put_back_quoted'(Cs, Stem, Subst, Out) :-
     '$append'(Stem, Rest0, Cs), !,
     '$number_prefix'(Rest0, 0, K, Rest),
-    '$memberchk_opt'(K-Q, Subst),
+    '$memberchk_opt'(K-Q0, Subst),
+    ( Q0 = bracketed(Q) -> true ; Q = Q0 ),
     '$append'(Q, Out1, Out),
     '$put_back_quoted'(Rest, Stem, Subst, Out1).
 '$put_back_quoted'([C|Cs], Stem, Subst, [C|Out]) :- '$put_back_quoted'(Cs, Stem, Subst, Out).
@@ -212,11 +251,12 @@ write_term(S, T, Options) :-
 '$number_prefix'(Ds, K, K, Ds).
 
 % Quoting follows the writer: letter-digit words starting with a small letter, runs of symbol
-% characters (but not a lone dot), and [], {}, ! and ; are written as they are.
+% characters (but not a lone dot, none holding a backquote or "/*"), and [], {}, ! and ; are
+% written as they are.
 '$needs_quotes'(A) :- '$atom_to_codes'(A, Cs), \+ '$bare_atom'(Cs).
 '$bare_atom'([C|Cs]) :- '$small_letter'(C), !, '$alnum_codes'(Cs).
 '$bare_atom'([0'.]) :- !, fail.
-'$bare_atom'([C|Cs]) :- '$bare_symbol_code'(C), !, '$bare_symbol_codes'(Cs).
+'$bare_atom'([C|Cs]) :- '$bare_symbol_code'(C), !, '$bare_symbol_codes'(Cs), \+ '$sublist'("/*", [C|Cs]).
 '$bare_atom'("[]").
 '$bare_atom'("{}").
 '$bare_atom'("!").
@@ -233,7 +273,7 @@ write_term(S, T, Options) :-
 '$bare_symbol_codes'([]).
 '$bare_symbol_codes'([C|Cs]) :- '$bare_symbol_code'(C), '$bare_symbol_codes'(Cs).
 '$bare_symbol_code'(C) :- C >= 161, C =< 191, !.
-'$bare_symbol_code'(C) :- '$memberchk_opt'(C, "#$&*+-./:<=>?@^~`\\").
+'$bare_symbol_code'(C) :- '$memberchk_opt'(C, "#$&*+-./:<=>?@^~\\").
 
 '$quoted_atom_codes'(A, [39|Q]) :-
     '$atom_to_codes'(A, Cs),

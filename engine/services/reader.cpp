@@ -22,7 +22,6 @@
 #include "services/services_state.h"
 #include "services/stream_slots.h"
 #include "services/tokenizer.h"
-#include "services/writer.h"
 
 namespace {
 
@@ -269,7 +268,8 @@ bool close_parenthesis() {
 bool close_list() {
     if (state.stack.empty()) return false;
     if (state.stack.back().kind == token::open_list) {
-        state.stack.back() = {kind_built, 0, entry_flag::term, nil_atom_cell(), tokenizer.consumed};
+        // A name like any other: [](a) is the compound '[]'(a).
+        state.stack.back() = {token::name, 0, entry_flag::term, nil_atom_cell(), tokenizer.consumed};
         return true;
     }
     reduce(1000);
@@ -302,7 +302,9 @@ term_cell punctuation_atom(const parse_entry& e) {
 bool close_braces() {
     if (state.stack.empty()) return false;
     if (state.stack.back().kind == token::open_curly) {
-        state.stack.back() = {kind_built, 0, entry_flag::term, interned_atom_cell(interned_atom_id::curly_braces), tokenizer.consumed};
+        // A name like any other: {}(a, b) is the compound '{}'(a, b).
+        state.stack.back() = {token::name, 0, entry_flag::term,
+                              interned_atom_cell(interned_atom_id::curly_braces), tokenizer.consumed};
         return true;
     }
     reduce(1300);
@@ -315,6 +317,16 @@ bool close_braces() {
     return true;
 }
 
+// True when a name read now can only be a functor: an opening bracket follows it directly
+// and no term (or postfix operator, which ends one) stands before it that it could follow as
+// an infix or postfix operator.
+bool at_functor() {
+    if (cursor_peek() != '(') return false;
+    if (state.stack.empty()) return true;
+    const parse_entry& top = state.stack.back();
+    return !is_term(top) && !(top.flags & op_type::postfix_mask);
+}
+
 void push_name() {
     const term_cell atom = make_atom_term(tokenizer.text.c_str(), state.target);
     operator_info op;
@@ -322,12 +334,15 @@ void push_name() {
         push_entry(token::name, 0, entry_flag::term, atom);
         return;
     }
+    // Before a functor nothing is reduced: in "X = - is(1, 2)" the prefix minus waits for
+    // is(1, 2), instead of taking part in X = (-) first.
+    const bool functor = at_functor();
     const int binary = op.infix + op.postfix;
     if (op.prefix >= 1 && binary >= 1) {
         const int infix_flags = op.types & op_type::infix_postfix_mask;
         const int prefix_flags = op.types & op_type::prefix_mask;
         if (cursor_peek() == '(') {
-            reduce(binary);
+            if (!functor) reduce(binary);
             push_entry(token::name, binary, infix_flags, atom);
         } else if (state.stack.empty()) {
             push_entry(token::name, op.prefix, prefix_flags, atom);
@@ -341,18 +356,32 @@ void push_name() {
         return;
     }
     const int priority = op.prefix + op.infix + op.postfix;
-    reduce(priority);
+    if (!functor) reduce(priority);
     push_entry(token::name, priority, op.types, atom);
 }
 
-// True when the innermost bracket still open is a list's: a bar there separates the tail.
-bool inside_list() {
+// The kind of the innermost bracket still open, 0 when none is.
+int innermost_open() {
     for (size_t i = state.stack.size(); i-- > 0;) {
         const parse_entry& e = state.stack[i];
-        if (e.kind == token::open_list) return true;
-        if (is_open_paren(e) || e.kind == token::open_curly) return false;
+        if (is_open_paren(e) || e.kind == token::open_list || e.kind == token::open_curly)
+            return e.kind;
     }
-    return false;
+    return 0;
+}
+
+// True when the innermost bracket still open is a list's: a bar there separates the tail.
+bool inside_list() { return innermost_open() == token::open_list; }
+
+// A closing bracket that could not close: unbalanced when the innermost bracket open is none
+// or of another kind, else what it holds does not reduce to a term.
+void closing_failed(int close_kind) {
+    const int open = innermost_open();
+    const bool matches = close_kind == token::close_paren
+                             ? open == token::open_after_layout || open == token::open_direct
+                         : close_kind == token::close_list ? open == token::open_list
+                                                           : open == token::open_curly;
+    set_read_error(matches ? read_error::incomplete_reduction : read_error::unbalanced_bracket);
 }
 
 // Outside a list a bar is the infix operator '|' once op/3 has made it one: (a|b) reads as
@@ -464,14 +493,13 @@ void push_token(int kind) {
             push_entry(kind, 1000, op_type::xfy, 0);
             break;
         case token::close_paren:
-            if (!close_arguments() && !close_parenthesis())
-                set_read_error(read_error::incomplete_reduction);
+            if (!close_arguments() && !close_parenthesis()) closing_failed(kind);
             break;
         case token::close_list:
-            if (!close_list()) set_read_error(read_error::incomplete_reduction);
+            if (!close_list()) closing_failed(kind);
             break;
         case token::close_curly:
-            if (!close_braces()) set_read_error(read_error::incomplete_reduction);
+            if (!close_braces()) closing_failed(kind);
             break;
         default: break;
     }
@@ -479,16 +507,18 @@ void push_token(int kind) {
 
 // --- syntax-error output --------------------------------------------------------------------
 
-void print_missing_operator(const stream_slot& slot, int start_line) {
+// Prints "syntax_error (<cause>) on line N", the clause read so far up to `position` (leading
+// layout left out), a marker line, and the rest of the clause read.
+void print_located_error(const stream_slot& slot, int start_line, const char* cause,
+                         int position_read) {
     const std::string& echo = tokenizer.echo;
-    const size_t position =
-        std::min(echo.size(), static_cast<size_t>(std::max(0, state.stack[state.stack.size() - 2].position)));
+    const size_t position = std::min(echo.size(), static_cast<size_t>(std::max(0, position_read)));
     const size_t consumed =
         std::min(echo.size(), static_cast<size_t>(std::max(0, tokenizer.consumed)));
     int line = start_line;
     for (size_t i = 0; i < position; ++i)
         if (echo[i] == '\n') ++line;
-    std::printf("syntax_error (missing operator?) on line %d", line);
+    std::printf("syntax_error (%s) on line %d", cause, line);
     if (slot.kind == STREAM_INPUT_FD && slot.name != 0)
         std::printf(" in file %s\n", atom_name(slot.name));
     else
@@ -506,61 +536,25 @@ void print_missing_operator(const stream_slot& slot, int start_line) {
     std::printf("\n");
 }
 
-const char* token_text(int kind) {
-    switch (kind) {
-        case token::open_after_layout:
-        case token::open_direct: return "(";
-        case token::close_paren: return ")";
-        case token::open_list: return "[";
-        case token::close_list: return "]";
-        case token::open_curly: return "{";
-        case token::close_curly: return "}";
-        case token::bar: return "|";
-        case token::comma: return ",";
-        case token::end_of_clause: return ".";
-        default: return nullptr;
-    }
-}
-
-void print_stack_dump(machine* m) {
-    static const struct {
-        int bits;
-        const char* name;
-    } names[] = {{op_type::fx, "   fx"},  {op_type::fy, "   fy"},  {op_type::xf, "   xf"},
-                 {op_type::yf, "   yf"},  {op_type::xfx, "  xfx"}, {op_type::yfx, "  yfx"},
-                 {op_type::xfy, "  xfy"}};
-    std::printf("\n\n=====================\n");
-    for (size_t i = state.stack.size(); i-- > 0;) {
-        const parse_entry& e = state.stack[i];
-        std::printf("| %4d:  %04x ", e.priority, e.flags);
-        for (const auto& n : names)
-            if (e.flags & n.bits) std::fputs(n.name, stdout);
-        if ((e.flags & entry_flag::left_term) == entry_flag::left_term)
-            std::fputs("lterm", stdout);
-        else if (e.flags & entry_flag::term)
-            std::fputs(" term", stdout);
-        if (e.flags & entry_flag::delimiter) std::fputs("  del", stdout);
-        std::fputs("   ", stdout);
-        if (const char* text = token_text(e.kind)) {
-            std::fputs(text, stdout);
-        } else {
-            std::string written;
-            write_term_to_string(written, e.term, write_flag::quoted | write_flag::var_names, m);
-            std::fputs(written.c_str(), stdout);
-        }
-        std::fputs("\n", stdout);
-    }
-    std::printf("=====================\n");
+// True when the stack ends in an operator (or a comma) that still waits for its right
+// operand: the clause or bracket closed where a term was expected.
+bool operand_missing() {
+    const parse_entry& top = state.stack.back();
+    if (top.kind == token::comma) return true;
+    if (is_term(top) || top.kind != token::name) return false;
+    return (top.flags & (op_type::infix_mask | op_type::prefix_mask)) != 0;
 }
 
 void report_error(const stream_slot& slot, int start_line, machine* m) {
     if (is_text_slot(slot)) return;
     flush_all_output(m);
-    if (tokenizer.error_code == read_error::incomplete_reduction && state.stack.size() >= 2) {
-        print_missing_operator(slot, start_line);
+    const size_t n = state.stack.size();
+    if (tokenizer.error_code != read_error::incomplete_reduction || n < 2) {
+        print_syntax_error();  // the cause, and the clause up to where it was met
+    } else if (operand_missing()) {
+        print_located_error(slot, start_line, "operand expected", state.stack[n - 1].position);
     } else {
-        print_syntax_error();
-        print_stack_dump(m);
+        print_located_error(slot, start_line, "missing operator?", state.stack[n - 2].position);
     }
     std::fflush(stdout);
 }

@@ -2,8 +2,10 @@
 // the loaded cursor, which refills only when it reaches the end of the buffered data.
 #include "tokenizer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "char_classes.h"
 #include "services_state.h"
@@ -239,8 +241,10 @@ bool take_exponent() {
     return true;
 }
 
+// A literal beyond the range of a double is an error, not infinity.
 int finish_float() {
     tokenizer.float_value = std::strtod(tokenizer.text.c_str(), nullptr);
+    if (std::isinf(tokenizer.float_value)) set_read_error(read_error::float_too_large);
     return token::floating;
 }
 
@@ -386,6 +390,8 @@ const char* read_error_text(int code) {
         case read_error::invalid_character: return "invalid character";
         case read_error::integer_too_large: return "Integer too large";
         case read_error::heap_full: return "Term too large for the heap";
+        case read_error::float_too_large: return "Float too large";
+        case read_error::unbalanced_bracket: return "Unbalanced bracket";
         default: return "?";
     }
 }
@@ -394,6 +400,8 @@ void print_syntax_error() {
     std::string shown = tokenizer.echo;
     if (tokenizer.consumed >= 0 && static_cast<size_t>(tokenizer.consumed) < shown.size())
         shown.resize(tokenizer.consumed);
+    shown.resize(std::strlen(shown.c_str()));  // the end of the input reads as NUL characters
+    if (shown.empty() || shown.back() != '\n') shown.push_back('\n');
     std::printf("syntax_error on line %d: %s\n in: %s", tokenizer.error_line,
                 read_error_text(tokenizer.error_code), shown.c_str());
 }

@@ -31,6 +31,8 @@ constexpr int incomplete_reduction = 6;
 constexpr int invalid_character = 7;
 constexpr int integer_too_large = 8;
 constexpr int heap_full = 9;
+constexpr int float_too_large = 10;
+constexpr int unbalanced_bracket = 11;
 }  // namespace read_error
 
 struct tokenizer_state {
@@ -55,5 +57,6 @@ int next_token();
 void set_read_error(int code);
 // Text of an error code ("?" when unknown).
 const char* read_error_text(int code);
-// Prints the recorded error with the echoed clause text up to the point reached.
+// Prints the recorded error with the echoed clause text up to the point reached, and ends the
+// line.
 void print_syntax_error();

@@ -143,9 +143,10 @@ bool atom_needs_quotes(const char* name) {
     const auto first = static_cast<unsigned char>(name[0]);
     if (first == 0) return true;
     if (is_name_start(first) && all_of_class(name + 1, char_bit::alnum)) return false;
-    // A symbol atom holding "/*" would read as the start of a comment.
+    // A symbol atom holding "/*" would read as the start of a comment; the backquote is no
+    // symbol character for other readers, so an atom holding one is quoted.
     if (all_of_class(name, char_bit::symbol) && std::strcmp(name, ".") != 0 &&
-        std::strstr(name, "/*") == nullptr)
+        std::strstr(name, "/*") == nullptr && std::strchr(name, '`') == nullptr)
         return false;
     for (const char* solo : {"!", ";", "[]", "{}"})
         if (std::strcmp(name, solo) == 0) return false;
@@ -198,33 +199,66 @@ bool is_number(term_cell t) {
     return is_int(t) || (is_ref(t) && is_float_header(*cell_ptr(t)));
 }
 
-// The priority that decides whether an operator's argument needs a space before it.
-// Whether the text of an operand written below priority `max` starts with a number: a number,
-// or an unbracketed infix or postfix operator term whose left operand does (followed a bounded
-// number of levels; a deeper or cyclic chain counts as starting with one, which only costs a
-// canonical form).
-bool text_starts_with_number(term_cell t, int max) {
-    for (int level = 0; level < 64; ++level) {
+// How the text of an operand starts, as far as the token before it cares: a number (after a
+// sign it would read as a negative number), an opening bracket (after a prefix operator it
+// would read as the operator's argument list), or anything else. `unknown` when the chain of
+// left operands is deeper than the walk follows (or cyclic).
+enum class leading_text { plain, number, bracket, unknown };
+
+// Follows the writer down the left operands of `t`, written below priority `max` (`left`: as
+// the left operand of a yfx or yf operator), to the first token of its text. `budget` bounds
+// the levels walked, nested walks for signs included.
+leading_text leading_text_of(term_cell t, int max, bool left, int& budget) {
+    while (budget-- > 0) {
         t = deref(t);
-        if (is_number(t)) return true;
-        if (!is_ref(t) || !is_functor_header(*cell_ptr(t))) return false;
-        const term_cell* args = cell_ptr(t);
+        if (is_number(t)) return leading_text::number;
         operator_info info;
-        if (!lookup_operator(functor_name(args[0]), info)) return false;
-        const uint32_t arity = structure_arity(args[0]);
-        int priority = 0, type = 0;
+        if (is_atom(t))
+            return lookup_operator(atom_cell_name(t), info) ? leading_text::bracket
+                                                            : leading_text::plain;
+        if (!is_ref(t) || !is_functor_header(*cell_ptr(t))) return leading_text::plain;
+        const term_cell* cell = cell_ptr(t);
+        const char* name = functor_name(cell[0]);
+        const uint32_t arity = structure_arity(cell[0]);
+        if (!lookup_operator(name, info) || (arity == 2 && std::strcmp(name, ".") == 0))
+            return leading_text::plain;
         if (arity == 2) {
-            priority = info.infix;
-            type = infix_type(info.types);
-        } else if (arity == 1 && !(unary_type(info.types) & op_type::prefix_mask)) {
-            priority = info.postfix;
-            type = unary_type(info.types);
+            const int type = infix_type(info.types);
+            const int priority = info.infix;
+            if (type == 0 || priority == 0) return leading_text::plain;
+            if (max <= priority || (left && type == op_type::xfy && priority + 1 == max))
+                return leading_text::bracket;
+            max = type == op_type::yfx ? priority + 1 : priority;
+            left = type == op_type::yfx;
+        } else if (arity == 1) {
+            const int type = unary_type(info.types);
+            if ((type & op_type::prefix_mask) && info.prefix != 0) {
+                const int priority = info.prefix;
+                if (is_sign(name)) {
+                    const int arg_max = type == op_type::fy ? priority + 1 : priority;
+                    const leading_text inner = leading_text_of(cell[1], arg_max, left, budget);
+                    if (inner == leading_text::number || inner == leading_text::unknown)
+                        return leading_text::plain;  // written in canonical form
+                }
+                const bool parens =
+                    max <= priority || (left && type == op_type::fy && priority + 1 == max);
+                return parens ? leading_text::bracket : leading_text::plain;
+            }
+            if (!(type & op_type::postfix_mask) || info.postfix == 0) return leading_text::plain;
+            if (max <= info.postfix) return leading_text::bracket;
+            max = type == op_type::yf ? info.postfix + 1 : info.postfix;
+            left = left || type == op_type::yf;
+        } else {
+            return leading_text::plain;
         }
-        if (priority == 0 || priority >= max) return false;  // none, or bracketed
-        max = (type == op_type::yfx || type == op_type::yf) ? priority + 1 : priority;
-        t = args[1];
+        t = cell[1];
     }
-    return true;
+    return leading_text::unknown;
+}
+
+leading_text leading_text_of(term_cell t, int max, int flags) {
+    int budget = 64;
+    return leading_text_of(t, max, (flags & write_flag::left_operand) != 0, budget);
 }
 
 int operand_priority(term_cell arg) {
@@ -423,7 +457,11 @@ void term_writer::write_prefix(const char* name, int priority, int type, term_ce
     }
     write_atom_text(name, flags);
     const int arg_max = type == op_type::fy ? priority + 1 : priority;
-    if (operand_priority(arg) >= arg_max) {
+    // A bracket right after the operator's name would read as its argument list: -(1+2)^2 is
+    // (-(1+2))^2, so - (1+2)^2 is written.
+    const leading_text operand = leading_text_of(arg, arg_max, flags);
+    if (operand_priority(arg) >= arg_max || operand == leading_text::bracket ||
+        operand == leading_text::unknown) {
         put(' ');
         class_ = punctuation;
     }
@@ -459,9 +497,11 @@ bool term_writer::write_operator_form(const char* name, const term_cell* args, u
     const int type = unary_type(info.types);
     // A sign applied to a number, or to an operand whose text starts with one, is written in
     // canonical form: "-1" or "- 1" would read back as the number -1, so "-1^2" as (-1)^2.
-    if (is_sign(name) && info.prefix != 0 &&
-        text_starts_with_number(args[0], (type & op_type::fy) ? info.prefix + 1 : info.prefix))
-        return false;
+    if (is_sign(name) && info.prefix != 0) {
+        const leading_text operand =
+            leading_text_of(args[0], type == op_type::fy ? info.prefix + 1 : info.prefix, flags);
+        if (operand == leading_text::number || operand == leading_text::unknown) return false;
+    }
     if ((type & op_type::prefix_mask) && info.prefix != 0) {
         write_prefix(name, info.prefix, type, args[0], flags, max, depth);
         return true;

@@ -85,6 +85,23 @@ TEST_F(reader_writer_test, RoundTrips) {
         {"-(-1).", "-(-1)"},
         {"f(- (1), - a).", "f(-(1),-a)"},
         {"a:b:c.", "a:b:c"},
+        // A bracket right after a prefix operator would read as its argument list.
+        {"-((1 + 2) ^ 2).", "- (1+2)^2"},
+        {"\\+ ((a, b) == c).", "\\+ (a,b)==c"},
+        {"\\+ ((-) = a).", "\\+ (-)=a"},
+        {"\\+ ((a &) = b).", "\\+ (a&)=b"},
+        {"- ((a &) * b).", "- (a&)*b"},
+        {"- (- a ^ 2).", "- (-a^2)"},
+        {"\\+ - (1 + 2).", "\\+ - (1+2)"},
+        // Functors after a prefix operator, and the empty brackets as functors.
+        {"a = - is(1, 2).", "a= - (1 is 2)"},
+        {"- =(a, b).", "- (a=b)"},
+        {"{}(a, b).", "{}(a,b)"},
+        {"[](a).", "[](a)"},
+        {"f([], {}, [ ], { }).", "f([],{},[],{})"},
+        {"'`'.", "'`'"},
+        {"'`+'.", "'`+'"},
+        {"'+'.", "+"},
     };
     for (const auto& c : cases) EXPECT_EQ(reread(c.text), c.expected) << c.text;
 }
@@ -202,10 +219,40 @@ TEST_F(reader_writer_test, SyntaxErrorsAreReportedAndSkipped) {
     EXPECT_NE(messages.find("<somewhere here>"), std::string::npos);
 }
 
-TEST_F(reader_writer_test, StackDumpShowsEntries) {
-    const std::string messages = read_messages("foo(a");
-    EXPECT_NE(messages.find("====================="), std::string::npos) << messages;
-    EXPECT_NE(messages.find("| 1300:  0100   del   ("), std::string::npos) << messages;
+// The message names the cause and shows the clause read; the parse stack is not shown.
+TEST_F(reader_writer_test, SyntaxErrorsShowTheMessageOnly) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"foo(a", "syntax_error on line 1: Unexpected eof\n in: foo(a\n"},
+        {"p('abc).", "syntax_error on line 1: Missing quote\n in: p('abc).\n"},
+        {"p(268435455).", "syntax_error on line 1: Integer too large\n in: p(268435455).\n"},
+        {"q(1.0e400).", "syntax_error on line 1: Float too large\n in: q(1.0e400).\n"},
+        {"X = .", "syntax_error (operand expected) on line 1 in file pipe\nX =\n<somewhere here>\n   "
+                  " .\n"},
+        {"f(a, ).", "syntax_error (operand expected) on line 1 in file pipe\nf(a,\n<somewhere "
+                    "here>\n     ).\n"},
+        {"f ) .", "syntax_error on line 1: Unbalanced bracket\n in: f ) .\n"},
+        {"[a, b).", "syntax_error on line 1: Unbalanced bracket\n in: [a, b).\n"},
+        {"{a].", "syntax_error on line 1: Unbalanced bracket\n in: {a].\n"},
+    };
+    for (const auto& c : cases) {
+        term_cell t = 1;
+        EXPECT_EQ(read_messages(c.text, &t), c.message) << c.text;
+        EXPECT_EQ(t, 0u) << c.text;
+    }
+}
+
+// Beyond the range of a double a float literal is an error; below it, it reads as 0.0.
+TEST_F(reader_writer_test, FloatLiteralsOutOfRange) {
+    for (const char* text : {"1.0e400.", "- 1.0e400.", "1e309.", "f(123456789.0e301)."}) {
+        term_cell t = 1;
+        read_messages(text, &t);
+        EXPECT_EQ(t, 0u) << text;
+    }
+    EXPECT_EQ(reread("1.0e-400 ."), "0.0");
+    EXPECT_EQ(reread("1.7976931348623157e308 ."), "1.7976931348623157e+308");
 }
 
 TEST_F(reader_writer_test, ReaderStopsAtTheHeapEndWhenNoLargerHeapCanBeHad) {

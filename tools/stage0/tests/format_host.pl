@@ -18,6 +18,8 @@ wanted('$format'). wanted('$format_codes'). wanted('$append').
 '$write'(_, T, 1) :- writeq(T).
 '$put_code'(_, C, _) :- put_char(C).
 swrite(A, T) :- format(atom(A), '~w', [T]).
+'$term_codes'(T, 0, Cs) :- format(codes(Cs), '~w', [T]).
+'$term_codes'(T, 1, Cs) :- format(codes(Cs), '~q', [T]).
 % C's printf of a float (~Ne, ~Nf, ~Ng of the host are that).
 io_utils(Op, K-A, T) :- nth0(Op, [_, _, _, e, f, g], C), format(atom(F), '~~~d~a', [K, C]), X is float(A), format(atom(T), F, [X]).
 '$proper_list'(L) :- is_list(L).
@@ -36,6 +38,7 @@ case('~t~w~t~8|.', [ab], '   ab   .').
 case('~w~t~5+~w~t~5+|', [a, b], 'a    b    |').
 case('~*c~i~w', [3, 0'., skipped, x], '...x').
 case('~p', [[1, 'B']], '[1,\'B\']').
+case('~q~t~6|x~p~t~13|y', ['A', 'b c'], '\'A\'   x\'b c\' y').
 case("codes ~w", [x], 'codes x').
 
 bad('~w ~w', [a], format('not enough arguments', '~w')).

@@ -30,6 +30,39 @@ text_case(written(writeq(1 - -1), T), [T = '1- -1']).
 text_case(written(writeq(a - (b - c)), T), [T = 'a-(b-c)']).
 text_case(written(writeq((a - b) - c), T), [T = 'a-b-c']).
 text_case(written(writeq(f(',', '|', ;)), T), [T = 'f(\',\',\'|\',;)']).
+% A prefix operator whose operand's text starts with a bracket is followed by a space: -(1+2)^2
+% would read as (-(1+2))^2, \+(a,b)==c as \+(a,b) compared with c.
+text_case(written(writeq(-((1 + 2) ^ 2)), T), [T = '- (1+2)^2']).
+text_case(written(print(-((1 + 2) ^ 2)), T), [T = '- (1+2)^2']).
+text_case(written(writeq(\+ ((a, b) == c)), T), [T = '\\+ (a,b)==c']).
+text_case(written(writeq(- ((- a) ^ 2)), T), [T = '- (-a)^2']).
+text_case(written(writeq(- ((-) ^ 2)), T), [T = '- (-)^2']).
+text_case((written(writeq(-((1 + 2) ^ 2)), T), atom_concat(T, ' .', Text), read_from(Text, E, []), X is E),
+          [X = -9]).
+text_case(written(portray_clause((f(A, B) :- B is -((A + 1) ^ 2))), T), [T = 'f(A,B) :-\n    B is- (A+1)^2.\n']).
+% portray_clause/1 brackets a body goal whose operator binds more loosely than the comma.
+text_case(written(portray_clause((p :- dynamic(foo/1), (a :- b), q)), T),
+          [T = 'p :-\n    (dynamic foo/1),\n    (a:-b),\n    q.\n']).
+text_case((assertz((lq(X) :- X is -((X + 1) ^ 2), \+ ((a, b) == c), dynamic(x/1))), written(listing(lq/1), T)),
+          [T = ':- dynamic lq/1.\n\nlq(A) :-\n    A is- (A+1)^2,\n    \\+ (a,b)==c,\n    (dynamic x/1).\n\n']).
+text_case(written(portray_clause((p :- ((x :- y) -> c ; d))), T),
+          [T = 'p :-\n    (   (x:-y)\n    ->  c\n    ;   d\n    ).\n']).
+% '{}'(a, b) and '[]'(a) are written {}(a,b) and [](a), and read back.
+text_case(written(writeq(f('{}'(a, b), '[]'(a), {}, [])), T), [T = 'f({}(a,b),[](a),{},[])']).
+text_case(read_from('f({}(a, b), [](a), {}, [], {x}).', T, []), [T = f('{}'(a, b), '[]'(a), '{}', [], {x})]).
+text_case(term_to_atom(T, '[](a, {}(b))'), [T = '[]'(a, '{}'(b))]).
+% The backquote is quoted.
+text_case(written(writeq(f('`', '`+')), T), [T = 'f(\'`\',\'`+\')']).
+text_case(term_to_atom('`', A), [A = '\'`\'']).
+% The quoted text of format/2 and term_to_atom/2 brackets an operator atom that needs quotes
+% as an operand, and keeps "/*" quoted.
+text_case(term_to_atom(:-((',') < a), A), [A = ':- (\',\')<a']).
+text_case(format(atom(A), '~q', [f('/*', (',') = a, - (','))]), [A = 'f(\'/*\',(\',\')=a,- (\',\'))']).
+% write_canonical/1 and write_term/2 without operators stop a cyclic term at a depth.
+text_case((X = f(X), written(write_canonical(X), T)), [T = 'f(f(f(f(f(f(f(f(f(f(f(...)))))))))))']).
+text_case((L = [a|L], written(write_canonical(L), T)), [T = '[a,a,a,a,a,a,a,a,a,a|...]']).
+text_case((L = [a|L], written(write_term(g(L), [ignore_ops(true), max_depth(3)]), T)), [T = 'g([a,a|...])']).
+text_case(written(write_term([1, 2, 3, 4], [ignore_ops(true), max_depth(2)]), T), [T = '[1,2,3,4]']).
 text_case(written(writeq({a, b}), T), [T = '{a,b}']).
 text_case(written(writeq('$VAR'(1)), T), [T = 'B']).
 text_case(written(print(f('A')), T), [T = 'f(\'A\')']).
@@ -80,6 +113,11 @@ text_case(format(atom(_), "~w", []), error(format('not enough arguments', '~w'))
 text_case(format(codes(C), "ab", []), [C = "ab"]).
 text_case(format(codes(C, T), "ab", []), [C = [0'a, 0'b|T]]).
 text_case(format(chars(C), "~q", [f('A')]), [C = [f, '(', '\'', 'A', '\'', ')']]).
+% A column stop measures ~q and ~p text as written, quotes included.
+text_case(written(format('~q~t~10|x~n', ['A']), T), [T = '\'A\'       x\n']).
+text_case(written(format('~p~t~10|x~w~t~20|y', ['a b', 'C']), T), [T = '\'a b\'     xC        y']).
+text_case(format(atom(A), '~q~t~10|x', ['A']), [A = '\'A\'       x']).
+text_case(written(format('~w ~q~t~a~n', [f(x), 'A', b]), T), [T = 'f(x) \'A\'b\n']).
 
 text_case(read_from('foo(X, Y, X).', T, []), [T = foo(A, _, A)]).
 text_case(read_from('f(X, _Y, _, X).', _, [variable_names(V)]), [V = ['X' = _, '_Y' = _]]).
@@ -111,6 +149,21 @@ text_case(read_from('(a|b).', _, []), error(syntax_error(_))).
 text_case(op(700, xfx, '|'), error(permission_error(create, operator, '|'))).
 text_case(op(1100, fy, '|'), error(permission_error(create, operator, '|'))).
 text_case(read_from('f((a :- b)).', T, []), [T = f((a :- b))]).
+% An operator atom written as a functor after a prefix operator is a compound.
+text_case(read_from('X = - is(1, 2).', T, []), [T = (_ = -(is(1, 2)))]).
+text_case(read_from('X = - =(1, 2).', T, []), [T = (_ = -(=(1, 2)))]).
+text_case(read_from('f(- mod(a), \\+ is(b)).', T, []), [T = f(-(mod(a)), \+(is(b)))]).
+% A float beyond the range of a double is a syntax error; one below it reads as 0.0.
+text_case(read_from('X = 1.0e400.', _, []), error(syntax_error(_))).
+text_case(number_codes(_, "1.0e400"), error(syntax_error(_))).
+text_case(atom_number('1.0e400', _), fail).
+text_case(read_from('1.0e-400.', T, []), [T = 0.0]).
+% The reader names the cause of an error and shows no more than the message.
+text_case(read_from('X = .', _, []), error(syntax_error(_))).
+text_case(read_from('f(a, ).', _, []), error(syntax_error(_))).
+text_case(read_from('p(268435455).', _, []), error(syntax_error(_))).
+text_case(read_from('p(\'abc).', _, []), error(syntax_error(_))).
+text_case(read_from('p(a', _, []), error(syntax_error(_))).
 text_case(read_from('0x1F + 0''a.', T, []), [T = 31 + 97]).
 text_case(read_from('1.5e3.', T, []), [T = 1500.0]).
 text_case(read_from('', T, []), [T = end_of_file]).
