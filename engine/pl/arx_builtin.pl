@@ -1150,15 +1150,30 @@ consult(Files) :- '$consult_list'(Files).
 '$source_file'(F, _, _) :-
     '$unset_variable'(F, V), !, throw(error(existence_error(environment_variable, V), consult/1)).
 '$source_file'(F, Path, Kind) :-
-    absolute_file_name(F, Abs),
+    (   '$beside_loading_file'(F, Near), '$source_candidate'(Near, Path, Kind) -> true
+    ;   absolute_file_name(F, Abs), '$source_candidate'(Abs, Path, Kind) -> true
+    ;   throw(error(existence_error(source_sink, F), consult/1))
+    ).
+'$source_candidate'(Abs, Path, Kind) :-
     name(Abs, Codes),
     (   '$append'(_, ".pl", Codes), file_exists(Abs) -> Path = Abs, Kind = pl
     ;   '$append'(_, ".w", Codes), file_exists(Abs) -> Path = Abs, Kind = w
     ;   atom_concat_ggf(Abs, '.pl', P), file_exists(P) -> Path = P, Kind = pl
     ;   atom_concat_ggf(Abs, '.w', P), file_exists(P) -> Path = P, Kind = w
     ;   file_exists(Abs) -> Path = Abs, Kind = pl
-    ;   throw(error(existence_error(source_sink, F), consult/1))
     ).
+% '$beside_loading_file'(F, Near): while a file is being loaded, a relative name F names Near
+% in that file's folder (tried before the working directory, so that a file finds its
+% siblings wherever plurn runs). Fails at the top level and for an absolute name.
+'$beside_loading_file'(F, Near) :-
+    nb_getval('$file_loading', Loading), Loading \== none, Loading \== user,
+    make_absolute_file_name(F, Expanded),
+    name(Expanded, Codes),
+    Codes \= [0'/|_],
+    name(Loading, LoadingCodes),
+    '$append'(Folder, [0'/|Base], LoadingCodes), \+ '$member'(0'/, Base), !,
+    '$append'(Folder, [0'/|Codes], NearCodes),
+    atom_codes(Near, NearCodes).
 '$compiled_file'(w, W, W, none).
 '$compiled_file'(pl, Src, Code, Ran) :-
     name(Src, Codes),
