@@ -1338,9 +1338,17 @@ X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
 '$image_evaluable'(asin, 1). '$image_evaluable'(acos, 1). '$image_evaluable'(atan, 1).
 
 '$image_eval'(float, [X], V) :- V is X + 0.0.
-'$image_eval'(floor, [X], V) :- ( integer(X) -> V = X ; V is -ceiling(-X) ).
+% floor and truncate of a float in range: // truncates a float operand toward zero.
+'$image_eval'(floor, [X], V) :-
+    (   integer(X) -> V = X
+    ;   '$fits_int'(floor, X) -> T is X // 1, ( T > X -> V is T - 1 ; V = T )
+    ;   '$to_int_formal'(X, F), throw(error(F, context(floor/1, _)))
+    ).
 '$image_eval'(truncate, [X], V) :-
-    (   integer(X) -> V = X ; X >= 0 -> V is -ceiling(-X) ; V is ceiling(X) ).
+    (   integer(X) -> V = X
+    ;   '$fits_int'(truncate, X) -> V is X // 1
+    ;   '$to_int_formal'(X, F), throw(error(F, context(truncate/1, _)))
+    ).
 '$image_eval'(sign, [X], V) :-
     (   integer(X) -> ( X > 0 -> V = 1 ; X < 0 -> V = -1 ; V = 0 )
     ;   X > 0 -> V = 1.0 ; X < 0 -> V = -1.0 ; V = 0.0
@@ -1379,6 +1387,16 @@ X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
     (   Y =:= 0 -> throw(error(evaluation_error(zero_divisor), Op/2)) ; true ).
 '$int_operand'(_, X) :- integer(X), !.
 '$int_operand'(Op, X) :- throw(error(type_error(integer, X), Op/2)).
+
+% '$fits_int'(Op, X): Op of the float X (floor, truncate, ceiling, round half up) is one of
+% the engine's (28-bit) integers. '$to_int_formal'(X, F): the error when it is not: the
+% integer part is too large, or X is not a number (NaN).
+'$fits_int'(floor, X) :- X >= -134217728.0, X < 134217728.0.
+'$fits_int'(truncate, X) :- X > -134217729.0, X < 134217728.0.
+'$fits_int'(ceiling, X) :- X > -134217729.0, X =< 134217727.0.
+'$fits_int'(round, X) :- X >= -134217728.5, X < 134217727.5.
+'$to_int_formal'(X, F) :-
+    (   X =:= X -> F = evaluation_error(int_overflow) ; F = evaluation_error(undefined) ).
 
 % Integer powers: a negative exponent leaves integers only for a base of 1 or -1.
 '$int_power'(X, Y, V) :- Y >= 0, !, V is X ** Y.
@@ -1576,6 +1594,9 @@ error_builtin_arith4(X, Op, N, A) :-
 '$op_formal'(Op, [_, R], evaluation_error(zero_divisor)) :- '$division'(Op), R > -1, R < 1, !.
 '$op_formal'(**, [0, R], evaluation_error(zero_divisor)) :- integer(R), R < 0, !.
 '$op_formal'(log, [X], evaluation_error(undefined)) :- X < 0, !.
+'$op_formal'(Op, [X], F) :-
+    ( Op == round ; Op == ceiling ), float(X), \+ '$fits_int'(Op, X), !,
+    '$to_int_formal'(X, F).
 '$op_formal'(Op, _, none) :- '$evaluable_op'(Op), !.
 '$op_formal'(_, _, evaluation_error(undefined)).
 
