@@ -1626,7 +1626,8 @@ error_builtin_arith4(X, Op, N, A) :-
 % ---------------------------------------------------------------------------------------------
 % Events. deal_with_sigint(G): an interrupt, acted on at a heap test; G is the goal that was
 % about to run. On a terminal one key answers at once; otherwise the answer is the first
-% character of a line of the standard input (slot 2). h and any key that names no action list
+% character of the menu's own line of the standard input, the next whole line after what was
+% already typed (which the interrupted run reads on). h and any key that names no action list
 % the actions and ask again; at the end of the input the run is aborted.
 
 deal_with_sigint(G) :-
@@ -1639,14 +1640,11 @@ deal_with_sigint(G) :-
 
 '$interrupt_answer'(C) :-
     (   '$single_key'(C) -> '$interrupt_echo'(C)
-    ;   io_misc(3, 2, C), '$skip_line'(C)
+    ;   '$line_answer'(C)
     ).
 '$interrupt_echo'(C) :-
     (   C >= 32, C < 127 -> name(K, [C]), '$write'(1, K, 0) ; true ),
     '$write'(1, '\n', 0).
-
-'$skip_line'(C) :- ( C =:= -1 ; C =:= 10 ), !.
-'$skip_line'(_) :- io_misc(3, 2, C), '$skip_line'(C).
 
 '$interrupt_action'(0'c). '$interrupt_action'(0'a). '$interrupt_action'(0'e).
 '$interrupt_action'(0't). '$interrupt_action'(-1).
