@@ -1,4 +1,5 @@
-# plurn's option errors: each writes its message and the usage text on standard error.
+# plurn's option errors: each writes its message and the usage text on standard error, runs
+# nothing and ends with status 2 (-H, which asks for the usage, with 0).
 # Arguments: plurn zefo probe-library fixtures
 plurn=$1
 . "$(dirname "$0")/check.sh"
@@ -16,18 +17,30 @@ while IFS='|' read -r arguments expected message; do
     expect_out "$arguments" ""
 done <<'TABLE'
 -H|0|-cN : N = bytes for choicepoints
--habc|0|wrong argument!
--h0|0|wrong argument!
--s|0|wrong argument!
--s100|0|hash-size is dynamic now
--p|0|Permanent heap is now integrated in normal heap!
---banner|0|--banner is not valid anymore,it is replaced by --nobanner
---nox|0|invalid option!
---xyz|0|invalid option!
---arx_home|0|--arx_home option without directoryinvalid option!
+-habc|2|wrong argument!
+-h0|2|wrong argument!
+-s|2|wrong argument!
+-s100|2|hash-size is dynamic now
+-p|2|Permanent heap is now integrated in normal heap!
+--banner|2|--banner is not valid anymore,it is replaced by --nobanner
+--nox|2|invalid option!
+--xyz|2|invalid option!
+--bogus|2|invalid option!
+--arx_home|2|--arx_home option without directoryinvalid option!
 -f|2|option -f needs a boot file name
 -g|2|option -g needs a goal name
 TABLE
+
+# An unknown option before or after a file: the file is not consulted, its directive does not
+# run, nor does the top level.
+printf ':- write(ran), nl.\n' >"$work/says.pl"
+for arguments in "--bogus $work/says.pl" "$work/says.pl --bogus"; do
+    # shellcheck disable=SC2086
+    run -- "$plurn" --batch $arguments
+    expect_status "$arguments" 2
+    expect_out "$arguments" ""
+    [ ! -e "$work/says.w" ] || fail "$arguments: says.pl compiled"
+done
 
 run -- "$plurn" -H
 [ "$(printf '%s\n' "$err" | head -1)" = "$usage_first" ] || fail "-H: usage text first"

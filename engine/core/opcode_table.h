@@ -76,8 +76,9 @@ constexpr int last_builtin_row()
     return -1;
 }
 // True when the file-only rows form one run, the built-in rows form one run up to the row
-// before end_clauses, and every row after the file-only run is a built-in instruction. The code
-// file format fixes the numbers up to the file-only run, so later instructions follow it.
+// before end_clauses, and every row after the file-only run is an instruction (a built-in or
+// not). The code file format fixes the numbers up to the file-only run, so later instructions
+// follow it.
 constexpr bool rows_grouped()
 {
     const int first_file_only = first_file_only_row(), last_file_only = last_file_only_row();
@@ -88,7 +89,7 @@ constexpr bool rows_grouped()
         if (!is_builtin_row(k))
             return false;
     for (int k = last_file_only + 1; k < row_count; ++k)
-        if (!is_builtin_row(k))
+        if (rows[k].words == 0)
             return false;
     return true;
 }
@@ -98,7 +99,7 @@ static_assert(opcode_list_facts::first_misnumbered_row() == -1,
               "opcode_list.inc: a row's number is not its position in the list");
 static_assert(opcode_list_facts::rows_grouped(),
               "opcode_list.inc: the built-in rows must be consecutive up to end_clauses, the file-only "
-              "rows one run, and the rows after them built-in instructions");
+              "rows one run, and the rows after them instructions");
 
 constexpr int OPCODE_COUNT = opcode_list_facts::row_count;
 constexpr int FIRST_FILE_ONLY_OPCODE = opcode_list_facts::first_file_only_row();

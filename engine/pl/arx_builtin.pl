@@ -1153,15 +1153,30 @@ consult(Files) :- '$consult_list'(Files).
 '$source_file'(F, _, _) :-
     '$unset_variable'(F, V), !, throw(error(existence_error(environment_variable, V), consult/1)).
 '$source_file'(F, Path, Kind) :-
-    absolute_file_name(F, Abs),
+    (   '$beside_loading_file'(F, Near), '$source_candidate'(Near, Path, Kind) -> true
+    ;   absolute_file_name(F, Abs), '$source_candidate'(Abs, Path, Kind) -> true
+    ;   throw(error(existence_error(source_sink, F), consult/1))
+    ).
+'$source_candidate'(Abs, Path, Kind) :-
     name(Abs, Codes),
     (   '$append'(_, ".pl", Codes), file_exists(Abs) -> Path = Abs, Kind = pl
     ;   '$append'(_, ".w", Codes), file_exists(Abs) -> Path = Abs, Kind = w
     ;   atom_concat_ggf(Abs, '.pl', P), file_exists(P) -> Path = P, Kind = pl
     ;   atom_concat_ggf(Abs, '.w', P), file_exists(P) -> Path = P, Kind = w
     ;   file_exists(Abs) -> Path = Abs, Kind = pl
-    ;   throw(error(existence_error(source_sink, F), consult/1))
     ).
+% '$beside_loading_file'(F, Near): while a file is being loaded, a relative name F names Near
+% in that file's folder (tried before the working directory, so that a file finds its
+% siblings wherever plurn runs). Fails at the top level and for an absolute name.
+'$beside_loading_file'(F, Near) :-
+    nb_getval('$file_loading', Loading), Loading \== none, Loading \== user,
+    make_absolute_file_name(F, Expanded),
+    name(Expanded, Codes),
+    Codes \= [0'/|_],
+    name(Loading, LoadingCodes),
+    '$append'(Folder, [0'/|Base], LoadingCodes), \+ '$member'(0'/, Base), !,
+    '$append'(Folder, [0'/|Codes], NearCodes),
+    atom_codes(Near, NearCodes).
 '$compiled_file'(w, W, W, none).
 '$compiled_file'(pl, Src, Code, Ran) :-
     name(Src, Codes),
@@ -1326,9 +1341,17 @@ X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
 '$image_evaluable'(asin, 1). '$image_evaluable'(acos, 1). '$image_evaluable'(atan, 1).
 
 '$image_eval'(float, [X], V) :- V is X + 0.0.
-'$image_eval'(floor, [X], V) :- ( integer(X) -> V = X ; V is -ceiling(-X) ).
+% floor and truncate of a float in range: // truncates a float operand toward zero.
+'$image_eval'(floor, [X], V) :-
+    (   integer(X) -> V = X
+    ;   '$fits_int'(floor, X) -> T is X // 1, ( T > X -> V is T - 1 ; V = T )
+    ;   '$to_int_formal'(X, F), throw(error(F, context(floor/1, _)))
+    ).
 '$image_eval'(truncate, [X], V) :-
-    (   integer(X) -> V = X ; X >= 0 -> V is -ceiling(-X) ; V is ceiling(X) ).
+    (   integer(X) -> V = X
+    ;   '$fits_int'(truncate, X) -> V is X // 1
+    ;   '$to_int_formal'(X, F), throw(error(F, context(truncate/1, _)))
+    ).
 '$image_eval'(sign, [X], V) :-
     (   integer(X) -> ( X > 0 -> V = 1 ; X < 0 -> V = -1 ; V = 0 )
     ;   X > 0 -> V = 1.0 ; X < 0 -> V = -1.0 ; V = 0.0
@@ -1367,6 +1390,16 @@ X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
     (   Y =:= 0 -> throw(error(evaluation_error(zero_divisor), Op/2)) ; true ).
 '$int_operand'(_, X) :- integer(X), !.
 '$int_operand'(Op, X) :- throw(error(type_error(integer, X), Op/2)).
+
+% '$fits_int'(Op, X): Op of the float X (floor, truncate, ceiling, round half up) is one of
+% the engine's (28-bit) integers. '$to_int_formal'(X, F): the error when it is not: the
+% integer part is too large, or X is not a number (NaN).
+'$fits_int'(floor, X) :- X >= -134217728.0, X < 134217728.0.
+'$fits_int'(truncate, X) :- X > -134217729.0, X < 134217728.0.
+'$fits_int'(ceiling, X) :- X > -134217729.0, X =< 134217727.0.
+'$fits_int'(round, X) :- X >= -134217728.5, X < 134217727.5.
+'$to_int_formal'(X, F) :-
+    (   X =:= X -> F = evaluation_error(int_overflow) ; F = evaluation_error(undefined) ).
 
 % Integer powers: a negative exponent leaves integers only for a base of 1 or -1.
 '$int_power'(X, Y, V) :- Y >= 0, !, V is X ** Y.
@@ -1564,6 +1597,9 @@ error_builtin_arith4(X, Op, N, A) :-
 '$op_formal'(Op, [_, R], evaluation_error(zero_divisor)) :- '$division'(Op), R > -1, R < 1, !.
 '$op_formal'(**, [0, R], evaluation_error(zero_divisor)) :- integer(R), R < 0, !.
 '$op_formal'(log, [X], evaluation_error(undefined)) :- X < 0, !.
+'$op_formal'(Op, [X], F) :-
+    ( Op == round ; Op == ceiling ), float(X), \+ '$fits_int'(Op, X), !,
+    '$to_int_formal'(X, F).
 '$op_formal'(Op, _, none) :- '$evaluable_op'(Op), !.
 '$op_formal'(_, _, evaluation_error(undefined)).
 
@@ -1593,7 +1629,8 @@ error_builtin_arith4(X, Op, N, A) :-
 % ---------------------------------------------------------------------------------------------
 % Events. deal_with_sigint(G): an interrupt, acted on at a heap test; G is the goal that was
 % about to run. On a terminal one key answers at once; otherwise the answer is the first
-% character of a line of the standard input (slot 2). h and any key that names no action list
+% character of the menu's own line of the standard input, the next whole line after what was
+% already typed (which the interrupted run reads on). h and any key that names no action list
 % the actions and ask again; at the end of the input the run is aborted.
 
 deal_with_sigint(G) :-
@@ -1606,14 +1643,11 @@ deal_with_sigint(G) :-
 
 '$interrupt_answer'(C) :-
     (   '$single_key'(C) -> '$interrupt_echo'(C)
-    ;   io_misc(3, 2, C), '$skip_line'(C)
+    ;   '$line_answer'(C)
     ).
 '$interrupt_echo'(C) :-
     (   C >= 32, C < 127 -> name(K, [C]), '$write'(1, K, 0) ; true ),
     '$write'(1, '\n', 0).
-
-'$skip_line'(C) :- ( C =:= -1 ; C =:= 10 ), !.
-'$skip_line'(_) :- io_misc(3, 2, C), '$skip_line'(C).
 
 '$interrupt_action'(0'c). '$interrupt_action'(0'a). '$interrupt_action'(0'e).
 '$interrupt_action'(0't). '$interrupt_action'(-1).

@@ -18,8 +18,14 @@ toplevel :-
     ( '$flush'(0) -> true ; true ),
     (   vread(Query, Names)
     ->  '$tl_query'(Query, Names)
-    ;   true
+    ;   '$tl_take_end'
     ).
+
+% A query cut short by the end of the input (Ctrl-D inside a quoted atom, which leaves that
+% end unread) has been reported; the end is taken here, so that the next read asks the input
+% again: a terminal for the next query, a pipe meeting its end.
+'$tl_take_end' :-
+    (   stream_property(2, end_of_stream(at)) -> get_code(2, _) ; true ).
 
 '$tl_query'(Query, _) :- Query == end_of_file, !, halt.
 '$tl_query'(Query, Names) :-

@@ -2504,8 +2504,7 @@ binary_code(+, A, B, Alloc, R, St0, St, C0, C) :-
     ;   two_regs(add, A, B, Alloc, R, St0, St, C0, C)
     ).
 binary_code(-, A, B, Alloc, R, St0, St, C0, C) :-
-    (   int32(B), NB is -B, int32(NB)
-    ->  value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(add_integer, [R, S, NB])|C]
+    (   int32(B) -> value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(sub_integer, [R, S, B])|C]
     ;   int32(A) -> value_reg(B, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(integer_sub, [R, A, S])|C]
     ;   float(B) -> NB is -B, value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(add_float, [R, S, f(NB)])|C]
     ;   float(A) -> value_reg(B, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(float_sub, [R, f(A), S])|C]
@@ -2627,7 +2626,7 @@ one_cell_instr(Name) :-
                      unify_int, unify_list, set_functor, set_struct, build_list, set_float]).
 
 arith_instr(Name) :-
-    memberchk(Name, [add_integer, idiv_integer, modulo_integer, integer_sub, float_sub,
+    memberchk(Name, [add_integer, sub_integer, idiv_integer, modulo_integer, integer_sub, float_sub,
                      add_float, add, subtr, idivision, logshiftl, logshiftr, multiply,
                      division, maximum, c_modulo, bit_and, bit_or, negate, min1]).
 
@@ -3285,3 +3284,4 @@ instr_shape(367, [r,r,r]).
 instr_shape(368, [r,r,r]).
 instr_shape(369, [r,r]).
 instr_shape(370, [r]).
+instr_shape(371, [r,r,n]).

@@ -1,6 +1,7 @@
 // The general arithmetic evaluator. Integer results wrap at 32 bits, computed with unsigned
-// arithmetic so that no operation has undefined behaviour; float-to-integer conversions that
-// do not fit in 32 bits are arithmetic errors.
+// arithmetic so that no operation has undefined behaviour (so do shifts by any count and
+// integer powers); round/1 and ceiling/1 of a float whose result the engine's integers cannot
+// hold are arithmetic errors, as are the float operands of // and mod past 32 bits.
 #include "services/arith_eval.h"
 
 #include <climits>
@@ -54,28 +55,34 @@ arith_value bitwise(const arith_value &l, const arith_value &r, int32_t op) {
     if (!both_int(l, r)) return arith_error();
     uint32_t a = static_cast<uint32_t>(l.i), b = static_cast<uint32_t>(r.i);
     switch (op) {
-        case AOP_SHL: return arith_int(wrap(a << (b & 31)));
-        case AOP_SHR: return arith_int(l.i >> (b & 31));  // arithmetic shift
+        case AOP_SHL: return arith_int(shift_left(l.i, r.i));
+        case AOP_SHR: return arith_int(shift_right(l.i, r.i));
         case AOP_AND:
         case AOP_BIT_AND: return arith_int(wrap(a & b));
         default: return arith_int(wrap(a | b));
     }
 }
 
+// An integer to a power of 0 or more, by squaring, wrapping as a product of that many factors
+// does.
+int32_t wrapped_power(int32_t base, int32_t exponent) {
+    uint32_t result = 1, factor = static_cast<uint32_t>(base);
+    for (uint32_t e = static_cast<uint32_t>(exponent); e != 0; e >>= 1) {
+        if (e & 1) result *= factor;
+        factor *= factor;
+    }
+    return wrap(result);
+}
+
 // Integers to a negative power: 1 and -1 stay integers, 0 is an error (a division by zero),
 // any other base gives the float power rather than a truncated 0.
 arith_value power(const arith_value &l, const arith_value &r) {
-    if (both_int(l, r) && r.i < 0) {
-        if (l.i == 1) return l;
-        if (l.i == -1) return arith_int(r.i % 2 == 0 ? 1 : -1);
-        if (l.i == 0) return arith_error();
-        return arith_float(std::pow(as_double(l), as_double(r)));
-    }
-    double p = std::pow(as_double(l), as_double(r));
-    if (!both_int(l, r)) return arith_float(p);
-    int32_t v;
-    if (!truncate_to_int(p, &v)) return arith_error();
-    return arith_int(v);
+    if (!both_int(l, r)) return arith_float(std::pow(as_double(l), as_double(r)));
+    if (r.i >= 0) return arith_int(wrapped_power(l.i, r.i));
+    if (l.i == 1) return l;
+    if (l.i == -1) return arith_int(r.i % 2 == 0 ? 1 : -1);
+    if (l.i == 0) return arith_error();
+    return arith_float(std::pow(as_double(l), as_double(r)));
 }
 
 bool greater(const arith_value &a, const arith_value &b) {
@@ -117,14 +124,21 @@ bool truncate_to_int(double x, int32_t *out) {
     return true;
 }
 
+// A float without fractional part as one of the engine's integers, if it is one.
+static bool whole_float_to_int(double whole, int32_t *out) {
+    if (!(whole >= SMALL_INT_MIN && whole <= SMALL_INT_MAX)) return false;  // NaN fails too
+    *out = static_cast<int32_t>(whole);
+    return true;
+}
+
 bool round_half_up(double x, int32_t *out) {
     // floor(x + 0.5) without rounding the sum: x - floor(x) is exact.
     double f = std::floor(x);
     if (x - f >= 0.5) f += 1.0;
-    return truncate_to_int(f, out);
+    return whole_float_to_int(f, out);
 }
 
-bool ceiling_to_int(double x, int32_t *out) { return truncate_to_int(std::ceil(x), out); }
+bool ceiling_to_int(double x, int32_t *out) { return whole_float_to_int(std::ceil(x), out); }
 
 arith_value arith_apply_binary(const arith_value &l, const arith_value &r, int32_t op) {
     switch (op) {

@@ -34,10 +34,23 @@ arith_value arith_error();
 arith_value arith_apply_binary(const arith_value &left, const arith_value &right, int32_t op);
 arith_value arith_apply_unary(const arith_value &x, int32_t op);
 
-// Float to integer conversions; false when the result does not fit in 32 bits (or x is NaN).
+// Float to integer conversions; false (also for NaN) when the result does not fit in the
+// engine's integers (round, ceiling) or in 32 bits (truncation, of the operands of // and mod).
 bool round_half_up(double x, int32_t *out);
 bool ceiling_to_int(double x, int32_t *out);
 bool truncate_to_int(double x, int32_t *out);
+
+// Shifts by any count, as x * 2^n and floor(x / 2^n) wrapped to 32 bits; a negative count
+// shifts the other way. Counts of 32 or more leave 0 to the left and the sign to the right.
+inline int32_t shift_right(int32_t x, int32_t n);
+inline int32_t shift_left(int32_t x, int32_t n) {
+    if (n < 0) return n <= -32 ? (x < 0 ? -1 : 0) : shift_right(x, -n);
+    return n >= 32 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(x) << n);
+}
+inline int32_t shift_right(int32_t x, int32_t n) {
+    if (n < 0) return n <= -32 ? 0 : shift_left(x, -n);
+    return n >= 32 ? (x < 0 ? -1 : 0) : x >> n;  // an arithmetic shift
+}
 
 // Term-level evaluation.
 void eval_arith(arith_value *result, term_cell header, term_cell structure, machine *m);

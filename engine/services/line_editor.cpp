@@ -229,6 +229,7 @@ void recall(line_editor& e, int direction) {
     e.scroll_offset = 0;
     e.changed = false;
     redraw(e);
+    move_cursor(e, length_of(e));  // at the end of the recalled line, ready to go on typing
 }
 
 bool hidden_extension(const std::string& name) {
@@ -424,6 +425,19 @@ bool editor_read_key(line_editor& editor, int* code) {
         default: *code = 0; break;
     }
     return true;
+}
+
+int b_line_answer_1(machine* m) {
+    int first = -1;
+    for (;;) {
+        unsigned char byte = 0;
+        const ssize_t count = ::read(0, &byte, 1);  // one byte: what follows the line stays unread
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        if (first < 0) first = byte;
+        if (byte == '\n') break;
+    }
+    return unify_terms(m->A[1], make_int(first), m);
 }
 
 int b_single_key_1(machine* m) {

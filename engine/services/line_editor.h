@@ -56,3 +56,8 @@ bool editor_read_key(line_editor& editor, int* code);
 // $single_key(Code): editor_read_key on the active editor; fails when it is off or the input
 // is no terminal. Defined as a predicate of the engine at start-up.
 int b_single_key_1(machine* m);
+// $line_answer(Code): the answer to a question asked while standard input is no terminal (or
+// the editor is off): the first byte of the next whole line read from the descriptor itself,
+// after what the input stream has already read ahead (left there for its reader); 10 for an
+// empty line, -1 at the end of the input. Defined as a predicate of the engine at start-up.
+int b_line_answer_1(machine* m);

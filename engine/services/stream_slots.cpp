@@ -216,8 +216,10 @@ bool cursor_at_end_of_input() {
 int refill_input(char* dest, int max) {
     stream_slot* slot = slot_state.cursor.slot;
     if (is_text_slot(*slot)) return 0;
-    if (slot_state.cursor.fd == 0 && slot->read_callback == nullptr && standard_input_is_terminal())
-        return refill_interactive(dest, max);
+    if (slot_state.cursor.fd == 0 && slot->read_callback == nullptr) {
+        if (standard_input_is_terminal()) return refill_interactive(dest, max);
+        return read_interruptible(dest, max);  // a pipe or file: an interrupt is served at once too
+    }
     if (slot->read_callback != nullptr) {
         slot->read_pos = dest;
         return slot->read_callback(slot);

@@ -48,6 +48,7 @@ void create_tables() {
     reset_operators();
     define_dynamic_db_predicates();
     define_foreign_pred(atom_lookup(0, "$single_key"), 1, b_single_key_1, nullptr);
+    define_foreign_pred(atom_lookup(0, "$line_answer"), 1, b_line_answer_1, nullptr);
     define_cut_watch_predicates();
     define_skip_list_predicate(nullptr);
     define_plain_body_predicate();
@@ -91,7 +92,8 @@ void read_command_line(int argc, char **argv) {
     switch (read_options(argc, argv, start.settings)) {
     case option_outcome::usage_exit:
     case option_outcome::info_exit: engine_exit(0);
-    case option_outcome::missing_value: engine_exit(OPTION_VALUE_ERROR_STATUS);
+    case option_outcome::missing_value:
+    case option_outcome::invalid_option: engine_exit(OPTION_VALUE_ERROR_STATUS);
     case option_outcome::run: break;
     }
     set_command_line_lists(start.settings.user_arguments, start.settings.file_arguments);

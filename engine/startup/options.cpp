@@ -50,7 +50,7 @@ const char *const usage_lines[] = {
 option_outcome usage_error(const char *message) {
     std::fputs(message, stderr);
     write_usage();
-    return option_outcome::usage_exit;
+    return option_outcome::invalid_option;
 }
 
 // Reads the number of -cN, -hN, -lN, -tN; false when the text holds none.

@@ -26,10 +26,12 @@ constexpr size_t MAX_BOOT_FILE_LENGTH = 1023;
 constexpr size_t MAX_GOAL_LENGTH = 1019;
 
 enum class option_outcome {
-    run,          // start the engine
-    usage_exit,   // the messages and the usage text were written: end with status 0
-    info_exit,    // the usage or the version was asked for and written: end with status 0
-    missing_value // a value was missing or too long (message and usage written): status 2
+    run,           // start the engine
+    usage_exit,    // -H: the usage text was written: end with status 0
+    info_exit,     // the usage or the version was asked for and written: end with status 0
+    missing_value, // a value was missing or too long (message and usage written): status 2
+    invalid_option // an option that names none, or a bad value (message and usage written):
+                   // status 2
 };
 
 // Puts every engine-wide setting back to its start value.

@@ -127,7 +127,19 @@ TEST_F(instruction_run, two_register_operations_compute_through_fast_path_and_ev
         {OP_idivision, make_int(-7), make_int(2), I(-3)},
         {OP_c_modulo, make_int(-7), make_int(2), I(-1)},
         {OP_c_modulo, make_int(7), make_int(-2), I(1)},
-        {OP_logshiftl, make_int(1), make_int(33), I(2)},
+        // Shifts by any count, in the fast path as in the evaluator (a float operand).
+        {OP_logshiftl, make_int(1), make_int(33), I(0)},
+        {OP_logshiftl, make_int(1), make_int(40), I(0)},
+        {OP_logshiftl, make_int(1), make_int(32), I(0)},
+        {OP_logshiftl, make_int(1), make_int(28), I(0)},
+        {OP_logshiftl, make_int(1), make_int(26), I(67108864)},
+        {OP_logshiftl, make_int(1), make_int(27), I(-134217728)},
+        {OP_logshiftl, make_int(8), make_int(-2), I(2)},
+        {OP_logshiftr, make_int(256), make_int(40), I(0)},
+        {OP_logshiftr, make_int(-256), make_int(40), I(-1)},
+        {OP_logshiftr, make_int(3), make_int(-2), I(12)},
+        {OP_logshiftl, make_int(1), make_int(-134217728), I(0)},
+        {OP_logshiftr, make_int(1), make_int(-134217728), I(0)},
         {OP_logshiftr, make_int(-8), make_int(1), I(-4)},
         {OP_multiply, make_int(6), make_int(7), I(42)},
         {OP_multiply, make_int(65536), make_int(65536), I(0)},
@@ -169,6 +181,9 @@ TEST_F(instruction_run, constant_operand_forms)
         {{h(OP_idiv_integer), bytes4(3, 1), 2}, floating(7.9), I(3)},
         {{h(OP_add_integer), bytes4(3, 1), 2}, floating(1.5), F(3.5)},
         {{h(OP_add_integer), bytes4(3, 1), 3}, expr("+", make_int(1), make_int(2)), I(6)},
+        {{h(OP_sub_integer), bytes4(3, 1), 1}, make_int(-134217728), I(134217727)},
+        {{h(OP_sub_integer), bytes4(3, 1), 2}, floating(1.5), F(-0.5)},
+        {{h(OP_sub_integer), bytes4(3, 1), 1}, expr("+", make_int(1), make_int(2)), I(2)},
         {{h(OP_integer_sub), bytes4(3), 1, bytes4(1)}, floating(0.5), F(0.5)},
         {{h(OP_integer_sub), bytes4(3), 10, bytes4(1)}, make_int(4), I(6)},
         {{h(OP_float_sub), bytes4(3), low_word(1.5), high_word(1.5), bytes4(1)}, make_int(1), F(0.5)},
@@ -216,6 +231,7 @@ TEST_F(instruction_run, binary_errors_report_raw_operands_operator_and_caller)
         {{h(OP_modulo_integer), bytes4(3, 1), 0}, make_int(7), make_int(0), "mod"},
         {{h(OP_idiv_integer), bytes4(3, 1), 1}, floating(1e20), make_int(1), "//"},
         {{h(OP_add_integer), bytes4(3, 1), 1}, structure("foo", {make_int(1)}), make_int(1), "+"},
+        {{h(OP_sub_integer), bytes4(3, 1), 1}, atom("foo"), make_int(1), "-"},
     };
     for (auto &e : errors) {
         m->A[1] = e.source;

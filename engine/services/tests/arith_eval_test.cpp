@@ -57,7 +57,12 @@ TEST_F(ArithEval, EveryEvaluableFunctorOnIntegersAndFloats) {
         {"7 mod -2", [&](I &t) { return t.op("mod", i(7), i(-2)); }, "int 1"},
         {"7.9 mod 2", [&](I &t) { return t.op("mod", t.flt(7.9), i(2)); }, "int 1"},
         {"7 mod 0", [&](I &t) { return t.op("mod", i(7), i(0)); }, "error"},
-        {"1 << 33", [&](I &t) { return t.op("<<", i(1), i(33)); }, "int 2"},
+        {"1 << 33", [&](I &t) { return t.op("<<", i(1), i(33)); }, "int 0"},
+        {"1 << 40", [&](I &t) { return t.op("<<", i(1), i(40)); }, "int 0"},
+        {"256 >> 40", [&](I &t) { return t.op(">>", i(256), i(40)); }, "int 0"},
+        {"-256 >> 40", [&](I &t) { return t.op(">>", i(-256), i(40)); }, "int -1"},
+        {"5 << -1", [&](I &t) { return t.op("<<", i(5), i(-1)); }, "int 2"},
+        {"5 >> -1", [&](I &t) { return t.op(">>", i(5), i(-1)); }, "int 10"},
         {"-8 >> 1", [&](I &t) { return t.op(">>", i(-8), i(1)); }, "int -4"},
         {"1.0 << 1", [&](I &t) { return t.op("<<", t.flt(1.0), i(1)); }, "error"},
         {"max(1, 1.0)", [&](I &t) { return t.op("max", i(1), t.flt(1.0)); }, "int 1"},
@@ -65,6 +70,10 @@ TEST_F(ArithEval, EveryEvaluableFunctorOnIntegersAndFloats) {
         {"min(2, 2.0)", [&](I &t) { return t.op("min", i(2), t.flt(2.0)); }, "float 2"},
         {"min(3, 2)", [&](I &t) { return t.op("min", i(3), i(2)); }, "int 2"},
         {"2 ** 3", [&](I &t) { return t.op("**", i(2), i(3)); }, "int 8"},
+        {"2 ** 31", [&](I &t) { return t.op("**", i(2), i(31)); }, "int -2147483648"},
+        {"2 ** 100", [&](I &t) { return t.op("**", i(2), i(100)); }, "int 0"},
+        {"3 ** 21", [&](I &t) { return t.op("**", i(3), i(21)); }, "int 1870418611"},
+        {"-3 ** 3", [&](I &t) { return t.op("**", i(-3), i(3)); }, "int -27"},
         {"2 ** -1", [&](I &t) { return t.op("**", i(2), i(-1)); }, "float 0.5"},
         {"-2 ** -3", [&](I &t) { return t.op("**", i(-2), i(-3)); }, "float -0.125"},
         {"1 ** -5", [&](I &t) { return t.op("**", i(1), i(-5)); }, "int 1"},
@@ -118,22 +127,46 @@ TEST_F(ArithEval, IntegersWrapAt32BitsWithoutTrapping) {
     EXPECT_EQ(binary(65536, 65536, AOP_MUL).i, 0);
     EXPECT_EQ(binary(min, -1, AOP_IDIV).i, min);
     EXPECT_EQ(binary(min, -1, AOP_MOD).i, 0);
-    EXPECT_EQ(binary(1, 32, AOP_SHL).i, 1);
+    EXPECT_EQ(binary(1, 31, AOP_SHL).i, min);
+    EXPECT_EQ(binary(1, 32, AOP_SHL).i, 0);
     EXPECT_EQ(binary(-1, 100, AOP_SHR).i, -1);
+    EXPECT_EQ(binary(max, 31, AOP_SHR).i, 0);
+    EXPECT_EQ(binary(min, -32, AOP_SHL).i, -1);
+    EXPECT_EQ(binary(1, min, AOP_SHL).i, 0);
+    EXPECT_EQ(binary(1, min, AOP_SHR).i, 0);
+    EXPECT_EQ(binary(3, max, AOP_POW).i, -1431655765);  // 3^(2^31 - 1) mod 2^32
+    EXPECT_EQ(binary(-2, 31, AOP_POW).i, min);
     EXPECT_EQ(arith_apply_unary(arith_int(min), AOP_NEG).i, min);
     EXPECT_EQ(arith_apply_unary(arith_int(min), AOP_ABS).i, min);
 }
 
+// round and ceiling give one of the engine's 28-bit integers or an error, never a wrapped
+// value; the float operands of // and mod are truncated to 32 bits first.
 TEST_F(ArithEval, FloatToIntegerConversionsOutOfRangeAreErrors) {
     const double big = 1e10, nan = std::nan("");
-    EXPECT_EQ(arith_apply_unary(arith_float(big), AOP_ROUND).kind, ARITH_ERROR);
-    EXPECT_EQ(arith_apply_unary(arith_float(-big), AOP_CEILING).kind, ARITH_ERROR);
-    EXPECT_EQ(arith_apply_unary(arith_float(nan), AOP_ROUND).kind, ARITH_ERROR);
+    const struct {
+        double x;
+        int32_t op;
+        const char *expected;
+    } cases[] = {
+        {big, AOP_ROUND, "error"},
+        {-big, AOP_CEILING, "error"},
+        {nan, AOP_ROUND, "error"},
+        {1073741824.0, AOP_ROUND, "error"},
+        {134217727.49, AOP_ROUND, "int 134217727"},
+        {134217727.5, AOP_ROUND, "error"},
+        {-134217728.5, AOP_ROUND, "int -134217728"},
+        {-134217728.51, AOP_ROUND, "error"},
+        {134217727.0, AOP_CEILING, "int 134217727"},
+        {134217727.01, AOP_CEILING, "error"},
+        {-134217728.99, AOP_CEILING, "int -134217728"},
+        {-134217729.0, AOP_CEILING, "error"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text(arith_apply_unary(arith_float(c.x), c.op)), c.expected) << c.x << " " << c.op;
     EXPECT_EQ(arith_apply_binary(arith_float(big), arith_int(2), AOP_IDIV).kind, ARITH_ERROR);
     EXPECT_EQ(arith_apply_binary(arith_int(7), arith_float(nan), AOP_MOD).kind, ARITH_ERROR);
-    EXPECT_EQ(arith_apply_binary(arith_int(2), arith_int(40), AOP_POW).kind, ARITH_ERROR);
-    EXPECT_EQ(arith_apply_binary(arith_int(-2), arith_int(31), AOP_POW).i, std::numeric_limits<int32_t>::min());
-    EXPECT_EQ(arith_apply_unary(arith_float(-2147483648.4), AOP_ROUND).i, std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(arith_apply_binary(arith_float(1073741824.5), arith_int(1), AOP_IDIV).i, 1073741824);
 }
 
 TEST_F(ArithEval, StoredIntegersWrapTo28BitsAndFloatsGoToTheHeap) {

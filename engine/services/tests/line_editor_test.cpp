@@ -156,6 +156,19 @@ TEST_F(line_editor_test, HistoryRecall) {
     EXPECT_EQ(editor.history.entry(2), "new");
 }
 
+// A recalled line is edited from its end: typing goes on after it, Backspace takes its last
+// character, also for a line longer than the window.
+TEST_F(line_editor_test, RecalledLineIsEditedFromItsEnd) {
+    EXPECT_EQ(type("abc\r"), "abc");
+    EXPECT_EQ(type(up + "d\r"), "abcd");
+    EXPECT_EQ(type(up + backspace + backspace + "\r"), "ab");
+    EXPECT_EQ(type(up + up + down + "X\r"), "abX");
+    set_width(20);
+    const std::string text(30, 'x');
+    EXPECT_EQ(type(text + "\r"), text);
+    EXPECT_EQ(type(up + "y\r"), text + "y");
+}
+
 TEST_F(line_editor_test, LongLinesScroll) {
     set_width(20);
     const std::string text(30, 'x');

@@ -111,7 +111,8 @@ TEST_F(options, errors_write_their_message_and_the_usage_text)
         {{"-H"}, ""},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(read(c.line), option_outcome::usage_exit) << c.message;
+        const bool asked = std::string(*c.line.begin()) == "-H";
+        EXPECT_EQ(read(c.line), asked ? option_outcome::usage_exit : option_outcome::invalid_option) << c.message;
         EXPECT_EQ(messages.rfind(c.message, 0), 0u) << messages;
         EXPECT_NE(messages.find("-a Argument1 ... Argumentn : User arguments\n"), std::string::npos);
     }

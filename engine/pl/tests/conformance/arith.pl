@@ -79,12 +79,76 @@ arith_case(compiled_culprit(1, _), ball(error(evaluation_error(zero_divisor), co
 arith_case(compiled_culprit(2, _), ball(error(type_error(evaluable, foo/0), context((-)/1, _)))).
 arith_case(compiled_culprit(3, _), ball(error(type_error(evaluable, foo/0), context((*)/2, _)))).
 arith_case(compiled_culprit(4, _), ball(error(type_error(evaluable, (:)/2), context((:)/2, _)))).
-% A power beyond the engine's integers is undefined there (the engine's arithmetic has no
-% unbounded integers), and the error names the power, compiled or called.
-arith_case(_ is 2 ** 100, ball(error(evaluation_error(undefined), context((**)/2, _)))).
-arith_case(_ is 1 + (3 - 2 ** 100), ball(error(evaluation_error(undefined), context((**)/2, _)))).
-arith_case(call(is, _, 2 ** 100), ball(error(evaluation_error(undefined), context((**)/2, _)))).
-arith_case(compiled_culprit(5, _), ball(error(evaluation_error(undefined), context((**)/2, _)))).
+% Shifts and integer powers past 28 bits wrap as the integers do, for every count and
+% exponent, compiled (the shift instructions' own path) and called: 2 ** 27 is the first
+% power that wraps, 2 ** 28 and beyond leave 0. A negative count shifts the other way.
+arith_case(X is 1 << 40, [X = 0]).
+arith_case(X is 1 << 32, [X = 0]).
+arith_case(X is 256 >> 40, [X = 0]).
+arith_case(X is -256 >> 40, [X = -1]).
+arith_case(X is 1 << 27, [X = -134217728]).
+arith_case(X is 3 << 27, [X = -134217728]).
+arith_case(X is 1 << 28, [X = 0]).
+arith_case(X is 5 << -1, [X = 2]).
+arith_case(X is 5 >> -2, [X = 20]).
+arith_case(call(is, X, 1 << 40), [X = 0]).
+arith_case(call(is, X, 256 >> 40), [X = 0]).
+arith_case(shift_in_clause(1, 40, X), [X = 0-0]).
+arith_case(shift_in_clause(1, 32, X), [X = 0-0]).
+arith_case(shift_in_clause(256, 40, X), [X = 0-0]).
+arith_case(shift_in_clause(-1, 100, X), [X = 0-(-1)]).
+arith_case(shift_in_clause(1, 31, X), [X = 0-0]).
+arith_case(X is 2 ** 27, [X = -134217728]).
+arith_case(X is 2 ** 28, [X = 0]).
+arith_case(X is 2 ** 31, [X = 0]).
+arith_case(X is 2 ** 32, [X = 0]).
+arith_case(X is 2 ** 100, [X = 0]).
+arith_case(X is 3 ** 20, [X = -2876527]).
+arith_case(X is -3 ** 3, [X = -27]).
+arith_case(X is 2 ^ 40, [X = 0]).
+arith_case(X is 1 + (3 - 2 ** 100), [X = 4]).
+arith_case(call(is, X, 2 ** 100), [X = 0]).
+arith_case(compiled_culprit(5, X), [X = 1]).
+arith_case(power_in_clause(2, 40, X), [X = 0]).
+arith_case(power_in_clause(10, 9, X), [X = -73741824]).
+% An error in a compiled X - N (an instruction of its own) names (-)/2, as the call path does;
+% X + N still names (+)/2.
+arith_case(minus_in_clause(foo, _), ball(error(type_error(evaluable, foo/0), context((-)/2, _)))).
+arith_case(minus_in_clause(_, _), ball(error(instantiation_error, context((-)/2, _)))).
+arith_case(minus_in_clause(2.5, X), [X = 1.5]).
+arith_case(minus_in_clause(-134217728, X), [X = 134217727]).
+arith_case(call(is, _, foo - 1), ball(error(type_error(evaluable, foo/0), context((-)/2, _)))).
+arith_case(plus_in_clause(foo, _), ball(error(type_error(evaluable, foo/0), context((+)/2, _)))).
+% The float-to-integer functions of a float whose integer part the engine's integers cannot
+% hold: an integer overflow naming the function called, compiled and called; NaN has none.
+arith_case(_ is truncate(2.0 ** 30), ball(error(evaluation_error(int_overflow), context(truncate/1, _)))).
+arith_case(_ is truncate(2.0 ** 31), ball(error(evaluation_error(int_overflow), context(truncate/1, _)))).
+arith_case(_ is truncate(1.0e12), ball(error(evaluation_error(int_overflow), context(truncate/1, _)))).
+arith_case(_ is truncate(-1.0e12), ball(error(evaluation_error(int_overflow), context(truncate/1, _)))).
+arith_case(_ is floor(1.0e12), ball(error(evaluation_error(int_overflow), context(floor/1, _)))).
+arith_case(_ is round(1.0e12), ball(error(evaluation_error(int_overflow), context(round/1, _)))).
+arith_case(_ is ceiling(1.0e12), ball(error(evaluation_error(int_overflow), context(ceiling/1, _)))).
+arith_case(_ is ceiling(-1.0e300 * 1.0e300), ball(error(evaluation_error(int_overflow), context(ceiling/1, _)))).
+arith_case(_ is 1 + round(2.0 ** 40), ball(error(evaluation_error(int_overflow), context(round/1, _)))).
+arith_case(call(is, _, truncate(1.0e12)), ball(error(evaluation_error(int_overflow), context(truncate/1, _)))).
+arith_case(call(is, _, floor(1.0e12)), ball(error(evaluation_error(int_overflow), context(floor/1, _)))).
+arith_case(call(is, _, round(1.0e12)), ball(error(evaluation_error(int_overflow), context(round/1, _)))).
+arith_case(call(is, _, ceiling(1.0e12)), ball(error(evaluation_error(int_overflow), context(ceiling/1, _)))).
+arith_case(to_int_in_clause(1.0e12, _), ball(error(evaluation_error(int_overflow), context(truncate/1, _)))).
+arith_case(to_int_in_clause(-134217728.5, _), ball(error(evaluation_error(int_overflow), context(floor/1, _)))).
+arith_case(to_int_in_clause(134217727.5, _), ball(error(evaluation_error(int_overflow), context(round/1, _)))).
+arith_case(to_int_in_clause(134217727.25, _), ball(error(evaluation_error(int_overflow), context(ceiling/1, _)))).
+arith_case(_ is truncate(sqrt(-1)), ball(error(evaluation_error(undefined), context(truncate/1, _)))).
+arith_case(_ is round(sqrt(-1)), ball(error(evaluation_error(undefined), context(round/1, _)))).
+arith_case(1.0e12 > truncate(1.0e12), ball(error(evaluation_error(int_overflow), context(truncate/1, _)))).
+% The largest and smallest floats each function takes.
+arith_case(to_int_in_clause(134217726.6, X), [X = [134217726, 134217726, 134217727, 134217727]]).
+arith_case(X is truncate(134217727.9), [X = 134217727]).
+arith_case(to_int_in_clause(-134217728.0, X), [X = [-134217728, -134217728, -134217728, -134217728]]).
+arith_case(to_int_in_clause(-134217727.5, X), [X = [-134217727, -134217728, -134217727, -134217727]]).
+arith_case(X is round(-134217728.5), [X = -134217728]).
+arith_case(X is truncate(-134217728.9), [X = -134217728]).
+arith_case(X is ceiling(134217727.0), [X = 134217727]).
 % An integer to a negative power: a float, but 1 and -1 stay integers and 0 has no power.
 arith_case(X is 2 ** -1, [X = 0.5]).
 arith_case(call(is, X, -2 ** -3), [X = -0.125]).
@@ -152,3 +216,8 @@ compiled_culprit(3, X) :- X is foo * 2.
 compiled_culprit(4, X) :- X is 1 + 2 : 3.
 compiled_culprit(5, X) :- X is 1 + 2 ** 100.
 power_in_clause(B, E, X) :- X is B ** E.
+shift_in_clause(X, N, L-R) :- L is X << N, R is X >> N.
+minus_in_clause(X, Y) :- Y is X - 1.
+plus_in_clause(X, Y) :- Y is X + 1.
+to_int_in_clause(F, [T, Fl, R, C]) :-
+    T is truncate(F), Fl is floor(F), R is round(F), C is ceiling(F).

@@ -6,10 +6,11 @@
 // time it starts reading a line: that is when the next session line is typed, after the query
 // is answered from the text shown so far. A line "key:K" types the key K alone (Enter for
 // "key:"), typed ahead with the line before it, since a single key is read without a query;
-// a line "<ctrl-c>" types the interrupt character. Once the session is used up, each query is
-// answered with Ctrl-D (twice: once more for a single key read next), and a program that waits
-// for a single key without asking is sent Ctrl-D after a short quiet spell. The transcript goes to
-// standard output, cleaned for comparison: terminal control
+// a line "<ctrl-c>" types the interrupt character and "<ctrl-d>" the end of input alone; in a
+// line, "<up>" types the Up arrow key and "<backspace>" Backspace. Once the session is used up,
+// each query is answered with Ctrl-D (twice: once more for a single key read next), and a
+// program that waits for a single key without asking is sent Ctrl-D after a short quiet spell.
+// The transcript goes to standard output, cleaned for comparison: terminal control
 // sequences and carriage returns removed, everything before the first top-level prompt
 // dropped, and variable names _123 renumbered _G1, _G2, ... in order of appearance within
 // each query. The exit status is the program's; 2 for a usage error, 3 when the program makes
@@ -78,17 +79,30 @@ const std::string key_prefix = "key:";
 
 bool is_key_line(const std::string& line) { return line.compare(0, key_prefix.size(), key_prefix) == 0; }
 
+// The line with its key names replaced by what the keys type.
+std::string with_keys(std::string line)
+{
+    const std::pair<std::string, std::string> keys[] = {{"<up>", "\x1b[A"},
+                                                        {"<backspace>", "\x7f"}};
+    for (const auto& [name, bytes] : keys)
+        for (size_t at; (at = line.find(name)) != std::string::npos;)
+            line.replace(at, name.size(), bytes);
+    return line;
+}
+
 // What a session line types: the line and Enter; "key:K" the key K alone ("key:" Enter alone);
-// "<ctrl-c>" the interrupt character.
+// "<ctrl-c>" the interrupt character, "<ctrl-d>" the end of input.
 std::string typed_text(const std::string& line)
 {
     if (line == "<ctrl-c>")
         return "\x03";
+    if (line == "<ctrl-d>")
+        return "\x04";
     if (is_key_line(line)) {
         const std::string key = line.substr(key_prefix.size());
         return key.empty() ? "\r" : key;
     }
-    return line + "\r";
+    return with_keys(line) + "\r";
 }
 
 // Answers every cursor query found in raw from `seen` on, typing the next session line after

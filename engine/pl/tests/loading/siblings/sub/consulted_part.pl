@@ -1,0 +1,1 @@
+consulted_says('consulted_part beside main').

@@ -1,0 +1,2 @@
+% Its own sibling, named from sub/deeper.
+:- [inner_sibling].

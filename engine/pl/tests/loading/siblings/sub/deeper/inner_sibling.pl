@@ -1,0 +1,1 @@
+inner_says('inner_sibling beside inner').

@@ -1,0 +1,1 @@
+helper_says('helper beside main').

@@ -1,0 +1,1 @@
+once_says('once_part beside main').

@@ -1,0 +1,1 @@
+plain_says('plain_part beside main').
