@@ -366,15 +366,11 @@ void ArffDataReader::fillRow(uint8_t* row) {
 }
 
 void ArffDataReader::flushMessages() {
-    if (!out_.empty()) std::cout << out_ << std::flush;
     if (!err_.empty()) std::cerr << err_ << std::flush;
     dropMessages();
 }
 
-void ArffDataReader::dropMessages() {
-    out_.clear();
-    err_.clear();
-}
+void ArffDataReader::dropMessages() { err_.clear(); }
 
 // ---- the load ----
 

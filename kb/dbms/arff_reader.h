@@ -79,7 +79,7 @@ public:
     void splitColumns();
     // Stores the line's cells into the row at `row` (rowWidth bytes of the layout).
     void fillRow(uint8_t* row);
-    // The messages kept so far, to standard output and the error stream; then none is kept.
+    // The messages kept so far, to the error stream; then none is kept.
     void flushMessages();
     void dropMessages();
 
@@ -128,7 +128,7 @@ private:
     size_t total_ = 0;     // bytes of the data section
     int columnCount_ = 0;
     std::vector<Column> columns_;
-    std::string out_, err_;
+    std::string err_;
 };
 
 // Raised after a data error has been reported: the load stops and appends nothing.

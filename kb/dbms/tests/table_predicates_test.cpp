@@ -32,6 +32,15 @@ protected:
         EXPECT_EQ(call(dbms_expand_rows, {integer(id), integer(rows)}), 1);
         return id;
     }
+    // Calls pred with the arguments of a table of cases, as call does.
+    int callWith(int (*pred)(machine*), const std::vector<term_cell>& args) {
+        int n = 1;
+        for (term_cell a : args) m->A[n++] = a;
+        const int32_t saved = m->term_ref_count;
+        const int result = pred(m);
+        m->term_ref_count = saved;
+        return result;
+    }
     std::string get(int id, int row, int col) {
         term_cell v = var();
         if (call(dbms_get, {integer(id), integer(row), integer(col), v}) != 1) return "<failed>";
@@ -162,13 +171,7 @@ TEST_F(TablePredicates, OutputsThatDoNotMatchFail) {
     };
     for (const auto& c : cases) {
         int result = -1;
-        auto captured = capture([&] {
-            int n = 1;
-            for (term_cell a : c.args) m->A[n++] = a;
-            const int32_t saved = m->term_ref_count;
-            result = c.pred(m);
-            m->term_ref_count = saved;
-        });
+        auto captured = capture([&] { result = callWith(c.pred, c.args); });
         EXPECT_EQ(result, 0) << text(c.args.back());
         EXPECT_EQ(captured.err, "");
         EXPECT_EQ(table_registry::size(), tables);
@@ -233,13 +236,7 @@ TEST_F(TablePredicates, BadArgumentsFailWithAMessageAndChangeNothing) {
     };
     for (const auto& c : cases) {
         int result = -1;
-        auto out = capture([&] {
-            int n = 1;
-            for (term_cell a : c.args) m->A[n++] = a;
-            const int32_t saved = m->term_ref_count;
-            result = c.pred(m);
-            m->term_ref_count = saved;
-        });
+        auto out = capture([&] { result = callWith(c.pred, c.args); });
         EXPECT_EQ(result, 0) << c.message;
         EXPECT_NE(out.err.find(c.message), std::string::npos) << out.err;
     }
