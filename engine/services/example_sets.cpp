@@ -249,6 +249,32 @@ void clean_cache(machine *m, example_set &s) {
     s.used_bytes = 0;
 }
 
+// What a load may replace: the entries of the set's predicates (which another set with the same
+// predicates may have installed) and the set's current example.
+struct installed_code {
+    std::vector<uint32_t> entries;
+    int32_t current_example;
+};
+
+installed_code installed_now(const example_set &s) {
+    installed_code was{std::vector<uint32_t>(static_cast<size_t>(s.predicate_count)), s.current_example};
+    for (int32_t i = 0; i < s.predicate_count; ++i) was.entries[static_cast<size_t>(i)] = entries[s.predicates[i]];
+    return was;
+}
+
+// Puts back what a failed load found installed, whichever set's code it was. Code in the set's
+// own zone comes back only while the set still caches its example: a cleaning before the load
+// may have dropped it and reused the zone.
+void restore_installed(example_set &s, const installed_code &was) {
+    const bool own_code_kept = cached(s, was.current_example) != nullptr;
+    for (int32_t i = 0; i < s.predicate_count; ++i) {
+        const uint32_t entry = was.entries[static_cast<size_t>(i)];
+        const bool own = entry != 0 && zone_holds(s.zone_segment, entry);
+        entries[s.predicates[i]] = own && !own_code_kept ? 0 : entry;
+    }
+    s.current_example = own_code_kept ? was.current_example : 0;
+}
+
 void reinstall_current_example(example_set &s) {
     const uint32_t *snapshot = cached(s, s.current_example);
     if (snapshot != nullptr)
@@ -474,17 +500,17 @@ int load_example_file(machine *m, example_set &s, int32_t example) {
     const example_index_entry where = s.index[example - 1];
     FILE *file = part_file(s, where.part);
     if (file == nullptr) return 0;
+    const installed_code was = installed_now(s);
     if (s.used_bytes > s.budget) clean_cache(m, s);
     if (fseeko(file, static_cast<off_t>(where.offset), SEEK_SET) != 0) {
         std::fputs("cannot find example in ew-file\n", stderr);
+        restore_installed(s, was);
         return -1;
     }
-    const int32_t current = s.current_example;
     c_use_no_example(&s);
     if (load_example_section(file, s) != 1) {
         std::fputs("Loading example failed\n", stderr);
-        s.current_example = current;  // the set as it was: its current example installed again
-        reinstall_current_example(s);
+        restore_installed(s, was);
         return 0;
     }
     uint32_t *snapshot = take_snapshot(s);
@@ -528,7 +554,7 @@ example_set *checked_set(int64_t number, const char *too_large) {
 // Loads example `example` of a set from instruction terms (the code of the set's predicates
 // only); a refused list leaves the set as it was.
 int load_example_code_terms(example_set &s, int64_t example, term_cell code) {
-    const int32_t current = s.current_example;
+    const installed_code was = installed_now(s);
     c_use_no_example(&s);
     long bad_opcode;
     int loaded;
@@ -537,8 +563,7 @@ int load_example_code_terms(example_set &s, int64_t example, term_cell code) {
         loaded = load_term_predicates(nullptr, code, bad_opcode);
     }
     if (loaded != 1) {
-        s.current_example = current;
-        reinstall_current_example(s);
+        restore_installed(s, was);
         std::fputs(BAD_CODE_LIST, stderr);
         return 0;
     }

@@ -75,6 +75,9 @@ bool Call::read_number(int i, const ArgForm &form) {
 
 bool Call::read_arguments() {
     for (int i = 1; i <= row.arity; ++i) refs_[i] = gapic_arg(i);
+    int outputs = 0;
+    for (int i = 0; i < row.arity; ++i) outputs += row.args[static_cast<size_t>(i)].form == Form::Out;
+    if (outputs > 0 && !gapic_heap_room(outputs)) return false;
     for (int i = 1; i <= row.arity; ++i) {
         const ArgForm &form = row.args[static_cast<size_t>(i - 1)];
         bool ok = true;
@@ -86,6 +89,10 @@ bool Call::read_arguments() {
         case Form::Handle: ok = read_handle(i, form); break;
         case Form::Ranged:
         case Form::Numbered: ok = read_number(i, form); break;
+        case Form::Out:
+            callers_[i] = refs_[i];
+            refs_[i] = gapic_new_var();
+            break;
         }
         if (ok && form.check != nullptr) ok = form.check(*this, i);
         if (!ok) return false;
@@ -93,10 +100,25 @@ bool Call::read_arguments() {
     return true;
 }
 
+bool Call::unify_outputs() const {
+    for (int i = 1; i <= row.arity; ++i)
+        if (row.args[static_cast<size_t>(i - 1)].form == Form::Out &&
+            !gapic_unify(gapic_ref(callers_[i]), gapic_ref(refs_[i])))
+            return false;
+    return true;
+}
+
 int run_predicate(machine *m, const PredicateRow &row) {
-    return gapic_foreign_call(m, row.name, [&row] {
+    return gapic_foreign_call(m, row.name, [m, &row] {
+        // A call that fails leaves no binding behind (the outputs unified before one that did
+        // not, the body's own), as backtracking would undo them anyway.
+        const long trail_mark = m->TR - m->trail_start;  // an offset: the trail may move as it grows
+        const int32_t woken = m->woken_count;
         Call call(row);
-        return call.read_arguments() && row.body(call);
+        if (call.read_arguments() && row.body(call) && call.unify_outputs()) return true;
+        untrail_to(m, m->trail_start + trail_mark);
+        m->woken_count = woken;
+        return false;
     });
 }
 

@@ -289,27 +289,16 @@ int ArffDataReader::scanColumns() {
     return found;
 }
 
-bool ArffDataReader::splitColumns() {
+void ArffDataReader::splitColumns() {
     const int found = scanColumns();
-    if (found > columnCount_) {
-        out_ += "Too many columns at record #" + std::to_string(lineNumber) + " (" + std::to_string(found) + " > " +
-                std::to_string(columnCount_) + ")\n";
-        return false;
-    }
-    if (found < columnCount_) {
-        for (int c = found; c < columnCount_; ++c) {
-            columnStart[static_cast<size_t>(c)] = 0;
-            columnEnd[static_cast<size_t>(c)] = -1;
-        }
-        out_ += "Not enough columns at record #" + std::to_string(lineNumber) + " (" + std::to_string(found) + " < " +
-                std::to_string(columnCount_) + ")\n";
-        const size_t last = static_cast<size_t>(found - 1);
-        const int start = columnStart[last], end = columnEnd[last];
-        err_ += "1=" + std::to_string(start) + "    2=" + std::to_string(end) + "\n" +
-                line.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1)) + "\n";
-        throw ArffLoadAborted{};
-    }
-    return true;
+    if (found != columnCount_) wrongColumnCount(found);
+}
+
+void ArffDataReader::wrongColumnCount(int found) {
+    const bool more = found > columnCount_;
+    err_ += std::string(more ? "Too many" : "Not enough") + " columns at record #" + std::to_string(lineNumber) + " (" +
+            std::to_string(found) + (more ? " > " : " < ") + std::to_string(columnCount_) + ") in " + source_ + "\n";
+    throw ArffLoadAborted{};
 }
 
 // A number as the whole text; the standard conversion serves the forms the fast one does not
@@ -376,30 +365,12 @@ void ArffDataReader::fillRow(uint8_t* row) {
     }
 }
 
-void ArffDataReader::fillMissing(uint8_t* row) const {
-    for (const Column& col : columns_) {
-        uint8_t* cell = row + col.offset;
-        if (col.code == DoubleCode) writeCell<double>(cell, NAN);
-        if (col.code == NominalCode) writeCell<int32_t>(cell, -1);
-        if (col.code == StringCode) writeCell<char*>(cell, nullptr);
-    }
-}
-
-void ArffDataReader::skipRow(uint8_t* row) {
-    err_ += "error indexing cols\n";
-    fillMissing(row);
-}
-
 void ArffDataReader::flushMessages() {
-    if (!out_.empty()) std::cout << out_ << std::flush;
     if (!err_.empty()) std::cerr << err_ << std::flush;
     dropMessages();
 }
 
-void ArffDataReader::dropMessages() {
-    out_.clear();
-    err_.clear();
-}
+void ArffDataReader::dropMessages() { err_.clear(); }
 
 // ---- the load ----
 
@@ -495,11 +466,8 @@ MutableRefCountPtr<GapicBINTable> readArffTable(const char* path, bool& lineEnde
             const auto expected = static_cast<size_t>(rows.rows() / std::max(read, 1e-9) * 1.05) + 16;
             uint8_t* row = rows.next(expected);
             try {
-                if (reader.splitColumns()) {
-                    reader.fillRow(row);
-                } else {
-                    reader.skipRow(row);
-                }
+                reader.splitColumns();
+                reader.fillRow(row);
             } catch (const ArffLoadAborted&) {
                 int count = rows.rows() + 1;
                 while (reader.nextRow()) ++count;

@@ -74,16 +74,12 @@ public:
         return total_ == 0 ? 1.0 : static_cast<double>(consumed_ + next_) / static_cast<double>(total_);
     }
     void readLine();
-    // Splits the line into exactly the column count: false (after a message) for a line with
-    // more columns; a line with fewer ends the load (after a message).
-    bool splitColumns();
+    // Splits the line into exactly the column count; a line with more or fewer values ends the
+    // load (after a message naming it).
+    void splitColumns();
     // Stores the line's cells into the row at `row` (rowWidth bytes of the layout).
     void fillRow(uint8_t* row);
-    // Every cell of the row missing.
-    void fillMissing(uint8_t* row) const;
-    // A row that could not be split: reported, and stored with every cell missing.
-    void skipRow(uint8_t* row);
-    // The messages kept so far, to standard output and the error stream; then none is kept.
+    // The messages kept so far, to the error stream; then none is kept.
     void flushMessages();
     void dropMessages();
 
@@ -116,6 +112,9 @@ private:
     bool lineIsBlank() const;
     // "Line too long" for the line being read; ends the load.
     [[noreturn]] void tooLong() const;
+    // "Too many columns" or "Not enough columns" for the line being read, which has `found`
+    // values; ends the load.
+    [[noreturn]] void wrongColumnCount(int found);
     // Columns of the line, and their bounds into columnStart/columnEnd (at most the count).
     int scanColumns();
     double realCell(std::string_view text, int col);
@@ -129,7 +128,7 @@ private:
     size_t total_ = 0;     // bytes of the data section
     int columnCount_ = 0;
     std::vector<Column> columns_;
-    std::string out_, err_;
+    std::string err_;
 };
 
 // Raised after a data error has been reported: the load stops and appends nothing.

@@ -4,6 +4,7 @@
 // Row cells are packed without alignment, so every cell is read and written through memcpy.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -50,6 +51,8 @@ public:
     // A fresh boxed cell for text reading; null for the types the text readers do not fill.
     virtual TableCell* newCell() { return nullptr; }
     virtual void zeroCell(void*) const {}
+    // Makes the cell read as missing ("?"); a type that has no missing value zeroes it.
+    virtual void missingCell(void* cell) const { zeroCell(cell); }
     virtual void releaseCell(void*) const {}
     virtual void allocCell(void*) const {}
     virtual void valueText(const void* cell, std::string& out) const = 0;
@@ -83,6 +86,7 @@ public:
     int typeCode() const override { return NominalCode; }
     TableCell* newCell() override;
     void zeroCell(void* cell) const override { writeCell<int32_t>(cell, 0); }
+    void missingCell(void* cell) const override { writeCell<int32_t>(cell, -1); }
     // The value of the stored index; "?" for a missing value or an index outside the list.
     void valueText(const void* cell, std::string& out) const override;
     void description(std::string& out) const override;
@@ -111,6 +115,7 @@ public:
     explicit DoubleAttributeType(std::string name) : RealAttributeType(std::move(name), 8) {}
     int typeCode() const override { return DoubleCode; }
     void zeroCell(void* cell) const override { writeCell<double>(cell, 0.0); }
+    void missingCell(void* cell) const override { writeCell<double>(cell, std::nan("")); }
     void valueText(const void* cell, std::string& out) const override;
     void description(std::string& out) const override { out = "Double"; }
     void storeReal(void* cell, double v) const override { writeCell<double>(cell, v); }
@@ -121,6 +126,7 @@ public:
     explicit FloatAttributeType(std::string name) : RealAttributeType(std::move(name), 4) {}
     int typeCode() const override { return FloatCode; }
     void zeroCell(void* cell) const override { writeCell<float>(cell, 0.0f); }
+    void missingCell(void* cell) const override { writeCell<float>(cell, std::nanf("")); }
     void valueText(const void* cell, std::string& out) const override;
     void description(std::string& out) const override { out = "Float"; }
     void storeReal(void* cell, double v) const override { writeCell<float>(cell, static_cast<float>(v)); }

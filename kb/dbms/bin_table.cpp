@@ -52,6 +52,11 @@ void BINTable::releaseRows() {
     }
 }
 
+void BINTable::markMissing(int from, int to) {
+    for (int r = from; r < to; ++r)
+        for (int c = 0; c < layoutColumns(); ++c) columnType(c)->missingCell(cell(r, c));
+}
+
 void BINTable::zeroRows(int from, int to) {
     for (int r = from; r < to; ++r)
         for (int c = 0; c < layoutColumns(); ++c) columnType(c)->zeroCell(cell(r, c));

@@ -57,6 +57,8 @@ public:
     void expandBinTable();
     // Appends zeroed rows up to n (computing the layout first when needed).
     void expandRows(int n);
+    // Makes every cell of rows from .. to - 1 read as missing (owned contents are not released).
+    void markMissing(int from, int to);
     // Gives a vector cell its empty vector.
     void init(int row, int col);
     void tryClearRow(int row);

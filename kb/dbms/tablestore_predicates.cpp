@@ -18,6 +18,7 @@ namespace tablestore {
 
 using gapic::Call;
 using gapic::Int;
+using gapic::Out;
 using gapic::Term;
 
 namespace {
@@ -49,6 +50,13 @@ bool atom_name(long t, std::string* out) {
 }
 
 bool bind_int(const Call& call, int n, long value) { return gapic_bind_int(call.ref(n), value); }
+
+// Binds argument n to the id the next table appended gets, before it is appended, so that a call
+// whose id cannot match adds no table (a failing call undoes the binding).
+bool bind_next_id(const Call& call, int n) {
+    const int id = table_registry::size();
+    return fits_small_int(id) && gapic_bind_cell(call.ref(n), make_int(id));
+}
 
 GapicBINTable& table(const Call& call) { return *call.as<GapicBINTable>(1); }
 RecordFile& slot(const Call& call) { return *call.as<RecordFile>(1); }
@@ -96,8 +104,7 @@ namespace body {
 bool dbms_new_table(Call& call) {
     MutableRefCountPtr<GapicBINTable> t(new GapicBINTable);
     t->createFromEmpty();
-    const int id = table_registry::size();
-    if (!fits_small_int(id) || !gapic_bind_cell(call.ref(1), make_int(id))) return false;
+    if (!bind_next_id(call, 1)) return false;
     table_registry::append(t.get());
     return true;
 }
@@ -141,7 +148,9 @@ bool dbms_expand_rows(Call& call) {
     if (n < 0) return call.out_of_range(2, "row count", n);
     t.computeLayout();
     if (static_cast<int64_t>(n) * t.rowWidth > INT32_MAX) return call.out_of_range(2, "row count", n);
+    const int old = t.rowCount;
     t.expandRows(n);
+    t.markMissing(old, t.rowCount);  // rows nothing has filled read as missing, not as zeros
     return true;
 }
 
@@ -169,10 +178,7 @@ bool dbms_get_tuple(Call& call) {
     return call.below(2, t.rowCount, "row") && t.getTupleProlog(call.integer(2), call.ref(3));
 }
 
-bool dbms_get_schema(Call& call) {
-    table(call).getSchema(call.integer(2), call.ref(3));  // a schema that does not match is no failure
-    return true;
-}
+bool dbms_get_schema(Call& call) { return table(call).getSchema(call.integer(2), call.ref(3)); }
 
 bool dbms_print_table(Call& call) {
     table(call).print(call.integer(2));
@@ -182,8 +188,7 @@ bool dbms_print_table(Call& call) {
 bool dbms_load_arff_internal(Call& call) {
     std::string path;
     if (!atom_name(call.ref(1), &path)) return false;
-    const int id = loadArffTable(path.c_str());
-    return id >= 0 && bind_int(call, 2, id);
+    return bind_next_id(call, 2) && loadArffTable(path.c_str()) >= 0;
 }
 
 bool bintable_load(Call& call) {

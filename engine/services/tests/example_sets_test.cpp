@@ -549,6 +549,68 @@ TEST_F(ExampleSets, OverBudgetTheCacheIsCleanedAndThePeakKept) {
     EXPECT_EQ(op_value(7, 1), peak_k);
 }
 
+// Sets that share their predicates: a failed load of one set's example keeps the example installed
+// before, whichever set it came from; its own set's current example stays as well while cached.
+TEST_F(ExampleSets, AFailedLoadKeepsTheExampleOfAnotherSet) {
+    const std::string first = section(example_body({1}, 1), 1);
+    const std::string truncated = section(example_body({2}, 1).substr(0, 40), 1);
+    write_file(path("d.ew"), first + truncated);
+    write_file(path("d.kbj"), "2\n0\n" + std::to_string(first.size()) + "\n");
+    write_file(path("g.ew"), section(example_body({9}, 1), 1));
+    write_file(path("g.kbj"), "1\n0\n");
+    ASSERT_EQ(load("d.ew", "d.kbj", make_int(1)), 1);
+    ASSERT_EQ(call(b_load_ew_file_5, {atom(path("g.ew").c_str()), atom(path("g.kbj").c_str()), predicates(),
+                                      make_int(2), make_int(0)}), 1);
+    ASSERT_EQ(use(1, 1), "yes");
+    ASSERT_EQ(use(2, 1), "yes");
+    ASSERT_EQ(p_answer(), 9);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(use(1, 2), "fail");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Loading example failed\n");
+    EXPECT_EQ(p_answer(), 9);
+    EXPECT_EQ(op_value(1, 1), 1);
+    EXPECT_EQ(op_value(1, 2), 1);
+    // The same for an example given as instruction terms that are refused.
+    const term_cell jump_nowhere = list_of({compound({atom("h"), structure("p", {var()}), make_int(0)}),
+                                            compound({atom("i"), make_int(133), make_int(7)}),
+                                            compound({atom("i"), make_int(361)})});
+    EXPECT_EQ(quietly(b_example_sets_3, {make_int(6), make_int(1), cons(make_int(1), jump_nowhere)}), 0);
+    EXPECT_EQ(p_answer(), 9);
+    // Set 1's example is still cached: installed again without a load.
+    EXPECT_EQ(op(3, 1, var()), 1);
+    EXPECT_EQ(use(1, 1), "yes");
+    EXPECT_EQ(p_answer(), 1);
+}
+
+// A load that cleaned its set's cache first and then failed: the other set's example stays, the
+// cleaned set has none installed, and its examples load again afterwards.
+TEST_F(ExampleSets, AFailedLoadAfterACleaningKeepsTheExampleOfAnotherSet) {
+    std::string text, index = "401\n";
+    for (int k = 1; k <= 400; ++k) {
+        index += std::to_string(text.size()) + "\n";
+        text += section(example_body({k, k + 1000}, 1), 1);
+    }
+    index += std::to_string(text.size()) + "\n";
+    write_file(path("m.ew"), text + section(example_body({7}, 1).substr(0, 40), 1));
+    write_file(path("m.kbj"), index);
+    write_file(path("g.ew"), section(example_body({9}, 1), 1));
+    write_file(path("g.kbj"), "1\n0\n");
+    ASSERT_EQ(load("m.ew", "m.kbj", make_int(1), 10), 1);
+    testing::internal::CaptureStderr();
+    for (int k = 1; c_example_sets_size() <= 10 * 1024; ++k) ASSERT_EQ(use(1, k), "yes") << k;
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(call(b_load_ew_file_5, {atom(path("g.ew").c_str()), atom(path("g.kbj").c_str()), predicates(),
+                                      make_int(2), make_int(0)}), 1);
+    ASSERT_EQ(use(2, 1), "yes");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(use(1, 401), "fail");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "example_sets: cleaning example cache\nLoading example failed\n");
+    EXPECT_EQ(p_answer(), 9);
+    EXPECT_EQ(op_value(1, 1), 0);
+    EXPECT_EQ(use(1, 3), "yes");
+    EXPECT_EQ(p_answer(), 3);
+}
+
 TEST_F(ExampleSets, CleaningKeepsCodeThatAChoicepointStillReaches) {
     write_many(path("m.ew"), path("m.kbj"), 400);
     ASSERT_EQ(load("m.ew", "m.kbj", var(), 10), 1);

@@ -1,7 +1,9 @@
 // A plug-in's foreign predicates driven from one list: each row gives the name, the arity and
 // the forms of the arguments, and the driver reads every argument by its form, looks up and
 // checks the objects, and only then runs the predicate's body on what it read. A body returns
-// whether the predicate succeeds.
+// whether the predicate succeeds. An output argument (Out) reaches the body as a fresh variable
+// that the body binds (or sets); once the body succeeded the driver unifies each output with the
+// caller's term, and the predicate fails when one does not unify.
 //
 // A plug-in writes its list as rows P(name, arity, forms...), its bodies as
 // bool body::name(gapic::Call &) (declared by GAPIC_DECLARE_BODIES), and expands
@@ -38,6 +40,7 @@ enum class Form : uint8_t {
     Handle,  // an object of the form's type, or of a class derived from it
     Ranged,  // an integer from lo to hi
     Numbered,  // an integer that names an object through the form's finder (a table's id...)
+    Out,     // an output: a fresh variable for the body, unified with the caller's term after it
 };
 
 // Reads the term t into *out for the predicate `who`; false after a message.
@@ -81,6 +84,7 @@ constexpr ArgForm of(ArgForm a, const char *kind) {
 }
 
 constexpr ArgForm Term{Form::Term};
+constexpr ArgForm Out{Form::Out};
 constexpr ArgForm Int{Form::Int};
 constexpr ArgForm Float{Form::Float};
 
@@ -170,6 +174,7 @@ public:
 
     const PredicateRow &row;
 
+    // The term of argument i; for an Out argument, the fresh variable the body binds.
     long ref(int i) const { return refs_[i]; }
     // The value of an Int, Reader, Ranged or Numbered argument.
     int integer(int i) const { return ints_[i]; }
@@ -194,17 +199,21 @@ public:
 
     // Reads every argument; false after the message of the first that does not fit its form.
     bool read_arguments();
+    // Unifies every Out argument with the caller's term; false when one does not unify.
+    bool unify_outputs() const;
 
 private:
     bool read_handle(int i, const ArgForm &form);
     bool read_number(int i, const ArgForm &form);
     std::array<long, MaxArity + 1> refs_{};
+    std::array<long, MaxArity + 1> callers_{};  // Out: the caller's term
     std::array<int, MaxArity + 1> ints_{};
     std::array<double, MaxArity + 1> floats_{};
     std::array<void *, MaxArity + 1> objects_{};
 };
 
-// Runs a row as the foreign predicate of the call on machine m.
+// Runs a row as the foreign predicate of the call on machine m; a call that fails undoes every
+// binding it made.
 int run_predicate(machine *m, const PredicateRow &row);
 
 }  // namespace gapic

@@ -32,8 +32,7 @@ FIXTURES = {
     'short_row.arff': 'refused',
     'sparse.arff': 'refused',
     'truncated_header.arff': 'refused',
-    # a row with too many columns is kept, every cell missing
-    'long_row.arff': {'rows': [[1.0, 'x'], [None, None], [4.0, 'x']]},
+    'long_row.arff': 'refused',
 }
 
 

@@ -174,12 +174,58 @@ TEST_F(ArffImport, RelationNamesAreTrimmedAndUnquoted) {
     }
 }
 
-TEST_F(ArffImport, RowsWithTooManyColumnsAreStoredAsMissing) {
-    Loaded l = load("@relation r\n@attribute a real\n@attribute c {x}\n@data\n1,x\n2,x,3\n4,x\n");
-    ASSERT_GE(l.id, 0);
-    EXPECT_NE(l.out.find("Too many columns at record #2 (3 > 2)\n"), std::string::npos) << l.out;
-    EXPECT_EQ(l.err, "error indexing cols\n");
-    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1,x]", "[?,?]", "[4,x]"}));
+// A row with more or fewer values than the header has columns is never stored in part: the load
+// stops with one message naming the row, the rows counted as usual, and nothing else.
+TEST_F(ArffImport, RowsWithAWrongNumberOfValuesFailTheLoad) {
+    const struct {
+        const char* data;
+        const char* rows;
+        const char* message;
+    } cases[] = {
+        {"1,x\n2,x,3\n4,x\n", "3", "Too many columns at record #2 (3 > 2)"},
+        {"1,x\n\n3\n4,x\n", "3", "Not enough columns at record #3 (1 < 2)"},
+        {"1,x,'a,b'\n", "1", "Too many columns at record #1 (3 > 2)"},
+        {"1\n", "1", "Not enough columns at record #1 (1 < 2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        const std::string path = write(std::string("@relation r\n@attribute a real\n@attribute c {x}\n@data\n") + c.data);
+        Loaded l = loadPath(path);
+        EXPECT_EQ(l.id, -1);
+        EXPECT_EQ(l.out, "\tLoading ARFF file: " + path + " (2 x " + c.rows + ")\n");
+        EXPECT_EQ(l.err, std::string(c.message) + " in " + path + "\n");
+    }
+}
+
+// Rows added to a loaded table read as missing in every column, not as each nominal column's
+// first value and 0.0.
+TEST_F(ArffImport, RowsAddedToALoadedTableReadAsMissing) {
+    Loaded l = load("@relation loans\n@attribute income {low,high}\n@attribute owner {yes,no}\n"
+                    "@attribute job {yes,no}\n@attribute debt real\n@attribute note string\n"
+                    "@attribute decision {grant,refuse}\n@data\nhigh,no,no,2.5,'late',refuse\n");
+    ASSERT_GE(l.id, 0) << l.err;
+    ASSERT_EQ(call(dbms_expand_rows, {integer(l.id), integer(3)}), 1);
+    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[high,no,no,2.5,late,refuse]", "[?,?,?,?,?,?]", "[?,?,?,?,?,?]"}));
+    ASSERT_EQ(call(dbms_set, {integer(l.id), integer(2), integer(3), flt(1.5)}), 1);
+    EXPECT_EQ(rows(l.id)[2], "[?,?,?,1.5,?,?]");
+    // Expanding to fewer rows changes none.
+    ASSERT_EQ(call(dbms_expand_rows, {integer(l.id), integer(2)}), 1);
+    EXPECT_EQ(rows(l.id)[0], "[high,no,no,2.5,late,refuse]");
+}
+
+// An id that cannot be the new table's fails the call before anything is read or added.
+TEST_F(ArffImport, AnIdThatDoesNotMatchLoadsNothing) {
+    const std::string path = write("@relation r\n@attribute a real\n@data\n1\n");
+    const int before = table_registry::size();
+    auto c = capture([&] {
+        EXPECT_EQ(call(dbms_load_arff_internal, {atom(path.c_str()), integer(before + 1)}), 0);
+        EXPECT_EQ(call(dbms_load_arff_internal, {atom(path.c_str()), atom("id")}), 0);
+    });
+    EXPECT_EQ(c.out, "");
+    EXPECT_EQ(c.err, "");
+    EXPECT_EQ(table_registry::size(), before);
+    capture([&] { EXPECT_EQ(call(dbms_load_arff_internal, {atom(path.c_str()), integer(before)}), 1); });
+    EXPECT_EQ(table_registry::size(), before + 1);
 }
 
 TEST_F(ArffImport, CellsThatAreNoNumbersAreReportedAndMissing) {
@@ -231,8 +277,8 @@ TEST_F(ArffImport, DataErrorsFailTheLoad) {
         const char* out;
         const char* err;
     } cases[] = {
-        {"@relation r\n@attribute a real\n@attribute b real\n@data\n1,2\n\n3\n",
-         "Not enough columns at record #3 (1 < 2)\n", "1=0    2=0\n3\n"},
+        {"@relation r\n@attribute a real\n@attribute b real\n@data\n1,2\n\n3\n", "",
+         "Not enough columns at record #3 (1 < 2) in "},
         {"@relation r\n@attribute a real\n@attribute b real\n@data\n{0 1, 1 2}\n", "",
          "Sparse data are not supported: record #1"},
         {"@relation r\n@attribute s string\n@data\n'" + std::string(10000000, 'x') + "'\n", "",

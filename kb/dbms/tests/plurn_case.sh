@@ -40,7 +40,6 @@ expected="$(printf '%s\n' \
   '358' \
   '4657' \
   "	Loading ARFF file: $fixtures/arff/short_row.arff (2 x 2)" \
-  'Not enough columns at record #2 (1 < 2)' \
   'refused' \
   "	Loading table [2] '$fixtures/records/version2.rec'Unsupported binary file version 2" \
   '' \
@@ -55,7 +54,7 @@ if [ "$status" != 0 ]; then echo "plurn ended with status $status"; fail=1; fi
 if [ "$(cat "$work/out")" != "$expected" ]; then
   echo "standard output differs:"; diff <(echo "$expected") "$work/out" || true; fail=1
 fi
-if [ "$(cat "$work/err")" != "$(printf '1=0    2=0\n3')" ]; then
+if [ "$(cat "$work/err")" != "Not enough columns at record #2 (1 < 2) in $fixtures/arff/short_row.arff" ]; then
   echo "standard error differs:"; cat "$work/err"; fail=1
 fi
 exit $fail

@@ -32,6 +32,15 @@ protected:
         EXPECT_EQ(call(dbms_expand_rows, {integer(id), integer(rows)}), 1);
         return id;
     }
+    // Calls pred with the arguments of a table of cases, as call does.
+    int callWith(int (*pred)(machine*), const std::vector<term_cell>& args) {
+        int n = 1;
+        for (term_cell a : args) m->A[n++] = a;
+        const int32_t saved = m->term_ref_count;
+        const int result = pred(m);
+        m->term_ref_count = saved;
+        return result;
+    }
     std::string get(int id, int row, int col) {
         term_cell v = var();
         if (call(dbms_get, {integer(id), integer(row), integer(col), v}) != 1) return "<failed>";
@@ -70,7 +79,11 @@ TEST_F(TablePredicates, SetThenGetPerColumnKind) {
         ASSERT_EQ(call(dbms_set, {integer(id), integer(2), integer(c.col), c.value}), 1) << c.col;
         EXPECT_EQ(get(id, 2, c.col), c.read) << c.col;
     }
-    EXPECT_EQ(get(id, 3, 1), "0");
+    // A row nothing has filled: missing where the column has a missing value, else 0.
+    EXPECT_EQ(get(id, 3, 0), "0");
+    EXPECT_EQ(get(id, 3, 1), "?");
+    EXPECT_EQ(get(id, 3, 2), "0");
+    EXPECT_EQ(get(id, 3, 4), "?");
     // A bound value must be the cell's.
     EXPECT_EQ(call(dbms_get, {integer(id), integer(2), integer(2), integer(-3)}), 1);
     EXPECT_EQ(call(dbms_get, {integer(id), integer(2), integer(2), integer(4)}), 0);
@@ -126,11 +139,46 @@ TEST_F(TablePredicates, SchemaNamesPerMode) {
         ASSERT_EQ(call(dbms_get_schema, {integer(id), integer(c.mode), s}), 1);
         EXPECT_EQ(text(s), c.schema) << c.mode;
     }
-    // A schema that does not match is not a failure, and binds nothing.
+    // A schema that does not match fails, and binds nothing.
+    EXPECT_EQ(call(dbms_get_schema, {integer(id), integer(1), atom("not_the_schema")}), 0);
     term_cell x = var();
     term_cell partial = list({list({atom("other"), x})});
-    EXPECT_EQ(call(dbms_get_schema, {integer(id), integer(1), partial}), 1);
+    EXPECT_EQ(call(dbms_get_schema, {integer(id), integer(1), partial}), 0);
     EXPECT_EQ(value_of(x), x);
+    term_cell name = var();
+    EXPECT_EQ(call(dbms_get_schema, {integer(id), integer(1), list({list({name, integer(4)})})}), 1);
+    EXPECT_EQ(text(name), "Petal");
+}
+
+// Every output is unified with the caller's term: one that does not match fails the call, and a
+// call that would add a table adds none.
+TEST_F(TablePredicates, OutputsThatDoNotMatchFail) {
+    const int id = mixedTable(2);
+    ASSERT_EQ(call(dbms_set, {integer(id), integer(1), integer(2), integer(5)}), 1);
+    const int tables = table_registry::size();
+    const struct {
+        int (*pred)(machine*);
+        std::vector<term_cell> args;
+    } cases[] = {
+        {dbms_get_rows, {integer(id), integer(3)}},
+        {dbms_get_rows, {integer(id), atom("two")}},
+        {dbms_get, {integer(id), integer(1), integer(2), integer(6)}},
+        {dbms_get, {integer(id), integer(1), integer(1), atom("x")}},
+        {dbms_get_tuple, {integer(id), integer(1), list({integer(0)})}},
+        {dbms_get_schema, {integer(id), integer(2), list({atom("c"), atom("c"), atom("c"), atom("c")})}},
+        {dbms_new_table, {integer(tables + 1)}},
+        {dbms_new_table, {atom("foo")}},
+    };
+    for (const auto& c : cases) {
+        int result = -1;
+        auto captured = capture([&] { result = callWith(c.pred, c.args); });
+        EXPECT_EQ(result, 0) << text(c.args.back());
+        EXPECT_EQ(captured.err, "");
+        EXPECT_EQ(table_registry::size(), tables);
+    }
+    EXPECT_EQ(call(dbms_get, {integer(id), integer(1), integer(2), integer(5)}), 1);
+    EXPECT_EQ(call(dbms_new_table, {integer(tables)}), 1);
+    EXPECT_EQ(table_registry::size(), tables + 1);
 }
 
 TEST_F(TablePredicates, DefinitionsOnATableWithRows) {
@@ -188,13 +236,7 @@ TEST_F(TablePredicates, BadArgumentsFailWithAMessageAndChangeNothing) {
     };
     for (const auto& c : cases) {
         int result = -1;
-        auto out = capture([&] {
-            int n = 1;
-            for (term_cell a : c.args) m->A[n++] = a;
-            const int32_t saved = m->term_ref_count;
-            result = c.pred(m);
-            m->term_ref_count = saved;
-        });
+        auto out = capture([&] { result = callWith(c.pred, c.args); });
         EXPECT_EQ(result, 0) << c.message;
         EXPECT_NE(out.err.find(c.message), std::string::npos) << out.err;
     }

@@ -50,7 +50,11 @@ bool ExsplitHeuristic::calculate(ExdistrStatistic *split, ExdistrStatistic *node
     return ok;
 }
 
-void ExsplitHeuristic::global_accept(long term, int *out) { *out = is_float_term(gapic_value(term)) ? 1 : 0; }
+// A score is a finite float: NaN and the infinities are accepted by no heuristic.
+void ExsplitHeuristic::global_accept(long term, int *out) {
+    const term_cell c = gapic_value(term);
+    *out = is_float_term(c) && std::isfinite(float_at(cell_ptr(c))) ? 1 : 0;
+}
 
 bool ExsplitHeuristic::has_kind(const char *kind) const { return is_kind(kind, ExsplitHeuristicType.name); }
 

@@ -21,6 +21,7 @@ using gapic::Call;
 using gapic::Float;
 using gapic::Int;
 using gapic::of;
+using gapic::Out;
 using gapic::quiet;
 using gapic::Term;
 
@@ -31,6 +32,8 @@ bool read_key(const char *who, long t, int *out);
 
 // An example key: an integer, or an atom whose name after its first character is a number.
 constexpr gapic::ArgForm Key = gapic::read_by(read_key);
+// The heuristic total: the weights of a node are scaled by it, so it must be positive.
+constexpr gapic::ArgForm Total = gapic::in_range("heuristic total", 1, INT32_MAX);
 // Handles, by the base class of the object.
 constexpr gapic::ArgForm Stat = gapic::handle<ExdistrStatistic>(&ExdistrStatisticType);
 constexpr gapic::ArgForm Target = gapic::handle<TargetValue>(&TargetValueType);

@@ -34,24 +34,14 @@ bool nsplit_nb_examples(Call &call) { return call.as<NSplit>(1)->nb_examples(cal
 
 bool nsplit_add_example(Call &call) { return call.as<NSplit>(1)->add_example(call.integer(2), call.ref(4)); }
 
-// Calls f on each element of a list, walking the cells in place (no reference per element);
-// false when the list is partial, improper or cyclic.
+// Calls f on each element of a proper list, walking the cells in place (no reference per
+// element); false at the first element f refuses. Raises as list_elements for any other term.
 template <class F>
 bool each_element(long list, F f) {
-    term_cell c = gapic_value(list);
-    term_cell mark = c;
-    long power = 1, steps = 0;
-    while (is_list(c)) {
+    proper_list_length(list);
+    for (term_cell c = gapic_value(list); is_list(c); c = deref(list_pair(c)[1]))
         if (!f(deref(list_pair(c)[0]))) return false;
-        c = deref(list_pair(c)[1]);
-        if (c == mark) return false;  // back where an earlier step stood: a cyclic list
-        if (++steps == power) {
-            mark = c;
-            power *= 2;
-            steps = 0;
-        }
-    }
-    return c == nil_atom;
+    return true;
 }
 
 // nsplit_load_column(NSplit, Examples, Values): Examples a list of example numbers, Values a

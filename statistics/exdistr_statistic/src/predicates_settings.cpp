@@ -43,14 +43,11 @@ bool get_stat_update_counts(Call &call) {
     if (!gapic_heap_room(6 * 5)) return false;
     term_cell list = nil_atom;
     for (int i = 0; i < 6; ++i) list = gapic_build_pair(gapic_build_float(0.0), list);
-    gapic_unify(list, gapic_ref(call.ref(1)));
-    return true;
+    return gapic_unify(list, gapic_ref(call.ref(1)));
 }
 
 bool set_target_vector(Call &call) {
-    bool proper = false;
-    const std::vector<long> elements = list_elements(call.ref(1), &proper);
-    if (!proper) return call.fail("argument 1 is no list of target handles");
+    const std::vector<long> elements = list_elements(call.ref(1));
     std::vector<Counted<StoredAttribute>> targets;
     for (size_t i = 0; i < elements.size(); ++i) {
         int id = -1;

@@ -16,15 +16,6 @@ namespace {
 // Unifies Out with the handle of heap slot `id`.
 bool unify_handle(long out, int id) { return gapic_unify(gapic_ref(IntToPrologID(id)), gapic_ref(out)); }
 
-// Registers a new object (its creator's reference going to the slot) and returns the id.
-template <class W>
-int adopt_in_heap(typename W::basic_type *object) {
-    Collectable *slot = nullptr;
-    const int id = the_gapic_heap.Register(&slot);
-    place_in_slot<W>(slot, object);
-    return id;
-}
-
 bool check_group(Call &call, ExdistrStatistic *s, int group) {
     return s->has_group(group) || call.fail("the statistic has no group " + std::to_string(group));
 }
@@ -82,8 +73,7 @@ bool es_update_l(Call &call) {
     ExdistrStatistic *stat = call.as<ExdistrStatistic>(2);
     const int group = call.integer(3);
     std::vector<std::pair<int, double>> examples;
-    bool proper = false;
-    for (long e : list_elements(call.ref(4), &proper)) {
+    for (long e : list_elements(call.ref(4))) {
         long example = 0, weight = 0;
         const term_cell c = gapic_value(e);
         int number = 0;
@@ -98,7 +88,6 @@ bool es_update_l(Call &call) {
         if (!gapic_get_float(weight, &w) || !check_finite(call, w, "a weight")) return false;
         examples.emplace_back(number, w);
     }
-    if (!proper) return call.fail("argument 4 is no proper list");
     if (group != -1 && !check_group(call, stat, group)) return false;
     if (target->has_kind("stored_attribute")) {
         auto *stored = static_cast<StoredAttribute *>(target);
@@ -131,7 +120,7 @@ bool exdistr_statistic_clone(Call &call) {
         if (copy != nullptr) copy->release();
         return false;
     }
-    return unify_handle(call.ref(2), adopt_in_heap<ExdistrStatisticCollectable>(copy));
+    return adopt_and_unify<ExdistrStatisticCollectable>(call.ref(2), copy);
 }
 
 // The member's own handle: the one it has, or a new slot on the first request.

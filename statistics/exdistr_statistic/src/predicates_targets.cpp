@@ -34,11 +34,7 @@ bool target_value_copy_from(Call &call) { return call.as<TargetValue>(1)->copy_f
 
 bool target_value_get_copy(Call &call) {
     if (!gapic_heap_room(4)) return false;
-    TargetValue *copy = call.as<TargetValue>(1)->clone();
-    Collectable *slot = nullptr;
-    const int id = the_gapic_heap.Register(&slot);
-    place_in_slot<TargetValueCollectable>(slot, copy);
-    return gapic_unify(gapic_ref(IntToPrologID(id)), gapic_ref(call.ref(2)));
+    return adopt_and_unify<TargetValueCollectable>(call.ref(2), call.as<TargetValue>(1)->clone());
 }
 
 bool target_value_get_info(Call &call) {

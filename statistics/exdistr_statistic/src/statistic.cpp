@@ -272,14 +272,14 @@ namespace nodemetrics {
 std::vector<int> owner_list(const char *who, long owner, int list) {
     long l = 0;
     if (!arg_of(owner, list, &l)) refuse_creation(who, "the owner is no term f(SplitIndices, NodeIndices)");
-    bool proper = false;
+    bool integers = true;
     std::vector<int> indices;
-    for (long e : list_elements(l, &proper)) {
+    for (long e : list_elements(l)) {
         int i = 0;
-        if (!int_of(e, &i)) proper = false;
+        if (!int_of(e, &i)) integers = false;
         indices.push_back(i);
     }
-    if (!proper)
+    if (!integers)
         refuse_creation(who, std::string("the owner's ") + (list == 1 ? "split" : "node") +
                                  " indices are no list of integers");
     return indices;

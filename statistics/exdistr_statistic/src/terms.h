@@ -17,9 +17,11 @@ bool int_of(long t, int *out);
 bool float_of(long t, double *out);
 // Argument n (from 1) of a structure into a new reference; false when t is no such structure.
 bool arg_of(long t, int n, long *out);
-// The elements of a list, each in a new reference, up to the first tail that is no list pair;
-// *proper tells whether that tail is [].
-std::vector<long> list_elements(long list, bool *proper = nullptr);
+// The number of elements of the proper list in t. A partial list (or an unbound t) raises the
+// instantiation error, a cyclic list or any other term type_error(list, L) (gapic_error).
+long proper_list_length(long t);
+// The elements of the proper list in t, each in a new reference; raises as proper_list_length.
+std::vector<long> list_elements(long list);
 // The heap-object id of a handle term, or false.
 bool handle_id(long t, int *id);
 

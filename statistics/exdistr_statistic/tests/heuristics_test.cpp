@@ -128,8 +128,8 @@ TEST_F(HeuristicsTest, WeightBoundAndUninformativeTests) {
     EXPECT_TRUE(std::isnan(value_of(create("gain_esh", s("f", {integer(2), owner()})))));
     EXPECT_TRUE(std::isnan(value_of(create("gainratio_esh", s("f", {integer(2), owner()})))));
     EXPECT_DOUBLE_EQ(value_of(create("chi_esh", s("f", {integer(2), owner(), flt(1.0)}))), 0.0);
-    // Without a heuristic total every test is unacceptable; an empty node as well.
-    set_total(0);
+    // Before a heuristic total is set every test is unacceptable; an empty node as well.
+    nodemetrics_settings().heuristic_total = 0.0;
     node_and_test({4, 4}, {4, 0});
     EXPECT_TRUE(std::isnan(value_of(create("gain_esh", s("f", {integer(2), owner()})))));
     set_total(8);

@@ -105,16 +105,12 @@ TEST_F(NSplitTest, AWholeColumnInOneCall) {
     EXPECT_EQ(call(nsplit_load_column, {h, examples, list({flt(3), integer(1), flt(4), flt(2), flt(NAN)})}), 1);
     EXPECT_EQ(best(h), expected);
 
-    term_cell cyclic = list({integer(0)});
-    list_pair(cyclic)[1] = cyclic;
     const struct {
         term_cell examples, values;
         const char *message;
     } refusals[] = {
         {list({integer(0), integer(1)}), list({flt(1)}), "nsplit: 2 examples with 1 values"},
         {list({integer(0)}), list({atom("x")}), "nsplit_load_column/3: argument 3 is no list of numbers"},
-        {list({integer(0)}, var()), list({flt(1)}), "nsplit_load_column/3: argument 2 is no list of example numbers"},
-        {cyclic, list({flt(1)}), "nsplit_load_column/3: argument 2 is no list of example numbers"},
     };
     for (const auto &r : refusals) {
         auto c = capture([&] { EXPECT_EQ(call(nsplit_load_column, {h, r.examples, r.values}), 0); });

@@ -131,8 +131,8 @@ TEST_F(RegressionSplitTest, MeansSumsOfSquaresAndTheirReductions) {
     const term_cell f = create("esh_ftest", s("f", {flt(0.05), owner(0, 1), list({ss})}));
     EXPECT_EQ(call(exsplit_heuristic_calculate, {f, split, both, integer(0)}), 1);
     EXPECT_EQ(printed(f), "121.5 [125.5,2,2]\n");
-    // Without a heuristic total every test is unacceptable.
-    set_total(0);
+    // Before a heuristic total is set every test is unacceptable.
+    nodemetrics_settings().heuristic_total = 0.0;
     EXPECT_TRUE(std::isnan(value(r)));
 }
 

@@ -104,9 +104,9 @@ TEST_F(TargetsTest, CreationRefusesBadValuesAndSizes) {
         {"group_sa", list({stat}), "group_sa: element 1 of the list is no stored attribute\n"},
     };
     for (const Case &k : cases) EXPECT_EQ(refused(k.type, k.init), k.message) << k.type;
-    // What is only unusual is kept: no structure, no list, no integer.
+    // What is only unusual is kept: no structure, no integer.
     EXPECT_EQ(printed(create("stored_nominal_attribute", atom("x"))), "{}");
-    EXPECT_EQ(printed(create("stored_nominal_attribute", s("f", {atom("x"), atom("y")}))), "{}");
+    EXPECT_EQ(printed(create("stored_nominal_attribute", s("f", {nil_atom, atom("y")}))), "{}");
     EXPECT_EQ(printed(create("stored_real_attribute", atom("x"))), "{}");
 }
 

@@ -1,5 +1,6 @@
 % Example files damaged after they were written, and code lists that jump nowhere: the load of
-% such an example fails with a message, the example installed before stays, the session goes on.
+% such an example fails with a message, the example installed before stays (whichever set it
+% came from), the session goes on.
 
 :- initialization(main).
 
@@ -26,6 +27,14 @@ main :-
     load_code(T, [h(p(_), 0), i(27, 1, e), i(159), i(361)]), show(T),
     load_code(T, [h(p(_), 0), i(133, 7), i(361)]), show(T),
     load_code(T, [h(p(_), 0), i(27, 1, f), i(361)]), show(T),
+    % Another set's example installed before a failed load stays installed.
+    write_examples(good, Preds, [[p(g)], [p(h), p(i)]]),
+    use_examples(G-Preds, file(good)),
+    use_example(G, 2), show(G),
+    try(S, 3), show(G), current_example(S, CS), writeq(cut_set_at(CS)), nl,
+    try(F, 2), show(G),
+    load_code(T, [h(p(_), 0), i(133, 7), i(361)]), show(G),
+    use_example(G, 1), show(G),
     writeq(alive), nl.
 
 try(S, E) :- ( use_example(S, E) -> writeq(used(E)) ; writeq(not_used(E)) ), nl.

@@ -71,6 +71,8 @@ int VirtualInitCreateCollectable(Collectable *slot, long term) {
         return 1;
     } catch (const GapicObjectCreationError &e) {
         gapic_report_creation_error(e);
+    } catch (const gapic_error &) {
+        throw;  // raised in the caller of the creating predicate
     } catch (...) {
         std::cerr << "catched exception in VirtualInitCreateCollectable<coll_class, object_class>/2\n";
     }
@@ -84,6 +86,8 @@ int VirtualDefaultCreateCollectable(Collectable *slot) {
         return 1;
     } catch (const GapicObjectCreationError &e) {
         gapic_report_creation_error(e);
+    } catch (const gapic_error &) {
+        throw;  // raised in the caller of the creating predicate
     } catch (...) {
         std::cerr << "catched exception in VirtualDefaultCreateCollectable<coll_class, object_class>/2\n";
     }
@@ -98,6 +102,19 @@ int register_in_heap(typename W::basic_type *object) {
     object->retain();
     place_in_slot<W>(slot, object);
     return id;
+}
+
+// Puts a new `object` (whose creator's reference the slot takes over) into a new heap slot as
+// wrapper W and unifies the term in reference `out` with its handle; when that fails, the slot
+// is deleted again with the object. The caller has made room for the handle (4 cells).
+template <class W>
+bool adopt_and_unify(long out, typename W::basic_type *object) {
+    Collectable *slot = nullptr;
+    const int id = the_gapic_heap.Register(&slot);
+    place_in_slot<W>(slot, object);
+    if (gapic_unify(gapic_ref(IntToPrologID(id)), gapic_ref(out))) return true;
+    the_gapic_heap.Del(id);
+    return false;
 }
 
 }  // namespace nodemetrics
