@@ -1190,14 +1190,19 @@ toc_user_goal(G, G1) :- control_goal(G, Gs, G1, Gs1), !, localise_goals(toc_user
 toc_user_goal(G, G1) :-
     goal_term(G), \+ atom_is_list_cell(G), functor(G, N, A), host_symbol(N, user, _),
     !,
-    G =.. [F|Args0],
-    localise_meta_args_with(toc_user_goal, N, A, 1, Args0, Args),
     (   \+ iso_builtin(N, A), host_symbol_term(user_local, N, A, Skel), '$defined'(Skel)
     ->  host_symbol_term(user_local, N, 0, F1)
-    ;   F1 = F
+    ;   F1 = same
     ),
-    G1 =.. [F1|Args].
+    (   F1 == same, \+ meta_pred(N, A) -> G1 = G
+    ;   G =.. [F|Args0],
+        localise_meta_args_with(toc_user_goal, N, A, 1, Args0, Args),
+        (   F1 == same -> G1 =.. [F|Args] ; G1 =.. [F1|Args] )
+    ).
 toc_user_goal(G, G).
+
+% meta_pred(+Name, +Arity): the predicate takes a goal or a closure.
+meta_pred(N, A) :- ( meta_arg(N, A, _) ; closure_arg(N, A, _, _) ), !.
 
 % The file's directives, and the clauses of its dynamic predicates, run at load time as the
 % facts of '?-'/1, in order.
