@@ -95,6 +95,7 @@ call(G, A, B, C, D, E, F, H) :- '$add_args'(G, [A, B, C, D, E, F, H], G1), call(
 
 % '$add_args'(G, Extra, G1): G with more arguments; the functor keeps G's module.
 '$add_args'(G, _, _) :- var(G), !, throw(error(instantiation_error, call/2)).
+'$add_args'(M:G, Extra, M:G1) :- atom(M), !, '$add_args'(G, Extra, G1).
 '$add_args'(G, Extra, G1) :-
     ( atom(G) ; '$structure'(G) ), !,
     G =.. L0, '$append'(L0, Extra, L1), G1 =.. L1.
@@ -213,9 +214,13 @@ dynamic_execute(G) :-
 '$dyn_run_clause'(Cell, G, Cut) :-
     arg(1, Cell, Clause),
     (   functor(Clause, :-, 2)
-    ->  '$copy'(Clause, (G :- Body)), '$call'(Body, Cut)
+    ->  '$copy'(Clause, (G :- Body0)), '$dyn_user_body'(Body0, Body), '$call'(Body, Cut)
     ;   '$copy'(Clause, G)
     ).
+% A rule's body was given by the program (the system's own code asserts facts only): its names
+% resolve as a user's code resolves them, to a user's own definition of a library name.
+'$dyn_user_body'(B0, B) :-
+    (   nb_getval('$user_library_names', yes) -> '$user_goal'(B0, B) ; B = B0 ).
 % '$dyn_key'(A, Key): the key of a first argument; none for a variable or a float (the native
 % walk keys a call's first argument alike).
 % The common keys are found without a choicepoint.
@@ -1515,13 +1520,13 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
     ;   '$type_formal'(atomic, N, F)
     ).
 % functor/3 building a term: the arity must be an integer, the name atomic, the arity neither
-% negative nor above 255, and only an atom takes arguments.
+% negative nor above 255, and only an atom takes arguments (another atomic name is no atom).
 '$iso_functor_formal'(T, _, A, F) :- nonvar(T), !, '$type_formal'(integer, A, F).
 '$iso_functor_formal'(_, _, A, F) :- \+ integer(A), !, '$type_formal'(integer, A, F).
 '$iso_functor_formal'(_, N, _, F) :- \+ atomic(N), !, '$type_formal'(atomic, N, F).
 '$iso_functor_formal'(_, _, A, domain_error(not_less_than_zero, A)) :- A < 0, !.
 '$iso_functor_formal'(_, _, A, representation_error(max_arity)) :- A > 255, !.
-'$iso_functor_formal'(_, N, _, type_error(atomic, N)).
+'$iso_functor_formal'(_, N, _, type_error(atom, N)).
 
 '$univ_formal'(T, L, type_error(list, L)) :- nonvar(T), !.
 '$univ_formal'(_, L, F) :-

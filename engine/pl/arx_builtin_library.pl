@@ -65,9 +65,20 @@ my_use_module(Spec, Imports) :-
     (   '$autoload'(N, A, Lib), \+ nb_getval(Lib, '$lib_loaded', _)
     ->  '$load_library_once'(Lib, N/A),
         call(G)
+    ;   '$library_module_goal'(G, M, G1)
+    ->  call(G1)
     ;   '$prolog_flag'(1, 0, Mode),
         '$unknown_procedure'(Mode, N, A, M)
     ).
+
+% '$library_module_goal'(Goal, Module, Goal1): Goal is called in the module of a shipped
+% library (lists:append(X, Y, Z)), whose predicates are defined with the system's: Goal1 is
+% the system's predicate of that name (the library's, never a user's own definition).
+'$library_module_goal'(G, M, G1) :-
+    M \== user, '$autoload'(_, _, M), !,
+    G =.. [F|Args], add_module(F, _, P), G1 =.. [P|Args],
+    functor(G1, N, A),
+    (   '$defined'(G1) -> true ; '$autoload'(N, A, M) ).
 
 '$unknown_procedure'(error, N, A, _) :- !,
     throw(error(existence_error(procedure, N/A), N/A)).

@@ -1,15 +1,12 @@
 % Collecting solutions: findall/4, bagof/3, setof/3 with their free-variable grouping,
-% aggregate_all/3, and ^/2 for goals called outside bagof/setof. All are built on findall/3.
+% aggregate_all/3. All are built on findall/3. V^G is a goal only as the goal of bagof/3 and
+% setof/3: ^/2 is no predicate, so calling it anywhere else is a call of an undefined one.
 
 % findall(T, G, L, Tail): the solutions as a difference list.
 findall(T, G, L, Tail) :-
     '$must_be_list_or_partial'(L, findall/4),
     findall(T, G, L0),
     '$append'(L0, Tail, L).
-
-% V^G: existential quantification means something at the top of the goal of bagof/3 and
-% setof/3 only; as a goal elsewhere (inside a disjunction of their goal, say) it calls G.
-_ ^ G :- call(G).
 
 % bagof(T, G, L): the solutions of G for each binding of its free variables (those neither in
 % T nor quantified with ^). The groups come in the standard order of the free variables'

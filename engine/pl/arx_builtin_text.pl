@@ -538,30 +538,34 @@ atomic_list_concat(L, Sep, A) :-
 % (alpha or _), ascii, cntrl, digit(Weight), space (layout), white (space or tab),
 % end_of_line, graph, print, punct (graph but not alnum), upper, upper(Lower), lower,
 % lower(Upper), to_lower(Lower) and to_upper(Upper) (any character, with its case mapped).
-% An unbound character or type enumerates. code_type/2 takes a code or a character.
+% An unbound character or type enumerates (the characters are those an atom can hold, 1 to
+% 255; the codes 0 to 255). code_type/2 takes a code or a character.
 char_type(C, T) :-
     '$ctype_char'(C, char_type/2),
     '$ctype_check'(T, char_type/2),
-    (   var(C) -> '$ctype_code'(K) ; char_code(C, K) ),
+    (   var(C) -> '$between'(1, 255, K) ; char_code(C, K) ),
+    '$ctype_type'(T),
     '$ctype_chars'(T, T1),
     '$ctype'(T1, K),
     '$ctype_chars_back'(T, T1),
     char_code(C, K).
 code_type(C, T) :-
-    (   var(C) -> '$ctype_code'(K), C = K
+    (   var(C) -> '$between'(0, 255, K), C = K
     ;   integer(C) -> ( C >= 0, C =< 255 -> K = C ; throw(error(representation_error(character_code), code_type/2)) )
     ;   '$char'(C) -> char_code(C, K)
     ;   throw(error(type_error(character, C), code_type/2))
     ),
     '$ctype_check'(T, code_type/2),
+    '$ctype_type'(T),
     '$ctype'(T, K).
+% An unbound type is each type in turn (the tests of a type commit to their first answer).
+'$ctype_type'(T) :- ( var(T) -> '$ctype_name'(T) ; true ).
 '$ctype_char'(C, _) :- var(C), !.
 '$ctype_char'(C, _) :- '$char'(C), !.
 '$ctype_char'(C, PI) :- throw(error(type_error(character, C), PI)).
 '$ctype_check'(T, _) :- var(T), !.
 '$ctype_check'(T, _) :- '$ctype_name'(T), !.
 '$ctype_check'(T, PI) :- throw(error(domain_error(char_type, T), PI)).
-'$ctype_code'(K) :- '$between'(0, 255, K).
 % For char_type/2 the argument of upper/1, lower/1, to_lower/1, to_upper/1 is a character.
 '$ctype_chars'(T, T) :- var(T), !.
 '$ctype_chars'(T, T1) :- '$ctype_case'(T, T1, X, Y), !, ( var(X) -> true ; char_code(X, Y) ).

@@ -611,9 +611,13 @@ iso_builtins(sort, [2]). iso_builtins(msort, [2]). iso_builtins(keysort, [2]).
 
 % user_redefines(+Name, +Arity): a user's file defines a predicate named like a predicate of
 % the system's library: the file's own definition is used by the file's code, in the module
-% user_local, and the system's code keeps its own.
+% user_local, and the system's code keeps its own. A shipped library not loaded yet counts
+% too, so that loading it later takes nothing from the user.
 user_redefines(N, A) :-
-    toc_lenient, \+ iso_builtin(N, A), functor(S, N, A), host_protected(S).
+    toc_lenient, \+ iso_builtin(N, A), library_pred(N, A).
+
+library_pred(N, A) :- functor(S, N, A), host_protected(S), !.
+library_pred(N, A) :- host_library_pred(N, A).
 
 % The clauses of a static predicate belong together unless it is declared discontiguous.
 discontiguous_check(N, A) :-
@@ -1142,7 +1146,7 @@ call_sym(N, A, sym(M, N1, A)) :-
 % (library_aliases/1) leads to the library's. The note makes the file's directives make it.
 library_call(N, A) :-
     toc_lenient, host_symbol(N, user, _), \+ iso_builtin(N, A), \+ system_name(N),
-    functor(S, N, A), host_protected(S), !,
+    library_pred(N, A), !,
     (   toc_library_call(N, A) -> true ; assertz(toc_library_call(N, A)) ).
 system_name(N) :- atom_codes(N, [0'$|_]).
 
@@ -1181,18 +1185,24 @@ toc_alias_goal(G, G1) :-
 % toc_user_goal(+Goal, -Goal1): a goal given at the top level, its library calls sent where a
 % user's file sends them: to the user's own definition when one is loaded.
 toc_user_goal(G, '$ucall'(G)) :- var(G), !.
+toc_user_goal(M:G, G1) :- M == user, !, toc_user_goal(G, G1).
 toc_user_goal(G, G1) :- control_goal(G, Gs, G1, Gs1), !, localise_goals(toc_user_goal, Gs, Gs1).
 toc_user_goal(G, G1) :-
     goal_term(G), \+ atom_is_list_cell(G), functor(G, N, A), host_symbol(N, user, _),
     !,
-    G =.. [F|Args0],
-    localise_meta_args_with(toc_user_goal, N, A, 1, Args0, Args),
     (   \+ iso_builtin(N, A), host_symbol_term(user_local, N, A, Skel), '$defined'(Skel)
     ->  host_symbol_term(user_local, N, 0, F1)
-    ;   F1 = F
+    ;   F1 = same
     ),
-    G1 =.. [F1|Args].
+    (   F1 == same, \+ meta_pred(N, A) -> G1 = G
+    ;   G =.. [F|Args0],
+        localise_meta_args_with(toc_user_goal, N, A, 1, Args0, Args),
+        (   F1 == same -> G1 =.. [F|Args] ; G1 =.. [F1|Args] )
+    ).
 toc_user_goal(G, G).
+
+% meta_pred(+Name, +Arity): the predicate takes a goal or a closure.
+meta_pred(N, A) :- ( meta_arg(N, A, _) ; closure_arg(N, A, _, _) ), !.
 
 % The file's directives, and the clauses of its dynamic predicates, run at load time as the
 % facts of '?-'/1, in order.
@@ -1250,6 +1260,7 @@ localise_meta_goal(G, G).
 % meta-predicates, that names a predicate this file defines in its own module is renamed to that
 % module's symbol, and a user's file's call of a library name goes to user_local.
 localise_goal(G, G1) :- var(G), !, ( toc_lenient -> G1 = '$ucall'(G) ; G1 = G ).
+localise_goal(M:G, G1) :- M == user, user_goal_as_plain(G), !, localise_goal(G, G1).
 localise_goal(G, G1) :- control_goal(G, Gs, G1, Gs1), !, localise_goals(localise_goal, Gs, Gs1).
 localise_goal(G, G2) :- localise_meta_goal(G, G1), localise_name(G1, G2).
 
@@ -1346,10 +1357,18 @@ expand_body((C -> Then), Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
     expand_body((C -> Then ; fail), Cut, Outer, Top, K0, K, Gs, T, A0, A).
 expand_body(\+ G, Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
     expand_body((G -> fail ; true), Cut, Outer, Top, K0, K, Gs, T, A0, A).
+expand_body(M:G, Cut, Outer, Top, K0, K, Gs, T, A0, A) :- M == user, user_goal_as_plain(G), !,
+    expand_body(G, Cut, Outer, Top, K0, K, Gs, T, A0, A).
 expand_body(M:G, _, _, _, K, K, [Goal|T], T, A, A) :- atom(M), goal_term(G), !,
     Goal = '$module_call'(M, G).
 expand_body(G, _, _, _, K, K, [G|T], T, A, A) :- goal_term(G), !.
 expand_body(G, _, _, _, _, _, _, _, _, _) :- host_error(G, 'a goal must be callable').
+
+% user_goal_as_plain(+Goal): in a user's file, user:Goal names what Goal names there, a user's
+% own definition of a library name included, unless the file's own module defines Goal.
+user_goal_as_plain(G) :-
+    toc_lenient, goal_term(G), G \== !, \+ control_goal(G, _, _, _), functor(G, N, A),
+    \+ ( toc_local(N, A, M), M \== user, M \== user_local ).
 
 % soft_cut(+Cond, +Then, +Else, -Body): (Cond *-> Then ; Else) runs Then after each solution of
 % Cond, and Else only when Cond has none. A flag cell set without trailing (usetarg/3) when
@@ -1760,15 +1779,34 @@ localise_meta_args_with(P, N, A, I, [X|Xs], [Y|Ys]) :-
 
 % localise_closure(+How, +Closure, +Extra, -Closure1): a closure that gets Extra arguments when
 % called names the predicate of its arity plus Extra; an unbound one is resolved when called.
+% A closure of a meta-predicate has the goal arguments it holds resolved; one whose goal
+% arguments come with the call (call(once, G), call(maplist, C, L)) is resolved, for a user's
+% code, when called.
 localise_closure(P, X, _, Y) :- var(X), !, localise_arg(P, X, Y).
+localise_closure(P, M:X, Extra, Y) :- M == user, user_closure(P), nonvar(X), !,
+    localise_closure(P, X, Extra, Y).
 localise_closure(P, X, Extra, Y) :-
-    goal_term(X), \+ atom_is_list_cell(X), functor(X, N, A0), host_symbol(N, user, _),
+    goal_term(X), \+ atom_is_list_cell(X), functor(X, N, A0), host_symbol(N, user, _), !,
     A is A0 + Extra,
-    closure_module(P, N, A, M), !,
-    X =.. [_|Args],
-    host_symbol_term(M, N, 0, N1),
-    Y =.. [N1|Args].
+    X =.. [F|Args0],
+    (   P == localise_goal -> localise_meta_args(N, A, 1, Args0, Args)
+    ;   localise_meta_args_with(P, N, A, 1, Args0, Args)
+    ),
+    (   late_goal_args(N, A, A0), user_closure(P) -> X1 =.. [F|Args], Y = '$ucall'(X1)
+    ;   closure_module(P, N, A, M) -> host_symbol_term(M, N, 0, F1), Y =.. [F1|Args]
+    ;   Y =.. [F|Args]
+    ).
 localise_closure(_, X, _, X).
+
+% late_goal_args(+Name, +Arity, +Given): a goal or closure argument of Name/Arity comes after
+% the Given first ones.
+late_goal_args(N, A, A0) :-
+    A0 < A, I is A0 + 1,
+    ( meta_arg(N, A, I) ; closure_arg(N, A, I, _) ; late_goal_args(N, A, I) ), !.
+
+% user_closure(+How): the closure is called on behalf of a user's code.
+user_closure(toc_user_goal).
+user_closure(localise_goal) :- toc_lenient.
 
 % closure_module(+How, +Name, +Arity, -Module): where a closure's predicate is, when not where
 % its name says: as the file being compiled sees it, or (at run time) a user's own definition.
@@ -1798,6 +1836,12 @@ meta_arg(initialization, 1, 1).
 closure_arg(call, A, 1, E) :- A >= 2, E is A - 1.
 closure_arg(maplist, A, 1, E) :- A >= 2, A =< 5, E is A - 1.
 closure_arg(foldl, A, 1, E) :- A >= 4, A =< 6, E is A - 1.
+closure_arg(include, 3, 1, 1).
+closure_arg(exclude, 3, 1, 1).
+closure_arg(partition, 4, 1, 1).
+closure_arg(partition, 5, 1, 2).
+closure_arg(map_assoc, 2, 1, 1).
+closure_arg(map_assoc, 3, 1, 2).
 
 % The built-in names are reserved: a file that defines one defines its one-clause predicate,
 % in which the goal is the instruction itself. assign_areg/2 and drop_areg/2, which only end

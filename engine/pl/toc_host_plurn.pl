@@ -45,6 +45,9 @@ host_file_exists(File) :- file_exists(File).
 host_protected(Skel) :- protected_pred(Skel), !.
 host_protected(Skel) :- '$builtin_pred'(Skel).
 
+% host_library_pred(+Name, +Arity): a shipped library, loaded or not, defines the predicate.
+host_library_pred(N, A) :- '$autoload'(N, A, _), !.
+
 % host_read_source_term(+Stream, -Term, -Line, -Names): the next term of a user's source, the
 % line it starts on and its variable names (the reader names variables on the current input
 % only). Fails after a syntax error, which the reader has reported. The stream's line count

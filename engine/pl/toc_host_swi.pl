@@ -82,6 +82,9 @@ host_file_exists(File) :- exists_file(File).
 % host_protected(+Skeleton): nothing is protected on this host.
 host_protected(_) :- fail.
 
+% host_library_pred(+Name, +Arity): no library is shipped to this host.
+host_library_pred(_, _) :- fail.
+
 % host_read_clause(+Stream, -Term): the next term of a source, or end_of_file.
 host_read_clause(S, T) :- read_term(S, T, []).
 

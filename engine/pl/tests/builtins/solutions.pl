@@ -37,7 +37,8 @@ case(err(bagof(_, _^_, _), instantiation_error)).
 case(err(setof(_, 1, _), type_error(callable, 1))).
 case(err(bagof(X, member(X, [a]), [a|b]), type_error(list, [a|b]))).
 case(err(setof(X, member(X, [a]), foo), type_error(list, foo))).
-case(yes((X = 1, _ ^ (X > 0)))).
+% Outside the goal of bagof/3 and setof/3, ^/2 is no predicate.
+case(err(unknown_error((X = 1, _ ^ (X > 0))), existence_error(procedure, (^)/2))).
 
 case(yes(aggregate_all(count, member(_, [a, b, c]), 3))).
 case(yes(aggregate_all(count, fail, 0))).
@@ -58,6 +59,13 @@ case(err(aggregate_all(sum(X), member(X, [1, a]), _), type_error(evaluable, a/0)
 case(yes(forall(member(X, [1, 2]), X > 0))).
 case(no(forall(member(X, [1, -2]), X > 0))).
 case(yes(forall(fail, fail))).
+
+% unknown_error(G): G run with the flag unknown set to error.
+unknown_error(G) :-
+    set_prolog_flag(unknown, error),
+    ( catch(G, E, true) -> R = true ; R = fail ),
+    set_prolog_flag(unknown, warning),
+    ( nonvar(E) -> throw(E) ; R == true ).
 
 pair(1, f(_, b)).
 pair(2, f(_, a)).

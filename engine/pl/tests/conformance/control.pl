@@ -37,10 +37,13 @@ control_case(call((write(''), 1)), error(type_error(callable, (write(''), 1)))).
 control_case(call((fail ; 1)), error(type_error(callable, (fail ; 1)))).
 control_case(call((true -> 1 ; true)), error(type_error(callable, (true -> 1 ; true)))).
 control_case(call((fail, _)), fail).
-% ^/2 quantifies at the top of the goal of bagof/3 and setof/3; elsewhere it calls its goal.
-control_case(call(_ ^ true), true).
-control_case(call(_ ^ fail), fail).
-control_case(call(_ ^ _), error(instantiation_error)).
+% ^/2 quantifies at the top of the goal of bagof/3 and setof/3; elsewhere it is an undefined
+% procedure, which the flag unknown handles.
+control_case(flags_with(unknown, error, call(_ ^ true)), error(existence_error(procedure, (^)/2))).
+control_case(flags_with(unknown, error, bagof(A, (B ^ (A = 1 ; B = 1) ; A = 3), _)),
+             error(existence_error(procedure, (^)/2))).
+control_case(flags_with(unknown, fail, caret_in_clause(L)), [L = [3]]).
+control_case(bagof(A, B ^ (A = 1 ; B = 1), L), [L = [1, _]]).
 % Conjunctions and disjunctions run by meta-call: their solutions in order, backtracking into
 % a disjunction inside a conjunction, if-then-else beside them, an error from their last goal, a
 % cut in a nested conjunction.
@@ -94,3 +97,6 @@ control_case(catch((Y = f(_), throw(Y)), B, true), [B = f(_)]).
 repeat_n(N, X) :- between_(1, N, X).
 between_(L, H, L) :- L =< H.
 between_(L, H, X) :- L < H, L1 is L + 1, between_(L1, H, X).
+
+% caret_in_clause(L): ^/2 in a compiled disjunction of bagof/3's goal.
+caret_in_clause(L) :- bagof(A, (B ^ (A = 1 ; B = 1) ; A = 3), L).

@@ -3,6 +3,7 @@
 :- dynamic(counter/1).
 :- dynamic(item/1).
 :- dynamic(r/2).
+:- dynamic(abFoo/1).
 
 database_case((retractall(counter(_)), assertz(counter(1)), counter(X)), [X = 1]).
 database_case((retractall(item(_)), assertz(item(b)), asserta(item(a)), assertz(item(c))),
@@ -34,6 +35,10 @@ database_case(clause(4, _), error(type_error(callable, 4))).
 database_case(clause(f(_), 5), error(type_error(callable, 5))).
 database_case(clause(atom(_), _), error(permission_error(access, private_procedure, atom/1))).
 database_case((assertz(counter(9)), abolish(counter/1), clause(counter(_), _)), fail).
+% A predicate declared dynamic by a consulted file is gone once abolished: calling it is
+% calling an undefined procedure.
+database_case(flags_with(unknown, error, (abolish(abFoo/1), abFoo(_))),
+              error(existence_error(procedure, abFoo/1))).
 database_case(abolish(foo/a), error(type_error(integer, a))).
 database_case(abolish(foo/(-1)), error(domain_error(not_less_than_zero, -1))).
 database_case(abolish(_), error(instantiation_error)).

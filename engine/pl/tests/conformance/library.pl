@@ -80,6 +80,18 @@ library_case(findall(C, code_type(C, end_of_line), L), [L = [10, 11, 12, 13]]).
 library_case(findall(C, code_type(C, white), L), [L = [9, 32]]).
 library_case((code_type(0'a, alpha), code_type(a, alnum), \+ code_type(0'1, alpha), \+ code_type(0' , graph)), true).
 library_case(code_type(233, lower(U)), [U = 201]).
+% An unbound type enumerates every type that holds; an unbound character every character an
+% atom can hold (not the code 0), an unbound code every code from 0.
+library_case(findall(T, char_type(a, T), L),
+             [L = [alnum, alpha, csym, csymf, ascii, graph, print, lower, lower('A'), to_lower(a), to_upper('A')]]).
+library_case(findall(T, char_type('7', T), L),
+             [L = [alnum, csym, ascii, digit(7), graph, print, to_lower('7'), to_upper('7')]]).
+library_case(findall(T, code_type(0'A, T), L),
+             [L = [alnum, alpha, csym, csymf, ascii, graph, print, upper, upper(0'a), to_lower(0'a), to_upper(0'A)]]).
+library_case((findall(C, char_type(C, ascii), L), length(L, N), L = [F|_], char_code(F, K)), [N = 127, K = 1]).
+library_case((findall(C, code_type(C, ascii), L), length(L, N), L = [F|_]), [N = 128, F = 0]).
+library_case((findall(C-T, char_type(C, T), L), length(L, N)), [N = 1841]).
+library_case((char_type(C, _), \+ atom(C)), fail).
 library_case(char_type(ab, alpha), error(type_error(character, ab))).
 library_case(char_type(a, bogus), error(domain_error(char_type, bogus))).
 library_case(code_type(-1, alpha), error(representation_error(character_code))).

@@ -8,9 +8,14 @@ solutions_case(bagof(X, member(X - Y, [1 - a, 2 - b, 3 - a]), L),
                all(Y - L, [a - [1, 3], b - [2]])).
 solutions_case(bagof(X, Y ^ member(X - Y, [1 - a, 2 - b, 3 - a]), L), [L = [1, 2, 3]]).
 solutions_case(bagof(X, (X = Y ; X = Z), L), [L = [Y, Z]]).
-% V^G inside the goal (here in a disjunction) is a goal that calls G: V stays free.
-solutions_case(bagof(A, (B ^ (A = 1 ; B = 1) ; A = 3), C), all(B - C, [_ - [1, 3], 1 - [_]])).
-solutions_case(setof(A, (B ^ (A = 1 ; B = 1) ; A = 3), C), all(B - C, [_ - [1, 3], 1 - [_]])).
+% V^G inside the goal (here in a disjunction) is a call of ^/2, which is no predicate: the flag
+% unknown says what it does.
+solutions_case(flags_with(unknown, fail, findall(B - C, bagof(A, (B ^ (A = 1 ; B = 1) ; A = 3), C), L)),
+               [L = [_ - [3]]]).
+solutions_case(flags_with(unknown, fail, findall(B - C, setof(A, (B ^ (A = 1 ; B = 1) ; A = 3), C), L)),
+               [L = [_ - [3]]]).
+solutions_case(flags_with(unknown, error, setof(A, (B ^ (A = 1 ; B = 1) ; A = 3), _)),
+               error(existence_error(procedure, (^)/2))).
 solutions_case(bagof(X, Y ^ ((X = 1 ; Y = 1) ; (X = 2, Y = 2)), S), [S = [1, _, 2]]).
 solutions_case(bagof(_, _, _), error(instantiation_error)).
 solutions_case(bagof(_, 1, _), error(type_error(callable, 1))).

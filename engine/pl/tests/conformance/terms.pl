@@ -79,7 +79,9 @@ terms_case(functor(_, foo(a), 1), error(type_error(atomic, foo(a)))).
 % The largest arity is 255.
 terms_case(functor(_, foo, -1), error(domain_error(not_less_than_zero, -1))).
 terms_case(functor(_, foo, 256), error(representation_error(max_arity))).
-terms_case(functor(_, 1.5, 1), error(type_error(atomic, 1.5))).
+% A name that is atomic but no atom takes no arguments.
+terms_case(functor(_, 1.5, 1), error(type_error(atom, 1.5))).
+terms_case(functor(_, 7, 2), error(type_error(atom, 7))).
 terms_case(functor(F, 1.5, 0), [F = 1.5]).
 terms_case(arg(1, f(a, b), X), [X = a]).
 terms_case(arg(2, [h|t], X), [X = t]).
@@ -120,7 +122,7 @@ terms_case(in_clause(functor(f(a), g, x)), fail).
 terms_case(in_clause(functor(_, _, 2)), error(instantiation_error)).
 terms_case(in_clause(functor(_, foo, -1)), error(domain_error(not_less_than_zero, -1))).
 terms_case(in_clause(functor(_, 1, 300)), error(representation_error(max_arity))).
-terms_case(in_clause(functor(_, 1.5, 1)), error(type_error(atomic, 1.5))).
+terms_case(in_clause(functor(_, 1.5, 1)), error(type_error(atom, 1.5))).
 terms_case(in_clause(functor(_, foo(a), -1)), error(type_error(atomic, foo(a)))).
 terms_case(in_clause(arg(2, f(a, b), X)), [X = b]).
 terms_case(in_clause(arg(1, _, _)), error(instantiation_error)).
@@ -145,7 +147,7 @@ terms_case(arg(-1, a, _), error(type_error(compound, a))).
 terms_case(call(arg, a, f(a), _), error(type_error(integer, a))).
 terms_case(call(arg(1), a, _), error(type_error(compound, a))).
 terms_case(call(functor, _, foo, -1), error(domain_error(not_less_than_zero, -1))).
-terms_case(call(functor(_), 1.5, 1), error(type_error(atomic, 1.5))).
+terms_case(call(functor(_), 1.5, 1), error(type_error(atom, 1.5))).
 terms_case(call(=.., _, [f(a), b]), error(type_error(atom, f(a)))).
 terms_case(call(atom_length, 1, _), error(type_error(atom, 1))).
 terms_case(in_clause(atom_length(1, _)), error(type_error(atom, 1))).

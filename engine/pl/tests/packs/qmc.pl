@@ -15,6 +15,8 @@ try(G) :- write(goal(G)), nl, ( qmc(G), write(yes), nl, fail ; write(end), nl ).
 :- try(((a, b), c)).
 :- try((a, (b ; c), p(1))).
 :- try((p(1), fail ; p(2))).
+% An undefined goal is a call of an undefined procedure: under the default flag unknown it is
+% reported and fails.
 :- try(no_such_goal).
 :- try(3).
 :- try((a, 3)).
