@@ -5,7 +5,8 @@
 #include "lex/text_helpers.h"
 
 namespace {
-constexpr int argumentPriority = 100000;
+// Arguments, list elements and list tails are read up to this priority, as the engine reads them.
+constexpr int argumentPriority = 999;
 }  // namespace
 
 int PTermWriter::writeModuleCall(std::ostream&, const PTermModuleCall&) { return 0; }
@@ -162,7 +163,7 @@ void PTermList::print(std::ostream& out, PTermWriter* writer) const {
     }
     if (PTermPtr rest = tail()) {
         out << '|';
-        rest->print(out, writer);
+        rest->printWithPriority(out, writer, argumentPriority, 0);
     }
     out << ']';
 }

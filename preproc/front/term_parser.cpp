@@ -291,9 +291,10 @@ PTermPtr PTermParser::readList(const SourcePosition& position) {
     int index = 0;
     while (index == 0) list->addArg(parseArgument(",|]", index));
     if (index == 1) {
-        list->addArg(parse());
+        // The tail is an argument like the elements: "[a|-1]", "[a|b+c]" and "[a|(b,c)]".
+        list->addArg(parseArgument(",|]", index));
         list->setTail();
-        tokenizer_.expect("]");
+        if (index != 2) throw makeError("expected ']', found '" + tokenizer_.token() + "'");
     }
     return term;
 }

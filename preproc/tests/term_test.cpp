@@ -208,6 +208,49 @@ TEST_F(TermParserTest, ReportsErrors) {
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.error) << c.text;
 }
 
+// The tail after '|' is an argument like the elements: operators up to priority 999, a
+// negative number, a prefix operator; it is written back with the brackets it needs.
+TEST_F(TermParserTest, ListTailIsReadAsAnArgument) {
+    struct Case { const char* text; const char* tail; const char* written; };
+    const Case cases[] = {
+        {"[a|(b,c)]", "','(b,c)", "[a|(b, c)]"},
+        {"[a|(b;c)]", "';'(b,c)", "[a|(b ; c)]"},
+        {"[a|(b:-c)]", "':-'(b,c)", "[a|(b :- c)]"},
+        {"[a|(b=c)]", "'='(b,c)", "[a|(b = c)]"},
+        {"[a|b=c]", "'='(b,c)", "[a|b = c]"},
+        {"[a|-1]", "-1", "[a|-1]"},
+        {"[a|b+c]", "'+'(b,c)", "[a|b + c]"},
+        {"[a|-A]", "'-'(A)", "[a|- A]"},
+        {"[a|+A]", "'+'(A)", "[a|+ A]"},
+        {"[a|\\+A]", "'\\+'(A)", "[a|\\+ A]"},
+        {"[a, b|T]", "T", "[a,b|T]"},
+        {"[a|list T]", "typed(list,T)", "[a|T]"},
+        {"[a|[b|c]]", "[b|c]", "[a|[b|c]]"},
+    };
+    for (const auto& c : cases) {
+        PTermPtr term = parse(std::string(c.text) + ".");
+        auto* list = dynamic_cast<PTermList*>(term.get());
+        ASSERT_TRUE(list && list->hasTail()) << c.text;
+        EXPECT_EQ(canonical(*list->tail()), c.tail) << c.text;
+        EXPECT_EQ(term->toString(), c.written) << c.text;
+    }
+    EXPECT_EQ(errorOf("X = [a|b,c]."), "expected ']', found ',' at 1:8, while reading 'test.pl'");
+    EXPECT_EQ(errorOf("X = [a|b|c]."), "expected ']', found '|' at 1:8, while reading 'test.pl'");
+    EXPECT_NE(errorOf("X = [a|]."), "no error");
+}
+
+// A tail built without brackets (not read from text) still gets them when written.
+TEST_F(TermParserTest, ListTailBuiltByTheTranslatorIsBracketed) {
+    StringTokenizer reader("", syntax.get());
+    PTermParser parser(reader, nullptr);
+    PTermPtr list(new PTermList);
+    auto* cells = static_cast<PTermList*>(list.get());
+    cells->addArg(new PTermSimple("a", kindToken));
+    cells->addArg(parser.makeConjunction(new PTermSimple("b", kindToken), new PTermSimple("c", kindToken)));
+    cells->setTail();
+    EXPECT_EQ(list->toString(), "[a|(b, c)]");
+}
+
 TEST_F(TermParserTest, DeepNestingIsAnErrorNotACrash) {
     std::string deep = "X = " + std::string(5000, '[') + "a" + std::string(5000, ']') + ".";
     EXPECT_EQ(errorOf(deep), "term nested too deeply at 1:1004, while reading 'test.pl'");
