@@ -118,6 +118,15 @@ std::vector<const PTermOp*> operatorChain(const PTermOp* term) {
     return chain;
 }
 
+namespace {
+bool isUnsignedNumber(const PTerm& term) {
+    if (term.kind() == kindInteger) return static_cast<const PTermInt&>(term).value() >= 0;
+    if (term.kind() != kindToken) return false;
+    const std::string& text = static_cast<const PTermSimple&>(term).text();
+    return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+}  // namespace
+
 void PTermOp::printPieces(std::ostream& out, PTermWriter* writer, int from, int to) const {
     const std::string& name = def_->text();
     for (int piece = from; piece < to; ++piece) {
@@ -130,6 +139,11 @@ void PTermOp::printPieces(std::ostream& out, PTermWriter* writer, int from, int 
                 out << '.';
             else
                 out << ' ' << name << ' ';
+        } else if (prefixForm() && name == "-" && isUnsignedNumber(*argConst(0))) {
+            // "- 1" reads back as the number -1, not as '-'(1).
+            out << '(';
+            argConst(0)->print(out, writer);
+            out << ')';
         } else {
             int i = prefixForm() ? 0 : piece / 2;
             argConst(i)->printWithPriority(out, writer, def_->priority(), def_->strict(i));

@@ -104,29 +104,30 @@ TEST_F(TermParserTest, BuildsTermsByOperatorPrecedence) {
 
 // Operator mixes, prefix and infix in both orders, read as a standard reader reads them
 // under this operator table ("error": refused). The rows are the output of
-// tests/reference/operator_mixes.pl.
+// tests/reference/operator_mixes.pl; the engine's own reader is compared on such mixes in
+// generated_text_read_test.cpp.
 TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
     struct Case { const char* text; const char* structure; };
     const Case cases[] = {
-        {"Z is A * -B", "'is'(Z,'*'(A,'-'(B)))"},
-        {"X is 3 - -Y", "'is'(X,'-'(3,'-'(Y)))"},
-        {"X = - - a", "'='(X,'-'('-'(a)))"},
-        {"- a * b", "'*'('-'(a),b)"},
-        {"a * - b", "'*'(a,'-'(b))"},
+        {"Z is A * -B", "error"},
+        {"X is 3 - -Y", "error"},
+        {"X = - - a", "error"},
+        {"- a * b", "'-'('*'(a,b))"},
+        {"a * - b", "error"},
         {"- a + b", "'+'('-'(a),b)"},
-        {"a - - b", "'-'(a,'-'(b))"},
-        {"a - - b - c", "'-'('-'(a,'-'(b)),c)"},
-        {"a - - - b", "'-'(a,'-'('-'(b)))"},
+        {"a - - b", "error"},
+        {"a - - b - c", "error"},
+        {"a - - - b", "error"},
         {"- a - b", "'-'('-'(a),b)"},
-        {"a ^ - b", "'^'(a,'-'(b))"},
+        {"a ^ - b", "error"},
         {"- a ^ b", "'-'('^'(a,b))"},
-        {"a ** - b", "'**'(a,'-'(b))"},
-        {"a * - b + c", "'+'('*'(a,'-'(b)),c)"},
-        {"a + - b * c", "'+'(a,'*'('-'(b),c))"},
+        {"a ** - b", "error"},
+        {"a * - b + c", "error"},
+        {"a + - b * c", "error"},
         {"- a = b", "'='('-'(a),b)"},
-        {"a = - b * c + d", "'='(a,'+'('*'('-'(b),c),d))"},
-        {"+ a * - b", "'*'('+'(a),'-'(b))"},
-        {"a * + b", "'*'(a,'+'(b))"},
+        {"a = - b * c + d", "'='(a,'+'('-'('*'(b,c)),d))"},
+        {"+ a * - b", "error"},
+        {"a * + b", "error"},
         {"a = \\+ b", "error"},
         {"\\+ \\+ a", "'\\+'('\\+'(a))"},
         {"\\+ a = b", "'\\+'('='(a,b))"},
@@ -135,7 +136,7 @@ TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
         {"- a ; b", "';'('-'(a),b)"},
         {"a ; - b -> c", "';'(a,'->'('-'(b),c))"},
         {"a :- - b, c", "':-'(a,','('-'(b),c))"},
-        {"X is - A * B", "'is'(X,'*'('-'(A),B))"},
+        {"X is - A * B", "'is'(X,'-'('*'(A,B)))"},
         {"X is - (A * B)", "'is'(X,'-'('*'(A,B)))"},
         {"- (a) + b", "'+'('-'(a),b)"},
         {"-(a) * b", "'*'('-'(a),b)"},
@@ -147,17 +148,27 @@ TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
         {"new a = b", "'='('new'(a),b)"},
         {"a = - new b", "error"},
         {"a := - b + c", "':='(a,'+'('-'(b),c))"},
-        {"a mod - b", "'mod'(a,'-'(b))"},
-        {"- a mod b", "'mod'('-'(a),b)"},
-        {"a * b mod c", "'*'(a,'mod'(b,c))"},
+        {"a mod - b", "error"},
+        {"- a mod b", "'-'('mod'(a,b))"},
+        {"a * b mod c", "'mod'('*'(a,b),c)"},
         {"f(- a, - b)", "'f'('-'(a),'-'(b))"},
         {"a = b = c", "error"},
         {"a = - b = c", "error"},
-        {"- - - a", "'-'('-'('-'(a)))"},
+        {"- - - a", "error"},
         {"# a # b", "'#'('#'(a),b)"},
-        {"a # - b", "'#'(a,'-'(b))"},
+        {"a # - b", "error"},
         {"X = ->(a, b)", "'='(X,'->'(a,b))"},
         {"X = -(a) -> b", "'->'('='(X,'-'(a)),b)"},
+        {"2 ** 3 ^ 2", "error"},
+        {"2 ** - b", "error"},
+        {"2 ^ 3 ** 2", "'^'(2,'**'(3,2))"},
+        {"7 mod 4 mod 2", "'mod'('mod'(7,4),2)"},
+        {"a mod b * c", "'*'('mod'(a,b),c)"},
+        {"a rem b mod c", "'mod'('rem'(a,b),c)"},
+        {"\\ a * b", "'*'('\\'(a),b)"},
+        {"a = (b => c)", "'='(a,'=>'(b,c))"},
+        {"a @ b @ c", "'@'(a,'@'(b,c))"},
+        {"X = mode - a", "error"},
     };
     for (const auto& c : cases) {
         std::string read;
@@ -333,10 +344,26 @@ TEST_F(TermParserTest, PrintsWithMinimalParentheses) {
         {"{a,b}.", "{a,b}"},
         {"X is a-(b-c)+d*e-f.", "X is a - (b - c) + d * e - f"},
         {"X = a^(b^c)^d.", "X = a ^ (b ^ c) ^ d"},
-        {"X = - - (a-b).", "X = - - (a - b)"},
+        {"X = - (- (a-b)).", "X = - (- (a - b))"},
+        {"X = - (a-b) * c.", "X = - (a - b) * c"},
         {"X = (a:-b;c->d;e).", "X = (a :- b ; c -> d ; e)"},
     };
     for (const auto& k : cases) EXPECT_EQ(parse(k.text)->toString(), k.printed) << k.text;
+}
+
+// '-'(1) built without brackets is written so that it does not read back as the number -1.
+TEST_F(TermParserTest, MinusOfAnUnsignedNumberKeepsItsBrackets) {
+    for (const char* text : {"X = - (1).", "X = - (2.5).", "X = -(0'a)."}) {
+        PTermPtr term = parse(text);
+        PTermPtr minus = static_cast<PTermOp&>(*term).arg(1);
+        static_cast<PTermOp&>(*minus).arg(0)->setParentheses(false);
+        PTermPtr reread = parse(term->toString() + ".");
+        EXPECT_EQ(canonical(*reread), canonical(*term)) << text << " written " << term->toString();
+    }
+    PTermPtr integer = parse("X = - (7).");
+    static_cast<PTermOp&>(*static_cast<PTermOp&>(*integer).arg(1)).setArg(0, new PTermInt(7));
+    EXPECT_EQ(integer->toString(), "X = - (7)");
+    EXPECT_EQ(parse("X = - (-1).")->toString(), "X = - (-1)");
 }
 
 TEST_F(TermParserTest, BuildersOverSystemOperators) {
@@ -392,7 +419,7 @@ TEST_F(TermParserTest, OperatorChainsAreWalkedInOrderAtAnyLength) {
     const Same same[] = {
         {"a - b + c * d - e.", "-(+(-(a,b),*(c,d)),e)."},
         {"a ^ (b ^ c) ^ d.", "^(a,^(^(b,c),d))."},
-        {"- - (\\+ a).", "-(-(\\+(a)))."},
+        {"- (- (\\+ a)).", "-(-(\\+(a)))."},
         {"a :- b ; c = d ; e.", ":-(a,;(b,;(=(c,d),e)))."},
     };
     for (const auto& k : same) EXPECT_EQ(binary(*parse(k.operators)), binary(*parse(k.functional))) << k.operators;
@@ -419,7 +446,7 @@ TEST_F(TermParserTest, OperatorChainsAreWalkedInOrderAtAnyLength) {
         return text;
     };
     const int links = 100000;
-    const char* const chains[] = {" + ", " ^ ", " ; ", "- "};
+    const char* const chains[] = {" + ", " ^ ", " ; ", "\\ "};
     for (const char* op : chains) {
         bool prefix = op[0] != ' ';
         auto chain = [&](const std::string& leaf) {
