@@ -276,6 +276,9 @@ TEST_F(EngineReading, PreprocReadsAndWritesOperatorMixesAsTheEngineReadsThem)
         "X = [a|(b,c)]", "X = [a|(b;c)]", "X = [a|(b:-c)]", "X = [a|(b=c)]", "X = [a|b=c]",
         "X = [a|-1]", "X = [a|b+c]", "X = [a|-A]", "X = [a|+A]", "X = [a|\\+A]", "X = [a|- 1]",
         "X = [a|[b|c]]", "X = [a, b|T]", "X = [a|b,c]", "X = [a|b|c]",
+        // arguments and elements above priority 999
+        "X = f(a :- b)", "X = [a :- b]", "X = [a|b :- c]", "X = f(a, (b, c))", "X = [a ; b]",
+        "X = f(- 1)", "X = f(- (1))", "X = [- (1)|- (2)]", "X = {a :- b}", "X = {a, b}",
     };
     for (const char* text : texts) {
         const std::string engine = engineForm(text);

@@ -215,6 +215,9 @@ TEST_F(TermParserTest, ReportsErrors) {
         {"#PRE#foo#bar.", "no $ sign in module call 'foo' at 1:5, while reading 'test.pl'"},
         {"#PRE#EOF#.", "unexpected end of file at 1:5, while reading 'test.pl'"},
         {"#def#MAX#.", "no definition found for #def#: MAX at 1:5, while reading 'test.pl'"},
+        {"f(a :- b).", "argument (a :- b) wrong priority: above 999 it needs brackets at 1:2, while reading 'test.pl'"},
+        {"X = [a, b ; c].", "argument (b ; c) wrong priority: above 999 it needs brackets at 1:8, while reading 'test.pl'"},
+        {"X = [a|b :- c].", "argument (b :- c) wrong priority: above 999 it needs brackets at 1:7, while reading 'test.pl'"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.error) << c.text;
 }
