@@ -60,6 +60,12 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
 {
     MutableRefCountPtr<ClassDef> read(readClassDef(*tokenizer_, *classes_));
     if (!read.isSet()) return;
+    // Checked by name before the table changes: a cycle through classes not all defined yet
+    // would otherwise only leave every class in it waiting.
+    std::string cycle = classes_->superClassCycle(*read);
+    if (!cycle.empty())
+        throw errorAt(classPos, "class '" + read->name() + "' can't have '" + cycle +
+                                    "' as super class: that would make it its own super class");
     MutableRefCountPtr<ClassDef> classDef(classes_->find(read->name()));
     bool redefined = classDef.isSet();
     if (redefined) {
@@ -85,6 +91,8 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
     // A new class has no checked subclasses yet; a redefined one only matters to them when
     // what they copy from it changed.
     if (redefined && classDef->layoutChanged()) classes_->invalidateSubclasses(classDef.get());
+    std::string layoutError = classes_->fieldsOutsideFirstSuperClass(classDef.get());
+    if (!layoutError.empty()) throw errorAt(classPos, layoutError);
     if (!classDef->hasVirtualMethods()) return;
     MutableRefCountPtr<PTerm> descriptor = buildClassDescriptor(classDef.get());
     if (writer_ != nullptr && writer_->isEnabled()) {

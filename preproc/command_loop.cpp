@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 
 #include "cpp_class_scanner.h"
 #include "lex/text_helpers.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-void readCacheFile(std::filebuf& file, ModuleHash& modules, ClassTable& classes)
+void readCacheFile(std::streambuf& file, ModuleHash& modules, ClassTable& classes)
 {
     BinIOStream stream(file, BinIOStream::reading);
     modules.readCache(stream, classes);
@@ -224,8 +226,23 @@ void CommandLoop::loadCache()
 {
     std::string path = readArgument();
     err_ << "LOAD " << path << '\n' << std::flush;
-    std::filebuf file;
-    if (file.open(path, std::ios::in | std::ios::binary) != nullptr) readCacheFile(file, modules_, classes_);
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (file.is_open()) {
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        try {
+            // A whole read into empty tables first: a corrupt file changes nothing.
+            ModuleHash probeModules;
+            ClassTable probeClasses;
+            std::stringbuf probe(bytes, std::ios::in);
+            readCacheFile(probe, probeModules, probeClasses);
+            std::stringbuf cache(bytes, std::ios::in);
+            readCacheFile(cache, modules_, classes_);
+        } catch (const BinIOError& error) {
+            err_ << ">>> Error: " << '\n' << error << '\n' << std::flush;
+        } catch (const ParserError& error) {
+            err_ << ">>> Error: " << '\n' << error << '\n' << std::flush;
+        }
+    }
     classes_.resolveAll();
 }
 

@@ -10,6 +10,8 @@
 namespace {
 
 const int CACHE_VERSION = 1;
+// How many more arguments than bytes left in the file a predicate record may claim.
+const int argumentCountSlack = 1024;
 
 const char* argTypeWord(int code)
 {
@@ -121,7 +123,8 @@ void PredicateDef::write(BinIOStream& stream)
 
 void PredicateDef::read(BinIOStream& stream)
 {
-    int count = stream.readInt();
+    // The arguments take no bytes of their own: the slack lets a long head end a short file.
+    int count = stream.readCount(argumentCountSlack);
     if (count < 0) throw stream.error("Serializable expected");
     args_.clear();
     appendEmptyArgs(count);
@@ -211,7 +214,7 @@ int PrologModule::readHead(BinIOStream& stream)
 {
     moduleName_ = stream.readString();
     stream.expectTag('V', "Vector expected");
-    int count = stream.readInt();
+    int count = stream.readCount();
     if (count < 0) throw stream.error("Vector expected");
     return count;
 }
@@ -375,7 +378,7 @@ void ModuleHash::writeModules(BinIOStream& stream)
 void ModuleHash::readModules(BinIOStream& stream)
 {
     stream.expectTag('H', "Hashtable expected");
-    int count = stream.readInt();
+    int count = stream.readCount();
     if (count < 0) throw stream.error("Hashtable expected");
     std::vector<MutableRefCountPtr<PrologModule>> created;
     std::vector<std::pair<std::string, PrologModule*>> entries;
@@ -410,7 +413,7 @@ void ModuleHash::writeDefines(BinIOStream& stream)
 void ModuleHash::readDefines(BinIOStream& stream)
 {
     stream.expectTag('H', "Hashtable expected");
-    int count = stream.readInt();
+    int count = stream.readCount();
     if (count < 0) throw stream.error("Hashtable expected");
     for (int i = 0; i < count; ++i) {
         std::string name = stream.readString();

@@ -297,9 +297,10 @@ void PrologParser::readClause(const std::string& first)
 
     // Clauses for another module's predicate are written under its name there.
     std::string source = className.empty() ? fresh->key() : className + "::" + fresh->key();
-    if (qualifier.empty()) claimGeneratedName(className.empty() ? source : className + "_" + fresh->key(), source, headPos);
+    if (qualifier.empty() && className.empty()) claimGeneratedName(source, source, headPos);
     PredicateDef* record = registerMethodPredicate(fresh.get(), classDef, headPos);
-    // An instance method gains the object argument: its written arity is only known now.
+    // A method is claimed under the name it is written as: an instance method gains the object
+    // argument, so m/1 and m/2 of one class are written a_m/2 and a_m/3.
     if (qualifier.empty()) claimGeneratedName(makePredicateKey(record->callName(), record->argCount()), source, headPos);
     MutableRefCountPtr<PredicateDef> keep(record);
     record->setClauseCount(record->clauseCount() + 1);

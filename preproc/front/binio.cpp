@@ -26,10 +26,15 @@ bool BinIOSerializable::writeReference(BinIOStream& stream) {
 }
 
 BinIOStream::BinIOStream(std::streambuf& buffer, Mode mode) : mode_(mode), buffer_(buffer) {
-    if (mode == writing)
+    if (mode == writing) {
         out_ = std::make_unique<std::ostream>(&buffer);
-    else
-        in_ = std::make_unique<std::istream>(&buffer);
+        return;
+    }
+    const auto failed = std::streampos(std::streamoff(-1));
+    std::streampos start = buffer.pubseekoff(0, std::ios::cur, std::ios::in);
+    std::streampos end = start == failed ? failed : buffer.pubseekoff(0, std::ios::end, std::ios::in);
+    if (end != failed && buffer.pubseekpos(start, std::ios::in) == start) size_ = static_cast<long>(end - start);
+    in_ = std::make_unique<std::istream>(&buffer);
 }
 
 // A stream left unfinished (a failed save) still leaves its objects writable again.
@@ -89,6 +94,13 @@ int BinIOStream::readInt() {
     int b1 = readByte();
     int b2 = readByte();
     return b0 + 256 * b1 + 65536 * b2;
+}
+
+int BinIOStream::readCount(int slack) {
+    int count = readInt();
+    if (size_ >= 0 && count > size_ - offset_ + slack)
+        throw error("Count " + std::to_string(count) + " more than the rest of the file holds");
+    return count;
 }
 
 char BinIOStream::readTag() { return static_cast<char>(readByte()); }

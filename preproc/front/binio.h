@@ -66,8 +66,10 @@ public:
 
     // 3 bytes, little endian.
     int readInt();
-    // A count or length: as readInt.
-    int readCount() { return readInt(); }
+    // A count or length: as readInt, and at most what the rest of the stream can hold (one
+    // byte per item) plus slack, or the stream is corrupt. Nothing is allocated for a count
+    // before it has passed.
+    int readCount(int slack = 0);
     char readTag();
     std::string readString();
     void readRaw(void* bytes, size_t count);
@@ -99,4 +101,5 @@ private:
     std::streambuf& buffer_;
     std::vector<BinIOSerializable*> objects_;
     long offset_ = 0;
+    long size_ = -1;  // bytes from the start of a seekable input, else -1
 };

@@ -123,6 +123,12 @@ std::string ClassDef::undefinedSuperClassNames() const {
     return names;
 }
 
+const ClassDef* ClassDef::laterSuperClassWithFields() const {
+    for (size_t i = 1; i < supers_.size(); ++i)
+        if (supers_[i].bound && supers_[i].bound->lastAttributeIndex() > 0) return supers_[i].bound;
+    return nullptr;
+}
+
 void ClassDef::resolveSuperClasses(ClassTable& table, bool reportCycles) {
     for (auto& ref : supers_) {
         if (ref.bound) continue;
@@ -394,6 +400,33 @@ void ClassTable::resolveAll() {
         int changed = 0;
         entry.value->checkSuperClasses(changed);
     }
+}
+
+std::string ClassTable::superClassCycle(const ClassDef& cls) const {
+    for (int i = 0; i < cls.superClassCount(); ++i) {
+        std::vector<std::string> pending{cls.superClassName(i)};
+        std::set<std::string> seen;
+        while (!pending.empty()) {
+            std::string name = pending.back();
+            pending.pop_back();
+            if (name == cls.name()) return cls.superClassName(i);
+            const ClassDef* known = find(name);
+            if (!known || !seen.insert(name).second) continue;
+            for (int k = 0; k < known->superClassCount(); ++k) pending.push_back(known->superClassName(k));
+        }
+    }
+    return "";
+}
+
+std::string ClassTable::fieldsOutsideFirstSuperClass(const ClassDef* cls) const {
+    for (const auto& entry : classes_) {
+        const ClassDef* at = entry.value.get();
+        if (at != cls && !at->isSubclassOf(cls)) continue;
+        if (const ClassDef* super = at->laterSuperClassWithFields())
+            return "class '" + at->name() + "' can't have '" + super->name() +
+                   "' as super class after the first: it has fields, and only the first super class may have fields";
+    }
+    return "";
 }
 
 void ClassTable::printDeclarations(std::ostream& out, const std::string& pattern) const {

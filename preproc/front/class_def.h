@@ -187,6 +187,10 @@ public:
     bool hasVirtualMethods() const;
     // 'A','B' for every undefined super class in the hierarchy.
     std::string undefinedSuperClassNames() const;
+    // The first bound super class after the first one that has fields (own or inherited), or
+    // null. An object's slots continue the first super class's layout only, so the fields of
+    // any other super class would take slots of the first one's.
+    const ClassDef* laterSuperClassWithFields() const;
 
     // Binds every unbound super class the table knows; the others wait in the table. A super
     // class that would close a cycle is refused: a ParserError when reportCycles is set, else
@@ -260,6 +264,12 @@ public:
     void invalidateSubclasses(ClassDef* cls);
     // After a cache load: binds every class's super classes, then checks every class.
     void resolveAll();
+    // The name of a super class of cls through which the super class names in the table lead
+    // back to cls (bound or not yet bound), or "".
+    std::string superClassCycle(const ClassDef& cls) const;
+    // "" or the error of a class among cls and its subclasses that has fields in a super class
+    // other than its first.
+    std::string fieldsOutsideFirstSuperClass(const ClassDef* cls) const;
     // The declarations of the classes whose name contains pattern.
     void printDeclarations(std::ostream& out, const std::string& pattern) const;
 

@@ -88,6 +88,8 @@ private:
         std::string next = tokens_.get_token();
         if (next == ";") {
             if (constructor) throw error("'(' expected after constructor name");
+            if (cls_->findOwnAttribute(name))
+                throw error("class '" + cls_->name() + "' declares attribute '" + name + "' twice");
             cls_->addAttribute(name, new ClassDefAttribute(type, visibility, name));
         } else if (next == "(") {
             readMethod(type, visibility, flags, name);
@@ -105,6 +107,8 @@ private:
         if (tokens_.accept("const")) method->setConst(1);
         if (!tokens_.accept(";")) throw error("';' expected after method declaration");
         method->setName(name);
+        if (cls_->findOwnMethod(method->makeKey()))
+            throw error("class '" + cls_->name() + "' declares method '" + method->makeKey() + "' twice");
         cls_->addMethod(method->makeKey(), method.get());
     }
 

@@ -2,20 +2,27 @@
 
 #include "lex/string_tokenizer.h"
 
+// The engine's standard operators first (the same names, priorities and types, so that every
+// clause written here reads back in the engine as the term read here; the engine's postfix
+// '&' is left out, this reader has no postfix operators), then the translator's own.
 const char* const builtinOperatorTable =
     ":- op( 1200, xfx, [ :-, --> ])."
     ":- op( 1200, fx, [ :-, ?- ])."
+    ":- op( 1150, fx, [ mode, dynamic, meta_predicate ])."
     ":- op( 1100, xfy, [ ; ])."
     ":- op( 1050, xfy, [ -> ])."
     ":- op( 1000, xfy, [ ',' ])."
     ":- op( 900, fy, [ \\+ ])."
-    ":- op( 700, xfx, [ =, is, =.., ==, \\==, @<, @>, @=<, @>=, =:=, =\\=, <, >, =<, >=, \\= ])."
+    ":- op( 700, xfx, [ =, \\=, =>, ==, \\==, @<, @=<, @>, @>=, =.., is, =:=, =\\=, <, =<, >, >= ])."
+    ":- op( 500, yfx, [ +, -, /\\, \\/ ])."
+    ":- op( 400, yfx, [ *, /, //, rem, mod, <<, >> ])."
+    ":- op( 200, xfx, [ ** ])."
+    ":- op( 200, xfy, [ ^ ])."
+    ":- op( 200, fy, [ \\ ])."
+    ":- op( 100, xfy, [ @ ])."
     ":- op( 550, xfy, [ : ])."
-    ":- op( 500, yfx, [ +, -, #, /\\, \\/ ])."
-    ":- op( 200, fy, [ +, - ])."
-    ":- op( 400, yfx, [ *, /, //, <<, >> ])."
-    ":- op( 300, xfx, [ mod ])."
-    ":- op( 200, xfy, [ ^, ** ])."
+    ":- op( 500, fx, [ +, - ])."
+    ":- op( 500, yfx, [ # ])."
     ":- op( 750, fx, [ +- ])."
     ":- op( 500, fx, [ # ])."
     ":- op( 750, fx, [ +\\ ])."

@@ -5,7 +5,8 @@
 #include "lex/text_helpers.h"
 
 namespace {
-constexpr int argumentPriority = 100000;
+// Arguments, list elements and list tails are read up to this priority, as the engine reads them.
+constexpr int argumentPriority = 999;
 }  // namespace
 
 int PTermWriter::writeModuleCall(std::ostream&, const PTermModuleCall&) { return 0; }
@@ -117,6 +118,15 @@ std::vector<const PTermOp*> operatorChain(const PTermOp* term) {
     return chain;
 }
 
+namespace {
+bool isUnsignedNumber(const PTerm& term) {
+    if (term.kind() == kindInteger) return static_cast<const PTermInt&>(term).value() >= 0;
+    if (term.kind() != kindToken) return false;
+    const std::string& text = static_cast<const PTermSimple&>(term).text();
+    return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+}  // namespace
+
 void PTermOp::printPieces(std::ostream& out, PTermWriter* writer, int from, int to) const {
     const std::string& name = def_->text();
     for (int piece = from; piece < to; ++piece) {
@@ -129,6 +139,11 @@ void PTermOp::printPieces(std::ostream& out, PTermWriter* writer, int from, int 
                 out << '.';
             else
                 out << ' ' << name << ' ';
+        } else if (prefixForm() && name == "-" && isUnsignedNumber(*argConst(0))) {
+            // "- 1" reads back as the number -1, not as '-'(1).
+            out << '(';
+            argConst(0)->print(out, writer);
+            out << ')';
         } else {
             int i = prefixForm() ? 0 : piece / 2;
             argConst(i)->printWithPriority(out, writer, def_->priority(), def_->strict(i));
@@ -162,7 +177,7 @@ void PTermList::print(std::ostream& out, PTermWriter* writer) const {
     }
     if (PTermPtr rest = tail()) {
         out << '|';
-        rest->print(out, writer);
+        rest->printWithPriority(out, writer, argumentPriority, 0);
     }
     out << ']';
 }

@@ -6,6 +6,7 @@ namespace {
 
 constexpr int terminatorPriority = 99999;
 constexpr int emptyStackPriority = 100000;
+constexpr int maxArgumentPriority = 999;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool startsVariable(const std::string& text) {
@@ -59,7 +60,13 @@ PTermPtr PTermParser::parseExpression(const std::string& terminators) {
 }
 
 PTermPtr PTermParser::parseArgument(const std::string& terminators, int& index) {
-    return parseTerminated(terminators, index);
+    PTermPtr argument = parseTerminated(terminators, index);
+    // As the engine reads them: an operator above 999 in an argument needs brackets.
+    if (argument->checkedPriority() > maxArgumentPriority)
+        throw makeTermError("argument (" + argument->toString() + ") wrong priority: above " +
+                                std::to_string(maxArgumentPriority) + " it needs brackets",
+                            *argument);
+    return argument;
 }
 
 PTermPtr PTermParser::parseTerminated(const std::string& terminators, int& index) {
@@ -291,9 +298,10 @@ PTermPtr PTermParser::readList(const SourcePosition& position) {
     int index = 0;
     while (index == 0) list->addArg(parseArgument(",|]", index));
     if (index == 1) {
-        list->addArg(parse());
+        // The tail is an argument like the elements: "[a|-1]", "[a|b+c]" and "[a|(b,c)]".
+        list->addArg(parseArgument(",|]", index));
         list->setTail();
-        tokenizer_.expect("]");
+        if (index != 2) throw makeError("expected ']', found '" + tokenizer_.token() + "'");
     }
     return term;
 }
@@ -302,7 +310,7 @@ PTermPtr PTermParser::readBraceList(const SourcePosition& position) {
     PTermPtr term(new PTermBraceList(position));
     auto* braces = static_cast<PTermBraceList*>(term.get());
     if (tokenizer_.accept("}")) return term;
-    for (int index = 0; index != 1;) braces->addArg(parseArgument(",}", index));
+    for (int index = 0; index != 1;) braces->addArg(parseTerminated(",}", index));
     return term;
 }
 

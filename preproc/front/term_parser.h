@@ -61,7 +61,8 @@ public:
 
     // One term up to one of the terminator characters, which is consumed.
     PTermPtr parseExpression(const std::string& terminators);
-    // As parseExpression; index is the position in terminators of the one found.
+    // As parseExpression, for an argument, a list element or a list tail: an operator above
+    // priority 999 needs brackets there. index is the position in terminators of the one found.
     PTermPtr parseArgument(const std::string& terminators, int& index);
     // One primary term.
     virtual PTermPtr parse();

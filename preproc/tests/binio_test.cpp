@@ -81,7 +81,12 @@ TEST(BinIOStream, CorruptInputRaisesErrors) {
         {std::string("S\x05\0\0", 4), [](BinIOStream& s) { s.readObjectRef(); }, "Serializable reference 5 unknown"},
         {"PW", [](BinIOStream& s) { s.readKnownPointer(); }, "Serializable is no pointer"},
         {"\x09\0", [](BinIOStream& s) { s.readInt(); }, "Unexpected end of file"},
-        {std::string("\xff\xff\x00" "ab", 5), [](BinIOStream& s) { s.readString(); }, "Unexpected end of file"},
+        {std::string("\xff\xff\x00" "ab", 5), [](BinIOStream& s) { s.readString(); },
+         "Count 65535 more than the rest of the file holds"},
+        {std::string("\x03\0\0" "ab", 5), [](BinIOStream& s) { s.readCount(); }, "Count 3 more than the rest of the file holds"},
+        {std::string("\x02\0\0" "ab", 5), [](BinIOStream& s) { s.readCount(); s.readRaw(nullptr, 0); s.readInt(); },
+         "Unexpected end of file"},
+        {std::string("\x05\0\0" "ab", 5), [](BinIOStream& s) { s.readCount(3); s.readInt(); }, "Unexpected end of file"},
         {"Q", [](BinIOStream& s) { StringKeyHash<int>().read(s, [](BinIOStream&, const std::string&) { return 0; }); },
          "Hashtable expected"},
     };

@@ -9,6 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "command_loop.h"
 
 namespace {
@@ -127,18 +131,89 @@ TEST_F(DriverSession, FailedSaveKeepsNothingHalfWritten)
     EXPECT_FALSE(fs::exists(dir_ / "blocker" / "x.cache.tmp"));
 }
 
-// A cache that ends early is reported and ends the loop; nothing is half-loaded into a crash.
-TEST_F(DriverSession, TruncatedCacheEndsTheLoop)
+// A cache that ends early or is corrupt is reported; the session keeps what it had before the
+// load and goes on with its next command.
+TEST_F(DriverSession, CorruptCacheLeavesTheSessionAsItWas)
 {
     runSession(dir_, std::string(shapeSource) + "save 'full.cache'\nexit\n");
-    std::string bytes = readFile(dir_ / "full.cache");
+    const std::string bytes = readFile(dir_ / "full.cache");
     ASSERT_GT(bytes.size(), 8u);
-    for (size_t cut : {size_t(2), size_t(7), bytes.size() / 2, bytes.size() - 1}) {
-        std::ofstream(dir_ / "cut.cache", std::ios::binary) << bytes.substr(0, cut);
-        SessionResult result = runSession(dir_, "load 'cut.cache'\nexit\n");
-        EXPECT_NE(result.err.find(">>> Error: \nBinary file corrupt: "), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find(">>>> Preproc exits too soon :-("), std::string::npos);
+    // The argument count 2 of the predicate record area/1 (with its object argument), one bit
+    // flipped: 8,388,610.
+    std::string flipped = bytes;
+    const size_t record = flipped.find(std::string("PW\x02\0\0\x04\0\0area", 12));
+    ASSERT_NE(record, std::string::npos);
+    flipped[record + 4] = static_cast<char>(flipped[record + 4] ^ 0x80);
+    struct Case { std::string bytes; const char* error; };
+    const Case cases[] = {
+        {bytes.substr(0, 2), "Unexpected end of file"},
+        {bytes.substr(0, 7), "Count 2 more than the rest of the file holds"},
+        {bytes.substr(0, bytes.size() / 2), "Unexpected end of file"},
+        {bytes.substr(0, bytes.size() - 1), "Unexpected end of file"},
+        {flipped, "Count 8388610 more than the rest of the file holds"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir_ / "bad.cache", std::ios::binary) << c.bytes;
+        SessionResult result =
+            runSession(dir_, std::string(shapeSource) + "load 'bad.cache'\nsave 'after.cache'\nexit\n");
+        EXPECT_NE(result.err.find(std::string(">>> Error: \nBinary file corrupt: ") + c.error), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.err.find("exits too soon"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "*EXIT*\n");
+        EXPECT_EQ(readFile(dir_ / "after.cache"), bytes) << c.error;
     }
+}
+
+// Mutated caches, loaded in a session and listed, under a memory limit: each is read or
+// reported, never a crash, an exhausted memory or an ended session.
+TEST_F(DriverSession, MutatedCachesAreReadOrReportedUnderAMemoryLimit)
+{
+    runSession(dir_, std::string(shapeSource) + "save 'full.cache'\nexit\n");
+    const std::string bytes = readFile(dir_ / "full.cache");
+    ASSERT_FALSE(bytes.empty());
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        // 200 MB beyond what the process maps already.
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (200u << 20);
+        struct rlimit bound = {limit, limit};
+        setrlimit(RLIMIT_AS, &bound);
+#endif
+        std::mt19937 random(91);
+        for (int round = 0; round < 1500; ++round) {
+            std::string mutated = bytes;
+            const int changes = 1 + static_cast<int>(random() % 3);
+            for (int i = 0; i < changes; ++i) {
+                const size_t at = random() % mutated.size();
+                switch (random() % 3) {
+                case 0: mutated[at] = static_cast<char>(mutated[at] ^ (1 << (random() % 8))); break;
+                case 1: mutated[at] = static_cast<char>(random()); break;
+                default: mutated.resize(at);
+                }
+                if (mutated.empty()) mutated = bytes;
+            }
+            std::ofstream(dir_ / "m.cache", std::ios::binary) << mutated;
+            SessionResult result = runSession(dir_, "load 'm.cache'\nsave 'again.cache'\nexit\n");
+            std::ostringstream out, err;
+            dumpCache((dir_ / "m.cache").string(), "", out, err);
+            if (result.out != "*EXIT*\n" || result.err.find("exits too soon") != std::string::npos) {
+                std::fprintf(stderr, "round %d: %s\n", round, result.err.c_str());
+                _exit(1);
+            }
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ModuleRecords, DefineListingPadsNamesToThirtyColumns)

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 
 #include "command_loop.h"
+#include "front/operator_table.h"
+#include "lex/string_tokenizer.h"
 #include "services/tests/text_fixture.h"
 
 namespace {
@@ -108,6 +112,188 @@ TEST_F(GeneratedText, WorkedExamplesReadBackThroughTheEngineReader)
     EXPECT_EQ(countClauses(texts[1]), 2) << texts[1];
     // kind x2, catch-all, wrapper, check, walk, lay, alt
     EXPECT_EQ(countClauses(texts[2]), 8) << texts[2];
+}
+
+// How the engine reads one clause: the term written with no operators defined (so every
+// compound in functional notation, every list as a list) and its variables named V1, V2, ...
+// in order of appearance; "error" when the engine refuses the text.
+class EngineReading : public text_test {
+protected:
+    std::string engineForm(const std::string& text)
+    {
+        const std::string form = reread(text + " .\n");
+        if (form == "<error>") return "error";
+        return form;
+    }
+
+    std::string reread(const std::string& text)
+    {
+        testing::internal::CaptureStdout();
+        const term_cell t = read_text(text);
+        testing::internal::GetCapturedStdout();
+        if (t == 0) return "<error>";
+        clear_operators();
+        std::string form = written(t, write_flag::quoted);
+        reset_operators();
+        return renameVariables(form);
+    }
+
+    static std::string renameVariables(const std::string& form)
+    {
+        static const std::regex variable("_[A-Za-z]*[0-9]+");
+        std::map<std::string, std::string> names;
+        std::string out;
+        auto at = form.cbegin();
+        for (std::sregex_iterator it(form.begin(), form.end(), variable), end; it != end; ++it) {
+            out.append(at, form.cbegin() + it->position());
+            auto [entry, fresh] = names.emplace(it->str(), "");
+            if (fresh) entry->second = "V" + std::to_string(names.size());
+            out += entry->second;
+            at = form.cbegin() + it->position() + it->length();
+        }
+        out.append(at, form.cend());
+        return out;
+    }
+
+    // preproc's reading of the clause, null when preproc refuses the text.
+    PTermPtr preprocTerm(const std::string& text)
+    {
+        StringTokenizer reader(text + " .\n", syntax.get());
+        PTermParser parser(reader, nullptr);
+        try {
+            return parser.parseExpression(".");
+        } catch (const ParserError&) {
+            return PTermPtr();
+        }
+    }
+
+    // The term preproc built, every operator term in functional notation: what the engine
+    // reads from this text is the structure preproc read, whatever the operator tables say.
+    static std::string functional(const PTerm& term)
+    {
+        auto arguments = [](const PTermComposed& composed, int from, int to) {
+            std::string text;
+            for (int i = from; i < to; ++i) text += (i > from ? "," : "") + functional(*composed.argConst(i));
+            return text;
+        };
+        auto* composed = dynamic_cast<const PTermComposed*>(&term);
+        switch (term.kind()) {
+        case kindOp:
+            return quotedName(term.operatorDef()->text()) + "(" + arguments(*composed, 0, composed->arity()) + ")";
+        case kindFunctor: {
+            auto& functor = static_cast<const PTermFunctor&>(term);
+            if (functor.arity() == 0) return functor.name();
+            return functor.name() + "(" + arguments(functor, 0, functor.arity()) + ")";
+        }
+        case kindList: {
+            auto& list = static_cast<const PTermList&>(term);
+            std::string text = "[" + arguments(list, 0, list.elementCount());
+            if (list.hasTail()) text += "|" + functional(*list.tail());
+            return text + "]";
+        }
+        default:
+            return term.toString();
+        }
+    }
+
+    static std::string quotedName(const std::string& name)
+    {
+        std::string text = "'";
+        for (char c : name) {
+            if (c == '\\' || c == '\'') text += '\\';
+            text += c;
+        }
+        return text + "'";
+    }
+
+    MutableRefCountPtr<TokenizerSyntax> syntax = makeLogicSyntax();
+
+};
+
+// Every operator of the engine's standard table is defined alike in preproc (the postfix '&'
+// aside: preproc reads no postfix operators); preproc's own operators are unknown to the engine.
+TEST_F(EngineReading, PreprocDefinesTheEnginesStandardOperators)
+{
+    const char* const engineNames[] = {
+        ":-", "-->", "?-", "mode", "dynamic", "meta_predicate", ";", "->", ",", "\\+", "=", "\\=", "=>",
+        "==", "\\==", "@<", "@=<", "@>", "@>=", "=..", "is", "=:=", "=\\=", "<", "=<", ">", ">=", "+",
+        "-", "/\\", "\\/", "*", "/", "//", "rem", "mod", "<<", ">>", "**", "^", "\\", "@", ":"};
+    const char* const preprocOwnNames[] = {"#", "+-", "+\\", "-\\", "+-\\", ":=", "new", "delete", "."};
+    auto typeWord = [](int types, int mask) {
+        static const std::pair<int, const char*> words[] = {{op_type::xfx, "xfx"}, {op_type::xfy, "xfy"},
+                                                            {op_type::yfx, "yfx"}, {op_type::fx, "fx"},
+                                                            {op_type::fy, "fy"}};
+        for (auto [bit, word] : words)
+            if (types & mask & bit) return std::string(word);
+        return std::string();
+    };
+    auto preproc = [this](const std::string& name, int trie) {
+        StringTokenizer reader(name + " ", syntax.get());
+        auto* def = static_cast<const OperatorDef*>(reader.read_operator(trie));
+        if (!def || def->text() != name) return std::string();
+        return std::to_string(def->priority()) + " " + def->typeWord();
+    };
+    for (const char* name : engineNames) {
+        operator_info engine;
+        ASSERT_TRUE(lookup_operator(name, engine)) << name;
+        const std::string prefix = engine.prefix ? std::to_string(engine.prefix) + " " + typeWord(engine.types, op_type::prefix_mask) : "";
+        const std::string infix = engine.infix ? std::to_string(engine.infix) + " " + typeWord(engine.types, op_type::infix_mask) : "";
+        EXPECT_EQ(preproc(name, triePrefix), prefix) << name << " as a prefix operator";
+        EXPECT_EQ(preproc(name, trieInfix), infix) << name << " as an infix operator";
+    }
+    operator_info ampersand;
+    ASSERT_TRUE(lookup_operator("&", ampersand));
+    EXPECT_EQ(ampersand.types, op_type::yf);
+    for (const char* name : preprocOwnNames) {
+        operator_info engine;
+        EXPECT_FALSE(lookup_operator(name, engine)) << name;
+        EXPECT_NE(preproc(name, triePrefix) + preproc(name, trieInfix), "") << name;
+    }
+}
+
+// Operator mixes, list tails and arguments: preproc reads each text as the engine does (or
+// refuses it as the engine does), and what preproc writes reads back in the engine as the
+// same term.
+TEST_F(EngineReading, PreprocReadsAndWritesOperatorMixesAsTheEngineReadsThem)
+{
+    const char* const texts[] = {
+        // priorities and types of the arithmetic operators
+        "X is 2 ** 3 ^ 2", "X is 2 ** - B", "X is 2 ** 3 ** 2", "X is 2 ^ 3 ** 2", "X is 2 ^ 3 ^ 2",
+        "X is 7 mod 4 mod 2", "X is a * b mod c", "X is a mod b * c", "X is a - b mod c",
+        "X is a mod - b", "X is - a mod b", "X is a // b * c", "X is a << b + c", "X is a /\\ b \\/ c",
+        // prefix and infix operators in both orders
+        "Z is A * -B", "X is 3 - -Y", "X = - - a", "X = - a * b", "X = a * - b", "X = - a + b",
+        "X = a - - b", "X = a - - b - c", "X = - a - b", "X = a ^ - b", "X = - a ^ b",
+        "X = a * - b + c", "X = a + - b * c", "- a = b", "a = - b * c + d", "X = + a * - b",
+        "X = a * + b", "\\+ \\+ a", "\\+ a = b", "\\+ - a = b", "a, - b", "- a ; b",
+        "a ; - b -> c", "a :- - b, c", "X is - A * B", "X is - (A * B)", "X = - (a) + b",
+        "X = -(a) * b", "X = a * -(b) * c", "X = a - (-1)", "X = a - -1", "X = - 1", "X = - (1)",
+        "X = -(1)", "X = -(-(1))", "X = - (-1)", "X = 1 - 1", "X = a- 1", "X = f(- a, - b)",
+        "a = b = c", "X = - - - a", "X = ->(a, b)", "X = -(a) -> b", "X = (a :- b)",
+        "X = f((a :- b), (c, d))", "X = f(a = b, (c ; d))", "X = [(a :- b), (c, d)]", "X = a : b : c",
+        "X = (a, b) : c", "X = \\+ (a, b)", "X = - (a, b)", "X = -(a, b)", "X = - - 1", "X = 2 - 1 - 1",
+        // list tails
+        "X = [a|(b,c)]", "X = [a|(b;c)]", "X = [a|(b:-c)]", "X = [a|(b=c)]", "X = [a|b=c]",
+        "X = [a|-1]", "X = [a|b+c]", "X = [a|-A]", "X = [a|+A]", "X = [a|\\+A]", "X = [a|- 1]",
+        "X = [a|[b|c]]", "X = [a, b|T]", "X = [a|b,c]", "X = [a|b|c]",
+        // arguments and elements above priority 999
+        "X = f(a :- b)", "X = [a :- b]", "X = [a|b :- c]", "X = f(a, (b, c))", "X = [a ; b]",
+        "X = f(- 1)", "X = f(- (1))", "X = [- (1)|- (2)]", "X = {a :- b}", "X = {a, b}",
+    };
+    for (const char* text : texts) {
+        const std::string engine = engineForm(text);
+        PTermPtr term = preprocTerm(text);
+        if (engine == "error") {
+            EXPECT_FALSE(term) << text << ": the engine refuses it, preproc reads " << functional(*term);
+            continue;
+        }
+        if (!term) {
+            ADD_FAILURE() << text << ": preproc refuses it, the engine reads " << engine;
+            continue;
+        }
+        EXPECT_EQ(engineForm(functional(*term)), engine) << text << ": preproc reads " << functional(*term);
+        EXPECT_EQ(engineForm(term->toString()), engine) << text << ": preproc writes " << term->toString();
+    }
 }
 
 } // namespace

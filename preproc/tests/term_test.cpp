@@ -104,29 +104,30 @@ TEST_F(TermParserTest, BuildsTermsByOperatorPrecedence) {
 
 // Operator mixes, prefix and infix in both orders, read as a standard reader reads them
 // under this operator table ("error": refused). The rows are the output of
-// tests/reference/operator_mixes.pl.
+// tests/reference/operator_mixes.pl; the engine's own reader is compared on such mixes in
+// generated_text_read_test.cpp.
 TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
     struct Case { const char* text; const char* structure; };
     const Case cases[] = {
-        {"Z is A * -B", "'is'(Z,'*'(A,'-'(B)))"},
-        {"X is 3 - -Y", "'is'(X,'-'(3,'-'(Y)))"},
-        {"X = - - a", "'='(X,'-'('-'(a)))"},
-        {"- a * b", "'*'('-'(a),b)"},
-        {"a * - b", "'*'(a,'-'(b))"},
+        {"Z is A * -B", "error"},
+        {"X is 3 - -Y", "error"},
+        {"X = - - a", "error"},
+        {"- a * b", "'-'('*'(a,b))"},
+        {"a * - b", "error"},
         {"- a + b", "'+'('-'(a),b)"},
-        {"a - - b", "'-'(a,'-'(b))"},
-        {"a - - b - c", "'-'('-'(a,'-'(b)),c)"},
-        {"a - - - b", "'-'(a,'-'('-'(b)))"},
+        {"a - - b", "error"},
+        {"a - - b - c", "error"},
+        {"a - - - b", "error"},
         {"- a - b", "'-'('-'(a),b)"},
-        {"a ^ - b", "'^'(a,'-'(b))"},
+        {"a ^ - b", "error"},
         {"- a ^ b", "'-'('^'(a,b))"},
-        {"a ** - b", "'**'(a,'-'(b))"},
-        {"a * - b + c", "'+'('*'(a,'-'(b)),c)"},
-        {"a + - b * c", "'+'(a,'*'('-'(b),c))"},
+        {"a ** - b", "error"},
+        {"a * - b + c", "error"},
+        {"a + - b * c", "error"},
         {"- a = b", "'='('-'(a),b)"},
-        {"a = - b * c + d", "'='(a,'+'('*'('-'(b),c),d))"},
-        {"+ a * - b", "'*'('+'(a),'-'(b))"},
-        {"a * + b", "'*'(a,'+'(b))"},
+        {"a = - b * c + d", "'='(a,'+'('-'('*'(b,c)),d))"},
+        {"+ a * - b", "error"},
+        {"a * + b", "error"},
         {"a = \\+ b", "error"},
         {"\\+ \\+ a", "'\\+'('\\+'(a))"},
         {"\\+ a = b", "'\\+'('='(a,b))"},
@@ -135,7 +136,7 @@ TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
         {"- a ; b", "';'('-'(a),b)"},
         {"a ; - b -> c", "';'(a,'->'('-'(b),c))"},
         {"a :- - b, c", "':-'(a,','('-'(b),c))"},
-        {"X is - A * B", "'is'(X,'*'('-'(A),B))"},
+        {"X is - A * B", "'is'(X,'-'('*'(A,B)))"},
         {"X is - (A * B)", "'is'(X,'-'('*'(A,B)))"},
         {"- (a) + b", "'+'('-'(a),b)"},
         {"-(a) * b", "'*'('-'(a),b)"},
@@ -147,17 +148,27 @@ TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
         {"new a = b", "'='('new'(a),b)"},
         {"a = - new b", "error"},
         {"a := - b + c", "':='(a,'+'('-'(b),c))"},
-        {"a mod - b", "'mod'(a,'-'(b))"},
-        {"- a mod b", "'mod'('-'(a),b)"},
-        {"a * b mod c", "'*'(a,'mod'(b,c))"},
+        {"a mod - b", "error"},
+        {"- a mod b", "'-'('mod'(a,b))"},
+        {"a * b mod c", "'mod'('*'(a,b),c)"},
         {"f(- a, - b)", "'f'('-'(a),'-'(b))"},
         {"a = b = c", "error"},
         {"a = - b = c", "error"},
-        {"- - - a", "'-'('-'('-'(a)))"},
+        {"- - - a", "error"},
         {"# a # b", "'#'('#'(a),b)"},
-        {"a # - b", "'#'(a,'-'(b))"},
+        {"a # - b", "error"},
         {"X = ->(a, b)", "'='(X,'->'(a,b))"},
         {"X = -(a) -> b", "'->'('='(X,'-'(a)),b)"},
+        {"2 ** 3 ^ 2", "error"},
+        {"2 ** - b", "error"},
+        {"2 ^ 3 ** 2", "'^'(2,'**'(3,2))"},
+        {"7 mod 4 mod 2", "'mod'('mod'(7,4),2)"},
+        {"a mod b * c", "'*'('mod'(a,b),c)"},
+        {"a rem b mod c", "'mod'('rem'(a,b),c)"},
+        {"\\ a * b", "'*'('\\'(a),b)"},
+        {"a = (b => c)", "'='(a,'=>'(b,c))"},
+        {"a @ b @ c", "'@'(a,'@'(b,c))"},
+        {"X = mode - a", "error"},
     };
     for (const auto& c : cases) {
         std::string read;
@@ -204,8 +215,54 @@ TEST_F(TermParserTest, ReportsErrors) {
         {"#PRE#foo#bar.", "no $ sign in module call 'foo' at 1:5, while reading 'test.pl'"},
         {"#PRE#EOF#.", "unexpected end of file at 1:5, while reading 'test.pl'"},
         {"#def#MAX#.", "no definition found for #def#: MAX at 1:5, while reading 'test.pl'"},
+        {"f(a :- b).", "argument (a :- b) wrong priority: above 999 it needs brackets at 1:2, while reading 'test.pl'"},
+        {"X = [a, b ; c].", "argument (b ; c) wrong priority: above 999 it needs brackets at 1:8, while reading 'test.pl'"},
+        {"X = [a|b :- c].", "argument (b :- c) wrong priority: above 999 it needs brackets at 1:7, while reading 'test.pl'"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.error) << c.text;
+}
+
+// The tail after '|' is an argument like the elements: operators up to priority 999, a
+// negative number, a prefix operator; it is written back with the brackets it needs.
+TEST_F(TermParserTest, ListTailIsReadAsAnArgument) {
+    struct Case { const char* text; const char* tail; const char* written; };
+    const Case cases[] = {
+        {"[a|(b,c)]", "','(b,c)", "[a|(b, c)]"},
+        {"[a|(b;c)]", "';'(b,c)", "[a|(b ; c)]"},
+        {"[a|(b:-c)]", "':-'(b,c)", "[a|(b :- c)]"},
+        {"[a|(b=c)]", "'='(b,c)", "[a|(b = c)]"},
+        {"[a|b=c]", "'='(b,c)", "[a|b = c]"},
+        {"[a|-1]", "-1", "[a|-1]"},
+        {"[a|b+c]", "'+'(b,c)", "[a|b + c]"},
+        {"[a|-A]", "'-'(A)", "[a|- A]"},
+        {"[a|+A]", "'+'(A)", "[a|+ A]"},
+        {"[a|\\+A]", "'\\+'(A)", "[a|\\+ A]"},
+        {"[a, b|T]", "T", "[a,b|T]"},
+        {"[a|list T]", "typed(list,T)", "[a|T]"},
+        {"[a|[b|c]]", "[b|c]", "[a|[b|c]]"},
+    };
+    for (const auto& c : cases) {
+        PTermPtr term = parse(std::string(c.text) + ".");
+        auto* list = dynamic_cast<PTermList*>(term.get());
+        ASSERT_TRUE(list && list->hasTail()) << c.text;
+        EXPECT_EQ(canonical(*list->tail()), c.tail) << c.text;
+        EXPECT_EQ(term->toString(), c.written) << c.text;
+    }
+    EXPECT_EQ(errorOf("X = [a|b,c]."), "expected ']', found ',' at 1:8, while reading 'test.pl'");
+    EXPECT_EQ(errorOf("X = [a|b|c]."), "expected ']', found '|' at 1:8, while reading 'test.pl'");
+    EXPECT_NE(errorOf("X = [a|]."), "no error");
+}
+
+// A tail built without brackets (not read from text) still gets them when written.
+TEST_F(TermParserTest, ListTailBuiltByTheTranslatorIsBracketed) {
+    StringTokenizer reader("", syntax.get());
+    PTermParser parser(reader, nullptr);
+    PTermPtr list(new PTermList);
+    auto* cells = static_cast<PTermList*>(list.get());
+    cells->addArg(new PTermSimple("a", kindToken));
+    cells->addArg(parser.makeConjunction(new PTermSimple("b", kindToken), new PTermSimple("c", kindToken)));
+    cells->setTail();
+    EXPECT_EQ(list->toString(), "[a|(b, c)]");
 }
 
 TEST_F(TermParserTest, DeepNestingIsAnErrorNotACrash) {
@@ -290,10 +347,26 @@ TEST_F(TermParserTest, PrintsWithMinimalParentheses) {
         {"{a,b}.", "{a,b}"},
         {"X is a-(b-c)+d*e-f.", "X is a - (b - c) + d * e - f"},
         {"X = a^(b^c)^d.", "X = a ^ (b ^ c) ^ d"},
-        {"X = - - (a-b).", "X = - - (a - b)"},
+        {"X = - (- (a-b)).", "X = - (- (a - b))"},
+        {"X = - (a-b) * c.", "X = - (a - b) * c"},
         {"X = (a:-b;c->d;e).", "X = (a :- b ; c -> d ; e)"},
     };
     for (const auto& k : cases) EXPECT_EQ(parse(k.text)->toString(), k.printed) << k.text;
+}
+
+// '-'(1) built without brackets is written so that it does not read back as the number -1.
+TEST_F(TermParserTest, MinusOfAnUnsignedNumberKeepsItsBrackets) {
+    for (const char* text : {"X = - (1).", "X = - (2.5).", "X = -(0'a)."}) {
+        PTermPtr term = parse(text);
+        PTermPtr minus = static_cast<PTermOp&>(*term).arg(1);
+        static_cast<PTermOp&>(*minus).arg(0)->setParentheses(false);
+        PTermPtr reread = parse(term->toString() + ".");
+        EXPECT_EQ(canonical(*reread), canonical(*term)) << text << " written " << term->toString();
+    }
+    PTermPtr integer = parse("X = - (7).");
+    static_cast<PTermOp&>(*static_cast<PTermOp&>(*integer).arg(1)).setArg(0, new PTermInt(7));
+    EXPECT_EQ(integer->toString(), "X = - (7)");
+    EXPECT_EQ(parse("X = - (-1).")->toString(), "X = - (-1)");
 }
 
 TEST_F(TermParserTest, BuildersOverSystemOperators) {
@@ -349,7 +422,7 @@ TEST_F(TermParserTest, OperatorChainsAreWalkedInOrderAtAnyLength) {
     const Same same[] = {
         {"a - b + c * d - e.", "-(+(-(a,b),*(c,d)),e)."},
         {"a ^ (b ^ c) ^ d.", "^(a,^(^(b,c),d))."},
-        {"- - (\\+ a).", "-(-(\\+(a)))."},
+        {"- (- (\\+ a)).", "-(-(\\+(a)))."},
         {"a :- b ; c = d ; e.", ":-(a,;(b,;(=(c,d),e)))."},
     };
     for (const auto& k : same) EXPECT_EQ(binary(*parse(k.operators)), binary(*parse(k.functional))) << k.operators;
@@ -376,7 +449,7 @@ TEST_F(TermParserTest, OperatorChainsAreWalkedInOrderAtAnyLength) {
         return text;
     };
     const int links = 100000;
-    const char* const chains[] = {" + ", " ^ ", " ; ", "- "};
+    const char* const chains[] = {" + ", " ^ ", " ; ", "\\ "};
     for (const char* op : chains) {
         bool prefix = op[0] != ' ';
         auto chain = [&](const std::string& leaf) {

@@ -1,23 +1,27 @@
-% Prints how a standard reader reads each operator mix under the translator's own operator
-% table, one C++ table row per text, for the operator-mix test in term_test.cpp:
+% Prints how a standard reader reads each operator mix under the translator's operator table
+% (the engine's standard operators and the translator's own), one C++ table row per text, for
+% the operator-mix test in term_test.cpp:
 %     swipl preproc/tests/reference/operator_mixes.pl
 % Compound terms are written as 'name'(args), atoms and variables as they stand, and a text
 % the reader refuses as error.
 
 :- module(operator_mixes, []).
 
-% The operators of the translator's table that a standard reader defines otherwise or not at all.
-:- op(300, xfx, m:(mod)).
-:- op(200, xfy, m:(**)).
+% The operators of the translator's table that a standard reader defines otherwise or not at all
+% (the engine's postfix '&' aside).
+:- op(400, yfx, m:(mod)).
+:- op(200, xfx, m:(**)).
+:- op(500, fx, m:(-)).
+:- op(500, fx, m:(+)).
 :- op(550, xfy, m:(:)).
 :- op(500, yfx, m:(#)).
 :- op(500, fx, m:(#)).
 :- op(750, fx, m:['+-', '+\\', '-\\', '+-\\']).
 :- op(700, xfx, m:(:=)).
 :- op(600, fx, m:[new, delete]).
-:- op(0, fy, m:(\)).
-:- op(0, xfx, m:(=>)).
-:- op(0, fx, m:(dynamic)).
+:- op(700, xfx, m:(=>)).
+:- op(100, xfy, m:(@)).
+:- op(1150, fx, m:[mode, dynamic, meta_predicate]).
 
 texts([ "Z is A * -B", "X is 3 - -Y", "X = - - a", "- a * b", "a * - b", "- a + b",
         "a - - b", "a - - b - c", "a - - - b", "- a - b", "a ^ - b", "- a ^ b", "a ** - b",
@@ -27,7 +31,9 @@ texts([ "Z is A * -B", "X is 3 - -Y", "X = - - a", "- a * b", "a * - b", "- a + 
         "-(a) * b", "a * -(b) * c", "a - (-1)", "a - -1", "a = new b", "a := new b",
         "new a = b", "a = - new b", "a := - b + c", "a mod - b", "- a mod b", "a * b mod c",
         "f(- a, - b)", "a = b = c", "a = - b = c", "- - - a", "# a # b", "a # - b",
-        "X = ->(a, b)", "X = -(a) -> b" ]).
+        "X = ->(a, b)", "X = -(a) -> b",
+        "2 ** 3 ^ 2", "2 ** - b", "2 ^ 3 ** 2", "7 mod 4 mod 2", "a mod b * c", "a rem b mod c",
+        "\\ a * b", "a = (b => c)", "a @ b @ c", "X = mode - a" ]).
 
 main :-
     texts(Texts),
