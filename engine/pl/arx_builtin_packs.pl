@@ -64,9 +64,12 @@ compile_pack(Spec, Kind) :-
 % A pack compiled in place keeps the terms of its tree (of the copy compile_pack/2 made): the
 % head's arguments are unified with those of the call (cf_unifyhead) before any branch runs, so
 % the tree sees the call's values. The frame it allocates makes the pack a caller of its goals
-% as any clause is, which the unwinding of catch/3 relies on.
-'$pack_compile_in_place'(Kind, Head, Body) :-
-    '$pack_wrap_vars'(Body, Tree),
+% as any clause is, which the unwinding of catch/3 relies on. The tree is copied once wrapped:
+% building it binds new cells while choicepoints of the compiler are current, and a loop that
+% backtracks past compile_pack/2 would undo those bindings in the terms the block keeps.
+'$pack_compile_in_place'(Kind, Head0, Body) :-
+    '$pack_wrap_vars'(Body, Tree0),
+    '$copy'(Head0-Tree0, Head-Tree),
     (   compound(Head) -> Code1 = [i(210, Head)|Code] ; Code1 = Code ),
     '$pack_code'(Kind, Tree, Start, Code),
     cf_load([h(Head, 0), Start, i(45, 2)|Code1]).

@@ -86,3 +86,22 @@ big_tree(I, N, (count_leaf(I) ; T)) :- I1 is I + 1, big_tree(I1, N, T).
          freeze(V, w(woken(V))),
          compile_pack((H :- (member(X, [1, 2]), V is X * 10, w(after(V)))), K),
          w(K), run(H) )).
+
+% Built in a failure-driven loop and called after it (a collection between), in every kind,
+% lazy branches compiled whole or one branching point at a time: the pack keeps its whole tree,
+% the goals after a branching point too.
+cur(m1).
+cur(m2).
+v(m1, 20).
+v(m2, 5).
+:- forall(member(J, [no, yes]),
+       ( nb_setval(jit_packs, J), kinds(Ks),
+         forall(member(K, Ks),
+                ( pack_name(loop_, K, N), pack_name(after_, K, NA),
+                  ( compile_pack((N :- cur(M), v(M, Q), (Q > 10, w(big(M)) ; Q > 1, w(small(M)))), K),
+                    compile_pack((NA :- cur(M), (v(M, Q) ; Q = 0), (Q > 10, w(big) ; Q > 1, w(small)),
+                                        w(after(M, Q))), K),
+                    fail
+                  ; true ),
+                  garbage_collect, w(J-K), run(N), w(J-K), run(NA), w(J-K), run(NA) )) )),
+   nb_setval(jit_packs, no).
