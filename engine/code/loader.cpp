@@ -1389,6 +1389,7 @@ int load_term_predicates(machine *m, term_cell list, long &bad_opcode)
     std::vector<staged_predicate> staged;
     code_stream stream;
     open_term_stream(stream, list);
+    hold_flock_index();  // a pack running now (it may be the one replaced) keeps its tables
     try {
         for (;;) {
             const int status = next_instruction_term(stream);
@@ -1397,6 +1398,7 @@ int load_term_predicates(machine *m, term_cell list, long &bad_opcode)
             const int32_t f = status == READ_OK ? term_list_predicate(stream) : -1;
             if (f < 0 || (code_state.loaded_predicate_filter != nullptr && !code_state.loaded_predicate_filter(f))) {
                 drop_staged(staged);
+                restore_held_flock_index();
                 return 0;
             }
             build.block_start = nullptr;
@@ -1406,9 +1408,11 @@ int load_term_predicates(machine *m, term_cell list, long &bad_opcode)
         }
     } catch (const broken_code_file &broken) {
         drop_staged(staged);
+        restore_held_flock_index();
         bad_opcode = std::max(broken.opcode, 0L);
         return 0;
     }
+    restore_held_flock_index();
     for (const staged_predicate &p : staged)
         if (entries[p.f] != 0 && !quiet_flag && !is_query_functor(p.f))
             std::fprintf(stderr, "\nOverwrite of predicate %s/%ld from module %s ", functab[p.f].name,
@@ -1423,6 +1427,7 @@ int load_code_body(code_stream &stream, machine *m)
 {
     std::vector<staged_predicate> staged;
     int result;
+    hold_flock_index();
     try {
         result = load_staged_body(stream, m, staged);
     } catch (const broken_code_file &) {
@@ -1430,6 +1435,7 @@ int load_code_body(code_stream &stream, machine *m)
         drop_staged(staged);
         result = LOAD_BROKEN_BODY;
     }
+    restore_held_flock_index();
     if (stream.mode == 2)
         lzw_decoder_release(stream.decoder);
     return result;

@@ -32,15 +32,32 @@ compile_pack(Spec, Kind) :-
     ).
 
 '$pack_compile'(adpack, Head, Body) :-
+    '$pack_not_running'(Head),
     '$pack_adpack_code'(Head, Body, Aux, Code),
     '$pack_load_segments'(Aux),
     load_in_core(Code).
 '$pack_compile'(flock, Head, Body) :-
+    '$pack_not_running'(Head),
     '$pack_frame_code'(Head, Body, Aux, Code),
     '$pack_load_segments'(Aux),
     load_in_core(Code).
 '$pack_compile'(cf, Head, Body) :- '$pack_compile_in_place'(cf, Head, Body).
 '$pack_compile'(lazy, Head, Body) :- '$pack_compile_in_place'(lazy, Head, Body).
+
+% A pack in the code zone calls its segments by name, and compiling it again replaces them: a
+% run of it would go on in the segments of the new pack. Such a pack notes that it runs (a
+% backtrackable global variable, undone when the run fails or throws), and is not compiled
+% again into the code zone meanwhile. A pack compiled in place keeps its code while it runs.
+'$pack_not_running'(Head) :-
+    functor(Head, N, A),
+    (   catch(b_getval('$packs_running', Ps), _, fail), memberchk(N/A, Ps)
+    ->  throw(error(permission_error(modify, running_pack, N/A), compile_pack/2))
+    ;   true
+    ).
+
+'$pack_enter'(P) :-
+    (   catch(b_getval('$packs_running', Ps), _, fail) -> true ; Ps = [] ),
+    b_setval('$packs_running', [P|Ps]).
 
 % The arguments of compile_pack/2 checked: a clause whose head names a predicate that may get
 % new code (neither built in nor dynamic), and one of the four kinds.
@@ -136,16 +153,15 @@ compile_pack(Spec, Kind) :-
 % '$pack_start_frame'(+Head, +Body0, -Frame, -Code, ?Code0, -Body): each argument of the call
 % is kept in a slot of its own (getpvar) before any branch runs. A head argument that is a
 % variable met first is that slot's variable; any other argument is unified with its slot by
-% a goal put in front of the tree.
+% a goal put in front of the tree, after the one that notes the run ('$pack_enter'/1).
 '$pack_start_frame'(Head, Body0, frame(Name, Slots, N), Code, Code0, Body) :-
-    functor(Head, Name, _),
+    functor(Head, Name, Arity),
     Head =.. [_|Args],
     '$pack_head_slots'(Args, 1, [], Slots, 0, N, Code, Code0, Eqs),
     '$pack_check_slots'(N),
     nb_setval('$pack_slots', N),
-    (   Eqs == [] -> Body = Body0
-    ;   '$pack_list_conj'(Eqs, E), Body = (E, Body0)
-    ).
+    '$pack_list_conj'(['$pack_enter'(Name/Arity)|Eqs], E),
+    Body = (E, Body0).
 
 '$pack_head_slots'([], _, Slots, Slots, N, N, C, C, []).
 '$pack_head_slots'([X|Xs], I, Slots0, Slots, N0, N, [i(0, Y, I)|C], C0, Eqs) :-

@@ -105,3 +105,19 @@ v(m2, 5).
                   ; true ),
                   garbage_collect, w(J-K), run(N), w(J-K), run(NA), w(J-K), run(NA) )) )),
    nb_setval(jit_packs, no).
+
+% A branch that compiles the running pack's own head again, to a pack with fewer and with more
+% tables, a collection after: a pack compiled in place runs on with the code it started with,
+% and the next call runs the new pack; a pack in the code zone refuses the new code while it
+% runs (it calls its segments by name) and may be compiled again once the run is over, also
+% after a throw left it.
+renew(K, New) :- pack_name(re_, K, N), compile_pack((N :- New), K), garbage_collect.
+renew_try(K, New) :- catch(renew(K, New), error(E, _), w(E)).
+:- forall(( member(J, [no, yes]), kinds(Ks), member(K, Ks), member(New, [(w(n1) ; w(n2)), (w(x), (w(n1), (w(m1) ; w(m2)) ; w(n2)))]) ),
+       ( nb_setval(jit_packs, J), pack_name(re_, K, N),
+         compile_pack((N :- (w(a) ; (w(a1) ; w(a2)), (w(z1) ; w(z2)) ; renew_try(K, New), w(b) ; w(c), (w(c1) ; w(c2)))), K),
+         w(J-K), run(N), w(J-K), run(N) )),
+   nb_setval(jit_packs, no).
+:- forall(member(K, [flock, adpack]),
+       ( pack_name(re_, K, N), compile_pack((N :- (w(a) ; throw(out) ; w(c))), K),
+         catch(N, E, w(caught(E))), renew(K, w(renewed)), w(K), run(N) )).
