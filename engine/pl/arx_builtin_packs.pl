@@ -59,9 +59,11 @@ compile_pack(Spec, Kind) :-
     (   catch(b_getval('$packs_running', Ps), _, fail) -> true ; Ps = [] ),
     b_setval('$packs_running', [P|Ps]).
 
-% The arguments of compile_pack/2 checked: a clause whose head names a predicate that may get
-% new code (neither built in nor dynamic), and one of the four kinds.
+% The arguments of compile_pack/2 checked: a clause (no cyclic term, which the compiler would
+% follow without end) whose head names a predicate that may get new code (neither built in nor
+% dynamic), and one of the four kinds.
 '$pack_spec'(Spec, _, _, _) :- var(Spec), !, throw(error(instantiation_error, compile_pack/2)).
+'$pack_spec'(Spec, _, _, _) :- \+ acyclic_term(Spec), !, throw(error(type_error(acyclic_term, Spec), compile_pack/2)).
 '$pack_spec'((Head :- _), _, _, _) :- var(Head), !, throw(error(instantiation_error, compile_pack/2)).
 '$pack_spec'((Head :- Body), Kind, Head, Body) :- callable(Head), !,
     '$pack_kind'(Kind),

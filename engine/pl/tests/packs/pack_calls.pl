@@ -121,3 +121,15 @@ renew_try(K, New) :- catch(renew(K, New), error(E, _), w(E)).
 :- forall(member(K, [flock, adpack]),
        ( pack_name(re_, K, N), compile_pack((N :- (w(a) ; throw(out) ; w(c))), K),
          catch(N, E, w(caught(E))), renew(K, w(renewed)), w(K), run(N) )).
+
+% A cyclic term anywhere in the clause is refused at once in every kind (the compiler would
+% follow it without end): in a goal's argument, as the body's conjunction or disjunction, in
+% the head; the predicate keeps the code it had.
+cyclic_clause(N, (N :- (w(X) ; true))) :- X = f(X).
+cyclic_clause(N, (N :- X)) :- X = (w(a), X).
+cyclic_clause(N, (N :- X)) :- X = (w(a) ; X).
+cyclic_clause(N, (H :- (w(a) ; true))) :- X = [a|X], H =.. [N, X].
+:- kinds(Ks), forall(member(K, Ks),
+       ( pack_name(cy_, K, N), compile_pack((N :- w(kept)), K), w(K),
+         forall(cyclic_clause(N, C), catch(compile_pack(C, K), error(type_error(T, _), _), w(T))),
+         run(N) )).
