@@ -547,6 +547,7 @@ void load_active_yvar(code_stream &stream)
     if (!build.awaiting_active_word)
         invalid_code_opcode(OP_active_yvar);
     build.awaiting_active_word = false;
+    stream.list_operands = true;  // its count and pairs may come as one list
     int64_t count = need_integer(stream, 0, MAX_TABLE_ENTRIES);
     uint32_t word;
     if (count == 1) {
@@ -557,6 +558,7 @@ void load_active_yvar(code_stream &stream)
         for (int64_t i = 0; i < count; ++i)
             build.yvars.push_back(pack_yvar_pair(stream, 255));
     }
+    stream.list_operands = false;
     size_t offset = current_offset();
     write_code(&word, 4);
     push_history(OP_active_yvar, offset);
@@ -1151,9 +1153,14 @@ uint32_t load_pred_code(machine *, int32_t functor, code_stream &stream)
         int op = read_opcode(stream);
         if (build.awaiting_active_word && op != OP_active_yvar)
             invalid_code_opcode(op);
-        if (op == OP_end_clauses)
+        if (op == OP_end_clauses) {
+            if (!term_operands_used_up(stream))
+                invalid_code_opcode(op);
             break;
+        }
         load_instruction(op, stream);
+        if (!term_operands_used_up(stream))
+            invalid_code_opcode(op);  // an operand more than the instruction takes
     }
     const auto end = static_cast<int64_t>(current_offset());
     write_end_clauses();
