@@ -133,3 +133,15 @@ cyclic_clause(N, (H :- (w(a) ; true))) :- X = [a|X], H =.. [N, X].
        ( pack_name(cy_, K, N), compile_pack((N :- w(kept)), K), w(K),
          forall(cyclic_clause(N, C), catch(compile_pack(C, K), error(type_error(T, _), _), w(T))),
          run(N) )).
+
+% A long branch (600 goals: arithmetic, negations and if-then-elses, one with a disjunction
+% inside, over variables shared along it) gives the same queries in the code zone as in place.
+long_goal(X, I, Y0, Y, (Y is Y0 + I mod 3, \+ Y =:= X, ( Y > 100 -> true ; Y >= 0 ),
+                        ( I mod 2 =:= 0 -> true ; ( Y0 >= 0 ; Y0 < X ) ))).
+long_body(N, X, Body) :- long_goals(1, N, X, 0, Body).
+long_goals(I, N, X, Y0, (G, Rest)) :- I < N, !,
+    long_goal(X, I, Y0, Y, G), I1 is I + 1, long_goals(I1, N, X, Y, Rest).
+long_goals(_, _, X, Y, (w(end(X, Y)) ; Y > X, w(more))).
+:- long_body(150, X, B), kinds(Ks),
+   forall(member(K, Ks), ( pack_name(long_, K, N), H =.. [N, X], compile_pack((H :- B), K),
+                          G =.. [N, -1], w(K), run(G) )).
