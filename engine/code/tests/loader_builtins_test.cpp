@@ -54,8 +54,8 @@ TEST_F(loader_builtins, load_in_core_builds_predicates_from_terms)
     EXPECT_EQ(b_load_in_core_1(m), 1);
 }
 
-// The operands of active_yvar may come as one list, or flat; a list that ends in anything but
-// [] is refused.
+// The operands of active_yvar may come flat as well as in one list; a list that ends in
+// anything but [] is refused.
 TEST_F(loader_builtins, load_in_core_takes_a_list_only_for_active_variables)
 {
     auto call_with_active = [&](term_cell active) {
