@@ -86,4 +86,3 @@ big_tree(I, N, (count_leaf(I) ; T)) :- I1 is I + 1, big_tree(I1, N, T).
          freeze(V, w(woken(V))),
          compile_pack((H :- (member(X, [1, 2]), V is X * 10, w(after(V)))), K),
          w(K), run(H) )).
-
