@@ -63,7 +63,8 @@ compile_pack(Spec, Kind) :-
 % follow without end) whose head names a predicate that may get new code (neither built in nor
 % dynamic), and one of the four kinds.
 '$pack_spec'(Spec, _, _, _) :- var(Spec), !, throw(error(instantiation_error, compile_pack/2)).
-'$pack_spec'(Spec, _, _, _) :- \+ acyclic_term(Spec), !, throw(error(type_error(acyclic_term, Spec), compile_pack/2)).
+'$pack_spec'(Spec, _, _, _) :- \+ acyclic_term(Spec), !,
+    throw(error(type_error(acyclic_term, Spec), compile_pack/2)).
 '$pack_spec'((Head :- _), _, _, _) :- var(Head), !, throw(error(instantiation_error, compile_pack/2)).
 '$pack_spec'((Head :- Body), Kind, Head, Body) :- callable(Head), !,
     '$pack_kind'(Kind),
