@@ -390,6 +390,7 @@ uint32_t *write_program(machine *m, const cf_program &prog)
     std::vector<uint32_t> labels(1, 0);
     std::vector<uint32_t *> flock_starts;
     uint32_t *end = nullptr;
+    hold_flock_index();
     for (const cf_item &item : prog.items) {
         const cf_shape &shape = *shape_of(item.op);
         if (item.op == OP_flock_try && prog.incremental && wp == code && &item == &prog.items.front())
@@ -452,6 +453,7 @@ uint32_t *write_program(machine *m, const cf_program &prog)
             publish_flock_table(index, static_cast<int32_t>(i));
         }
     }
+    restore_held_flock_index();  // a new pack's index is made current by its flock_start
     const uint32_t length = static_cast<uint32_t>(reinterpret_cast<char *>(end) - reinterpret_cast<char *>(code));
     end[0] = opcode_handler(OP_end_clauses);
     end[1] = length;

@@ -263,8 +263,18 @@ int read_term_argument(code_stream &stream, term_cell &value)
             value = argument;
             return READ_OK;
         }
+        if (!stream.list_operands)
+            return READ_BAD;
         stream.list_argument = argument;
     }
+}
+
+bool term_operands_used_up(const code_stream &stream)
+{
+    if (stream.source != code_source::terms)
+        return true;
+    return stream.next_argument >= stream.argument_count &&
+           (stream.list_argument == 0 || deref(stream.list_argument) == nil_atom);
 }
 
 term_cell remaining_terms(const code_stream &stream)

@@ -35,6 +35,9 @@ struct code_stream {
     int argument_count = 0;
     int next_argument = 0;
     term_cell list_argument = 0;
+    // Term mode: whether a list argument may stand for a run of integer operands (only the
+    // variable-length operands of active_yvar take one); any other list argument is refused.
+    bool list_operands = false;
 };
 
 void open_file_stream(code_stream &stream, FILE *file, int mode);
@@ -60,5 +63,8 @@ void skip_line(code_stream &stream);
 int next_instruction_term(code_stream &stream);
 // Term mode: the current argument (or the head of the list argument being walked), moving on.
 int read_term_argument(code_stream &stream, term_cell &value);
+// Term mode: whether the element being read has no argument left (a list argument walked to
+// its []); always true in the other modes.
+bool term_operands_used_up(const code_stream &stream);
 // Term mode: the rest of the instruction list, dereferenced.
 term_cell remaining_terms(const code_stream &stream);

@@ -547,6 +547,7 @@ void load_active_yvar(code_stream &stream)
     if (!build.awaiting_active_word)
         invalid_code_opcode(OP_active_yvar);
     build.awaiting_active_word = false;
+    stream.list_operands = true;  // its count and pairs may come as one list
     int64_t count = need_integer(stream, 0, MAX_TABLE_ENTRIES);
     uint32_t word;
     if (count == 1) {
@@ -557,6 +558,7 @@ void load_active_yvar(code_stream &stream)
         for (int64_t i = 0; i < count; ++i)
             build.yvars.push_back(pack_yvar_pair(stream, 255));
     }
+    stream.list_operands = false;
     size_t offset = current_offset();
     write_code(&word, 4);
     push_history(OP_active_yvar, offset);
@@ -1151,9 +1153,14 @@ uint32_t load_pred_code(machine *, int32_t functor, code_stream &stream)
         int op = read_opcode(stream);
         if (build.awaiting_active_word && op != OP_active_yvar)
             invalid_code_opcode(op);
-        if (op == OP_end_clauses)
+        if (op == OP_end_clauses) {
+            if (!term_operands_used_up(stream))
+                invalid_code_opcode(op);
             break;
+        }
         load_instruction(op, stream);
+        if (!term_operands_used_up(stream))
+            invalid_code_opcode(op);  // an operand more than the instruction takes
     }
     const auto end = static_cast<int64_t>(current_offset());
     write_end_clauses();
@@ -1389,6 +1396,7 @@ int load_term_predicates(machine *m, term_cell list, long &bad_opcode)
     std::vector<staged_predicate> staged;
     code_stream stream;
     open_term_stream(stream, list);
+    hold_flock_index();  // a pack running now (it may be the one replaced) keeps its tables
     try {
         for (;;) {
             const int status = next_instruction_term(stream);
@@ -1397,6 +1405,7 @@ int load_term_predicates(machine *m, term_cell list, long &bad_opcode)
             const int32_t f = status == READ_OK ? term_list_predicate(stream) : -1;
             if (f < 0 || (code_state.loaded_predicate_filter != nullptr && !code_state.loaded_predicate_filter(f))) {
                 drop_staged(staged);
+                restore_held_flock_index();
                 return 0;
             }
             build.block_start = nullptr;
@@ -1406,9 +1415,11 @@ int load_term_predicates(machine *m, term_cell list, long &bad_opcode)
         }
     } catch (const broken_code_file &broken) {
         drop_staged(staged);
+        restore_held_flock_index();
         bad_opcode = std::max(broken.opcode, 0L);
         return 0;
     }
+    restore_held_flock_index();
     for (const staged_predicate &p : staged)
         if (entries[p.f] != 0 && !quiet_flag && !is_query_functor(p.f))
             std::fprintf(stderr, "\nOverwrite of predicate %s/%ld from module %s ", functab[p.f].name,
@@ -1423,6 +1434,7 @@ int load_code_body(code_stream &stream, machine *m)
 {
     std::vector<staged_predicate> staged;
     int result;
+    hold_flock_index();
     try {
         result = load_staged_body(stream, m, staged);
     } catch (const broken_code_file &) {
@@ -1430,6 +1442,7 @@ int load_code_body(code_stream &stream, machine *m)
         drop_staged(staged);
         result = LOAD_BROKEN_BODY;
     }
+    restore_held_flock_index();
     if (stream.mode == 2)
         lzw_decoder_release(stream.decoder);
     return result;

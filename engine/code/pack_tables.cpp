@@ -19,6 +19,8 @@ namespace {
 constexpr int64_t MAX_PACK_TABLES = 1 << 24;
 constexpr int64_t MAX_PACK_BYTES = int64_t{1} << 28;
 
+int32_t held_flock_index = 0;
+
 uint32_t *current_index() { return emulator_state.current_flock_index == 0 ? nullptr : flock_index_at(emulator_state.current_flock_index); }
 
 uint32_t *area(const uint32_t *index, int word) { return word_to_addr<uint32_t>(index[word]); }
@@ -73,6 +75,8 @@ uint32_t *grow_flock_index(uint32_t *index)
     moved[FLOCK_CAPACITY] = static_cast<uint32_t>(capacity);
     if (moved[FLOCK_OWNER] != 0)
         word_to_addr<uint32_t>(moved[FLOCK_OWNER])[3] = addr_to_word(moved);
+    if (held_flock_index == emulator_state.current_flock_index)
+        held_flock_index = static_cast<int32_t>(addr_to_word(moved));
     emulator_state.current_flock_index = static_cast<int32_t>(addr_to_word(moved));
     return moved;
 }
@@ -200,7 +204,17 @@ void free_flock_index(uint32_t *index)
     arena_free(area(index, FLOCK_STATIC));
     if (emulator_state.current_flock_index == static_cast<int32_t>(addr_to_word(index)))
         emulator_state.current_flock_index = 0;
+    if (held_flock_index == static_cast<int32_t>(addr_to_word(index)))
+        held_flock_index = 0;
     arena_free(index);
+}
+
+void hold_flock_index() { held_flock_index = emulator_state.current_flock_index; }
+
+void restore_held_flock_index()
+{
+    emulator_state.current_flock_index = held_flock_index;
+    held_flock_index = 0;
 }
 
 void publish_flock_table(uint32_t *index, int32_t i)

@@ -43,6 +43,11 @@ int32_t new_flock_table();
 bool append_flock_word(uint32_t word);
 // Frees an index with its two areas; clears the current flock index when it was that one.
 void free_flock_index(uint32_t *index);
+// A load makes each index it creates current while it fills it; the pack that was running
+// before (a branch may recompile that very pack) must go on with its own index. hold remembers
+// the current index, and restore makes it current again, unless it was freed meanwhile.
+void hold_flock_index();
+void restore_held_flock_index();
 // Copies table i of an index from the static into the dynamic area.
 void publish_flock_table(uint32_t *index, int32_t i);
 

@@ -32,19 +32,39 @@ compile_pack(Spec, Kind) :-
     ).
 
 '$pack_compile'(adpack, Head, Body) :-
+    '$pack_not_running'(Head),
     '$pack_adpack_code'(Head, Body, Aux, Code),
     '$pack_load_segments'(Aux),
     load_in_core(Code).
 '$pack_compile'(flock, Head, Body) :-
+    '$pack_not_running'(Head),
     '$pack_frame_code'(Head, Body, Aux, Code),
     '$pack_load_segments'(Aux),
     load_in_core(Code).
 '$pack_compile'(cf, Head, Body) :- '$pack_compile_in_place'(cf, Head, Body).
 '$pack_compile'(lazy, Head, Body) :- '$pack_compile_in_place'(lazy, Head, Body).
 
-% The arguments of compile_pack/2 checked: a clause whose head names a predicate that may get
-% new code (neither built in nor dynamic), and one of the four kinds.
+% A pack in the code zone calls its segments by name, and compiling it again replaces them: a
+% run of it would go on in the segments of the new pack. Such a pack notes that it runs (a
+% backtrackable global variable, undone when the run fails or throws), and is not compiled
+% again into the code zone meanwhile. A pack compiled in place keeps its code while it runs.
+'$pack_not_running'(Head) :-
+    functor(Head, N, A),
+    (   catch(b_getval('$packs_running', Ps), _, fail), memberchk(N/A, Ps)
+    ->  throw(error(permission_error(modify, running_pack, N/A), compile_pack/2))
+    ;   true
+    ).
+
+'$pack_enter'(P) :-
+    (   catch(b_getval('$packs_running', Ps), _, fail) -> true ; Ps = [] ),
+    b_setval('$packs_running', [P|Ps]).
+
+% The arguments of compile_pack/2 checked: a clause (no cyclic term, which the compiler would
+% follow without end) whose head names a predicate that may get new code (neither built in nor
+% dynamic), and one of the four kinds.
 '$pack_spec'(Spec, _, _, _) :- var(Spec), !, throw(error(instantiation_error, compile_pack/2)).
+'$pack_spec'(Spec, _, _, _) :- \+ acyclic_term(Spec), !,
+    throw(error(type_error(acyclic_term, Spec), compile_pack/2)).
 '$pack_spec'((Head :- _), _, _, _) :- var(Head), !, throw(error(instantiation_error, compile_pack/2)).
 '$pack_spec'((Head :- Body), Kind, Head, Body) :- callable(Head), !,
     '$pack_kind'(Kind),
@@ -64,9 +84,12 @@ compile_pack(Spec, Kind) :-
 % A pack compiled in place keeps the terms of its tree (of the copy compile_pack/2 made): the
 % head's arguments are unified with those of the call (cf_unifyhead) before any branch runs, so
 % the tree sees the call's values. The frame it allocates makes the pack a caller of its goals
-% as any clause is, which the unwinding of catch/3 relies on.
-'$pack_compile_in_place'(Kind, Head, Body) :-
-    '$pack_wrap_vars'(Body, Tree),
+% as any clause is, which the unwinding of catch/3 relies on. The tree is copied once wrapped:
+% building it binds new cells while choicepoints of the compiler are current, and a loop that
+% backtracks past compile_pack/2 would undo those bindings in the terms the block keeps.
+'$pack_compile_in_place'(Kind, Head0, Body) :-
+    '$pack_wrap_vars'(Body, Tree0),
+    '$copy'(Head0-Tree0, Head-Tree),
     (   compound(Head) -> Code1 = [i(210, Head)|Code] ; Code1 = Code ),
     '$pack_code'(Kind, Tree, Start, Code),
     cf_load([h(Head, 0), Start, i(45, 2)|Code1]).
@@ -133,16 +156,15 @@ compile_pack(Spec, Kind) :-
 % '$pack_start_frame'(+Head, +Body0, -Frame, -Code, ?Code0, -Body): each argument of the call
 % is kept in a slot of its own (getpvar) before any branch runs. A head argument that is a
 % variable met first is that slot's variable; any other argument is unified with its slot by
-% a goal put in front of the tree.
+% a goal put in front of the tree, after the one that notes the run ('$pack_enter'/1).
 '$pack_start_frame'(Head, Body0, frame(Name, Slots, N), Code, Code0, Body) :-
-    functor(Head, Name, _),
+    functor(Head, Name, Arity),
     Head =.. [_|Args],
     '$pack_head_slots'(Args, 1, [], Slots, 0, N, Code, Code0, Eqs),
     '$pack_check_slots'(N),
     nb_setval('$pack_slots', N),
-    (   Eqs == [] -> Body = Body0
-    ;   '$pack_list_conj'(Eqs, E), Body = (E, Body0)
-    ).
+    '$pack_list_conj'(['$pack_enter'(Name/Arity)|Eqs], E),
+    Body = (E, Body0).
 
 '$pack_head_slots'([], _, Slots, Slots, N, N, C, C, []).
 '$pack_head_slots'([X|Xs], I, Slots0, Slots, N0, N, [i(0, Y, I)|C], C0, Eqs) :-

@@ -1297,14 +1297,15 @@ compile_groups([G|Gs], Ps, Tail) :-
 compile_group(group(Sym, asm, Instrs), [pred(Sym, Code)|Ps], Ps) :- !,
     assemble(Instrs, Sym, Code).
 compile_group(group(Sym, clauses, Cs), Preds, Tail) :-
-    compile_pred_queue([Sym-Cs], Sym, 0, Preds, Tail).
+    compile_pred_queue([Sym-Cs|QT], QT, Sym, 0, Preds, Tail).
 
-compile_pred_queue([], _, _, Ps, Ps).
-compile_pred_queue([Sym-Cs|Q], Top, K0, [pred(Sym, Code)|Ps], Tail) :-
-    expand_clauses(Cs, Top, K0, K1, Flat, Aux, []),
+% compile_pred_queue(+Queue, +QueueTail, ...): the queue is an open list, so that the auxiliary
+% predicates of each one compiled join its end at once, however long it has grown.
+compile_pred_queue(Q, QT, _, _, Ps, Ps) :- Q == QT, !.
+compile_pred_queue([Sym-Cs|Q], QT, Top, K0, [pred(Sym, Code)|Ps], Tail) :-
+    expand_clauses(Cs, Top, K0, K1, Flat, QT, QT1),
     compile_pred(Sym, Flat, Code),
-    append(Q, Aux, Q1),
-    compile_pred_queue(Q1, Top, K1, Ps, Tail).
+    compile_pred_queue(Q, QT1, Top, K1, Ps, Tail).
 
 % ---------------------------------------------------------------------------------------------
 % Control constructs to auxiliary predicates
@@ -1316,20 +1317,19 @@ expand_clauses([], _, K, K, [], A, A).
 expand_clauses([(H :- B)|Cs], Top, K0, K, [fc(Args, Cut, Goals)|Fs], A0, A) :-
     copy_term((H :- B), (H1 :- B1)),
     head_args(H1, Args),
-    vars_of(H1-Cut, Outer),
-    expand_body(B1, Cut, Outer, Top, K0, K1, Goals, [], A0, A1),
+    expand_body(B1, Cut, H1-Cut, Top, K0, K1, Goals, [], A0, A1),
     expand_clauses(Cs, Top, K1, K, Fs, A1, A).
 
 head_args(M:H, Args) :- atom(M), !, H =.. [_|Args].
 head_args(H, Args) :- H =.. [_|Args].
 
-% expand_body(+Body, +Cut, +Outer, +Top, +K0, -K, -Goals, ?GTail, -Aux, ?ATail)
+% expand_body(+Body, +Cut, +Outer, +Top, +K0, -K, -Goals, ?GTail, -Aux, ?ATail): Outer is a
+% term whose variables are those used outside Body (the head, the cut, the goals around it).
 expand_body(G, _, _, _, K, K, [call(G)|T], T, A, A) :- var(G), !.
 expand_body((P, Q), Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
-    vars_of(Q, VQ), append(VQ, Outer, OP),
-    vars_of(P, VP), append(VP, Outer, OQ),
-    expand_body(P, Cut, OP, Top, K0, K1, Gs, Gs1, A0, A1),
-    expand_body(Q, Cut, OQ, Top, K1, K, Gs1, T, A1, A).
+    conj_goals((P, Q), Goals, []),
+    outside_vars(Goals, Outer, Outsides),
+    expand_goals(Goals, Outsides, Cut, Top, K0, K, Gs, T, A0, A).
 expand_body(!, Cut, _, _, K, K, ['$cut'(Cut)|T], T, A, A) :- !.
 expand_body(true, _, _, _, K, K, T, T, A, A) :- !.
 expand_body('$expanded'(B), _, _, _, K, K, Gs, T, A, A) :- !, conj_goals(B, Gs, T).
@@ -1346,8 +1346,7 @@ expand_body('*->'(C, Then), Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
     expand_body((C1, Then), Cut, Outer, Top, K0, K, Gs, T, A0, A).
 expand_body((P ; Q), Cut, Outer, Top, K0, K, [Call|T], T, A0, A) :- !,
     disjuncts((P ; Q), Ds),
-    vars_of(Ds-Outer, OuterD),
-    branch_clauses(Ds, Cut, OuterD, Top, K0, K1, Bodies, A0, A1),
+    branch_clauses(Ds, Cut, Ds-Outer, Top, K0, K1, Bodies, A0, A1),
     vars_of(Bodies, VDs),
     new_aux(Top, K1, K, VDs, Outer, Aux, Call),
     Aux = _-Head,
@@ -1421,13 +1420,59 @@ inline_goal(G) :-
     struct_or_atom(G), functor(G, N, A), host_symbol(N, user, _),
     inline_builtin(N, A, _), \+ wrapper_only(N, A, _), \+ redefined_locally(N, A).
 
+expand_goals([], [], _, _, K, K, T, T, A, A).
+expand_goals([G|Gs], [O|Os], Cut, Top, K0, K, Out, T, A0, A) :-
+    expand_body(G, Cut, [Cut|O], Top, K0, K1, Out, Out1, A0, A1),
+    expand_goals(Gs, Os, Cut, Top, K1, K, Out1, T, A1, A).
+
+% outside_vars(+Goals, +Outer, -Outsides): for each goal of a conjunction, its variables that
+% are also used outside it, in another goal or in Outer (the cut, always outside, is added by
+% expand_goals/10). The variables are marked for a while (findall/3 undoes it): each records
+% the first goal that has it and whether another one, or Outer, has it too, so that no goal's
+% variables are looked for in all the other goals.
+outside_vars(Goals, Outer, Outsides) :-
+    goal_var_lists(Goals, VLists),
+    findall(Masks,
+            ( vars_of(Outer, OVs), mark_outer(OVs), mark_goals(VLists, 1), var_masks(VLists, Masks) ),
+            [Masks]),
+    masked_vars(VLists, Masks, Outsides).
+
+goal_var_lists([], []).
+goal_var_lists([G|Gs], [Vs|Vss]) :- vars_of(G, Vs), goal_var_lists(Gs, Vss).
+
+mark_outer([]).
+mark_outer([m(outer, yes)|Vs]) :- mark_outer(Vs).
+
+mark_goals([], _).
+mark_goals([Vs|Vss], K) :- mark_vars(Vs, K), K1 is K + 1, mark_goals(Vss, K1).
+
+mark_vars([], _).
+mark_vars([V|Vs], K) :-
+    (   var(V) -> V = m(K, _)
+    ;   V = m(J, Again), J \== K -> Again = yes
+    ;   true
+    ),
+    mark_vars(Vs, K).
+
+var_masks([], []).
+var_masks([Vs|Vss], [M|Ms]) :- var_mask(Vs, M), var_masks(Vss, Ms).
+
+var_mask([], []).
+var_mask([m(_, Again)|Vs], [B|Bs]) :- ( Again == yes -> B = 1 ; B = 0 ), var_mask(Vs, Bs).
+
+masked_vars([], [], []).
+masked_vars([Vs|Vss], [M|Ms], [O|Os]) :- masked(Vs, M, O), masked_vars(Vss, Ms, Os).
+
+masked([], [], []).
+masked([V|Vs], [B|Bs], O) :- ( B =:= 1 -> O = [V|O1] ; O = O1 ), masked(Vs, Bs, O1).
+
 struct_or_atom(G) :- atom(G), !.
 struct_or_atom(G) :- struct(G).
 
 % An if-then-else becomes aux(Vs) :- C, !, Then. aux(Vs) :- Else. A cut inside the condition
 % is local to it, so such a condition runs as a predicate of its own.
 expand_ite(C, Then, Else, Cut, Outer, Top, K0, K, Call, A0, A) :-
-    vars_of(C-Then-Else-Outer, OuterB),
+    OuterB = C-Then-Else-Outer,
     expand_body(Then, Cut, OuterB, Top, K0, K1, TG, [], A0, A1),
     expand_body(Else, Cut, OuterB, Top, K1, K2, EG, [], A1, A2),
     (   has_cut(C)
@@ -1498,10 +1543,14 @@ aux_name(N, A, K, Name) :-
     append(C1, [0'/|C2], C12), append(C12, [0'$|C3], C),
     atom_codes(Name, C).
 
-shared_vars([], _, []).
-shared_vars([V|Vs], Outer, S) :-
+shared_vars(Vars, Outer, Shared) :-
+    vars_of(Outer, OuterVars),
+    shared_vars_in(Vars, OuterVars, Shared).
+
+shared_vars_in([], _, []).
+shared_vars_in([V|Vs], Outer, S) :-
     (   var_member(V, Outer) -> S = [V|S1] ; S = S1 ),
-    shared_vars(Vs, Outer, S1).
+    shared_vars_in(Vs, Outer, S1).
 
 % ---------------------------------------------------------------------------------------------
 % Term tests with the meaning the compiler needs on every host (the engine's compound/1 leaves
@@ -1514,9 +1563,10 @@ proper_list(L) :- L == [], !.
 proper_list(L) :- nonvar(L), L = [_|T], proper_list(T).
 
 % ---------------------------------------------------------------------------------------------
-% Variables, in order of first appearance (the host's term_variables may order otherwise)
+% Variables, in order of first appearance (term_variables/2 gives them in that order and in
+% time linear in the term; the walk below would compare each variable met with all before)
 
-vars_of(T, Vs) :- vars_of(T, [], Vs0), reverse(Vs0, Vs).
+vars_of(T, Vs) :- term_variables(T, Vs).
 
 vars_of(T, Acc, Vs) :- var(T), !, ( var_member(T, Acc) -> Vs = Acc ; Vs = [T|Acc] ).
 vars_of(T, Acc, Vs) :- struct(T), !, T =.. [_|Args], vars_of_list(Args, Acc, Vs).
@@ -1707,7 +1757,8 @@ compile_clause(Sym, Args, Goals0, Code) :-
     st_init(Env, MaxArg, R0, St0),
     (   Env == yes -> FS is NP + 2, Code0 = [ins(allocate, [FS])|Code1] ; Code0 = Code1 ),
     head_code(Args, 1, St0, St1, Code1, Code2),
-    body_code(Chunked, Perms, St1, Code2, []),
+    live_table(Perms, NCalls, Live),
+    body_code(Chunked, Live, St1, Code2, []),
     heap_checks(Code0, Args, Code).
 
 % Goals classified: call(Sym, Args), lastbi(Op, Args, Exit), bi(Op, Args), unify(X, Y),
@@ -1934,39 +1985,63 @@ is_call(wake).
 % arithmetic result with no new variable on one side, a built-in that may unify an argument
 % that holds an older variable, or a call (whose clause may have bound a variable in its head
 % and returned without an event point). Head unification is left to the body's first call.
+%
+% What a goal's variables were before it is told by seen(New, Local): New, the variables met
+% first in the goal (a variable of the goal was seen before unless it is one of them), and
+% Local, those met inside the goal before the part looked at. The variables of the whole clause
+% in order of first appearance give each goal's New in turn, with no list of all the variables
+% seen so far to search.
 wakeup_points(Goals, Args, Out) :-
-    vars_of(Args, Seen),
-    wakeup_points(Goals, Seen, no, Out).
+    vars_of(Args-Goals, All),
+    vars_of(Args, ArgVars),
+    unseen_after(ArgVars, All, Unseen),
+    wakeup_points(Goals, Unseen, no, Out).
 
 wakeup_points([], _, _, []).
-wakeup_points([G|Gs], Seen, Pending, Out) :-
+wakeup_points([G|Gs], Unseen, Pending, Out) :-
+    vars_of(G, VG),
+    first_met(VG, Unseen, New, Unseen1),
     (   ( G == wakeup ; G = cut(_) )
     ->  ( Pending == yes -> Out = [wake|Out1] ; Out = Out1 ),
         ( G == wakeup -> Out1 = Out2 ; Out1 = [G|Out2] ),
         Pending1 = no
     ;   Out = [G|Out2],
-        ( Pending == no, \+ may_bind(G, Seen) -> Pending1 = no ; Pending1 = yes )
+        ( Pending == no, \+ may_bind(G, seen(New, [])) -> Pending1 = no ; Pending1 = yes )
     ),
-    vars_of(G, Seen, Seen1),
-    wakeup_points(Gs, Seen1, Pending1, Out2).
+    wakeup_points(Gs, Unseen1, Pending1, Out2).
 
-% may_bind(+ClassifiedGoal, +SeenVars): the goal may bind a variable that existed before it.
+% unseen_after(+Seen, +All, -Unseen): All after its first elements, the variables of Seen.
+unseen_after([], All, All).
+unseen_after([_|Vs], [_|All], Unseen) :- unseen_after(Vs, All, Unseen).
+
+% first_met(+GoalVars, +Unseen, -New, -Unseen1): the goal's variables not met before it are the
+% next ones of Unseen, in the same order.
+first_met([], Unseen, [], Unseen).
+first_met([V|Vs], Unseen, New, Unseen1) :-
+    (   Unseen = [U|Us], U == V
+    ->  New = [V|New1], first_met(Vs, Us, New1, Unseen1)
+    ;   first_met(Vs, Unseen, New, Unseen1)
+    ).
+
+% may_bind(+ClassifiedGoal, +Seen): the goal may bind a variable that existed before it.
 may_bind(G, _) :- is_call(G), !.
 may_bind(unify(X, Y), Seen) :- !, \+ new_var(X, Seen), \+ new_var(Y, Seen).
 may_bind(is(X, _), Seen) :- !, \+ new_var(X, Seen).
 may_bind(ite(Cond, TC, EC), Seen) :- !,
-    vars_of(Cond, Seen, Seen1),
+    seen_add(Cond, Seen, Seen1),
     ( some_may_bind(TC, Seen1) -> true ; some_may_bind(EC, Seen1) ).
 may_bind(bi(Op, Args), Seen) :- !,
     inline_builtin(N, A, Op), \+ binds_nothing(N, A),
-    vars_of(Args, Vs), member(V, Vs), var_member(V, Seen), !.
+    vars_of(Args, Vs), member(V, Vs), \+ new_var(V, Seen), !.
 
 some_may_bind([G|Gs], Seen) :-
     (   may_bind(G, Seen) -> true
-    ;   vars_of(G, Seen, Seen1), some_may_bind(Gs, Seen1)
+    ;   seen_add(G, Seen, Seen1), some_may_bind(Gs, Seen1)
     ).
 
-new_var(T, Seen) :- var(T), \+ var_member(T, Seen).
+seen_add(T, seen(New, Local0), seen(New, Local)) :- vars_of(T, Local0, Local).
+
+new_var(T, seen(New, Local)) :- var(T), var_member(T, New), \+ var_member(T, Local).
 
 % Built-ins that never unify an argument: type tests and output, stores without binding.
 binds_nothing(N, 1) :- memberchk(N, [var, attvar, nonvar, atom, integer, float, number, atomic,
@@ -2022,17 +2097,29 @@ goal_occurrences([], O, O).
 goal_occurrences([C-G|Gs], O0, O) :- occurrences(G, C, O0, O1), goal_occurrences(Gs, O1, O).
 
 % var_records(+Occurrences, -Records): rec(Var, First, Last, Count) in order of appearance.
-var_records([], []).
-var_records([V-C|Os], [rec(V, C, Last, Count)|Rs]) :-
-    same_var(Os, V, C, Last, 1, Count, Rest),
-    var_records(Rest, Rs).
+% The variables are numbered in that order for a while (findall/3 undoes it), so that a stable
+% sort gathers the occurrences of each: no occurrence is compared with every variable.
+var_records(Occ, Recs) :-
+    term_variables(Occ, Vs),
+    findall(Stats, ( number_vars(Vs, 1), keysort(Occ, Sorted), occ_stats(Sorted, Stats) ), [Stats]),
+    var_stats(Vs, Stats, Recs).
 
-same_var([], _, L, L, N, N, []).
-same_var([W-C|Os], V, L0, L, N0, N, Rest) :-
-    (   W == V -> L1 = C, N1 is N0 + 1, Rest = Rest1
-    ;   L1 = L0, N1 = N0, Rest = [W-C|Rest1]
-    ),
-    same_var(Os, V, L1, L, N1, N, Rest1).
+number_vars([], _).
+number_vars([V|Vs], I) :- V = I, I1 is I + 1, number_vars(Vs, I1).
+
+% occ_stats(+SortedOccurrences, -Stats): s(First, Last, Count) for each variable number.
+occ_stats([], []).
+occ_stats([I-C|Os], [s(C, Last, Count)|Ss]) :-
+    same_number(Os, I, C, Last, 1, Count, Rest),
+    occ_stats(Rest, Ss).
+
+same_number([J-C|Os], I, _, Last, N0, N, Rest) :- J == I, !,
+    N1 is N0 + 1,
+    same_number(Os, I, C, Last, N1, N, Rest).
+same_number(Os, _, Last, Last, N, N, Os).
+
+var_stats([], [], []).
+var_stats([V|Vs], [s(F, L, N)|Ss], [rec(V, F, L, N)|Rs]) :- var_stats(Vs, Ss, Rs).
 
 bind_vars([], _, []).
 bind_vars([rec(V, F, L, N)|Rs], Y, Perms) :-
@@ -2376,18 +2463,53 @@ builtin_exit(heaptest, no, [ins(execute, [sym(user, true, 0)])|C], C).
 numlist_from(I, N, []) :- I > N, !.
 numlist_from(I, N, [I|Is]) :- I1 is I + 1, numlist_from(I1, N, Is).
 
-% live_mask(+Perms, +Chunk, -Pairs): the permanent variables created before the call that
+% live_mask(+Live, +Chunk, -Pairs): the permanent variables created before the call that
 % ends Chunk and used after it, as Group-Mask pairs (a slot Y is bit (Y-2) mod 24 of group
-% (Y-2) // 24). No live variable gives [0-0], the immediate empty word.
-live_mask(Perms, Ch, Pairs) :-
-    live_slots(Perms, Ch, Slots),
-    slot_groups(Slots, Groups),
-    (   Groups == [] -> Pairs = [0-0] ; Pairs = Groups ).
+% (Y-2) // 24). No live variable gives [0-0], the immediate empty word. Live is the table of
+% live_table/3.
+live_mask(Live, Ch, Pairs) :- tree_at(Live, Ch, Pairs).
 
-live_slots([], _, []).
-live_slots(['$tv'(vi(_, Y, F, L, _, _), _)|Ps], Ch, Ys) :-
-    (   F =< Ch, L > Ch -> Ys = [Y|Ys1] ; Ys = Ys1 ),
-    live_slots(Ps, Ch, Ys1).
+% live_table(+Perms, +NCalls, -Live): the pairs of every chunk 0..NCalls, found in one sweep
+% over the chunks that keeps the variables live in the current one (Perms come in the order
+% of their first chunk), rather than a walk of all of Perms for each call.
+live_table(Perms, NCalls, Live) :-
+    live_sweep(0, NCalls, Perms, [], Masks),
+    N is NCalls + 1,
+    list_tree(Masks, N, Live).
+
+live_sweep(Ch, Max, _, _, []) :- Ch > Max, !.
+live_sweep(Ch, Max, Perms, Active0, [Pairs|Masks]) :-
+    entering(Perms, Ch, New, Perms1),
+    append(Active0, New, Active1),
+    still_live(Active1, Ch, Active, Slots),
+    slot_groups(Slots, Groups),
+    (   Groups == [] -> Pairs = [0-0] ; Pairs = Groups ),
+    Ch1 is Ch + 1,
+    live_sweep(Ch1, Max, Perms1, Active, Masks).
+
+entering([P|Ps], Ch, [P|New], Rest) :-
+    P = '$tv'(vi(_, _, F, _, _, _), _), F =< Ch, !,
+    entering(Ps, Ch, New, Rest).
+entering(Ps, _, [], Ps).
+
+still_live([], _, [], []).
+still_live([P|Ps], Ch, Active, Slots) :-
+    P = '$tv'(vi(_, Y, _, L, _, _), _),
+    (   L > Ch -> Active = [P|Active1], Slots = [Y|Slots1] ; Active = Active1, Slots = Slots1 ),
+    still_live(Ps, Ch, Active1, Slots1).
+
+% list_tree(+List, +Length, -Tree): the elements as the leaves of a balanced tree, so that
+% tree_at/3 finds the one at a position in logarithmic time.
+list_tree([X], 1, leaf(X)) :- !.
+list_tree(L, N, node(NL, Left, Right)) :-
+    NL is N // 2, NR is N - NL,
+    length(LL, NL), append(LL, LR, L),
+    list_tree(LL, NL, Left),
+    list_tree(LR, NR, Right).
+
+tree_at(leaf(X), _, X).
+tree_at(node(NL, L, R), I, X) :-
+    (   I < NL -> tree_at(L, I, X) ; I1 is I - NL, tree_at(R, I1, X) ).
 
 slot_groups([], []).
 slot_groups([Y|Ys], [G-M|Gs]) :-

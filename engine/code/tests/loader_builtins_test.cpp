@@ -54,6 +54,37 @@ TEST_F(loader_builtins, load_in_core_builds_predicates_from_terms)
     EXPECT_EQ(b_load_in_core_1(m), 1);
 }
 
+// The operands of active_yvar may come flat as well as in one list; a list that ends in
+// anything but [] is refused.
+TEST_F(loader_builtins, load_in_core_takes_a_list_only_for_active_variables)
+{
+    auto call_with_active = [&](term_cell active) {
+        return list({
+            structure("pred", {structure("in_core_active", {var()}), make_int(0)}),
+            instruction({make_int(OP_allocate), make_int(2)}),
+            instruction({make_int(OP_call), atom("in_core_yes_2")}),
+            active,
+            instruction({make_int(OP_get_atom), make_int(1), atom("done")}),
+            instruction({make_int(OP_dealloc_proceed)}),
+            instruction({make_int(OP_end_clauses)}),
+        });
+    };
+    argument(list({structure("pred", {atom("in_core_yes_2"), make_int(0)}), instruction({make_int(OP_proceed)}),
+                   instruction({make_int(OP_end_clauses)})}));
+    ASSERT_EQ(b_load_in_core_1(m), 1);
+    argument(call_with_active(instruction({make_int(OP_active_yvar), make_int(1), make_int(0), make_int(0)})));
+    ASSERT_EQ(b_load_in_core_1(m), 1);
+    term_cell x = var();
+    EXPECT_EQ(run("in_core_active", {x}), 0);
+    EXPECT_EQ(deref(x), atom("done"));
+
+    term_cell improper = cons(make_int(1), cons(make_int(0), cons(make_int(0), atom("tail"))));
+    argument(call_with_active(instruction({make_int(OP_active_yvar), improper})));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(b_load_in_core_1(m), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "invalid .w file opcode 193\n");
+}
+
 TEST_F(loader_builtins, load_in_core_reads_hash_switches_from_terms)
 {
     argument(list({
@@ -114,6 +145,22 @@ TEST_F(loader_builtins, load_in_core_refuses_what_could_not_run_and_loads_nothin
         {list({head, instruction({make_int(OP_cf_putargs1), atom("x")}), instruction({make_int(OP_proceed)}),
                instruction({make_int(OP_end_clauses)})}),
          "invalid .w file opcode 212\n", ""},
+        // Operands of the wrong kind or count: a register written as a list (a one-element list,
+        // a code list), more operands than the instruction takes, an operand after the end.
+        {list({head, instruction({make_int(OP_gettval), list({make_int(1)}), make_int(2)}),
+               instruction({make_int(OP_proceed)}), instruction({make_int(OP_end_clauses)})}),
+         "invalid .w file opcode 6\n", ""},
+        {list({head, instruction({make_int(OP_gettval), list({make_int(1), make_int(2)})}),
+               instruction({make_int(OP_proceed)}), instruction({make_int(OP_end_clauses)})}),
+         "invalid .w file opcode 6\n", ""},
+        {list({head, instruction({make_int(OP_fail), atom("foo"), atom("bar"), atom("baz")}),
+               instruction({make_int(OP_end_clauses)})}),
+         "invalid .w file opcode 157\n", ""},
+        {list({head, instruction({make_int(OP_gettval), make_int(1), make_int(2), make_int(3)}),
+               instruction({make_int(OP_proceed)}), instruction({make_int(OP_end_clauses)})}),
+         "invalid .w file opcode 6\n", ""},
+        {list({head, instruction({make_int(OP_proceed)}), instruction({make_int(OP_end_clauses), make_int(0)})}),
+         "invalid .w file opcode 361\n", ""},
     };
     for (const case_t &c : cases) {
         argument(c.list);

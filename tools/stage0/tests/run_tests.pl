@@ -237,6 +237,7 @@ image_library(toc_deferred/1). image_library(toc_plain_bound/1). image_library(k
 image_library(toc_sym_index/4).
 image_library(load_in_core/1). image_library(nb_setval/2). image_library('$run_user_directive'/2).
 image_library(retract/1). image_library(sort/2). image_library('$autoload'/3).
+image_library(term_variables/2).
 
 compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
     pl_dir(PL),

@@ -48,7 +48,10 @@ show_example_entries(Set, Example) :- example_sets(8, Set, Example).
 % turns into predicates of their own are refused). Writes one compiled section an example to
 % Base.ew and its offset to Base.kbj.
 write_examples(Base, Preds, Examples) :-
+    '$not_cyclic_list'(Preds, write_examples/3),
     '$ex_keys'(Preds, Keys),
+    '$not_cyclic_list'(Examples, write_examples/3),
+    '$ex_check_examples'(Examples),
     atom_concat(Base, '.ew', Ew),
     atom_concat(Base, '.kbj', Kbj),
     '$ex_compile_all'(Examples, Keys, Compiled),
@@ -59,6 +62,21 @@ write_examples(Base, Preds, Examples) :-
     '$ex_write_all'(Compiled, EwStream, KbjStream),
     close(EwStream),
     close(KbjStream).
+
+% The lists are checked before they are walked: a cyclic one would be walked without end, and
+% so would the compiler follow a cyclic clause.
+'$ex_check_examples'(Es) :- var(Es), !, throw(error(instantiation_error, write_examples/3)).
+'$ex_check_examples'([]) :- !.
+'$ex_check_examples'([Clauses|Es]) :- !,
+    (   var(Clauses) -> throw(error(instantiation_error, write_examples/3)) ; true ),
+    '$not_cyclic_list'(Clauses, write_examples/3),
+    (   acyclic_term(Clauses) -> true
+    ;   member(C, Clauses), \+ acyclic_term(C)
+    ->  throw(error(type_error(acyclic_term, C), write_examples/3))
+    ;   true
+    ),
+    '$ex_check_examples'(Es).
+'$ex_check_examples'(Es) :- throw(error(type_error(list, Es), write_examples/3)).
 
 '$ex_keys'(Preds, _) :- var(Preds), !, throw(error(instantiation_error, write_examples/3)).
 '$ex_keys'([], []) :- !.

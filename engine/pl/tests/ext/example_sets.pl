@@ -58,7 +58,19 @@ lazy :-
 
 errors :-
     preds(_),
-    forall(bad(G), ( catch(G, error(E, _), true), writeq(E), nl )).
+    forall(bad(G), ( catch(G, error(E, _), true), writeq(E), nl )),
+    forall(cyclic_bad(G, Culprit),
+           ( catch(G, error(type_error(T, C), _), true),
+             ( C == Culprit -> Named = culprit ; Named = other ),
+             writeq(T-Named), nl )),
+    ( catch(open('ex3.ew', read, S), _, fail) -> close(S), writeq(written) ; writeq(nothing_written) ), nl.
+
+% Cyclic terms are refused at once, before a file is opened: a cyclic list of examples, of
+% clauses or of predicates, and a cyclic clause.
+cyclic_bad(write_examples(ex3, ['$$use', p(_)], Es), Es) :- Es = [[p(a)]|Es].
+cyclic_bad(write_examples(ex3, ['$$use', p(_)], [[p(b)], Cs]), Cs) :- Cs = [p(a)|Cs].
+cyclic_bad(write_examples(ex3, ['$$use', p(_)], [[p(b)], [q, p(X)]]), p(X)) :- X = f(X).
+cyclic_bad(write_examples(ex3, Ps, [[p(a)]]), Ps) :- Ps = ['$$use'|Ps].
 
 bad(use_examples(_, file(ex))).
 bad(use_examples(set, file(ex))).

@@ -22,6 +22,13 @@ case(core, [i(133, 1), i(362, 1), i(361)]).                  % a label at the en
 case(core, [i(133, 4), i(159), i(361)]).                     % a jump to no label
 case(core, [i(202, x), i(193, 1, 0, 0), i(159), i(361)]).    % code for the heap only
 case(core, [i(159)]).                                        % no end_clauses
+case(core, [i(6, [1], 2), i(159), i(361)]).                  % a register as a list
+case(core, [i(6, "ab"), i(159), i(361)]).                    % two registers as a code list
+case(core, [i(157, foo, bar, baz), i(361)]).                 % operands fail takes none of
+case(core, [i(6, 1, 2, 3), i(159), i(361)]).                 % one operand too many
+case(core, [i(159), i(361, 0)]).                             % an operand of end_clauses
+case(core, [i(45, 2), i(72, victim), i(193, [1, 0, 0|x]), i(159), i(361)]). % a list with no []
+case(cf, [i(212, x, y), i(182), i(361)]).                    % one operand too many
 
 load(cf, Code) :- cf_load([h(victim, 0)|Code]).
 load(core, Code) :- load_in_core([h(victim, 0)|Code]).
