@@ -185,7 +185,10 @@ void *arena_realloc(void *block, size_t bytes) {
     const auto start = reinterpret_cast<uintptr_t>(block);
     const size_t size = block_extent(bytes);
     if (size <= b.allocated) {
-        if (b.allocated > size) add_free(start + size, b.allocated - size);
+        if (b.allocated > size) {
+            release_pages(start + size, b.allocated - size);
+            add_free(start + size, b.allocated - size);
+        }
         b = {bytes, size};
         return block;
     }
