@@ -46,7 +46,6 @@ namespace {
 
 constexpr int64_t SMALL_HEAP_CELLS = 136;        // a heap this full is left as it is
 constexpr int64_t MAX_HEAP_REQUEST = 0x10000000;  // cells: more than the arena can ever hold
-constexpr int64_t HEAP_RESERVE_MIN_CELLS = 16384;
 constexpr uint32_t YVAR_GROUP_SHIFT = 24;
 constexpr uint32_t YVAR_BITS = 0xFFFFFFu;
 constexpr uint32_t MAX_YVAR_MASKS = 128;          // one per group of 24 variables
@@ -508,13 +507,20 @@ void heap_collection::compact_trail() {
 
 // --- copying ----------------------------------------------------------------------------------
 
-// The room a bounded heap keeps free for the handler of its resource error.
-int64_t heap_reserve_cells(int64_t total) { return std::max<int64_t>(total / 16, HEAP_RESERVE_MIN_CELLS); }
+// The largest heap a collection may make.
+int64_t largest_heap_cells() {
+    const int64_t bound = heap_bound_cells();
+    return bound == 0 ? MAX_HEAP_REQUEST : std::min(bound, MAX_HEAP_REQUEST);
+}
 
-// The reserve a heap of total cells keeps above its limit: none without a bound, or while the
-// heap's error unwinds.
+// The room a bounded heap keeps free for the handler of its resource error.
+int64_t heap_reserve_cells(int64_t total) { return total / 16; }
+
+// The reserve a heap of total cells keeps above its limit: only under a bound that it cannot
+// double within, and not while the heap's error unwinds.
 int64_t kept_heap_reserve(int64_t total) {
-    return heap_bound_cells() == 0 || area_exhausted(AREA_MEMORY) ? 0 : heap_reserve_cells(total);
+    if (heap_bound_cells() == 0 || area_exhausted(AREA_MEMORY) || 2 * total + 4 <= largest_heap_cells()) return 0;
+    return heap_reserve_cells(total);
 }
 
 }  // namespace
@@ -525,12 +531,6 @@ void set_heap_limit(machine *m) {
 }
 
 namespace {
-
-// The largest heap a collection may make.
-int64_t largest_heap_cells() {
-    const int64_t bound = heap_bound_cells();
-    return bound == 0 ? MAX_HEAP_REQUEST : std::min(bound, MAX_HEAP_REQUEST);
-}
 
 // A new heap about twice as large as needed, within the bound; false when none can be had.
 bool heap_collection::enlarge(int64_t need) {

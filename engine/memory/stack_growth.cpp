@@ -9,8 +9,6 @@
 // error is thrown and caught. Until the throw unwinds, the area grows by further reserves; only
 // when even a reserve cannot be had does the process end. Once a catch has unwound past the
 // exhaustion, the areas are shrunk back to what the catch's state uses.
-#include <sys/mman.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -22,7 +20,6 @@ namespace {
 
 constexpr int64_t DEFAULT_STACK_BOUND_WORDS = int64_t{1} << 26;  // 256 MB per stack
 constexpr int32_t STACK_RESERVE_WORDS = 1 << 15;
-constexpr int64_t PAGE_WORDS = 1024;
 
 struct exhaustion_state {
     bool exhausted[EXHAUSTIBLE_AREAS] = {};  // raised, not yet unwound past
@@ -91,13 +88,6 @@ int32_t shrunk_words(int64_t used, int64_t size, int64_t start_words) {
     int64_t target = start_words;
     while (target < 4 * used) target = 2 * target + 4;
     return target < size / 2 ? static_cast<int32_t>(target) : 0;
-}
-
-// Gives the pages of [low, high) back to the system; they read as zero when touched again.
-void release_words(uint32_t *low, uint32_t *high) {
-    const auto first = (reinterpret_cast<uintptr_t>(low) + 4095) & ~uintptr_t{4095};
-    const auto last = reinterpret_cast<uintptr_t>(high) & ~uintptr_t{4095};
-    if (last > first + PAGE_WORDS * 4) madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
 }
 
 void shrink_trail(machine *m, const uint32_t *top, int64_t start_words) {
@@ -187,7 +177,7 @@ void settle_exhausted_areas(machine *m, uint32_t *b) {
     if (exhaustion.exhausted[AREA_LOCAL]) shrink_local_stack(m, b, start.local_cells - 4);
     // The heap keeps its size; its pages above the top go back to the system.
     const bool heap_exhausted = exhaustion.exhausted[AREA_MEMORY];
-    if (heap_exhausted) release_words(m->H, m->heap_end);
+    if (heap_exhausted) arena_release(m->H, size_t(m->heap_end - m->H) * sizeof(term_cell));
     for (bool &e : exhaustion.exhausted) e = false;
     if (heap_exhausted) set_heap_limit(m);
 }

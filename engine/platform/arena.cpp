@@ -216,6 +216,8 @@ void arena_free(void *block) {
     add_free(start, size);
 }
 
+void arena_release(void *start, size_t bytes) { release_pages(reinterpret_cast<uintptr_t>(start), bytes); }
+
 size_t arena_block_size(const void *block) {
     return block == nullptr ? 0 : live_block(block).requested;
 }

@@ -162,7 +162,7 @@ const char *engine_version() { return "1.0"; }
 int64_t heap_bound_cells_of(const startup_settings &settings) {
     constexpr int64_t cells_per_mb = int64_t{1} << 18;
     if (settings.max_heap_mb > 0) return settings.max_heap_mb * cells_per_mb;
-    const int64_t quarter = platform_physical_memory_bytes() / 4 / 4;
+    const int64_t quarter = platform_physical_memory_bytes() / 4 / int64_t{sizeof(term_cell)};
     const int64_t largest = DEFAULT_HEAP_BOUND_MB * cells_per_mb;
     return quarter > 0 && quarter < largest ? quarter : largest;
 }
