@@ -1,6 +1,7 @@
 // The interrupt key: the handler only raises a flag and clears the live heap limit of the
 // running machine, so that the emulator acts on it at its next heap test.
 #include "logicore/utilities.h"
+#include "logicore/stacks.h"
 
 #include <cstddef>
 #include <vector>
@@ -98,4 +99,5 @@ void reset_core_state() {
     watches = watch_state{};
     watched_choicepoint_count = 0;
     cut_cleanup_flag = 0;
+    reset_exhaustion_state();
 }

@@ -37,6 +37,7 @@
 #include "platform/process.h"
 #include "platform/hostinfo.h"
 #include "logicore/heap_gc.h"
+#include "logicore/stacks.h"
 #include "code/code_state.h"
 
 namespace {
@@ -166,13 +167,26 @@ inline bool heap_short(const machine &w, uintptr_t limit, int cells)
 // Keeps an event that is still waiting visible to the next heap test.
 inline void keep_pending_event(machine &w)
 {
-    if (sigint_flag || cut_cleanup_flag || w.woken_count != 0)
+    if (sigint_flag || cut_cleanup_flag || w.woken_count != 0 || exhaustion_pending())
         w.live_heap_limit = nullptr;
 }
 
 inline bool heap_trapped(const machine &w)
 {
     return reinterpret_cast<uintptr_t>(w.H) > reinterpret_cast<uintptr_t>(w.live_heap_limit);
+}
+
+// error(resource_error(Area), _) on the heap, for an area that ran out.
+term_cell build_resource_error(machine &w, int32_t area)
+{
+    term_cell *cells = w.H;
+    cells[0] = make_functor_header(interned_functor(interned_functor_id::resource_error_1), 1);
+    cells[1] = checked_atom_cell(atom_lookup(0, exhaustible_area_name(static_cast<exhaustible_area>(area))));
+    cells[2] = make_functor_header(interned_functor(interned_functor_id::error_2), 2);
+    cells[3] = make_ref(cells);
+    make_unbound(&cells[4]);
+    w.H += 5;
+    return make_ref(&cells[2]);
 }
 
 // A heap test trapped: a real shortage is collected until the test passes; an event restores
@@ -186,6 +200,11 @@ int32_t handle_trap(machine &w, int live, int32_t goal, uint32_t *handler_cp)
             continue;
         }
         w.live_heap_limit = w.heap_limit;
+        if (exhaustion_pending()) {
+            w.A[1] = build_resource_error(w, take_pending_exhaustion());
+            w.CP = handler_cp;
+            return interned_functor(interned_functor_id::throw_1);
+        }
         if (sigint_flag) {
             sigint_flag = 0;
             w.A[1] = build_goal_term(&w, goal);

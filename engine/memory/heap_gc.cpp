@@ -24,11 +24,13 @@
 // live blocks and marks the terms their instructions name; copying moves each block whole,
 // right after the records, so that every code address into it finds its forwarding address;
 // the scan then rewrites the block's term operands, labels and flock tables.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "logicore/heap_gc.h"
+#include "logicore/stacks.h"
 #include "logicore/symbols.h"
 #include "logicore/utilities.h"
 #include "code/cf_blocks.h"
@@ -196,6 +198,7 @@ private:
     std::vector<bool> symbol_slots_in_use() const;
 
     // --- copying ---
+    bool enlarge(int64_t need);
     bool prepare_area(on_no_memory policy);
     uint32_t final_word(const term_cell *p) const { return addr_to_word(p) - d_; }
     bool in_area(uint32_t w) const {
@@ -504,34 +507,79 @@ void heap_collection::compact_trail() {
 
 // --- copying ----------------------------------------------------------------------------------
 
+// The largest heap a collection may make.
+int64_t largest_heap_cells() {
+    const int64_t bound = heap_bound_cells();
+    return bound == 0 ? MAX_HEAP_REQUEST : std::min(bound, MAX_HEAP_REQUEST);
+}
+
+// The room a bounded heap keeps free for the handler of its resource error.
+int64_t heap_reserve_cells(int64_t total) { return total / 16; }
+
+// The reserve a heap of total cells keeps above its limit: only under a bound that it cannot
+// double within, and not while the heap's error unwinds.
+int64_t kept_heap_reserve(int64_t total) {
+    if (heap_bound_cells() == 0 || area_exhausted(AREA_MEMORY) || 2 * total + 4 <= largest_heap_cells()) return 0;
+    return heap_reserve_cells(total);
+}
+
+}  // namespace
+
+void set_heap_limit(machine *m) {
+    m->heap_limit = m->heap_end - HEAP_MARGIN_CELLS - kept_heap_reserve(m->heap_end - m->heap_start);
+    if (m->live_heap_limit != nullptr) m->live_heap_limit = m->heap_limit;
+}
+
+namespace {
+
+// A new heap about twice as large as needed, within the bound; false when none can be had.
+bool heap_collection::enlarge(int64_t need) {
+    const int64_t largest = largest_heap_cells();
+    int64_t size = 2 * total_ + 4;
+    while (need > size - HEAP_MARGIN_CELLS) size = 2 * size + 4;
+    if (size > largest) {
+        // Up to the bound, if that gives the live cells room beyond the reserve: a heap at its
+        // bound (or a few cells short of it) stays as it is.
+        if (need + HEAP_MARGIN_CELLS + 2 * heap_reserve_cells(largest) > largest) return false;
+        size = largest;
+    }
+    if (!quiet_flag) std::fputs("... decided to expand ...\n", stderr);
+    // A heap that is nearly all live is growing a lasting structure (a long list being
+    // collected, a large table): it grows four times, so that the live cells are copied
+    // fewer times on the way. Its new pages cost nothing until they are used.
+    void *block = nullptr;
+    if (live_ >= used_ - used_ / 10 && 2 * size + 4 <= largest) {
+        block = arena_calloc(static_cast<size_t>(2 * size + 4) * 4);
+        if (block != nullptr) size = 2 * size + 4;
+    }
+    if (block == nullptr) block = arena_calloc(static_cast<size_t>(size) * 4);
+    if (block == nullptr) return false;
+    if (reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(size) * 4 > 0x7FFFFFFFu)
+        fatal_exit("Too large address for heap");
+    m_->heap_enlargements = wrapping_add(m_->heap_enlargements, 1);
+    enlarged_ = true;
+    new_size_ = size;
+    area_ = static_cast<term_cell *>(block);
+    area_cells_ = size;
+    d_ = 0;
+    return true;
+}
+
+// A heap that should grow and cannot is collected where it stands. A bounded heap keeps a
+// reserve above its limit: when the live cells reach into it, the heap's resource error is
+// raised (once until it unwinds) and the reserve becomes the room of its handler.
 bool heap_collection::prepare_area(on_no_memory policy) {
     const int64_t need = live_ + a_ + needed_;
     if (static_cast<double>(need + HEAP_MARGIN_CELLS) > 0.7 * static_cast<double>(total_)) {
-        int64_t size = 2 * total_ + 4;
-        while (need > size - HEAP_MARGIN_CELLS) size = 2 * size + 4;
-        if (!quiet_flag) std::fputs("... decided to expand ...\n", stderr);
-        // A heap that is nearly all live is growing a lasting structure (a long list being
-        // collected, a large table): it grows four times, so that the live cells are copied
-        // fewer times on the way. Its new pages cost nothing until they are used.
-        void *block = nullptr;
-        if (live_ >= used_ - used_ / 10 && 2 * size + 4 <= MAX_HEAP_REQUEST) {
-            block = arena_calloc(static_cast<size_t>(2 * size + 4) * 4);
-            if (block != nullptr) size = 2 * size + 4;
-        }
-        if (block == nullptr && size <= MAX_HEAP_REQUEST) block = arena_calloc(static_cast<size_t>(size) * 4);
-        if (block == nullptr) {
+        if (enlarge(need)) return true;
+        const int64_t room = total_ - HEAP_MARGIN_CELLS;
+        if (need > room) {
+            raise_exhaustion(m_, AREA_MEMORY);
             if (policy == on_no_memory::refuse) return false;
-            fatal_exit_alloc("heap collection failed: could not allocate space (new_heapsize)", static_cast<long>(size));
+            fatal_exit_alloc("heap collection failed: could not allocate space (new_heapsize)",
+                             static_cast<long>(2 * total_ + 4));
         }
-        if (reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(size) * 4 > 0x7FFFFFFFu)
-            fatal_exit("Too large address for heap");
-        m_->heap_enlargements = wrapping_add(m_->heap_enlargements, 1);
-        enlarged_ = true;
-        new_size_ = size;
-        area_ = static_cast<term_cell *>(block);
-        area_cells_ = size;
-        d_ = 0;
-        return true;
+        if (need > room - kept_heap_reserve(total_)) raise_exhaustion(m_, AREA_MEMORY);
     }
     new_size_ = total_;
     area_cells_ = used_ + a_ + 2;
@@ -775,12 +823,11 @@ void heap_collection::finish() {
         arena_free(old_start_);
         m_->heap_start = area_;
         m_->heap_end = area_ + new_size_;
-        m_->heap_limit = m_->heap_end - HEAP_MARGIN_CELLS;
-        if (m_->live_heap_limit != nullptr) m_->live_heap_limit = m_->heap_limit;
     } else {
         std::memcpy(old_start_, area_, static_cast<size_t>(kept) * 4);
         arena_free(area_);
     }
+    set_heap_limit(m_);
     m_->HB = m_->heap_start + (boundary_ - area_);
     m_->H = m_->HB + young_;
     if (m_->heap_floor != nullptr) m_->heap_floor = m_->H;
@@ -856,6 +903,7 @@ int heap_ensure_free(machine *m, int live_registers, int64_t cells) {
     }
     if (m->H + cells <= m->heap_limit) return 1;
     if (!heap_collection(m, live_registers, cells).run(on_no_memory::refuse) || m->H + cells > m->heap_limit) {
+        raise_exhaustion(m, AREA_MEMORY);
         std::fprintf(out, "not enough memory for %lld more heap cells\n", static_cast<long long>(cells));
         return 0;
     }

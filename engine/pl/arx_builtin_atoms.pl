@@ -2,10 +2,10 @@
 % atom_length/2, atom_concat/3, sub_atom/5, number_codes/2, number_chars/2 and
 % atom_number/2, with the standard errors.
 %
-% The instructions underneath have limits that these predicates hide: name/2 makes atoms of
-% at most 255 characters (longer ones are joined from pieces with atom_concat_ggf/3), it
-% gives the bytes 128 to 255 as negative codes (turned back into 128 to 255 here), and it
-% reads digits as an atom, never a number. Numbers are read from text by a parser of their
+% The instructions underneath have limits that these predicates hide: name/2 gives the bytes
+% 128 to 255 as negative codes (turned back into 128 to 255 here), and it reads digits as an
+% atom, never a number. name/2 makes an atom of any length at once, so the text of a long
+% atom is built once and interned once. Numbers are read from text by a parser of their
 % own, so that bad text is a syntax error and nothing is left in an input stream.
 
 % ---------------------------------------------------------------------------------------------
@@ -24,15 +24,7 @@
     '$unsigned_codes'(Cs, Us).
 
 % '$codes_to_atom'(Codes, Atom): the atom of a list of checked codes, of any length.
-'$codes_to_atom'(Cs, A) :- '$codes_chunk'(Cs, 200, Chunk, Rest), name(A0, Chunk), '$codes_join'(Rest, A0, A).
-'$codes_join'([], A, A) :- !.
-'$codes_join'(Cs, A0, A) :-
-    '$codes_chunk'(Cs, 200, Chunk, Rest), name(B, Chunk),
-    atom_concat_ggf(A0, B, A1),
-    '$codes_join'(Rest, A1, A).
-'$codes_chunk'([], _, [], []) :- !.
-'$codes_chunk'(Cs, 0, [], Cs) :- !.
-'$codes_chunk'([C|Cs], N, [C|Ch], Rest) :- N1 is N - 1, '$codes_chunk'(Cs, N1, Ch, Rest).
+'$codes_to_atom'(Cs, A) :- name(A0, Cs), A = A0.
 
 % '$chars_to_codes'(Chars, Codes) and back, for checked one-character atoms.
 '$chars_to_codes'([], []).
@@ -106,19 +98,17 @@ atom_chars(A, L) :- '$atom_text'(A, L, chars, atom_chars/2).
     '$atom_to_codes'(A, Cs),
     '$text_of_kind'(Kind, Cs, T),
     L = T.
-% A short proper list of plain codes needs no checks beyond its own walk.
-'$atom_text'(A, L, codes, _) :- var(A), '$plain_code_list'(L, 200), !, name(A, L).
+% A proper list of plain codes needs no checks beyond its own walks.
+'$atom_text'(A, L, codes, _) :- var(A), '$proper_list'(L), '$plain_code_list'(L), !, name(A, L).
 '$atom_text'(A, L, Kind, PI) :- var(A), !,
     (   '$text_list'(Kind, L, PI, Cs) -> '$codes_to_atom'(Cs, A)
     ;   throw(error(instantiation_error, PI))
     ).
 '$atom_text'(A, _, _, PI) :- throw(error(type_error(atom, A), PI)).
 '$text_of_kind'(codes, Cs, Cs).
-% '$plain_code_list'(L, N): L is a proper list of at most N codes from 1 to 255.
-'$plain_code_list'(L, _) :- L == [], !.
-'$plain_code_list'(L, N) :-
-    nonvar(L), L = [C|Cs], integer(C), C > 0, C < 256, N > 0,
-    N1 is N - 1, '$plain_code_list'(Cs, N1).
+% '$plain_code_list'(L): the proper list L holds codes from 1 to 255 only.
+'$plain_code_list'([]).
+'$plain_code_list'([C|Cs]) :- integer(C), C > 0, C < 256, '$plain_code_list'(Cs).
 '$text_of_kind'(chars, Cs, Chs) :- '$codes_to_chars'(Cs, Chs).
 
 char_code(Ch, C) :- atom(Ch), !,

@@ -616,18 +616,23 @@ code_type(C, T) :-
 
 % upcase_atom(Text, Upper), downcase_atom(Text, Lower): Text (an atom or a number) with its
 % letters in upper (lower) case, as an atom.
-upcase_atom(T, U) :- '$case_atom'(T, U, upcase_atom/2, '$ctype_to_upper').
-downcase_atom(T, L) :- '$case_atom'(T, L, downcase_atom/2, '$ctype_to_lower').
+upcase_atom(T, U) :- '$case_atom'(T, U, upcase_atom/2, upper).
+downcase_atom(T, L) :- '$case_atom'(T, L, downcase_atom/2, lower).
 '$case_atom'(T, _, PI, _) :- var(T), !, throw(error(instantiation_error, PI)).
 '$case_atom'(T, _, PI, _) :- \+ atomic(T), !, throw(error(type_error(atom, T), PI)).
 '$case_atom'(_, R, PI, _) :- nonvar(R), \+ atom(R), !, throw(error(type_error(atom, R), PI)).
 '$case_atom'(T, R, _, Map) :-
     (   atom(T) -> atom_codes(T, Cs) ; number_codes(T, Cs) ),
-    '$case_codes'(Cs, Map, Ms),
-    atom_codes(R0, Ms),
+    '$case_codes'(Map, Cs, Ms),
+    '$codes_to_atom'(Ms, R0),
     R = R0.
-'$case_codes'([], _, []).
-'$case_codes'([C|Cs], Map, [M|Ms]) :- call(Map, C, M), '$case_codes'(Cs, Map, Ms).
+% The case map of each code, without a meta-call per code.
+'$case_codes'(upper, Cs, Us) :- '$upcase_codes'(Cs, Us).
+'$case_codes'(lower, Cs, Ls) :- '$downcase_codes'(Cs, Ls).
+'$upcase_codes'([], []).
+'$upcase_codes'([C|Cs], [U|Us]) :- '$ctype_to_upper'(C, U), '$upcase_codes'(Cs, Us).
+'$downcase_codes'([], []).
+'$downcase_codes'([C|Cs], [L|Ls]) :- '$ctype_to_lower'(C, L), '$downcase_codes'(Cs, Ls).
 
 % term_to_atom(Term, Atom): Atom is the text of Term written quoted; with Atom given, Term is
 % the term read from it.

@@ -185,7 +185,10 @@ void *arena_realloc(void *block, size_t bytes) {
     const auto start = reinterpret_cast<uintptr_t>(block);
     const size_t size = block_extent(bytes);
     if (size <= b.allocated) {
-        if (b.allocated > size) add_free(start + size, b.allocated - size);
+        if (b.allocated > size) {
+            release_pages(start + size, b.allocated - size);
+            add_free(start + size, b.allocated - size);
+        }
         b = {bytes, size};
         return block;
     }
@@ -212,6 +215,8 @@ void arena_free(void *block) {
     release_pages(start, size);
     add_free(start, size);
 }
+
+void arena_release(void *start, size_t bytes) { release_pages(reinterpret_cast<uintptr_t>(start), bytes); }
 
 size_t arena_block_size(const void *block) {
     return block == nullptr ? 0 : live_block(block).requested;

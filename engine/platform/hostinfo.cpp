@@ -49,3 +49,9 @@ std::string platform_executable_path() {
 }
 
 int platform_process_id() { return static_cast<int>(getpid()); }
+
+int64_t platform_physical_memory_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0 ? int64_t{pages} * page_size : 0;
+}

@@ -2,6 +2,7 @@
 // system, the current directory, the terminal title and the process environment.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The computer's name; empty when it cannot be read.
@@ -18,5 +19,7 @@ void platform_set_console_title(const std::string &title);
 void platform_setenv(const char *name, const std::string &value);
 // The process identifier.
 int platform_process_id();
+// The machine's physical memory in bytes; 0 when it cannot be read.
+int64_t platform_physical_memory_bytes();
 // The path of the running program's file; empty when it cannot be read.
 std::string platform_executable_path();

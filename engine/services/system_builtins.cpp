@@ -9,6 +9,7 @@
 #include "code/code_zone.h"
 #include "code/loader_builtins.h"
 #include "core/name_cache.h"
+#include "logicore/stacks.h"
 #include "logicore/well_known.h"
 #include "platform/host_services.h"
 #include "services/builtin_args.h"
@@ -386,6 +387,7 @@ int b_dollar_dollar_unwind_stack_0(machine *m) {
     while (b > m->choicepoint_start && frame_ptr(b, CHP_E) <= scope) b = frame_ptr(b, CHP_PREVIOUS_B);
     if (watched_choicepoint_count != 0) note_choicepoints_removed(m, b);
     m->B = b;
+    settle_exhausted_areas(m, b);
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "startup/engine_home.h"
 #include "startup/foreign_binding.h"
 #include "startup/options.h"
+#include "logicore/stacks.h"
 #include "platform/process.h"
 #include "platform/environment.h"
 #include "services/services_state.h"
@@ -97,6 +98,7 @@ void read_command_line(int argc, char **argv) {
     case option_outcome::run: break;
     }
     set_command_line_lists(start.settings.user_arguments, start.settings.file_arguments);
+    set_heap_bound_cells(heap_bound_cells_of(start.settings));
 }
 
 machine *build_machine(uint32_t start_entry) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "code/code_zone.h"
+#include "platform/hostinfo.h"
 #include "code/library_search.h"
 #include "code/loader.h"
 #include "services/line_editor.h"
@@ -158,6 +159,14 @@ void write_usage(FILE *out) {
 
 const char *engine_version() { return "1.0"; }
 
+int64_t heap_bound_cells_of(const startup_settings &settings) {
+    constexpr int64_t cells_per_mb = int64_t{1} << 18;
+    if (settings.max_heap_mb > 0) return settings.max_heap_mb * cells_per_mb;
+    const int64_t quarter = platform_physical_memory_bytes() / 4 / int64_t{sizeof(term_cell)};
+    const int64_t largest = DEFAULT_HEAP_BOUND_MB * cells_per_mb;
+    return quarter > 0 && quarter < largest ? quarter : largest;
+}
+
 void reset_engine_settings(startup_settings &settings) {
     settings = startup_settings{};
     quiet_flag = 1;
@@ -214,7 +223,8 @@ option_outcome read_options(int argc, char **argv, startup_settings &settings) {
                 return usage_error("wrong argument!\n");
             break;
         case 'm':
-            if (!read_number(value, settings.max_heap_mb)) return usage_error("wrong argument!\n");
+            if (!read_number(value, settings.max_heap_mb) || settings.max_heap_mb <= 0)
+                return usage_error("wrong argument!\n");
             break;
         case 'f':
             outcome = take_value(argc, argv, i, MAX_BOOT_FILE_LENGTH, "a boot file name", settings.boot_file);

@@ -13,7 +13,7 @@
 struct startup_settings {
     int banner = 1;
     int save_history = 0;
-    int max_heap_mb = 0;  // -m: kept, without further effect
+    int max_heap_mb = 0;  // -m: the largest heap in MB; 0 for the default bound
     machine_sizes sizes;
     std::string boot_file = "arx_boot.w";
     std::string goal = "boot";
@@ -36,6 +36,11 @@ enum class option_outcome {
 
 // Puts every engine-wide setting back to its start value.
 void reset_engine_settings(startup_settings &settings);
+
+// The largest heap in cells: -m, or else a quarter of physical memory, at most
+// DEFAULT_HEAP_BOUND_MB.
+constexpr int DEFAULT_HEAP_BOUND_MB = 512;
+int64_t heap_bound_cells_of(const startup_settings &settings);
 
 // Reads arguments 1 to argc - 1. Messages go to standard error, except the one about too many
 // user arguments, which goes to standard output. A quoted argument that does not end, or that

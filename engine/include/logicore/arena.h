@@ -29,6 +29,9 @@ void *arena_realloc(void *block, size_t bytes);
 // Returns a block; null is ignored. Freeing an address that is not a live block ends the process.
 void arena_free(void *block);
 
+// Gives the whole pages inside [start, start + bytes) of a live block back to the system; they
+// read as zero when touched again. Ranges under 1 MB are left as they are.
+void arena_release(void *start, size_t bytes);
 // Size in bytes of a live block as it was requested (0 for null).
 size_t arena_block_size(const void *block);
 

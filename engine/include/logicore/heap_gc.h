@@ -12,8 +12,12 @@
 #include "logicore/machine.h"
 
 // Collects the heap. A1 .. A(live_registers) are roots; on return at least cells free cells lie
-// between H and the heap limit. A heap that cannot be had ends the process.
+// between H and the heap limit. A heap that may not or cannot grow further raises its resource
+// error (logicore/stacks.h); only when not even the live cells fit does the process end.
 void heap_overflow(machine *m, int live_registers, int cells);
+// Sets the heap limit (and the live one, unless an event waits): the margin below the heap's
+// end, and under a heap bound the reserve for the heap's resource error as well.
+void set_heap_limit(machine *m);
 
 extern "C" {
 

@@ -159,6 +159,111 @@ TEST_F(StackGrowth, ChoicepointMessagesNameTheArea) {
               0u);
 }
 
+// Past its bound an area grows by a reserve only, and its resource error waits for the next
+// heap test; until a throw unwinds past it, further growth takes further reserves.
+TEST_F(StackGrowth, AreaPastItsBoundTakesAReserveAndRaisesItsError) {
+    struct {
+        void (*grow)(machine *);
+        exhaustible_area area;
+        uint32_t *machine::*start;
+        uint32_t *machine::*end;
+        const char *name;
+    } cases[] = {
+        {deal_with_tr_overflow, AREA_TRAIL, &machine::trail_start, &machine::trail_end, "trail"},
+        {expand_choicepoint_stack, AREA_CHOICEPOINT, &machine::choicepoint_start, &machine::choicepoint_end,
+         "choicepoint_stack"},
+        {expand_local_stack, AREA_LOCAL, &machine::local_start, &machine::local_end, "local_stack"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_core_state();
+        set_stack_bound_words(16384);
+        test_machine t;
+        machine *m = t.m;
+        const auto size = [&] { return m->*c.end - m->*c.start; };
+        while (size() * 2 + 4 <= 16384) c.grow(m);
+        EXPECT_FALSE(exhaustion_pending());
+        const auto n = size();
+        c.grow(m);
+        EXPECT_EQ(size(), n + 32768);
+        EXPECT_TRUE(area_exhausted(c.area));
+        EXPECT_EQ(m->live_heap_limit, nullptr);  // the next heap test traps
+        EXPECT_EQ(take_pending_exhaustion(), c.area);
+        EXPECT_FALSE(exhaustion_pending());
+        c.grow(m);
+        EXPECT_EQ(size(), n + 2 * 32768);
+        EXPECT_FALSE(exhaustion_pending()) << "raised once until a throw unwinds";
+        EXPECT_STREQ(exhaustible_area_name(c.area), c.name);
+    }
+}
+
+// A throw that unwinds to a choicepoint shrinks the exhausted areas back to what that
+// choicepoint's state uses, keeping its frames, and the areas may raise again.
+TEST_F(StackGrowth, UnwindingShrinksExhaustedAreasAndKeepsTheCatchState) {
+    test_machine t;
+    machine *m = t.m;
+    term_builder b(m);
+    uint32_t *frame = m->local_end - 4;
+    frame[ENV_PREVIOUS_E] = addr_to_word(m->local_end);
+    frame[ENV_CP] = 0x10000100;
+    frame[2] = make_int(5);
+    frame[3] = make_ref(frame + 3);  // a permanent variable, unbound
+    m->E = m->local_top = frame;
+    const term_cell old_var = b.var();
+    push_choicepoint(m, 0, 0x10000040);
+    uint32_t *catcher = m->B;
+    const ptrdiff_t catcher_offset = catcher - m->choicepoint_start;
+    // The runaway part: deeper frames, choicepoints and a binding of an older variable.
+    for (int i = 0; i < 7; ++i) {
+        expand_local_stack(m);
+        expand_choicepoint_stack(m);
+        deal_with_tr_overflow(m);
+    }
+    catcher = m->choicepoint_start + catcher_offset;
+    m->E = m->local_top = m->local_end - 40;
+    bind_variable(m, cell_ptr(old_var), make_int(9));
+    push_choicepoint(m, 0, 0x10000080);
+    for (exhaustible_area a : {AREA_LOCAL, AREA_CHOICEPOINT, AREA_TRAIL}) raise_exhaustion(m, a);
+    take_pending_exhaustion();
+
+    settle_exhausted_areas(m, catcher);
+    m->B = catcher;
+    const machine_sizes start;  // the sizes a machine starts with by default
+    EXPECT_EQ(m->local_end - m->local_start, start.local_cells - 4);
+    EXPECT_EQ(m->choicepoint_end - m->choicepoint_start, start.choicepoint_cells - 4);
+    EXPECT_EQ(m->trail_end - m->trail_start, start.trail_cells - 4);
+    EXPECT_EQ(m->local_limit - m->local_start, LOCAL_MARGIN_WORDS);
+    EXPECT_EQ(m->choicepoint_end - m->choicepoint_limit, CHOICEPOINT_MARGIN_WORDS);
+    EXPECT_EQ(m->trail_end - m->trail_limit, TRAIL_MARGIN_WORDS);
+    EXPECT_EQ(*cell_ptr(old_var), old_var) << "the binding made after the catch is undone";
+    EXPECT_EQ(m->TR, frame_ptr(catcher, CHP_TR));
+    uint32_t *kept = frame_ptr(catcher, CHP_E);
+    EXPECT_EQ(kept, m->local_end - 4);
+    EXPECT_EQ(frame_ptr(catcher, CHP_LOCAL_TOP), kept);
+    EXPECT_EQ(m->E, kept);
+    EXPECT_EQ(frame_ptr(kept, ENV_PREVIOUS_E), m->local_end);
+    EXPECT_EQ(kept[ENV_CP], 0x10000100u);
+    EXPECT_EQ(kept[2], make_int(5));
+    EXPECT_EQ(kept[3], make_ref(kept + 3));
+    EXPECT_EQ(catcher[CHP_ALTERNATIVE], 0x10000040u);
+    for (exhaustible_area a : {AREA_LOCAL, AREA_CHOICEPOINT, AREA_TRAIL}) EXPECT_FALSE(area_exhausted(a));
+    // A new frame and a new growth work on the shrunk stack.
+    expand_local_stack(m);
+    EXPECT_EQ(frame_ptr(catcher, CHP_E), m->local_end - 4);
+}
+
+// An area that was never exhausted keeps its size when a throw unwinds.
+TEST_F(StackGrowth, UnwindingLeavesAreasThatRanNotOutAlone) {
+    test_machine t;
+    machine *m = t.m;
+    push_choicepoint(m, 0, 0x10000040);
+    uint32_t *catcher = m->B;
+    for (int i = 0; i < 4; ++i) expand_local_stack(m);
+    const auto size = m->local_end - m->local_start;
+    settle_exhausted_areas(m, catcher);
+    EXPECT_EQ(m->local_end - m->local_start, size);
+}
+
 TEST(StackGrowthDeathTest, GrowthBeyondTheArenaEndsTheProcess) {
     const auto exhaust = [] {
         for (size_t size = size_t{64} << 20; size >= 16; size /= 2)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text_fixture.h"
+#include "logicore/stacks.h"
 #include "services/services_state.h"
 
 namespace {
@@ -274,6 +275,10 @@ TEST_F(reader_writer_test, ReaderStopsAtTheHeapEndWhenNoLargerHeapCanBeHad) {
     EXPECT_EQ(t, 0u);
     EXPECT_NE(out.find("Term too large for the heap"), std::string::npos) << out;
     EXPECT_NE(err.find("not enough memory"), std::string::npos) << err;
+    // The refusal raises the heap's resource error at the next heap test.
+    EXPECT_TRUE(area_exhausted(AREA_MEMORY));
+    EXPECT_EQ(take_pending_exhaustion(), AREA_MEMORY);
+    reset_exhaustion_state();
     EXPECT_LE(m->H, m->heap_end);
     m->H = m->heap_start;
     EXPECT_EQ(read_term_from_slot(m->slots[number], m), atom("next"));

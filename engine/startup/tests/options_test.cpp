@@ -1,5 +1,6 @@
 // The engine's command line: options, sizes, user arguments and files to consult.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <initializer_list>
 #include <string>
@@ -11,6 +12,7 @@
 #include "services/line_editor.h"
 #include "services/stream_slots.h"
 #include "startup/options.h"
+#include "platform/hostinfo.h"
 #include "code/code_state.h"
 #include "services/services_state.h"
 
@@ -58,6 +60,19 @@ TEST_F(options, sizes_are_read_and_small_ones_raised)
     EXPECT_EQ(messages, "");
 }
 
+// -mN bounds the heap at N MB; without it the bound is a quarter of physical memory, at most
+// the default bound.
+TEST_F(options, the_heap_bound_comes_from_m_or_from_physical_memory)
+{
+    ASSERT_EQ(read({"-m64"}), option_outcome::run);
+    EXPECT_EQ(heap_bound_cells_of(settings), int64_t{64} << 18);
+    ASSERT_EQ(read({"-m3000"}), option_outcome::run);
+    EXPECT_EQ(heap_bound_cells_of(settings), int64_t{3000} << 18);
+    reset_engine_settings(settings);
+    const int64_t quarter = platform_physical_memory_bytes() / 16;
+    EXPECT_EQ(heap_bound_cells_of(settings), std::min<int64_t>(quarter, int64_t{DEFAULT_HEAP_BOUND_MB} << 18));
+}
+
 TEST_F(options, flags_follow_their_options)
 {
     ASSERT_EQ(read({"--noise", "--nocodegc", "--noprompt", "-Oe", "--s", "-x", "-"}), option_outcome::run);
@@ -101,6 +116,9 @@ TEST_F(options, errors_write_their_message_and_the_usage_text)
     } cases[] = {
         {{"-habc"}, "wrong argument!\n"},
         {{"-c0"}, "wrong argument!\n"},
+        {{"-m0"}, "wrong argument!\n"},
+        {{"-m-64"}, "wrong argument!\n"},
+        {{"-mlots"}, "wrong argument!\n"},
         {{"-s"}, "wrong argument!\n"},
         {{"-s100"}, "hash-size is dynamic now\n"},
         {{"--nox"}, "invalid option!\n"},
