@@ -1293,7 +1293,8 @@ consult(Files) :- '$consult_list'(Files).
 % ---------------------------------------------------------------------------------------------
 % Arithmetic and comparison as predicates, for goals run through call/1; the compiler turns
 % each body into the instruction.
-% The compiler turns the constants pi and e into numbers; here they are replaced at run time.
+% The compiler turns the constants pi, e, max_tagged_integer and min_tagged_integer into
+% numbers; here they are replaced at run time.
 % Expressions of the engine's own evaluable functors over numbers and variables go to the
 % instruction as they are; only the others are rewritten first.
 X is E :- '$arith_plain'(E), !, X is E.
@@ -1319,6 +1320,8 @@ X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
 '$arith_constants'(E, E) :- number(E), !.
 '$arith_constants'(pi, 3.141592653589793) :- !.
 '$arith_constants'(e, 2.718281828459045) :- !.
+'$arith_constants'(max_tagged_integer, 134217727) :- !.
+'$arith_constants'(min_tagged_integer, -134217728) :- !.
 '$arith_constants'(E, V) :-
     '$structure'(E), functor(E, N, A), '$image_evaluable'(N, A), !,
     E =.. [N|Args], '$arith_constants_list'(Args, Args1),

@@ -28,8 +28,8 @@ skip :- '$dbg_mode'(M), ( M == trace -> nb_setval('$dbg_mode', off) ; true ), de
 noskip :- debug(10, []).
 load_debug_on :- nb_setval('$dbg_loaded', yes), debug(5, []).
 
-% Only code consulted after load_debug_on/0 has debugger entries: until some is, trace/0 says
-% how to load it.
+% Only code consulted after load_debug_on/0 has debugger entries: until some is, trace/0 and
+% spy/1 say how to load it.
 '$dbg_loading_note' :- '$dbg_get'('$dbg_loaded', no, yes), !.
 '$dbg_loading_note' :-
     print_message(warning, format('only code consulted after load_debug_on/0 can be traced: load_debug_on, consult(File), load_debug_off', [])).
@@ -267,11 +267,13 @@ debug_call(G) :-
 % ---------------------------------------------------------------------------------------------
 % Spy points. A specification is Name (every arity defined), Name/Arity or a list of them.
 % Name/Arity of a predicate not defined yet is spied in module user. Spying switches debug
-% mode on unless the debugger traces already.
+% mode on unless the debugger traces already. A spy point stops only in code with debugger
+% entries: while there is none, setting one says so.
 
 spy(Spec) :-
     '$dbg_preds'(Spec, spy/1, Skels),
     '$dbg_spy_all'(Skels),
+    (   Skels == [] -> true ; '$dbg_loading_note' ),
     '$dbg_mode'(M),
     (   M == off -> '$dbg_set_mode'(debug) ; true ).
 

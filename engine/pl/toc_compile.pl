@@ -44,7 +44,7 @@
 % permission error before anything is written, so that loading it never stops at the loader's
 % overwrite question.
 toc_compile_file(Source, WFile) :-
-    user_file_preds(Source, Preds),
+    user_file_preds(Source, Preds, _),
     write_w_file(Preds, WFile).
 
 % toc_compile_source(+Source, +WFile, -Code): consult's compile of a user's source: Code is
@@ -56,13 +56,17 @@ toc_compile_file(Source, WFile) :-
 % reader's own messages about a term it cannot read cannot be kept: such a source is not
 % written to WFile, so that it is compiled (and the messages shown) again at each consult.
 toc_compile_source(Source, WFile, Code) :-
-    user_file_preds(Source, Preds),
-    (   \+ toc_read_failed, catch(write_w_file(Preds, WFile), _, fail) -> Code = WFile
+    user_file_preds(Source, Preds, Read),
+    (   Read == all, catch(write_w_file(Preds, WFile), _, fail) -> Code = WFile
     ;   toc_core_terms(Preds, List), Code = terms(List)
     ).
 
-user_file_preds(Source, Preds) :-
-    user_preds(( compile_sources([Source], Preds), no_protected_pred(Preds) ), Source).
+% user_file_preds(+Source, -Preds, -Read): Read is all when every term of the source could be
+% read, else some; it is taken inside the compile, whose state a compile nested in another
+% file's directive gives back to the outer one when it ends.
+user_file_preds(Source, Preds, Read) :-
+    user_preds(( compile_sources([Source], Preds), no_protected_pred(Preds),
+                 ( toc_read_failed -> Read = some ; Read = all ) ), Source).
 
 % toc_compile_user_input(-Code): consult(user): the clauses typed on the standard input up to
 % its end, checked as a user's file is, as the instruction terms for load_in_core/1.

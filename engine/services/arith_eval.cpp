@@ -1,7 +1,8 @@
-// The general arithmetic evaluator. Integer results wrap at 32 bits, computed with unsigned
-// arithmetic so that no operation has undefined behaviour (so do shifts by any count and
-// integer powers); round/1 and ceiling/1 of a float whose result the engine's integers cannot
-// hold are arithmetic errors, as are the float operands of // and mod past 32 bits.
+// The general arithmetic evaluator. Integer results are computed with unsigned 32-bit arithmetic
+// so that no operation has undefined behaviour (so are shifts by any count and integer powers),
+// then wrapped to 28 bits as a stored integer is; round/1 and ceiling/1 of a float whose result
+// the engine's integers cannot hold are arithmetic errors, as are the float operands of // and
+// mod past 32 bits.
 #include "services/arith_eval.h"
 
 #include <climits>
@@ -99,7 +100,7 @@ arith_value float_of(const arith_value &x, double (*fn)(double)) {
 arith_value arith_int(int32_t v) {
     arith_value r;
     r.kind = ARITH_INT;
-    r.i = v;
+    r.i = wrap_small_int(v);
     return r;
 }
 

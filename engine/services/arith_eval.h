@@ -1,6 +1,8 @@
 // Arithmetic evaluation: the value of an expression term built from small integers, floats and
-// the evaluable functors. Integers are computed in 32 bits and wrap; they are reduced to 28 bits
-// only when stored as a cell. Every arithmetic error is a result of kind 0.
+// the evaluable functors. Every integer value, intermediate ones included, is wrapped to the 28
+// bits of a stored integer, so that an expression has one value whether it is evaluated whole,
+// by the compiled instructions, or one operation at a time. Every arithmetic error is a result
+// of kind 0.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,11 @@ enum arith_op : int32_t {
     AOP_COS = 24, AOP_SIN = 25, AOP_TAN = 26
 };
 
+// An integer as a stored one holds it: reduced modulo 2^28 into the small-integer range, as
+// make_int does.
+constexpr int32_t wrap_small_int(int32_t v) { return int_value(make_int(v)); }
+
+// An integer value; it is wrapped to 28 bits (wrap_small_int).
 arith_value arith_int(int32_t v);
 arith_value arith_float(double v);
 arith_value arith_error();

@@ -309,6 +309,13 @@ void handle_key(line_editor& e, const key_event& k) {
             e.status = 1;
             break;
         case key::end_of_input:
+            // Ctrl+D ends the input only on an empty line; on a line with text it deletes the
+            // character at the cursor, so that nothing typed is lost by it.
+            if (length_of(e) == 0)
+                e.status = 2;
+            else
+                delete_at_cursor(e);
+            break;
         case key::closed: e.status = 2; break;
         case key::interrupted:
             // An interrupt abandons the line being typed; the reader is told, so that the

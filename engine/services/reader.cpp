@@ -507,6 +507,12 @@ void push_token(int kind) {
 
 // --- syntax-error output --------------------------------------------------------------------
 
+// The name an error message gives the input of a slot: the file's name for an input file
+// (standard input included), else none.
+const char* error_file_name(const stream_slot& slot) {
+    return slot.kind == STREAM_INPUT_FD && slot.name != 0 ? atom_name(slot.name) : nullptr;
+}
+
 // Prints "syntax_error (<cause>) on line N", the clause read so far up to `position` (leading
 // layout left out), a marker line, and the rest of the clause read.
 void print_located_error(const stream_slot& slot, int start_line, const char* cause,
@@ -519,10 +525,9 @@ void print_located_error(const stream_slot& slot, int start_line, const char* ca
     for (size_t i = 0; i < position; ++i)
         if (echo[i] == '\n') ++line;
     std::printf("syntax_error (%s) on line %d", cause, line);
-    if (slot.kind == STREAM_INPUT_FD && slot.name != 0)
-        std::printf(" in file %s\n", atom_name(slot.name));
-    else
-        std::printf("\n");
+    if (const char* file = error_file_name(slot))
+        std::printf(" in file %s", file);
+    std::printf("\n");
     size_t i = 0;
     while (i < position && (echo[i] == ' ' || echo[i] == '\n')) ++i;
     int column = 0;
@@ -550,7 +555,8 @@ void report_error(const stream_slot& slot, int start_line, machine* m) {
     flush_all_output(m);
     const size_t n = state.stack.size();
     if (tokenizer.error_code != read_error::incomplete_reduction || n < 2) {
-        print_syntax_error();  // the cause, and the clause up to where it was met
+        // The cause, and the clause up to where it was met.
+        print_syntax_error(error_file_name(slot));
     } else if (operand_missing()) {
         print_located_error(slot, start_line, "operand expected", state.stack[n - 1].position);
     } else {
@@ -562,6 +568,7 @@ void report_error(const stream_slot& slot, int start_line, machine* m) {
 void start_read(stream_slot& slot, machine* m) {
     load_cursor(slot, m);
     tokenizer.line = slot.line;
+    tokenizer.token_line = slot.line;
     tokenizer.echo.assign(slot_state.cursor.pos, slot_state.cursor.end);
     tokenizer.echo_on = true;
     tokenizer.consumed = 0;

@@ -106,6 +106,7 @@ bool skip_layout() {
             bool comment = peek() == '*';
             unread('/');
             if (!comment) return skipped;
+            tokenizer.token_line = tokenizer.line;  // an unclosed comment is reported here
             skip_block_comment();
             if (tokenizer.error_code) return true;
         } else {
@@ -373,13 +374,14 @@ int next_token() {
     conversion.quoted = false;
     conversion.count = 0;
     bool layout = skip_layout();
+    tokenizer.token_line = tokenizer.line;
     return scan_after_layout(layout);
 }
 
 void set_read_error(int code) {
     if (tokenizer.error_code != 0) return;
     tokenizer.error_code = code;
-    tokenizer.error_line = tokenizer.line;
+    tokenizer.error_line = tokenizer.token_line;
 }
 
 const char* read_error_text(int code) {
@@ -396,12 +398,13 @@ const char* read_error_text(int code) {
     }
 }
 
-void print_syntax_error() {
+void print_syntax_error(const char* file) {
     std::string shown = tokenizer.echo;
     if (tokenizer.consumed >= 0 && static_cast<size_t>(tokenizer.consumed) < shown.size())
         shown.resize(tokenizer.consumed);
     shown.resize(std::strlen(shown.c_str()));  // the end of the input reads as NUL characters
     if (shown.empty() || shown.back() != '\n') shown.push_back('\n');
-    std::printf("syntax_error on line %d: %s\n in: %s", tokenizer.error_line,
-                read_error_text(tokenizer.error_code), shown.c_str());
+    std::printf("syntax_error on line %d", tokenizer.error_line);
+    if (file != nullptr) std::printf(" in file %s", file);
+    std::printf(": %s\n in: %s", read_error_text(tokenizer.error_code), shown.c_str());
 }

@@ -41,8 +41,9 @@ struct tokenizer_state {
     std::string text;     // text of the last name, variable or string token
     int64_t int_value = 0;  // value of the last integer token (saturated beyond 32 bits)
     double float_value = 0;
+    int token_line = 1;   // line on which the token being scanned (or a comment before it) starts
     int error_code = 0;   // first error of the current read, 0 when none
-    int error_line = 0;
+    int error_line = 0;   // the token_line of that error
     bool echo_on = false;  // during a read: echo holds the clause text read so far
     std::string echo;
 };
@@ -53,10 +54,11 @@ void reset_tokenizer_state();
 
 // Scans one token from the loaded cursor; returns its kind.
 int next_token();
-// Records `code` and the current line unless an error is already recorded.
+// Records `code` and the line on which the token being scanned starts, unless an error is
+// already recorded.
 void set_read_error(int code);
 // Text of an error code ("?" when unknown).
 const char* read_error_text(int code);
 // Prints the recorded error with the echoed clause text up to the point reached, and ends the
-// line.
-void print_syntax_error();
+// line; `file`, when given, is named after the line number.
+void print_syntax_error(const char* file = nullptr);

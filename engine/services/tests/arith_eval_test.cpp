@@ -70,9 +70,9 @@ TEST_F(ArithEval, EveryEvaluableFunctorOnIntegersAndFloats) {
         {"min(2, 2.0)", [&](I &t) { return t.op("min", i(2), t.flt(2.0)); }, "float 2"},
         {"min(3, 2)", [&](I &t) { return t.op("min", i(3), i(2)); }, "int 2"},
         {"2 ** 3", [&](I &t) { return t.op("**", i(2), i(3)); }, "int 8"},
-        {"2 ** 31", [&](I &t) { return t.op("**", i(2), i(31)); }, "int -2147483648"},
+        {"2 ** 31", [&](I &t) { return t.op("**", i(2), i(31)); }, "int 0"},
         {"2 ** 100", [&](I &t) { return t.op("**", i(2), i(100)); }, "int 0"},
-        {"3 ** 21", [&](I &t) { return t.op("**", i(3), i(21)); }, "int 1870418611"},
+        {"3 ** 21", [&](I &t) { return t.op("**", i(3), i(21)); }, "int -8629581"},
         {"-3 ** 3", [&](I &t) { return t.op("**", i(-3), i(3)); }, "int -27"},
         {"2 ** -1", [&](I &t) { return t.op("**", i(2), i(-1)); }, "float 0.5"},
         {"-2 ** -3", [&](I &t) { return t.op("**", i(-2), i(-3)); }, "float -0.125"},
@@ -119,25 +119,46 @@ TEST_F(ArithEval, EveryEvaluableFunctorOnIntegersAndFloats) {
     }
 }
 
-TEST_F(ArithEval, IntegersWrapAt32BitsWithoutTrapping) {
+// Every integer result wraps to 28 bits as a stored one does, without undefined behaviour on
+// the way (shifts by any count, powers); an intermediate result wraps too.
+TEST_F(ArithEval, IntegersWrapAt28BitsWithoutTrapping) {
     auto binary = [](int32_t l, int32_t r, int32_t op) { return arith_apply_binary(arith_int(l), arith_int(r), op); };
-    const int32_t min = std::numeric_limits<int32_t>::min(), max = std::numeric_limits<int32_t>::max();
-    EXPECT_EQ(binary(max, 1, AOP_ADD).i, min);
-    EXPECT_EQ(binary(min, 1, AOP_SUB).i, max);
-    EXPECT_EQ(binary(65536, 65536, AOP_MUL).i, 0);
-    EXPECT_EQ(binary(min, -1, AOP_IDIV).i, min);
-    EXPECT_EQ(binary(min, -1, AOP_MOD).i, 0);
-    EXPECT_EQ(binary(1, 31, AOP_SHL).i, min);
-    EXPECT_EQ(binary(1, 32, AOP_SHL).i, 0);
-    EXPECT_EQ(binary(-1, 100, AOP_SHR).i, -1);
-    EXPECT_EQ(binary(max, 31, AOP_SHR).i, 0);
-    EXPECT_EQ(binary(min, -32, AOP_SHL).i, -1);
-    EXPECT_EQ(binary(1, min, AOP_SHL).i, 0);
-    EXPECT_EQ(binary(1, min, AOP_SHR).i, 0);
-    EXPECT_EQ(binary(3, max, AOP_POW).i, -1431655765);  // 3^(2^31 - 1) mod 2^32
-    EXPECT_EQ(binary(-2, 31, AOP_POW).i, min);
-    EXPECT_EQ(arith_apply_unary(arith_int(min), AOP_NEG).i, min);
-    EXPECT_EQ(arith_apply_unary(arith_int(min), AOP_ABS).i, min);
+    const int32_t min = SMALL_INT_MIN, max = SMALL_INT_MAX;
+    const struct {
+        arith_value value;
+        int32_t expected;
+    } cases[] = {
+        {binary(max, 1, AOP_ADD), min},
+        {binary(min, 1, AOP_SUB), max},
+        {binary(16384, 16384, AOP_MUL), 0},
+        {binary(12345, -99999, AOP_MUL), 107689625},  // -1234487655 mod 2^28
+        {binary(min, -1, AOP_IDIV), min},
+        {binary(min, -1, AOP_MOD), 0},
+        {binary(1, 27, AOP_SHL), min},
+        {binary(1, 28, AOP_SHL), 0},
+        {binary(1, 32, AOP_SHL), 0},
+        {binary(-1, 100, AOP_SHR), -1},
+        {binary(max, 27, AOP_SHR), 0},
+        {binary(min, -32, AOP_SHL), -1},
+        {binary(1, min, AOP_SHL), 0},
+        {binary(1, min, AOP_SHR), 0},
+        {binary(3, max, AOP_POW), -89478485},  // 3^(2^27 - 1) mod 2^28
+        {binary(-2, 27, AOP_POW), min},
+        {binary(2, 28, AOP_POW), 0},
+        {arith_apply_unary(arith_int(min), AOP_NEG), min},
+        {arith_apply_unary(arith_int(min), AOP_ABS), min},
+        {arith_apply_binary(arith_float(1073741824.5), arith_int(1), AOP_IDIV), 0},  // 2^30
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.value.kind, ARITH_INT);
+        EXPECT_EQ(c.value.i, c.expected);
+    }
+    // (134217727 + 1) // 2 and (134217727 * -20212656) >> 11 as one evaluation: the inner
+    // results wrap before the outer operation sees them.
+    EXPECT_EQ(result_of(s("//", {s("+", {integer(max), integer(1)}), integer(2)})), "int -67108864");
+    EXPECT_EQ(result_of(s(">>", {s("*", {integer(max), integer(-20212656)}), integer(11)})),
+              "int 9869");
+    EXPECT_EQ(result_of(s("min", {integer(-1), s("*", {integer(12345), integer(-99999)})})), "int -1");
 }
 
 // round and ceiling give one of the engine's 28-bit integers or an error, never a wrapped
@@ -166,7 +187,6 @@ TEST_F(ArithEval, FloatToIntegerConversionsOutOfRangeAreErrors) {
         EXPECT_EQ(text(arith_apply_unary(arith_float(c.x), c.op)), c.expected) << c.x << " " << c.op;
     EXPECT_EQ(arith_apply_binary(arith_float(big), arith_int(2), AOP_IDIV).kind, ARITH_ERROR);
     EXPECT_EQ(arith_apply_binary(arith_int(7), arith_float(nan), AOP_MOD).kind, ARITH_ERROR);
-    EXPECT_EQ(arith_apply_binary(arith_float(1073741824.5), arith_int(1), AOP_IDIV).i, 1073741824);
 }
 
 TEST_F(ArithEval, StoredIntegersWrapTo28BitsAndFloatsGoToTheHeap) {

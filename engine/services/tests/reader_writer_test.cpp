@@ -198,11 +198,17 @@ TEST_F(reader_writer_test, SyntaxErrorsAreReportedAndSkipped) {
         {"f (a, b).", "syntax_error (missing operator?) on line 1"},
         {"[a | b, c].", "syntax_error (missing operator?) on line 1"},
         {"f(a :- b).", "syntax_error"},
-        {".", "syntax_error on line 1: Incomplete reduction"},
-        {"foo(a", "syntax_error on line 1: Unexpected eof"},
-        {"'abc\\q'.", "syntax_error on line 1: Missing quote"},
-        {"134217728.", "syntax_error on line 1: Integer too large"},
+        {".", "syntax_error on line 1 in file pipe: Incomplete reduction"},
+        {"foo(a", "syntax_error on line 1 in file pipe: Unexpected eof"},
+        {"'abc\\q'.", "syntax_error on line 1 in file pipe: Missing quote"},
+        {"134217728.", "syntax_error on line 1 in file pipe: Integer too large"},
         {"a\n\n b c.", "syntax_error (missing operator?) on line 3"},
+        // A bad token is placed on the line where it starts, not where the read stopped.
+        {"p(1) :-\n  q('abc).\nr(2).\n", "syntax_error on line 2 in file pipe: Missing quote"},
+        {"p(1) :-\n  q(\"abc).\nr(2).\n", "syntax_error on line 2 in file pipe: Unexpected eof"},
+        {"p(1) :-\n /* open\nr(2).\n", "syntax_error on line 2 in file pipe: Unexpected eof"},
+        {"p(1,\n 268435455,\n 2).", "syntax_error on line 2 in file pipe: Integer too large"},
+        {".\n", "syntax_error on line 1 in file pipe: Incomplete reduction"},
     };
     for (const auto& c : cases) {
         term_cell t = 1;
@@ -226,17 +232,17 @@ TEST_F(reader_writer_test, SyntaxErrorsShowTheMessageOnly) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"foo(a", "syntax_error on line 1: Unexpected eof\n in: foo(a\n"},
-        {"p('abc).", "syntax_error on line 1: Missing quote\n in: p('abc).\n"},
-        {"p(268435455).", "syntax_error on line 1: Integer too large\n in: p(268435455).\n"},
-        {"q(1.0e400).", "syntax_error on line 1: Float too large\n in: q(1.0e400).\n"},
+        {"foo(a", "syntax_error on line 1 in file pipe: Unexpected eof\n in: foo(a\n"},
+        {"p('abc).", "syntax_error on line 1 in file pipe: Missing quote\n in: p('abc).\n"},
+        {"p(268435455).", "syntax_error on line 1 in file pipe: Integer too large\n in: p(268435455).\n"},
+        {"q(1.0e400).", "syntax_error on line 1 in file pipe: Float too large\n in: q(1.0e400).\n"},
         {"X = .", "syntax_error (operand expected) on line 1 in file pipe\nX =\n<somewhere here>\n   "
                   " .\n"},
         {"f(a, ).", "syntax_error (operand expected) on line 1 in file pipe\nf(a,\n<somewhere "
                     "here>\n     ).\n"},
-        {"f ) .", "syntax_error on line 1: Unbalanced bracket\n in: f ) .\n"},
-        {"[a, b).", "syntax_error on line 1: Unbalanced bracket\n in: [a, b).\n"},
-        {"{a].", "syntax_error on line 1: Unbalanced bracket\n in: {a].\n"},
+        {"f ) .", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: f ) .\n"},
+        {"[a, b).", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: [a, b).\n"},
+        {"{a].", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: {a].\n"},
     };
     for (const auto& c : cases) {
         term_cell t = 1;

@@ -150,6 +150,21 @@ arith_case(X is round(-134217728.5), [X = -134217728]).
 arith_case(X is truncate(-134217728.9), [X = -134217728]).
 arith_case(X is ceiling(134217727.0), [X = 134217727]).
 % An integer to a negative power: a float, but 1 and -1 stay integers and 0 has no power.
+% Every intermediate integer wraps as a stored one does, so an expression has one value
+% however it is computed: called, compiled, or one operation at a time.
+arith_case(X is (134217727 + 1) // 2, [X = -67108864]).
+arith_case(134217727 + 1 > 0, fail).
+arith_case(X is min(-1, 12345 * -99999), [X = -1]).
+arith_case(X is (134217727 * -20212656) >> 11, [X = 9869]).
+arith_case(X is abs(134217727 + 1), [X = -134217728]).
+arith_case(wrapped_in_clause(X), [X = [-67108864, -1, 9869, -134217728]]).
+arith_case(wrapped_test_in_clause, fail).
+arith_case(X is max_tagged_integer, [X = 134217727]).
+arith_case((T = min_tagged_integer, X is T - 1), [X = 134217727]).
+% A float divided by an integer constant is truncated first, as by //.
+arith_case(float_idiv_in_clause(799.9, X), [X = 7]).
+arith_case(float_idiv_in_clause(1.0e10, _), error(evaluation_error(undefined))).
+arith_case(_ is 1.0e10 // 100, error(evaluation_error(undefined))).
 arith_case(X is 2 ** -1, [X = 0.5]).
 arith_case(call(is, X, -2 ** -3), [X = -0.125]).
 arith_case(power_in_clause(2, -2, X), [X = 0.25]).
@@ -218,6 +233,11 @@ compiled_culprit(5, X) :- X is 1 + 2 ** 100.
 power_in_clause(B, E, X) :- X is B ** E.
 shift_in_clause(X, N, L-R) :- L is X << N, R is X >> N.
 minus_in_clause(X, Y) :- Y is X - 1.
+wrapped_in_clause([A, B, C, D]) :-
+    A is (134217727 + 1) // 2, B is min(-1, 12345 * -99999),
+    C is (134217727 * -20212656) >> 11, D is abs(134217727 + 1).
+wrapped_test_in_clause :- 134217727 + 1 > 0.
+float_idiv_in_clause(F, X) :- X is F // 100.
 plus_in_clause(X, Y) :- Y is X + 1.
 to_int_in_clause(F, [T, Fl, R, C]) :-
     T is truncate(F), Fl is floor(F), R is round(F), C is ceiling(F).

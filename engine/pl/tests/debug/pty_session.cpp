@@ -7,7 +7,8 @@
 // is answered from the text shown so far. A line "key:K" types the key K alone (Enter for
 // "key:"), typed ahead with the line before it, since a single key is read without a query;
 // a line "<ctrl-c>" types the interrupt character and "<ctrl-d>" the end of input alone; in a
-// line, "<up>" types the Up arrow key and "<backspace>" Backspace. Once the session is used up,
+// line, "<up>" types the Up arrow key, "<left>" the Left arrow key, "<backspace>" Backspace and
+// "<ctrl-d>" Ctrl-D. Once the session is used up,
 // each query is answered with Ctrl-D (twice: once more for a single key read next), and a
 // program that waits for a single key without asking is sent Ctrl-D after a short quiet spell.
 // The transcript goes to standard output, cleaned for comparison: terminal control
@@ -83,7 +84,9 @@ bool is_key_line(const std::string& line) { return line.compare(0, key_prefix.si
 std::string with_keys(std::string line)
 {
     const std::pair<std::string, std::string> keys[] = {{"<up>", "\x1b[A"},
-                                                        {"<backspace>", "\x7f"}};
+                                                        {"<left>", "\x1b[D"},
+                                                        {"<backspace>", "\x7f"},
+                                                        {"<ctrl-d>", "\x04"}};
     for (const auto& [name, bytes] : keys)
         for (size_t at; (at = line.find(name)) != std::string::npos;)
             line.replace(at, name.size(), bytes);

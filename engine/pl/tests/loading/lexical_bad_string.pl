@@ -1,0 +1,3 @@
+string_before(1).
+string_bad("abc).
+string_after(2).
