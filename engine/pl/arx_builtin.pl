@@ -1292,112 +1292,20 @@ consult(Files) :- '$consult_list'(Files).
 '$directive_message'(F:L, Kind, Msg) :- print_message(Kind, '$source_at'(F, L, Msg)).
 % ---------------------------------------------------------------------------------------------
 % Arithmetic and comparison as predicates, for goals run through call/1; the compiler turns
-% each body into the instruction.
-% The compiler turns the constants pi, e, max_tagged_integer and min_tagged_integer into
-% numbers; here they are replaced at run time.
-% Expressions of the engine's own evaluable functors over numbers and variables go to the
-% instruction as they are; only the others are rewritten first.
-X is E :- '$arith_plain'(E), !, X is E.
-X is E :- '$arith_constants'(E, E1), X is E1.
-X < Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X < Y.
-X < Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 < Y1.
-X > Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X > Y.
-X > Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 > Y1.
-X =< Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X =< Y.
-X =< Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =< Y1.
-X >= Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X >= Y.
-X >= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 >= Y1.
-X =:= Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X =:= Y.
-X =:= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =:= Y1.
-X =\= Y :- '$arith_plain'(X), '$arith_plain'(Y), !, X =\= Y.
-X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
-'$arith_plain'(E) :- var(E), !.
-'$arith_plain'(E) :- number(E), !.
-'$arith_plain'(E) :- '$structure'(E), functor(E, N, A), '$evaluable'(N, A), !, '$arith_plain_args'(A, E).
-'$arith_plain_args'(0, _) :- !.
-'$arith_plain_args'(I, E) :- arg(I, E, X), '$arith_plain'(X), I1 is I - 1, '$arith_plain_args'(I1, E).
-'$arith_constants'(E, E) :- var(E), !.
-'$arith_constants'(E, E) :- number(E), !.
-'$arith_constants'(pi, 3.141592653589793) :- !.
-'$arith_constants'(e, 2.718281828459045) :- !.
-'$arith_constants'(max_tagged_integer, 134217727) :- !.
-'$arith_constants'(min_tagged_integer, -134217728) :- !.
-'$arith_constants'(E, V) :-
-    '$structure'(E), functor(E, N, A), '$image_evaluable'(N, A), !,
-    E =.. [N|Args], '$arith_constants_list'(Args, Args1),
-    '$arith_values'(Args1, Vs),
-    '$image_eval'(N, Vs, V).
-'$arith_constants'(E, E1) :-
-    '$structure'(E), functor(E, N, A), '$evaluable'(N, A), !,
-    E =.. [N|Args], '$arith_constants_list'(Args, Args1), E1 =.. [N|Args1].
-'$arith_constants'(E, E).
-'$arith_values'([], []).
-'$arith_values'([X|Xs], [V|Vs]) :- V is X, '$arith_values'(Xs, Vs).
+% each body into the instruction. The engine's evaluator knows every evaluable functor and the
+% constants pi, e, max_tagged_integer and min_tagged_integer, so an expression has one value
+% whether it is compiled or comes bound at run time.
+X is E :- X is E.
+X < Y :- X < Y.
+X > Y :- X > Y.
+X =< Y :- X =< Y.
+X >= Y :- X >= Y.
+X =:= Y :- X =:= Y.
+X =\= Y :- X =\= Y.
 
-% ---------------------------------------------------------------------------------------------
-% Evaluable functors the engine's evaluator does not have, evaluated here on the values of
-% their arguments (the compiler sends an expression that holds one to is/2 and the comparisons
-% above). The engine's integers are its own (they wrap past 28 bits), so the results that
-% must be integers are made of its operations.
+% div and xor are operators of the system.
 :- op(400, yfx, div).
 :- op(500, yfx, xor).
-
-'$image_evaluable'(float, 1). '$image_evaluable'(floor, 1). '$image_evaluable'(truncate, 1).
-'$image_evaluable'(sign, 1). '$image_evaluable'(rem, 2). '$image_evaluable'(div, 2).
-'$image_evaluable'(xor, 2). '$image_evaluable'(^, 2). '$image_evaluable'(float_integer_part, 1).
-'$image_evaluable'(float_fractional_part, 1). '$image_evaluable'(atan2, 2).
-'$image_evaluable'(asin, 1). '$image_evaluable'(acos, 1). '$image_evaluable'(atan, 1).
-
-'$image_eval'(float, [X], V) :- V is X + 0.0.
-% floor and truncate of a float in range: // truncates a float operand toward zero.
-'$image_eval'(floor, [X], V) :-
-    (   integer(X) -> V = X
-    ;   '$fits_int'(floor, X) -> T is X // 1, ( T > X -> V is T - 1 ; V = T )
-    ;   '$to_int_formal'(X, F), throw(error(F, context(floor/1, _)))
-    ).
-'$image_eval'(truncate, [X], V) :-
-    (   integer(X) -> V = X
-    ;   '$fits_int'(truncate, X) -> V is X // 1
-    ;   '$to_int_formal'(X, F), throw(error(F, context(truncate/1, _)))
-    ).
-'$image_eval'(sign, [X], V) :-
-    (   integer(X) -> ( X > 0 -> V = 1 ; X < 0 -> V = -1 ; V = 0 )
-    ;   X > 0 -> V = 1.0 ; X < 0 -> V = -1.0 ; V = 0.0
-    ).
-'$image_eval'(rem, [X, Y], V) :-
-    '$int_operands'(rem, X, Y), V is X - (X // Y) * Y.
-'$image_eval'(div, [X, Y], V) :-
-    '$int_operands'(div, X, Y),
-    Q is X // Y,
-    (   Q * Y =\= X, ( X < 0, Y > 0 ; X > 0, Y < 0 ) -> V is Q - 1 ; V = Q ).
-'$image_eval'(xor, [X, Y], V) :-
-    '$int_operand'(xor, X), '$int_operand'(xor, Y),
-    V is (X \/ Y) /\ \(X /\ Y).
-'$image_eval'(^, [X, Y], V) :-
-    (   integer(X), integer(Y) -> '$int_power'(X, Y, V) ; V is X ** Y ).
-'$image_eval'(float_integer_part, [X], V) :-
-    F is X + 0.0, '$float_trunc'(F, V).
-'$image_eval'(float_fractional_part, [X], V) :-
-    F is X + 0.0, '$float_trunc'(F, T), V is F - T.
-'$image_eval'(atan, [X], V) :- '$atan'(X, V).
-'$image_eval'(atan2, [Y, X], V) :-
-    (   X =:= 0, Y =:= 0 -> throw(error(evaluation_error(undefined), atan2/2))
-    ;   '$atan2'(Y, X, V)
-    ).
-'$image_eval'(asin, [X], V) :-
-    (   abs(X) > 1 -> throw(error(evaluation_error(undefined), asin/1))
-    ;   C is sqrt(1 - X * X), '$atan2'(X, C, V)
-    ).
-'$image_eval'(acos, [X], V) :-
-    (   abs(X) > 1 -> throw(error(evaluation_error(undefined), acos/1))
-    ;   S is sqrt(1 - X * X), '$atan2'(S, X, V)
-    ).
-
-'$int_operands'(Op, X, Y) :-
-    '$int_operand'(Op, X), '$int_operand'(Op, Y),
-    (   Y =:= 0 -> throw(error(evaluation_error(zero_divisor), Op/2)) ; true ).
-'$int_operand'(_, X) :- integer(X), !.
-'$int_operand'(Op, X) :- throw(error(type_error(integer, X), Op/2)).
 
 % '$fits_int'(Op, X): Op of the float X (floor, truncate, ceiling, round half up) is one of
 % the engine's (28-bit) integers. '$to_int_formal'(X, F): the error when it is not: the
@@ -1409,50 +1317,6 @@ X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
 '$to_int_formal'(X, F) :-
     (   X =:= X -> F = evaluation_error(int_overflow) ; F = evaluation_error(undefined) ).
 
-% Integer powers: a negative exponent leaves integers only for a base of 1 or -1.
-'$int_power'(X, Y, V) :- Y >= 0, !, V is X ** Y.
-'$int_power'(1, _, 1) :- !.
-'$int_power'(-1, Y, V) :- !, ( Y mod 2 =:= 0 -> V = 1 ; V = -1 ).
-'$int_power'(0, _, _) :- !, throw(error(evaluation_error(zero_divisor), (^)/2)).
-'$int_power'(X, _, _) :- throw(error(type_error(float, X), (^)/2)).
-
-% '$float_trunc'(F, T): F without its fractional part, as a float, also past the integers'
-% range: the whole part is built from powers of two.
-'$float_trunc'(F, T) :-
-    A is abs(F),
-    (   A < 1.0 -> T0 = 0.0
-    ;   A >= 4503599627370496.0 -> T0 = A
-    ;   '$float_floor'(A, T0)
-    ),
-    ( F < 0 -> T is -T0 ; T = T0 ).
-'$float_floor'(A, T) :- '$pow2_above'(A, 1.0, P), '$floor_bits'(A, P, 0.0, T).
-'$pow2_above'(A, P, Q) :- ( P > A -> Q = P ; P2 is P * 2, '$pow2_above'(A, P2, Q) ).
-'$floor_bits'(_, P, T, T) :- P < 1.0, !.
-'$floor_bits'(A, P, T0, T) :-
-    ( T0 + P =< A -> T1 is T0 + P ; T1 = T0 ),
-    P2 is P / 2, '$floor_bits'(A, P2, T1, T).
-
-% Arc tangents: the argument is halved in angle until small (atan(x) = 2 atan(x / (1 +
-% sqrt(1 + x*x)))), then the series is summed.
-'$atan'(X, V) :- X < 0, !, Y is -X, '$atan'(Y, W), V is -W.
-'$atan'(X, V) :- X > 1, !, Y is 1 / X, '$atan'(Y, W), V is 1.5707963267948966 - W.
-'$atan'(X, V) :- '$atan_reduce'(X, 1, Y, K), Y2 is Y * Y, '$atan_series'(Y, Y2, 1, Y, S), V is S * K.
-'$atan_reduce'(X, K0, Y, K) :-
-    (   X > 0.05 -> X1 is X / (1 + sqrt(1 + X * X)), K1 is K0 * 2, '$atan_reduce'(X1, K1, Y, K)
-    ;   Y = X, K = K0
-    ).
-'$atan_series'(T0, Y2, N, S0, S) :-
-    T is -T0 * Y2, N1 is N + 2, D is T / N1, S1 is S0 + D,
-    (   S1 =:= S0 -> S = S1 ; '$atan_series'(T, Y2, N1, S1, S) ).
-'$atan2'(Y, X, V) :-
-    (   X > 0 -> R is Y / X, '$atan'(R, V)
-    ;   X < 0, Y >= 0 -> R is Y / X, '$atan'(R, W), V is W + 3.141592653589793
-    ;   X < 0 -> R is Y / X, '$atan'(R, W), V is W - 3.141592653589793
-    ;   Y > 0 -> V = 1.5707963267948966
-    ;   V = -1.5707963267948966
-    ).
-'$arith_constants_list'([], []).
-'$arith_constants_list'([X|Xs], [Y|Ys]) :- '$arith_constants'(X, Y), '$arith_constants_list'(Xs, Ys).
 X = X.
 X \= Y :- \+ X = Y.
 X == Y :- X == Y.
@@ -1588,6 +1452,7 @@ error_builtin_arith4(X, Op, N, A) :-
 
 '$eval_part'(X, P, _, instantiation_error, P) :- var(X), !.
 '$eval_part'(X, _, X, none, none) :- number(X), !.
+'$eval_part'(X, _, V, none, none) :- atom(X), '$arith_constant'(X, V), !.
 '$eval_part'(X, P, _, type_error(evaluable, X/0), P) :- atom(X), !.
 '$eval_part'(X, _, V, F, C) :-
     '$structure'(X), functor(X, N, A), '$evaluable'(N, A), !,
@@ -1603,10 +1468,15 @@ error_builtin_arith4(X, Op, N, A) :-
 % '$op_formal'(Op, Values, Formal): the error of Op on these numbers, or none.
 '$op_formal'(Op, Vs, type_error(integer, X)) :- '$integer_op'(Op), '$member'(X, Vs), float(X), !.
 '$op_formal'(Op, [_, R], evaluation_error(zero_divisor)) :- '$division'(Op), R > -1, R < 1, !.
-'$op_formal'(**, [0, R], evaluation_error(zero_divisor)) :- integer(R), R < 0, !.
+'$op_formal'(Op, [_, 0], evaluation_error(zero_divisor)) :- ( Op == rem ; Op == div ), !.
+'$op_formal'(Op, [0, R], evaluation_error(zero_divisor)) :-
+    ( Op == (**) ; Op == (^) ), integer(R), R < 0, !.
+% An integer to a negative power other than 1 and -1 would be a float.
+'$op_formal'(^, [X, R], type_error(float, X)) :- integer(X), integer(R), R < 0, !.
 '$op_formal'(log, [X], evaluation_error(undefined)) :- X < 0, !.
 '$op_formal'(Op, [X], F) :-
-    ( Op == round ; Op == ceiling ), float(X), \+ '$fits_int'(Op, X), !,
+    ( Op == round ; Op == ceiling ; Op == floor ; Op == truncate ), float(X),
+    \+ '$fits_int'(Op, X), !,
     '$to_int_formal'(X, F).
 '$op_formal'(Op, _, none) :- '$evaluable_op'(Op), !.
 '$op_formal'(_, _, evaluation_error(undefined)).
@@ -1621,6 +1491,9 @@ error_builtin_arith4(X, Op, N, A) :-
 '$integer_op'(\/).
 '$integer_op'(\).
 '$integer_op'(~).
+'$integer_op'(rem).
+'$integer_op'(div).
+'$integer_op'(xor).
 
 '$evaluable_op'(Op) :- '$evaluable'(Op, _), !.
 
@@ -1632,7 +1505,16 @@ error_builtin_arith4(X, Op, N, A) :-
 '$evaluable'(**, 2). '$evaluable'(-, 1). '$evaluable'(+, 1). '$evaluable'(\, 1).
 '$evaluable'(abs, 1). '$evaluable'(sqrt, 1). '$evaluable'(exp, 1). '$evaluable'(log, 1).
 '$evaluable'(round, 1). '$evaluable'(ceiling, 1). '$evaluable'(sin, 1). '$evaluable'(cos, 1).
-'$evaluable'(tan, 1).
+'$evaluable'(tan, 1). '$evaluable'(float, 1). '$evaluable'(floor, 1).
+'$evaluable'(truncate, 1). '$evaluable'(sign, 1). '$evaluable'(float_integer_part, 1).
+'$evaluable'(float_fractional_part, 1). '$evaluable'(atan, 1). '$evaluable'(asin, 1).
+'$evaluable'(acos, 1). '$evaluable'(rem, 2). '$evaluable'(div, 2). '$evaluable'(xor, 2).
+'$evaluable'(^, 2). '$evaluable'(atan2, 2).
+
+'$arith_constant'(pi, 3.141592653589793).
+'$arith_constant'(e, 2.718281828459045).
+'$arith_constant'(max_tagged_integer, 134217727).
+'$arith_constant'(min_tagged_integer, -134217728).
 
 % ---------------------------------------------------------------------------------------------
 % Events. deal_with_sigint(G): an interrupt, acted on at a heap test; G is the goal that was

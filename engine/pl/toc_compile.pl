@@ -1404,7 +1404,7 @@ jump_tests((A, B), Gs, T) :- !, jump_tests(A, Gs, Gs1), jump_tests(B, Gs1, T).
 jump_tests(true, T, T) :- !.
 jump_tests(var(X), [var(X)|T], T) :- !.
 jump_tests(G, [G|T], T) :-
-    G =.. [Op, X, Y], ( arith_test(Op, _), \+ image_arith(X), \+ image_arith(Y) ; term_test(Op, _, _) ), !.
+    G =.. [Op, X, Y], ( arith_test(Op, _) ; term_test(Op, _, _) ), !.
 
 inline_part(G, _, _) :- var(G), !, fail.
 inline_part((A, B), Gs, T) :- !, inline_part(A, Gs, Gs1), inline_part(B, Gs1, T).
@@ -1417,9 +1417,9 @@ inline_part(G, [G|T], T) :- inline_goal(G).
 % inline_goal: a goal compiled to instructions only, with no cut and no control construct.
 inline_goal(G) :- ( G == fail ; G == false ), !.
 inline_goal(_ = _) :- !.
-inline_goal(_ is E) :- !, \+ image_arith(E).
+inline_goal(_ is _) :- !.
 inline_goal(G) :-
-    G =.. [Op, X, Y], ( arith_test(Op, _), \+ image_arith(X), \+ image_arith(Y) ; term_test(Op, _, _) ), !.
+    G =.. [Op, X, Y], ( arith_test(Op, _) ; term_test(Op, _, _) ), !.
 inline_goal(G) :-
     struct_or_atom(G), functor(G, N, A), host_symbol(N, user, _),
     inline_builtin(N, A, _), \+ wrapper_only(N, A, _), \+ redefined_locally(N, A).
@@ -1784,18 +1784,14 @@ classify_goal('$call_sym'(Sym, G), _, call(Sym, Args)) :- !, G =.. [_|Args].
 classify_goal('$module_call'(M, G), _, call(sym(M1, N1, A), Args)) :- !,
     atom_module(M, M1), G =.. [N|Args], length(Args, A), host_symbol(N, _, N1).
 classify_goal(X = Y, _, unify(X, Y)) :- !.
-classify_goal(X is E, _, C) :- !,
-    (   image_arith(E) -> C = call(sym(user, is, 2), [X, E]) ; C = is(X, E) ).
+classify_goal(X is E, _, is(X, E)) :- !.
 classify_goal(G, _, fail) :- ( G == fail ; G == false ), !.
 classify_goal(G, Sym, C) :-
     \+ toc_lenient, functor(G, N, A), image_instruction(N, A, N1), Sym \== sym(user, N, A), !,
     G =.. [_|Args], G1 =.. [N1|Args],
     classify_goal(G1, Sym, C).
-classify_goal(G, _, C) :-
-    G =.. [Op, X, Y], arith_test(Op, _), !,
-    (   ( image_arith(X) ; image_arith(Y) ) -> C = call(sym(user, Op, 2), [X, Y])
-    ;   C = atest(Op, X, Y)
-    ).
+classify_goal(G, _, atest(Op, X, Y)) :-
+    G =.. [Op, X, Y], arith_test(Op, _), !.
 classify_goal(G, _, C) :-
     G =.. [Op, X, Y], term_test(Op, _, _), !, C = ttest(Op, X, Y).
 classify_goal(G, Sym, C) :-
@@ -2637,20 +2633,6 @@ expr_code(\(A), Alloc, R, St0, St, C0, C) :- !,
 expr_code(E, Alloc, R, St0, St, C0, C) :-
     scratch(St0, St1, T), put_term(E, T, St1, St2, C0, C1),
     alloc(Alloc, St2, St, R), C1 = [ins(add_integer, [R, T, 0])|C].
-
-% image_arith(+Expr): the expression holds an evaluable functor that the built-in images
-% evaluate (is/2 and the comparisons as predicates), not the engine's evaluator.
-image_arith(E) :- struct(E), \+ atom_is_list_cell(E),
-    functor(E, N, A),
-    (   image_evaluable(N, A) -> true
-    ;   E =.. [_|Args], member(X, Args), image_arith(X) -> true
-    ).
-
-image_evaluable(float, 1). image_evaluable(floor, 1). image_evaluable(truncate, 1).
-image_evaluable(sign, 1). image_evaluable(rem, 2). image_evaluable(div, 2).
-image_evaluable(xor, 2). image_evaluable(^, 2). image_evaluable(float_integer_part, 1).
-image_evaluable(float_fractional_part, 1). image_evaluable(atan2, 2). image_evaluable(asin, 1).
-image_evaluable(acos, 1). image_evaluable(atan, 1).
 
 eval_constant(pi, 3.141592653589793).
 eval_constant(e, 2.718281828459045).

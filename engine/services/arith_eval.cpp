@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -16,6 +17,13 @@ constexpr double kIntMinAsDouble = -2147483648.0;  // INT32_MIN
 constexpr double kIntLimitAsDouble = 2147483648.0;  // INT32_MAX + 1
 
 int32_t wrap(uint32_t bits) { return static_cast<int32_t>(bits); }
+
+// A float without fractional part as one of the engine's integers, if it is one.
+bool whole_float_to_int(double whole, int32_t *out) {
+    if (!(whole >= SMALL_INT_MIN && whole <= SMALL_INT_MAX)) return false;  // NaN fails too
+    *out = static_cast<int32_t>(whole);
+    return true;
+}
 
 double as_double(const arith_value &v) { return v.kind == ARITH_INT ? v.i : v.f; }
 
@@ -86,6 +94,34 @@ arith_value power(const arith_value &l, const arith_value &r) {
     return arith_float(std::pow(as_double(l), as_double(r)));
 }
 
+// rem, div and xor take integers only; rem and div refuse a zero divisor. div rounds the
+// quotient toward minus infinity.
+arith_value integer_only(const arith_value &l, const arith_value &r, int32_t op) {
+    if (!both_int(l, r)) return arith_error();
+    const int32_t a = l.i, b = r.i;
+    if (op == AOP_XOR) return arith_int(a ^ b);
+    if (b == 0) return arith_error();
+    if (b == -1) return arith_int(op == AOP_REM ? 0 : wrap(0u - static_cast<uint32_t>(a)));
+    if (op == AOP_REM) return arith_int(a % b);
+    const int32_t q = a / b;
+    return arith_int(q * b != a && (a < 0) != (b < 0) ? q - 1 : q);
+}
+
+// ^: integers to a power of 0 or more stay integers (wrapping); a negative power leaves an
+// integer only for 1 and -1, is a division by zero for 0 and an error for any other integer.
+// With a float operand it is **.
+arith_value caret(const arith_value &l, const arith_value &r) {
+    if (!both_int(l, r) || r.i >= 0 || l.i == 1 || l.i == -1) return power(l, r);
+    return arith_error();
+}
+
+// atan2 of two zeros has no value.
+arith_value arc_tangent2(const arith_value &y, const arith_value &x) {
+    const double dy = as_double(y), dx = as_double(x);
+    if (dy == 0 && dx == 0) return arith_error();
+    return arith_float(std::atan2(dy, dx));
+}
+
 bool greater(const arith_value &a, const arith_value &b) {
     if (both_int(a, b)) return a.i > b.i;
     return as_double(a) > as_double(b);
@@ -93,6 +129,25 @@ bool greater(const arith_value &a, const arith_value &b) {
 
 arith_value float_of(const arith_value &x, double (*fn)(double)) {
     return arith_float(fn(as_double(x)));
+}
+
+// floor and truncate of a float whose result the engine's integers can hold; integers pass.
+arith_value float_to_int(const arith_value &x, double (*fn)(double)) {
+    if (x.kind == ARITH_INT) return x;
+    int32_t v;
+    return whole_float_to_int(fn(x.f), &v) ? arith_int(v) : arith_error();
+}
+
+arith_value sign_of(const arith_value &x) {
+    if (x.kind == ARITH_INT) return arith_int(x.i > 0 ? 1 : x.i < 0 ? -1 : 0);
+    return arith_float(x.f > 0 ? 1.0 : x.f < 0 ? -1.0 : 0.0);
+}
+
+// asin and acos outside [-1, 1] have no value.
+arith_value arc_sine_or_cosine(const arith_value &x, double (*fn)(double)) {
+    const double d = as_double(x);
+    if (d > 1 || d < -1) return arith_error();
+    return arith_float(fn(d));
 }
 
 }  // namespace
@@ -125,13 +180,6 @@ bool truncate_to_int(double x, int32_t *out) {
     return true;
 }
 
-// A float without fractional part as one of the engine's integers, if it is one.
-static bool whole_float_to_int(double whole, int32_t *out) {
-    if (!(whole >= SMALL_INT_MIN && whole <= SMALL_INT_MAX)) return false;  // NaN fails too
-    *out = static_cast<int32_t>(whole);
-    return true;
-}
-
 bool round_half_up(double x, int32_t *out) {
     // floor(x + 0.5) without rounding the sum: x - floor(x) is exact.
     double f = std::floor(x);
@@ -158,6 +206,11 @@ arith_value arith_apply_binary(const arith_value &l, const arith_value &r, int32
         case AOP_MAX: return greater(r, l) ? r : l;
         case AOP_MIN: return greater(r, l) ? l : r;
         case AOP_POW: return power(l, r);
+        case AOP_REM:
+        case AOP_FLOOR_DIV:
+        case AOP_XOR: return integer_only(l, r, op);
+        case AOP_CARET: return caret(l, r);
+        case AOP_ATAN2: return arc_tangent2(l, r);
         default: fatal_exit("binary arithmetic operation not yet implemented \n", 0);
     }
 }
@@ -191,6 +244,15 @@ arith_value arith_apply_unary(const arith_value &x, int32_t op) {
         case AOP_COS: return float_of(x, std::cos);
         case AOP_SIN: return float_of(x, std::sin);
         case AOP_TAN: return float_of(x, std::tan);
+        case AOP_FLOAT: return arith_float(as_double(x));
+        case AOP_FLOOR: return float_to_int(x, std::floor);
+        case AOP_TRUNCATE: return float_to_int(x, std::trunc);
+        case AOP_SIGN: return sign_of(x);
+        case AOP_FLOAT_INTEGER_PART: return float_of(x, std::trunc);
+        case AOP_FLOAT_FRACTIONAL_PART: return arith_float(as_double(x) - std::trunc(as_double(x)));
+        case AOP_ATAN: return float_of(x, std::atan);
+        case AOP_ASIN: return arc_sine_or_cosine(x, std::asin);
+        case AOP_ACOS: return arc_sine_or_cosine(x, std::acos);
         default: fatal_exit("unary arithmetic operation not yet implemented \n", 0);
     }
 }
@@ -201,38 +263,76 @@ arith_value arith_apply_unary(const arith_value &x, int32_t op) {
 namespace {
 
 struct evaluable {
-    well_known_slot position;  // in used_atoms
     int32_t op;
     bool commutative;
 };
 
-// In the order in which the functor is matched.
-constexpr evaluable EVALUABLE[] = {
-    {WK_plus_2, AOP_ADD, true},
-    {WK_minus_2, AOP_SUB, false},
-    {WK_bit_and_2, AOP_AND, true},
-    {WK_bit_or_2, AOP_OR, true},
-    {WK_times_2, AOP_MUL, true},
-    {WK_divide_2, AOP_DIV, false},
-    {WK_int_divide_2, AOP_IDIV, false},
-    {WK_mod_2, AOP_MOD, false},
-    {WK_shift_left_2, AOP_SHL, false},
-    {WK_shift_right_2, AOP_SHR, false},
-    {WK_max_2, AOP_MAX, false},
-    {WK_min_2, AOP_MIN, false},
-    {WK_power_2, AOP_POW, false},
-    {WK_plus_1, AOP_PLUS, false},
-    {WK_minus_1, AOP_NEG, false},
-    {WK_bit_not_1, AOP_NOT, false},
-    {WK_log_1, AOP_LOG, false},
-    {WK_abs_1, AOP_ABS, false},
-    {WK_exp_1, AOP_EXP, false},
-    {WK_round_1, AOP_ROUND, false},
-    {WK_ceiling_1, AOP_CEILING, false},
-    {WK_sqrt_1, AOP_SQRT, false},
-    {WK_cos_1, AOP_COS, false},
-    {WK_sin_1, AOP_SIN, false},
-    {WK_tan_1, AOP_TAN, false},
+// The well-known evaluable functors, in the order in which the functor is matched.
+struct well_known_evaluable {
+    well_known_slot position;  // in used_atoms
+    evaluable e;
+};
+constexpr well_known_evaluable EVALUABLE[] = {
+    {WK_plus_2, {AOP_ADD, true}},
+    {WK_minus_2, {AOP_SUB, false}},
+    {WK_bit_and_2, {AOP_AND, true}},
+    {WK_bit_or_2, {AOP_OR, true}},
+    {WK_times_2, {AOP_MUL, true}},
+    {WK_divide_2, {AOP_DIV, false}},
+    {WK_int_divide_2, {AOP_IDIV, false}},
+    {WK_mod_2, {AOP_MOD, false}},
+    {WK_shift_left_2, {AOP_SHL, false}},
+    {WK_shift_right_2, {AOP_SHR, false}},
+    {WK_max_2, {AOP_MAX, false}},
+    {WK_min_2, {AOP_MIN, false}},
+    {WK_power_2, {AOP_POW, false}},
+    {WK_plus_1, {AOP_PLUS, false}},
+    {WK_minus_1, {AOP_NEG, false}},
+    {WK_bit_not_1, {AOP_NOT, false}},
+    {WK_log_1, {AOP_LOG, false}},
+    {WK_abs_1, {AOP_ABS, false}},
+    {WK_exp_1, {AOP_EXP, false}},
+    {WK_round_1, {AOP_ROUND, false}},
+    {WK_ceiling_1, {AOP_CEILING, false}},
+    {WK_sqrt_1, {AOP_SQRT, false}},
+    {WK_cos_1, {AOP_COS, false}},
+    {WK_sin_1, {AOP_SIN, false}},
+    {WK_tan_1, {AOP_TAN, false}},
+};
+
+// The other evaluable functors (module 0), known by name.
+struct named_evaluable {
+    const char *name;
+    int32_t arity;
+    evaluable e;
+};
+constexpr named_evaluable NAMED_EVALUABLE[] = {
+    {"float", 1, {AOP_FLOAT, false}},
+    {"floor", 1, {AOP_FLOOR, false}},
+    {"truncate", 1, {AOP_TRUNCATE, false}},
+    {"sign", 1, {AOP_SIGN, false}},
+    {"float_integer_part", 1, {AOP_FLOAT_INTEGER_PART, false}},
+    {"float_fractional_part", 1, {AOP_FLOAT_FRACTIONAL_PART, false}},
+    {"atan", 1, {AOP_ATAN, false}},
+    {"asin", 1, {AOP_ASIN, false}},
+    {"acos", 1, {AOP_ACOS, false}},
+    {"rem", 2, {AOP_REM, false}},
+    {"div", 2, {AOP_FLOOR_DIV, false}},
+    {"xor", 2, {AOP_XOR, false}},
+    {"^", 2, {AOP_CARET, false}},
+    {"atan2", 2, {AOP_ATAN2, false}},
+};
+
+// The atoms that evaluate to a number (module 0).
+struct evaluable_constant {
+    const char *name;
+    arith_value (*value)();
+};
+constexpr evaluable_constant EVALUABLE_CONSTANTS[] = {
+    {"pi", [] { return arith_float(3.141592653589793); }},
+    {"e", [] { return arith_float(2.718281828459045); }},
+    {"max_tagged_integer", [] { return arith_int(SMALL_INT_MAX); }},
+    {"min_tagged_integer", [] { return arith_int(SMALL_INT_MIN); }},
 };
 
 struct pending_op {
@@ -251,17 +351,40 @@ std::vector<pending_op> &pending_stack() {
 
 enum class step { value, error, pushed };
 
-const evaluable *find_evaluable(int32_t functor) {
-    // The operation found last is asked for again most often (the test of a loop).
-    static const evaluable *last = &EVALUABLE[0];
-    if (used_atoms[last->position] == functor) return last;
-    for (const evaluable &e : EVALUABLE)
-        if (used_atoms[e.position] == functor) {
-            last = &e;
-            return &e;
-        }
+const evaluable *find_named_evaluable(int32_t functor) {
+    const functor_entry &f = functab[functor];
+    if (f.module != 0) return nullptr;
+    for (const named_evaluable &n : NAMED_EVALUABLE)
+        if (n.arity == f.arity && std::strcmp(n.name, f.name) == 0) return &n.e;
     return nullptr;
 }
+
+const evaluable *find_evaluable(int32_t functor) {
+    // The operation found last is asked for again most often (the test of a loop).
+    static const well_known_evaluable *last = &EVALUABLE[0];
+    if (used_atoms[last->position] == functor) return &last->e;
+    for (const well_known_evaluable &w : EVALUABLE)
+        if (used_atoms[w.position] == functor) {
+            last = &w;
+            return &w.e;
+        }
+    return find_named_evaluable(functor);
+}
+
+}  // namespace
+
+bool arith_constant(term_cell atom, arith_value *v) {
+    if (atom_entry_of(atom_number_of(atom))->module != 0) return false;
+    const char *name = atom_cell_name(atom);
+    for (const evaluable_constant &c : EVALUABLE_CONSTANTS)
+        if (std::strcmp(c.name, name) == 0) {
+            *v = c.value();
+            return true;
+        }
+    return false;
+}
+
+namespace {
 
 // Pushes the operation of a structure, or reports a functor that is not evaluable (unless
 // quiet: a caller that hands the goal on to the predicate on any error reports nothing).
@@ -277,7 +400,7 @@ step open_structure(term_cell header, const term_cell *args, bool quiet) {
     }
     pending_op p{};
     p.op = e->op;
-    p.binary = e->op <= AOP_POW;
+    p.binary = is_binary_op(e->op);
     if (!p.binary) {
         p.right = args[0];
     } else if (e->commutative) {
@@ -304,6 +427,7 @@ step read_operand(term_cell t, arith_value *v, bool quiet) {
         return step::value;
     }
     if (is_functor_header(w)) return open_structure(w, where + 1, quiet);
+    if (is_atom(w) && arith_constant(w, v)) return step::value;
     return step::error;
 }
 
@@ -396,8 +520,8 @@ arith_value eval_arith_quiet(term_cell t) {
         const evaluable *e = find_evaluable(header_functor(d));
         if (e == nullptr) return arith_error();
         arith_value x, y;
-        if (e->op > AOP_POW && number_value(where[1], &x)) return arith_apply_unary(x, e->op);
-        if (e->op <= AOP_POW && number_value(where[1], &x) && number_value(where[2], &y))
+        if (!is_binary_op(e->op) && number_value(where[1], &x)) return arith_apply_unary(x, e->op);
+        if (is_binary_op(e->op) && number_value(where[1], &x) && number_value(where[2], &y))
             return arith_apply_binary(x, y, e->op);
     }
     const size_t base = pending_stack().size();
@@ -408,7 +532,7 @@ arith_value eval_arith_quiet(term_cell t) {
 }
 
 void arith_binop(arith_value *result, term_cell right, term_cell left, int32_t op, machine *) {
-    if (op > AOP_BIT_OR || (op > AOP_POW && op < AOP_BIT_AND))
+    if (!is_binary_op(op))
         fatal_exit("binary arithmetic operation not yet implemented \n", 0);
     const arith_value r = eval_operand(right);
     if (r.kind == ARITH_ERROR) {
@@ -420,7 +544,7 @@ void arith_binop(arith_value *result, term_cell right, term_cell left, int32_t o
 }
 
 void arith_unop(arith_value *result, term_cell operand, int32_t op, machine *) {
-    if (op < AOP_PLUS || op == AOP_BIT_AND || op == AOP_BIT_OR || op > AOP_TAN)
+    if (!is_unary_op(op))
         fatal_exit("unary arithmetic operation not yet implemented \n", 0);
     const arith_value x = eval_operand(operand);
     *result = x.kind == ARITH_ERROR ? x : arith_apply_unary(x, op);

@@ -19,14 +19,29 @@ struct arith_value {
     };
 };
 
-// Operation codes, shared with the arithmetic instructions.
+// Operation codes, shared with the arithmetic instructions (0 to 26). The codes from 27 on are
+// the evaluator's own: the functors it knows by name beyond the well-known ones, so that an
+// expression is evaluated alike whether it is compiled or comes bound at run time.
 enum arith_op : int32_t {
     AOP_ADD = 0, AOP_SUB = 1, AOP_AND = 2, AOP_OR = 3, AOP_MUL = 4, AOP_DIV = 5, AOP_IDIV = 6,
     AOP_MOD = 7, AOP_SHL = 8, AOP_SHR = 9, AOP_MAX = 10, AOP_MIN = 11, AOP_POW = 12,
     AOP_PLUS = 13, AOP_NEG = 14, AOP_NOT = 15, AOP_LOG = 16, AOP_ABS = 17, AOP_EXP = 18,
     AOP_ROUND = 19, AOP_CEILING = 20, AOP_SQRT = 21, AOP_BIT_AND = 22, AOP_BIT_OR = 23,
-    AOP_COS = 24, AOP_SIN = 25, AOP_TAN = 26
+    AOP_COS = 24, AOP_SIN = 25, AOP_TAN = 26,
+    // one operand
+    AOP_FLOAT = 27, AOP_FLOOR = 28, AOP_TRUNCATE = 29, AOP_SIGN = 30, AOP_FLOAT_INTEGER_PART = 31,
+    AOP_FLOAT_FRACTIONAL_PART = 32, AOP_ATAN = 33, AOP_ASIN = 34, AOP_ACOS = 35,
+    // two operands
+    AOP_REM = 36, AOP_FLOOR_DIV = 37, AOP_XOR = 38, AOP_CARET = 39, AOP_ATAN2 = 40
 };
+
+constexpr bool is_binary_op(int32_t op) {
+    return (op >= AOP_ADD && op <= AOP_POW) || op == AOP_BIT_AND || op == AOP_BIT_OR ||
+           (op >= AOP_REM && op <= AOP_ATAN2);
+}
+constexpr bool is_unary_op(int32_t op) {
+    return op >= AOP_PLUS && op <= AOP_ACOS && op != AOP_BIT_AND && op != AOP_BIT_OR;
+}
 
 // An integer as a stored one holds it: reduced modulo 2^28 into the small-integer range, as
 // make_int does.
@@ -58,6 +73,10 @@ inline int32_t shift_right(int32_t x, int32_t n) {
     if (n < 0) return n <= -32 ? 0 : shift_left(x, -n);
     return n >= 32 ? (x < 0 ? -1 : 0) : x >> n;  // an arithmetic shift
 }
+
+// The value of an atom that names a constant (pi, e, max_tagged_integer, min_tagged_integer);
+// false for any other atom.
+bool arith_constant(term_cell atom, arith_value *v);
 
 // Term-level evaluation.
 void eval_arith(arith_value *result, term_cell header, term_cell structure, machine *m);

@@ -105,6 +105,28 @@ TEST_F(ArithEval, EveryEvaluableFunctorOnIntegersAndFloats) {
         {"sin(0)", [&](I &t) { return t.op("sin", i(0)); }, "float 0"},
         {"tan(0)", [&](I &t) { return t.op("tan", i(0)); }, "float 0"},
         {"1 + 2 * (3 - 1)", [&](I &t) { return t.op("+", i(1), t.op("*", i(2), t.op("-", i(3), i(1)))); }, "int 5"},
+        {"7 rem -2", [&](I &t) { return t.op("rem", i(7), i(-2)); }, "int 1"},
+        {"-7 div 2", [&](I &t) { return t.op("div", i(-7), i(2)); }, "int -4"},
+        {"7 rem 0", [&](I &t) { return t.op("rem", i(7), i(0)); }, "error"},
+        {"7.0 rem 2", [&](I &t) { return t.op("rem", t.flt(7.0), i(2)); }, "error"},
+        {"5 xor 3", [&](I &t) { return t.op("xor", i(5), i(3)); }, "int 6"},
+        {"2 ^ 3", [&](I &t) { return t.op("^", i(2), i(3)); }, "int 8"},
+        {"-1 ^ -3", [&](I &t) { return t.op("^", i(-1), i(-3)); }, "int -1"},
+        {"2 ^ -1", [&](I &t) { return t.op("^", i(2), i(-1)); }, "error"},
+        {"2.0 ^ -1", [&](I &t) { return t.op("^", t.flt(2.0), i(-1)); }, "float 0.5"},
+        {"floor(-2.5)", [&](I &t) { return t.op("floor", t.flt(-2.5)); }, "int -3"},
+        {"truncate(-2.5)", [&](I &t) { return t.op("truncate", t.flt(-2.5)); }, "int -2"},
+        {"floor(1.0e12)", [&](I &t) { return t.op("floor", t.flt(1.0e12)); }, "error"},
+        {"sign(-3)", [&](I &t) { return t.op("sign", i(-3)); }, "int -1"},
+        {"sign(2.5)", [&](I &t) { return t.op("sign", t.flt(2.5)); }, "float 1"},
+        {"float(3)", [&](I &t) { return t.op("float", i(3)); }, "float 3"},
+        {"float_integer_part(-2.5)", [&](I &t) { return t.op("float_integer_part", t.flt(-2.5)); }, "float -2"},
+        {"float_fractional_part(2.75)", [&](I &t) { return t.op("float_fractional_part", t.flt(2.75)); }, "float 0.75"},
+        {"atan2(0, 0)", [&](I &t) { return t.op("atan2", i(0), i(0)); }, "error"},
+        {"asin(2)", [&](I &t) { return t.op("asin", i(2)); }, "error"},
+        {"acos(1)", [&](I &t) { return t.op("acos", i(1)); }, "float 0"},
+        {"pi", [&](I &t) { return t.atom("pi"); }, "float 3.1415926535897931"},
+        {"max_tagged_integer + 1", [&](I &t) { return t.op("+", t.atom("max_tagged_integer"), i(1)); }, "int -134217728"},
         {"a + 1", [&](I &t) { return t.op("+", t.atom("a"), i(1)); }, "error"},
         {"X + 1", [&](I &t) { return t.op("+", t.var(), i(1)); }, "error"},
         {"[1] + 1", [&](I &t) { return t.op("+", t.list({i(1)}), i(1)); }, "error"},
@@ -222,7 +244,7 @@ TEST_F(ArithEval, QuietEvaluationTakesNumbersAndRefusesUnknownFunctorsSilently) 
     EXPECT_EQ(text(eval_arith_quiet(flt(2.5))), "float 2.5");
     EXPECT_EQ(text(eval_arith_quiet(s("foo", {integer(1)}))), "error");
     EXPECT_EQ(text(eval_arith_quiet(s("+", {integer(1), s("foo", {integer(1)})}))), "error");
-    EXPECT_EQ(text(eval_arith_quiet(atom("pi"))), "error");
+    EXPECT_EQ(text(eval_arith_quiet(atom("foo"))), "error");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

@@ -1,9 +1,9 @@
 % Random integer expressions near the edges of the 28-bit range have one value whichever way
 % they are computed: compiled into a clause (X is Expr, and a comparison), evaluated at run time
-% (X is T with T bound, through call/1), and one operation at a time, each operation its own
-% is/2 on numbers, which stores (and so wraps) every intermediate result. An
-% error counts as its formal term. The expressions come from a fixed pseudo-random sequence and
-% are compiled by consulting a file written here; a disagreement is printed with its expression.
+% (X is T with T bound, through call/1 and in a clause), and one operation at a time, each
+% operation its own is/2 on numbers, which stores (and so wraps) every intermediate result. The
+% expressions come from a fixed pseudo-random sequence and are compiled by consulting a file
+% written here; a disagreement is printed with its expression.
 
 % The generator: a small linear congruential sequence, the same on every run.
 next(S0, S, K, N) :- S is (S0 * 75 + 74) mod 65537, K is S mod N.
@@ -71,36 +71,43 @@ write_clause(Out, C) :- write(Out, C), write(Out, ' .'), nl(Out).
 
 outcome(G, R, Ok) :- catch(( G -> R = Ok ; R = false ), error(F, _), R = error(F)).
 
-% step(E, V): V is E, one operation at a time (each through call/1).
+% step(E, V): V is E, one operation at a time.
 step(E, E) :- number(E), !.
-step(E, V) :- E =.. [Op|Args], steps(Args, Vs), E1 =.. [Op|Vs], call(V is E1).
+step(E, V) :- E =.. [Op|Args], steps(Args, Vs), E1 =.. [Op|Vs], V is E1.
 steps([], []).
 steps([X|Xs], [V|Vs]) :- step(X, V), steps(Xs, Vs).
 
-% The outcomes of one case: the expression's value and the comparison, each three ways.
+run_time_is(X, T) :- X is T.
+
+% The outcomes of one case: the expression's value and the comparison, each way.
 ways(case(I, A, B, VA, VB, E, Cmp), Values, Tests) :-
     copy_term(t(A, B, E, Cmp), t(VA, VB, E1, Cmp1)),
     outcome(value(I, VA, VB, X1), R1, X1),
     outcome(call(X2 is E1), R2, X2),
-    outcome(step(E1, X3), R3, X3),
-    Values = [R1, R2, R3],
+    outcome(run_time_is(X3, E1), R3, X3),
+    outcome(step(E1, X4), R4, X4),
+    Values = [R1, R2, R3, R4],
     Cmp1 =.. [Op, L, R],
     outcome(holds(I, VA, VB), T1, true),
     outcome(call(Cmp1), T2, true),
     outcome(( step(L, VL), step(R, VR), C =.. [Op, VL, VR], call(C) ), T3, true),
     Tests = [T1, T2, T3].
 
-% The compiled and the run-time outcomes are identical; the steps give the same value, or an
-% error too (when an expression holds two errors, the steps, which go from left to right, may
-% meet the other one first).
-agree([Compiled, RunTime, Steps]) :-
-    Compiled == RunTime,
-    (   Steps == Compiled -> true ; Steps = error(_), Compiled = error(_) ).
+% The outcomes agree: the same value, or errors. The compiled and the run-time errors of an
+% expression are the same; which error a step names may differ when an expression holds two
+% (the steps go from left to right), and so may that of a comparison whose two sides each hold
+% one (the engine tests X > Y as Y < X).
+agree(Outcomes, Errors) :-
+    Outcomes = [Compiled|Others],
+    forall(member(R, Others), ( R == Compiled ; R = error(_), Compiled = error(_) )),
+    (   Errors == same -> Outcomes = [_, RunTime, InClause|_], RunTime == Compiled, InClause == Compiled
+    ;   true
+    ).
 
 check([], Bad, Bad).
 check([C|Cs], Bad0, Bad) :-
     ways(C, Values, Tests),
-    (   agree(Values), agree(Tests) -> Bad1 = Bad0
+    (   agree(Values, same), agree(Tests, either) -> Bad1 = Bad0
     ;   C = case(I, A, B, VA, VB, E, Cmp),
         copy_term(t(A, B, E, Cmp), t(VA, VB, E1, Cmp1)),
         write(I), write(': '), writeq(E1), write(' gives '), writeq(Values), nl,

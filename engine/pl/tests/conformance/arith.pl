@@ -180,7 +180,7 @@ arith_case(1 =:= foo(2), error(type_error(evaluable, foo/1))).
 arith_case((X = 1, X > f(a)), error(type_error(evaluable, f/1))).
 arith_case(call(>, 1, _), error(instantiation_error)).
 
-% Evaluable functors beyond the engine's own evaluator.
+% Evaluable functors beyond the standard core, and constants.
 arith_case(X is float(3), [X = 3.0]).
 arith_case(X is float(2.5), [X = 2.5]).
 arith_case(X is floor(-2.5), [X = -3]).
@@ -205,7 +205,7 @@ arith_case(_ is 0 ^ -1, error(evaluation_error(zero_divisor))).
 arith_case(X is float_integer_part(-2.5), [X = -2.0]).
 arith_case(X is float_fractional_part(2.75), [X = 0.75]).
 arith_case(X is float_integer_part(1.0e20), [X = 1.0e20]).
-% The arc functions are summed in the images: within a few units of the last place.
+% The arc functions.
 arith_case(abs(atan2(1, 1) * 4 - pi) < 1.0e-14, true).
 arith_case(abs(atan2(-1, -1) + 3 * pi / 4) < 1.0e-14, true).
 arith_case(abs(asin(1) * 2 - pi) < 1.0e-14, true).
@@ -223,6 +223,20 @@ arith_case(_ is 1 xor 2.0, error(type_error(integer, 2.0))).
 arith_case(_ is floor(_), error(instantiation_error)).
 arith_case(floor(2.5) =:= 2, true).
 arith_case(3 > sign(-1) + truncate(1.5), true).
+% An expression that reaches a compiled X is T, or a compiled comparison, bound at run time is
+% evaluated as the same expression compiled or called.
+arith_case(value_in_clause(7 rem -2, X), [X = 1]).
+arith_case(value_in_clause(-7 div 2 + sign(-3), X), [X = -5]).
+arith_case(value_in_clause(pi, X), [X = 3.141592653589793]).
+arith_case(value_in_clause(max_tagged_integer + 1, X), [X = -134217728]).
+arith_case(value_in_clause(2 ^ 3 xor 1, X), [X = 9]).
+arith_case(above_one_in_clause(pi), true).
+arith_case(above_one_in_clause(floor(1.5)), fail).
+arith_case(value_in_clause(7 rem 0, _), ball(error(evaluation_error(zero_divisor), context((rem)/2, _)))).
+arith_case(value_in_clause(2 ^ -1, _), ball(error(type_error(float, 2), context((^)/2, _)))).
+arith_case(value_in_clause(1 + floor(1.0e12), _), ball(error(evaluation_error(int_overflow), context(floor/1, _)))).
+arith_case(value_in_clause(atan2(0, 0.0), _), ball(error(evaluation_error(undefined), context(atan2/2, _)))).
+arith_case(value_in_clause(foo + 1, _), ball(error(type_error(evaluable, foo/0), context((+)/2, _)))).
 
 % Clauses whose expressions are compiled into arithmetic instructions.
 compiled_culprit(1, X) :- Z = 0, X is 1 + 7 mod Z.
@@ -233,6 +247,8 @@ compiled_culprit(5, X) :- X is 1 + 2 ** 100.
 power_in_clause(B, E, X) :- X is B ** E.
 shift_in_clause(X, N, L-R) :- L is X << N, R is X >> N.
 minus_in_clause(X, Y) :- Y is X - 1.
+value_in_clause(E, X) :- X is E.
+above_one_in_clause(E) :- E > 1.
 wrapped_in_clause([A, B, C, D]) :-
     A is (134217727 + 1) // 2, B is min(-1, 12345 * -99999),
     C is (134217727 * -20212656) >> 11, D is abs(134217727 + 1).
