@@ -100,7 +100,8 @@ ways(case(I, A, B, VA, VB, E, Cmp), Values, Tests) :-
 agree(Outcomes, Errors) :-
     Outcomes = [Compiled|Others],
     forall(member(R, Others), ( R == Compiled ; R = error(_), Compiled = error(_) )),
-    (   Errors == same -> Outcomes = [_, RunTime, InClause|_], RunTime == Compiled, InClause == Compiled
+    (   Errors == same
+    ->  Outcomes = [_, RunTime, InClause|_], RunTime == Compiled, InClause == Compiled
     ;   true
     ).
 
