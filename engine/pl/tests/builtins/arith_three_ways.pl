@@ -47,12 +47,13 @@ expr(D, S0, S, A, B, E) :-
         E =.. [Op, X, Y]
     ).
 
-% case(N, A, B, VA, VB, E, Cmp): expression N over the variables A and B, which take the
-% values VA and VB, and a comparison of it with another expression.
+% cases(I, N, S0, Cases): cases I to N - 1, each case(I, A, B, VA, VB, E, Cmp): expression I
+% over the variables A and B, which take the values VA and VB, and a comparison of it with
+% another expression.
 cases(N, N, _, []) :- !.
 cases(I, N, S0, [case(I, A, B, VA, VB, E, Cmp)|Cs]) :-
     edges(Es),
-    nth_of(Es, S0, S1, VA), next(S1, S2, K, 1), VB is K - 32768,
+    nth_of(Es, S0, S1, VA), next(S1, S2, _, 1), VB is S2 - 32768,
     next(S2, S3, D0, 4), D is D0 + 1,
     expr(D, S3, S4, A, B, E),
     comparisons(Ops), nth_of(Ops, S4, S5, Op), expr(1, S5, S6, A, B, F),
