@@ -29,8 +29,7 @@
 :- dynamic toc_kept_message/4.   % toc_kept_message(Kind, File, Line, Message): of a user's file
 :- dynamic toc_read_failed/0.    % a term of a user's file could not be read
 :- dynamic toc_read_item/2.      % toc_read_item(N, Item): the N-th item of a user's file read so far
-:- dynamic toc_item_of/2.        % toc_item_of(Name/Arity, Item): its clause items, in order
-:- dynamic toc_item_at/3.        % toc_item_at(Name/Arity, File, Line): where each of them was read
+:- dynamic toc_item_of/3.        % toc_item_of(Name/Arity, Item, File:Line): its clause items, in order
 :- dynamic toc_ran_goals/4.      % toc_ran_goals(Goals, Items, Loaded, Messages): run, read, loaded, shown
 :- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
 :- dynamic toc_deferred/1.       % toc_deferred(Name/Arity): in core as a stub, see load_changed_preds/1
@@ -91,8 +90,7 @@ user_preds1(Goal, Source) :-
     retractall(toc_kept_message(_, _, _, _)),
     retractall(toc_read_failed),
     retractall(toc_read_item(_, _)),
-    retractall(toc_item_of(_, _)),
-    retractall(toc_item_at(_, _, _)),
+    retractall(toc_item_of(_, _, _)),
     retractall(toc_ran_goals(_, _, _, _)),
     assertz(toc_ran_goals(0, 0, 0, 0)),
     retractall(toc_deferred(_)),
@@ -327,8 +325,8 @@ log_items([I|Is], Rest) :-
     assertz(toc_ran_goals(Ran, N, L, Sh)),
     assertz(toc_read_item(N, I)),
     (   clause_item_key(I, K)
-    ->  assertz(toc_item_of(K, I)),
-        (   toc_term_at(File, Line) -> assertz(toc_item_at(K, File, Line)) ; true )
+    ->  ( toc_term_at(File, Line) -> Place = File:Line ; Place = none ),
+        assertz(toc_item_of(K, I, Place))
     ;   true
     ),
     log_items(Is, Rest).
@@ -411,7 +409,7 @@ load_changed_preds(New) :-
 % one are loaded as they are.
 stub_items([], [], []).
 stub_items([K|Ks], Stubs, Direct) :-
-    findall(I, toc_item_of(K, I), Is0),
+    findall(I, toc_item_of(K, I, _), Is0),
     findall(S, ( member(I, Is0), stub_head(I, S) ), Ss0),
     sort(Ss0, Ss),
     (   ( Ss == [] ; Is0 = [_] )
@@ -445,7 +443,7 @@ load_items(Items) :-
 % '$toc_force'(+Name/Arity): called by a stub, loads the predicate's clauses read so far.
 '$toc_force'(K) :-
     (   retract(toc_deferred(K))
-    ->  findall(I, toc_item_of(K, I), Items),
+    ->  findall(I, toc_item_of(K, I, _), Items),
         load_with_aliases(Items)
     ;   K = N/A,
         throw(error(existence_error(procedure, N/A), '$toc_force'/1))
@@ -454,7 +452,7 @@ load_items(Items) :-
 % load_deferred: every stub replaced by its predicate's clauses read so far.
 load_deferred :-
     findall(K, retract(toc_deferred(K)), Ks),
-    findall(I, ( member(K, Ks), toc_item_of(K, I) ), Items),
+    findall(I, ( member(K, Ks), toc_item_of(K, I, _) ), Items),
     load_with_aliases(Items).
 
 % load_with_aliases(+Items): loads their code; the library predicates it calls for the first
@@ -488,8 +486,7 @@ nested_compile(G) :- call(G).
 
 % The compiler's state while it reads a file; a directive may consult another file, whose
 % compile uses the same tables.
-compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, IA)) :-
-    findall(toc_item_at(A1, A2, A3), toc_item_at(A1, A2, A3), IA),
+compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB)) :-
     findall(toc_deferred(A1), toc_deferred(A1), DF),
     findall(toc_plain_bound(A1), toc_plain_bound(A1), PB),
     findall(toc_local(A1, A2, A3), toc_local(A1, A2, A3), L),
@@ -507,9 +504,9 @@ compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO
     findall(toc_read_item(A1, A2), toc_read_item(A1, A2), RI),
     findall(toc_ran_goals(A1, A2, A3, A4), toc_ran_goals(A1, A2, A3, A4), RG),
     findall(toc_consulting(A1), toc_consulting(A1), C),
-    findall(toc_item_of(A1, A2), toc_item_of(A1, A2), IO).
+    findall(toc_item_of(A1, A2, A3), toc_item_of(A1, A2, A3), IO).
 
-restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, IA)) :-
+restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB)) :-
     retractall(toc_deferred(_)), retractall(toc_plain_bound(_)),
     retractall(toc_local(_, _, _)), retractall(toc_file_module(_, _)),
     retractall(toc_dynamic(_, _)), retractall(toc_source_dir(_)), retractall(toc_lenient),
@@ -517,8 +514,8 @@ restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, R
     retractall(toc_discontiguous(_, _)), retractall(toc_library_call(_, _)),
     retractall(toc_kept_message(_, _, _, _)), retractall(toc_read_failed),
     retractall(toc_read_item(_, _)), retractall(toc_ran_goals(_, _, _, _)),
-    retractall(toc_consulting(_)), retractall(toc_item_of(_, _)), retractall(toc_item_at(_, _, _)),
-    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, IA]).
+    retractall(toc_consulting(_)), retractall(toc_item_of(_, _, _)),
+    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB]).
 assert_all([]).
 assert_all([Fs|Fss]) :- assert_facts(Fs), assert_all(Fss).
 assert_facts([]).
@@ -658,6 +655,7 @@ singleton_warning(_, _).
 % variables that occur once in Term. For a while (findall/3 undoes it) each variable of Term is
 % bound to a mark '$occ'(Key, Seen), Key a variable of this call alone, and one walk of Term
 % binds Seen at every later occurrence: no name needs a walk of its own.
+singleton_names([], _, []) :- !.
 singleton_names(Names, T, Ss) :-
     findall(Ss0, ( mark_occurrences(T, Key), once_named(Names, Key, Ss0) ), [Ss]).
 
@@ -1337,8 +1335,8 @@ takable_clauses([C|Cs], Sym, K, Out) :-
 % at the place where that clause was read (when the clauses of the predicate read are exactly
 % those compiled), kept once with the messages about the file.
 report_clause(sym(_, N, A), K, Msg, Culprit) :-
-    findall(F-L, toc_item_at(N/A, F, L), Places),
-    (   nth_place(Places, K, F, L)
+    findall(P, toc_item_of(N/A, _, P), Places),
+    (   nth_place(Places, K, F:L)
     ->  Message = format('~w: ~q (clause ~d of ~q)', [Msg, Culprit, K, N/A])
     ;   toc_consulting(Path)
     ->  F = '', L = 0, Message = format('~w: ~w: ~q (clause ~d of ~q)', [Path, Msg, Culprit, K, N/A])
@@ -1348,8 +1346,8 @@ report_clause(sym(_, N, A), K, Msg, Culprit) :-
     ;   assertz(toc_kept_message(error, F, L, Message))
     ).
 
-nth_place([P|_], 1, F, L) :- !, P = F-L.
-nth_place([_|Ps], K, F, L) :- K > 1, K1 is K - 1, nth_place(Ps, K1, F, L).
+nth_place([P|_], 1, P) :- !.
+nth_place([_|Ps], K, P) :- K > 1, K1 is K - 1, nth_place(Ps, K1, P).
 
 % compile_pred_queue(+Queue, +QueueTail, ...): the queue is an open list, so that the auxiliary
 % predicates of each one compiled join its end at once, however long it has grown.
