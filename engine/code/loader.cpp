@@ -550,13 +550,18 @@ void load_active_yvar(code_stream &stream)
     stream.list_operands = true;  // its count and pairs may come as one list
     int64_t count = need_integer(stream, 0, MAX_TABLE_ENTRIES);
     uint32_t word;
-    if (count == 1) {
-        word = pack_yvar_pair(stream, 127) | SINGLE_YVAR_BIT;
+    uint32_t first = count == 1 ? pack_yvar_pair(stream, 255) : 0;
+    if (count == 1 && first < SINGLE_YVAR_BIT) {
+        word = first | SINGLE_YVAR_BIT;
     } else {
+        // A group above 127 does not fit a single word: its mask goes to the table as well.
         word = static_cast<uint32_t>(build.yvars.size());
         build.yvars.push_back(static_cast<uint32_t>(count));
-        for (int64_t i = 0; i < count; ++i)
-            build.yvars.push_back(pack_yvar_pair(stream, 255));
+        if (count == 1)
+            build.yvars.push_back(first);
+        else
+            for (int64_t i = 0; i < count; ++i)
+                build.yvars.push_back(pack_yvar_pair(stream, 255));
     }
     stream.list_operands = false;
     size_t offset = current_offset();

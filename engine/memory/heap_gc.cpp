@@ -48,7 +48,7 @@ constexpr int64_t SMALL_HEAP_CELLS = 136;        // a heap this full is left as 
 constexpr int64_t MAX_HEAP_REQUEST = 0x10000000;  // cells: more than the arena can ever hold
 constexpr uint32_t YVAR_GROUP_SHIFT = 24;
 constexpr uint32_t YVAR_BITS = 0xFFFFFFu;
-constexpr uint32_t MAX_YVAR_MASKS = 128;          // one per group of 24 variables
+constexpr uint32_t MAX_YVAR_MASKS = 256;          // one per group of 24 variables
 constexpr uint32_t MAX_YVAR_TABLE_DISTANCE = 1u << 24;  // words from a call to its table
 constexpr uint32_t ADPACK_FINISH_OFFSET = 16;   // bytes past the entry of $$adpack_finish/0
 
@@ -189,7 +189,7 @@ private:
     void mark_stacks();
     void mark_environments(uint32_t *e, const uint32_t *cp);
     void mark_active_variables(uint32_t *e, const uint32_t *cp);
-    void mark_variable_group(uint32_t *e, uint32_t mask);
+    void mark_variable_group(uint32_t *e, uint32_t mask, uint32_t group_bits);
     size_t local_index(const uint32_t *word) const { return static_cast<size_t>(m_->local_end - word); }
     bool is_pack_choicepoint(const uint32_t *q) const;
     void process_trail_segment(uint32_t *top, uint32_t *bottom, uint32_t boundary);
@@ -286,8 +286,10 @@ void heap_collection::mark_native_roots() {
         if (in_use[i] && in_old_heap(m_->symbol_slots[i] & ~2u)) mark(m_->symbol_slots[i]);
 }
 
-void heap_collection::mark_variable_group(uint32_t *e, uint32_t mask) {
-    const uint32_t group = (mask >> YVAR_GROUP_SHIFT) & 0x7Fu;
+// Bits 24 up of the mask give its group: seven bits in a single word (whose top bit marks it as
+// such), eight in a table.
+void heap_collection::mark_variable_group(uint32_t *e, uint32_t mask, uint32_t group_bits) {
+    const uint32_t group = (mask >> YVAR_GROUP_SHIFT) & group_bits;
     for (uint32_t b = 0; b < YVAR_GROUP_SHIFT; ++b) {
         if (!(mask & (1u << b))) continue;
         uint32_t *slot = e + 24 * group + b + ENV_FIRST_PERMANENT;
@@ -304,14 +306,15 @@ void heap_collection::mark_variable_group(uint32_t *e, uint32_t mask) {
 void heap_collection::mark_active_variables(uint32_t *e, const uint32_t *cp) {
     if (cp == nullptr) return;
     const uint32_t word = cp[-1];
-    if (static_cast<int32_t>(word) < 0) return mark_variable_group(e, word);
+    if (static_cast<int32_t>(word) < 0) return mark_variable_group(e, word, 0x7Fu);
     const uint32_t *table = cp - 1 + word;
-    if (word > MAX_YVAR_TABLE_DISTANCE || !arena_contains(table + 1 + MAX_YVAR_MASKS)) return;
+    if (word > MAX_YVAR_TABLE_DISTANCE || !arena_contains(table + 1)) return;
     const uint32_t count = table[0] <= MAX_YVAR_MASKS ? table[0] : MAX_YVAR_MASKS;
+    if (!arena_contains(table + 1 + count)) return;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t mask = table[1 + i];
         if (i > 0 && (mask & YVAR_BITS) == 0) break;
-        mark_variable_group(e, mask);
+        mark_variable_group(e, mask, 0xFFu);
     }
 }
 

@@ -29,7 +29,7 @@
 :- dynamic toc_kept_message/4.   % toc_kept_message(Kind, File, Line, Message): of a user's file
 :- dynamic toc_read_failed/0.    % a term of a user's file could not be read
 :- dynamic toc_read_item/2.      % toc_read_item(N, Item): the N-th item of a user's file read so far
-:- dynamic toc_item_of/2.        % toc_item_of(Name/Arity, Item): its clause items, in order
+:- dynamic toc_item_of/3.        % toc_item_of(Name/Arity, Item, File:Line): its clause items, in order
 :- dynamic toc_ran_goals/4.      % toc_ran_goals(Goals, Items, Loaded, Messages): run, read, loaded, shown
 :- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
 :- dynamic toc_deferred/1.       % toc_deferred(Name/Arity): in core as a stub, see load_changed_preds/1
@@ -94,7 +94,7 @@ user_preds1(Goal, Source) :-
     retractall(toc_kept_message(_, _, _, _)),
     retractall(toc_read_failed),
     retractall(toc_read_item(_, _)),
-    retractall(toc_item_of(_, _)),
+    retractall(toc_item_of(_, _, _)),
     retractall(toc_ran_goals(_, _, _, _)),
     assertz(toc_ran_goals(0, 0, 0, 0)),
     retractall(toc_deferred(_)),
@@ -328,7 +328,11 @@ log_items([I|Is], Rest) :-
     N is N0 + 1,
     assertz(toc_ran_goals(Ran, N, L, Sh)),
     assertz(toc_read_item(N, I)),
-    (   clause_item_key(I, K) -> assertz(toc_item_of(K, I)) ; true ),
+    (   clause_item_key(I, K)
+    ->  ( toc_term_at(File, Line) -> Place = File:Line ; Place = none ),
+        assertz(toc_item_of(K, I, Place))
+    ;   true
+    ),
     log_items(Is, Rest).
 
 clause_item_key(clause(H0, _), N/A) :-
@@ -409,7 +413,7 @@ load_changed_preds(New) :-
 % one are loaded as they are.
 stub_items([], [], []).
 stub_items([K|Ks], Stubs, Direct) :-
-    findall(I, toc_item_of(K, I), Is0),
+    findall(I, toc_item_of(K, I, _), Is0),
     findall(S, ( member(I, Is0), stub_head(I, S) ), Ss0),
     sort(Ss0, Ss),
     (   ( Ss == [] ; Is0 = [_] )
@@ -443,7 +447,7 @@ load_items(Items) :-
 % '$toc_force'(+Name/Arity): called by a stub, loads the predicate's clauses read so far.
 '$toc_force'(K) :-
     (   retract(toc_deferred(K))
-    ->  findall(I, toc_item_of(K, I), Items),
+    ->  findall(I, toc_item_of(K, I, _), Items),
         load_with_aliases(Items)
     ;   K = N/A,
         throw(error(existence_error(procedure, N/A), '$toc_force'/1))
@@ -452,7 +456,7 @@ load_items(Items) :-
 % load_deferred: every stub replaced by its predicate's clauses read so far.
 load_deferred :-
     findall(K, retract(toc_deferred(K)), Ks),
-    findall(I, ( member(K, Ks), toc_item_of(K, I) ), Items),
+    findall(I, ( member(K, Ks), toc_item_of(K, I, _) ), Items),
     load_with_aliases(Items).
 
 % load_with_aliases(+Items): loads their code; the library predicates it calls for the first
@@ -504,7 +508,7 @@ compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO
     findall(toc_read_item(A1, A2), toc_read_item(A1, A2), RI),
     findall(toc_ran_goals(A1, A2, A3, A4), toc_ran_goals(A1, A2, A3, A4), RG),
     findall(toc_consulting(A1), toc_consulting(A1), C),
-    findall(toc_item_of(A1, A2), toc_item_of(A1, A2), IO).
+    findall(toc_item_of(A1, A2, A3), toc_item_of(A1, A2, A3), IO).
 
 restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB)) :-
     retractall(toc_deferred(_)), retractall(toc_plain_bound(_)),
@@ -514,7 +518,7 @@ restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, R
     retractall(toc_discontiguous(_, _)), retractall(toc_library_call(_, _)),
     retractall(toc_kept_message(_, _, _, _)), retractall(toc_read_failed),
     retractall(toc_read_item(_, _)), retractall(toc_ran_goals(_, _, _, _)),
-    retractall(toc_consulting(_)), retractall(toc_item_of(_, _)),
+    retractall(toc_consulting(_)), retractall(toc_item_of(_, _, _)),
     assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB]).
 assert_all([]).
 assert_all([Fs|Fss]) :- assert_facts(Fs), assert_all(Fss).
@@ -651,23 +655,29 @@ singleton_warning(T, Names) :-
     report_at(warning, format('singleton variables: ~w', [Ss])).
 singleton_warning(_, _).
 
-singleton_names([], _, []).
-singleton_names([N = V|Ns], T, Ss) :-
-    (   \+ atom_codes(N, [0'_|_]), var_occurrences(T, V, 0, 1)
+% singleton_names(+Names, +Term, -Singletons): the names (not starting with "_") of the
+% variables that occur once in Term. For a while (findall/3 undoes it) each variable of Term is
+% bound to a mark '$occ'(Key, Seen), Key a variable of this call alone, and one walk of Term
+% binds Seen at every later occurrence: no name needs a walk of its own.
+singleton_names([], _, []) :- !.
+singleton_names(Names, T, Ss) :-
+    findall(Ss0, ( mark_occurrences(T, Key), once_named(Names, Key, Ss0) ), [Ss]).
+
+mark_occurrences(T, K) :- var(T), !, T = '$occ'(K, _).
+mark_occurrences(T, K) :- T = '$occ'(K1, Seen), K1 == K, !, Seen = more.
+mark_occurrences(T, K) :- struct(T), !, T =.. [_|As], mark_list(As, K).
+mark_occurrences(_, _).
+
+mark_list([], _).
+mark_list([T|Ts], K) :- mark_occurrences(T, K), mark_list(Ts, K).
+
+once_named([], _, []).
+once_named([N = V|Ns], K, Ss) :-
+    (   \+ atom_codes(N, [0'_|_]), V = '$occ'(K1, Seen), K1 == K, var(Seen)
     ->  Ss = [N|Ss1]
     ;   Ss = Ss1
     ),
-    singleton_names(Ns, T, Ss1).
-
-% var_occurrences(+Term, +Var, +N0, -N): N0 plus the occurrences of Var in Term (counting stops
-% past 1).
-var_occurrences(_, _, N, N) :- N > 1, !.
-var_occurrences(T, V, N0, N) :- var(T), !, ( T == V -> N is N0 + 1 ; N = N0 ).
-var_occurrences(T, V, N0, N) :- struct(T), !, T =.. [_|As], var_occurrences_list(As, V, N0, N).
-var_occurrences(_, _, N, N).
-var_occurrences_list([], _, N, N).
-var_occurrences_list([T|Ts], V, N0, N) :-
-    var_occurrences(T, V, N0, N1), var_occurrences_list(Ts, V, N1, N).
+    once_named(Ns, K, Ss1).
 
 % report_at(+Kind, +Message): a message about the term being compiled, with its file and line.
 % The messages about a user's file are kept with its code, to be shown each time it is loaded.
@@ -1301,7 +1311,47 @@ compile_groups([G|Gs], Ps, Tail) :-
 compile_group(group(Sym, asm, Instrs), [pred(Sym, Code)|Ps], Ps) :- !,
     assemble(Instrs, Sym, Code).
 compile_group(group(Sym, clauses, Cs), Preds, Tail) :-
+    toc_lenient, !,
+    catch(compile_pred_queue([Sym-Cs|QT], QT, Sym, 0, Preds, Tail), error(toc_compile(_, _), _), Failed = yes),
+    (   Failed == yes -> compile_takable(Sym, Cs, Preds, Tail) ; true ).
+compile_group(group(Sym, clauses, Cs), Preds, Tail) :-
     compile_pred_queue([Sym-Cs|QT], QT, Sym, 0, Preds, Tail).
+
+% compile_takable(+Sym, +Clauses, -Preds, ?Tail): a user's predicate whose clauses the compiler
+% cannot all take (too many variables live at a call, too many registers, ...): each clause it
+% cannot take is reported with its file and line and left out, as a clause refused when it was
+% read is; the predicate is compiled from the others (it fails when none is left).
+compile_takable(Sym, Cs, Preds, Tail) :-
+    takable_clauses(Cs, Sym, 1, Cs1),
+    (   Cs1 == [] -> Preds = [pred(Sym, [ins(fail, []), ins(end_clauses, [])])|Tail]
+    ;   compile_pred_queue([Sym-Cs1|QT], QT, Sym, 0, Preds, Tail)
+    ).
+
+takable_clauses([], _, _, []).
+takable_clauses([C|Cs], Sym, K, Out) :-
+    catch(( compile_pred_queue([Sym-[C]|QT], QT, Sym, 0, _, []), R = ok ),
+          error(toc_compile(Msg, Culprit), _), R = bad(Msg, Culprit)),
+    (   R = bad(Msg, Culprit) -> report_clause(Sym, K, Msg, Culprit), Out = Out1 ; Out = [C|Out1] ),
+    K1 is K + 1,
+    takable_clauses(Cs, Sym, K1, Out1).
+
+% report_clause(+Sym, +K, +Message, +Culprit): the error about the K-th clause of a predicate,
+% at the place where that clause was read (when the clauses of the predicate read are exactly
+% those compiled), kept once with the messages about the file.
+report_clause(sym(_, N, A), K, Msg, Culprit) :-
+    findall(P, toc_item_of(N/A, _, P), Places),
+    (   nth_place(Places, K, F:L)
+    ->  Message = format('~w: ~q (clause ~d of ~q)', [Msg, Culprit, K, N/A])
+    ;   toc_consulting(Path)
+    ->  F = '', L = 0, Message = format('~w: ~w: ~q (clause ~d of ~q)', [Path, Msg, Culprit, K, N/A])
+    ;   F = '', L = 0, Message = format('~w: ~q (clause ~d of ~q)', [Msg, Culprit, K, N/A])
+    ),
+    (   toc_kept_message(error, F, L, Message) -> true
+    ;   assertz(toc_kept_message(error, F, L, Message))
+    ).
+
+nth_place([P|_], 1, P) :- !.
+nth_place([_|Ps], K, P) :- K > 1, K1 is K - 1, nth_place(Ps, K1, P).
 
 % compile_pred_queue(+Queue, +QueueTail, ...): the queue is an open list, so that the auxiliary
 % predicates of each one compiled join its end at once, however long it has grown.
@@ -1759,6 +1809,7 @@ compile_clause(Sym, Args, Goals0, Code) :-
     max_arg(Args, Chunked, MaxArg),
     R0 is MaxArg + 1,
     st_init(Env, MaxArg, R0, St0),
+    (   NP =< 32765 -> true ; host_error(NP, 'more than 32765 permanent variables in a clause') ),
     (   Env == yes -> FS is NP + 2, Code0 = [ins(allocate, [FS])|Code1] ; Code0 = Code1 ),
     head_code(Args, 1, St0, St1, Code1, Code2),
     live_table(Perms, NCalls, Live),
@@ -2469,34 +2520,61 @@ numlist_from(I, N, [I|Is]) :- I1 is I + 1, numlist_from(I1, N, Is).
 % live_table/3.
 live_mask(Live, Ch, Pairs) :- tree_at(Live, Ch, Pairs).
 
-% live_table(+Perms, +NCalls, -Live): the pairs of every chunk 0..NCalls, found in one sweep
-% over the chunks that keeps the variables live in the current one (Perms come in the order
-% of their first chunk), rather than a walk of all of Perms for each call.
+% live_table(+Perms, +NCalls, -Live): the pairs of every chunk 0..NCalls. A variable is live
+% at the call that ends chunk Ch when its first chunk F =< Ch < its last chunk L: it enters the
+% masks at F and leaves them at L. One sweep over the chunks applies these events, in order, to
+% the masks kept by group, so that a chunk costs its events and its own pairs, not a walk of
+% every variable live there. A group beyond those that an active-variables word can name is
+% refused: the heap collector could not find the variables of the frame.
 live_table(Perms, NCalls, Live) :-
-    live_sweep(0, NCalls, Perms, [], Masks),
+    live_events(Perms, Events0),
+    keysort(Events0, Events),
+    live_sweep(0, NCalls, Events, [], Masks),
     N is NCalls + 1,
     list_tree(Masks, N, Live).
 
+% live_events(+Perms, -Events): k(Chunk, 0)-Slot where a variable leaves, k(Chunk, 1)-Slot
+% where it enters (leaving first, should a slot serve two variables).
+live_events([], []).
+live_events(['$tv'(vi(_, Y, F, L, _, _), _)|Ps], Es) :-
+    (   L > F -> Es = [k(F, 1)-Y, k(L, 0)-Y|Es1] ; Es = Es1 ),
+    live_events(Ps, Es1).
+
 live_sweep(Ch, Max, _, _, []) :- Ch > Max, !.
-live_sweep(Ch, Max, Perms, Active0, [Pairs|Masks]) :-
-    entering(Perms, Ch, New, Perms1),
-    append(Active0, New, Active1),
-    still_live(Active1, Ch, Active, Slots),
-    slot_groups(Slots, Groups),
+live_sweep(Ch, Max, Events0, Groups0, [Pairs|Masks]) :-
+    apply_events(Events0, Ch, Groups0, Groups, Events),
     (   Groups == [] -> Pairs = [0-0] ; Pairs = Groups ),
     Ch1 is Ch + 1,
-    live_sweep(Ch1, Max, Perms1, Active, Masks).
+    live_sweep(Ch1, Max, Events, Groups, Masks).
 
-entering([P|Ps], Ch, [P|New], Rest) :-
-    P = '$tv'(vi(_, _, F, _, _, _), _), F =< Ch, !,
-    entering(Ps, Ch, New, Rest).
-entering(Ps, _, [], Ps).
+apply_events([k(C, E)-Y|Es], Ch, G0, G, Rest) :- C =< Ch, !,
+    slot_bit(Y, Group, Bit),
+    (   E =:= 1 -> set_bit(G0, Group, Bit, G1) ; clear_bit(G0, Group, Bit, G1) ),
+    apply_events(Es, Ch, G1, G, Rest).
+apply_events(Es, _, G, G, Es).
 
-still_live([], _, [], []).
-still_live([P|Ps], Ch, Active, Slots) :-
-    P = '$tv'(vi(_, Y, _, L, _, _), _),
-    (   L > Ch -> Active = [P|Active1], Slots = [Y|Slots1] ; Active = Active1, Slots = Slots1 ),
-    still_live(Ps, Ch, Active1, Slots1).
+% slot_bit(+Y, -Group, -Bit): slot Y is bit (Y-2) mod 24 of group (Y-2) // 24.
+slot_bit(Y, G, B) :-
+    G is (Y - 2) // 24,
+    (   G =< 255 -> true
+    ;   V is Y - 1, host_error(V, 'more than 6144 permanent variables live at one call')
+    ),
+    B is 1 << ((Y - 2) mod 24).
+
+% The masks, Group-Mask pairs sorted by group, none of them 0.
+set_bit([], G, B, [G-B]).
+set_bit([G1-M|Gs], G, B, Out) :-
+    (   G1 =:= G -> M1 is M \/ B, Out = [G1-M1|Gs]
+    ;   G1 > G -> Out = [G-B, G1-M|Gs]
+    ;   Out = [G1-M|Out1], set_bit(Gs, G, B, Out1)
+    ).
+
+clear_bit([], _, _, []).
+clear_bit([G1-M|Gs], G, B, Out) :-
+    (   G1 =:= G -> M1 is M /\ (16777215 - B), ( M1 =:= 0 -> Out = Gs ; Out = [G1-M1|Gs] )
+    ;   G1 > G -> Out = [G1-M|Gs]
+    ;   Out = [G1-M|Out1], clear_bit(Gs, G, B, Out1)
+    ).
 
 % list_tree(+List, +Length, -Tree): the elements as the leaves of a balanced tree, so that
 % tree_at/3 finds the one at a position in logarithmic time.
@@ -2510,20 +2588,6 @@ list_tree(L, N, node(NL, Left, Right)) :-
 tree_at(leaf(X), _, X).
 tree_at(node(NL, L, R), I, X) :-
     (   I < NL -> tree_at(L, I, X) ; I1 is I - NL, tree_at(R, I1, X) ).
-
-slot_groups([], []).
-slot_groups([Y|Ys], [G-M|Gs]) :-
-    G is (Y - 2) // 24,
-    group_mask([Y|Ys], G, 0, M, Rest),
-    slot_groups(Rest, Gs).
-
-group_mask([], _, M, M, []).
-group_mask([Y|Ys], G, M0, M, Rest) :-
-    (   (Y - 2) // 24 =:= G
-    ->  M1 is M0 \/ (1 << ((Y - 2) mod 24)), Rest = Rest1
-    ;   M1 = M0, Rest = [Y|Rest1]
-    ),
-    group_mask(Ys, G, M1, M, Rest1).
 
 % arg_regs(+Terms, -Regs, ...): a register holding each term, for instructions that take
 % any register: a temporary stays where it is, anything else is put into a fresh register.
@@ -3038,7 +3102,7 @@ core_instrs([ins(Name, Ops)|Is], [I|L], T) :-
 core_operands(arglabel, _, [K, Key, L], [K, Key1, L]) :- !, core_key(K, Key, Key1).
 core_operands(_, Op, Ops, Args) :-
     instr_shape(Op, Shape),
-    (   Shape == yvars -> length(Ops, C), pairs_flat(Ops, Flat), Args = [C|Flat]
+    (   Shape == yvars -> length(Ops, C), pairs_flat(Ops, Flat), yvar_args(C, Flat, Args)
     ;   core_values(Shape, Ops, Args)
     ).
 
@@ -3049,6 +3113,11 @@ core_key(_, K, K).
 
 pairs_flat([], []).
 pairs_flat([G-M|Ps], [G, M|Fs]) :- pairs_flat(Ps, Fs).
+
+% yvar_args(+Count, +Flat, -Args): the count and the pairs as arguments of the instruction term,
+% or as one list argument when they are more than a term's arguments can be.
+yvar_args(C, Flat, Args) :- C =< 100, !, Args = [C|Flat].
+yvar_args(C, Flat, [[C|Flat]]).
 
 core_values([], [], []).
 core_values([K|Ks], [V|Vs], [A|As]) :-

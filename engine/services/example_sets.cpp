@@ -198,6 +198,18 @@ void install_snapshot(const example_set &s, const uint32_t *snapshot) {
     for (int32_t i = 0; i < s.predicate_count; ++i) entries[s.predicates[i]] = snapshot[i];
 }
 
+// Sets may share predicates, so what `entries` holds for them is whatever set installed its
+// code last. A set's code is the code in its own zone: only that is cleared or reinstalled on
+// the set's behalf.
+bool own_code(const example_set &s, uint32_t entry) { return entry != 0 && zone_holds(s.zone_segment, entry); }
+
+// Every predicate of the set without code and no example current, before a load: the load then
+// defines exactly the example's predicates.
+void clear_set_predicates(example_set &s) {
+    for (int32_t i = 0; i < s.predicate_count; ++i) entries[s.predicates[i]] = 0;
+    s.current_example = 0;
+}
+
 void count_cached(example_set &s, const uint32_t *snapshot) {
     const int64_t bytes = snapshot_bytes(s, snapshot);
     s.used_bytes += bytes;
@@ -208,6 +220,16 @@ void count_cached(example_set &s, const uint32_t *snapshot) {
 const uint32_t *cached(const example_set &s, int64_t example) {
     if (example < 1 || example > s.example_count || example > s.cache_capacity) return nullptr;
     return s.cache[example - 1];
+}
+
+// The set's current example is what its predicates run now: no other set has installed its
+// code over it (nor has a clearing of another set taken it away).
+bool current_example_installed(const example_set &s) {
+    const uint32_t *snapshot = cached(s, s.current_example);
+    if (snapshot == nullptr) return false;
+    for (int32_t i = 0; i < s.predicate_count; ++i)
+        if (entries[s.predicates[i]] != snapshot[i]) return false;
+    return true;
 }
 
 void ensure_cache_room(example_set &s, int64_t examples) {
@@ -275,12 +297,14 @@ void restore_installed(example_set &s, const installed_code &was) {
     s.current_example = own_code_kept ? was.current_example : 0;
 }
 
-void reinstall_current_example(example_set &s) {
+// After the set's zone was collected: the predicates that held the set's code (`own`, taken
+// before) get its current example's moved code again, or none when that is no longer cached.
+// What another set installed stays.
+void reinstall_current_example(example_set &s, const std::vector<bool> &own) {
     const uint32_t *snapshot = cached(s, s.current_example);
-    if (snapshot != nullptr)
-        install_snapshot(s, snapshot);
-    else
-        c_use_no_example(&s);
+    if (snapshot == nullptr) s.current_example = 0;
+    for (int32_t i = 0; i < s.predicate_count; ++i)
+        if (own[static_cast<size_t>(i)]) entries[s.predicates[i]] = snapshot != nullptr ? snapshot[i] : 0;
 }
 
 // --- creating and deleting -------------------------------------------------------------------
@@ -507,7 +531,7 @@ int load_example_file(machine *m, example_set &s, int32_t example) {
         restore_installed(s, was);
         return -1;
     }
-    c_use_no_example(&s);
+    clear_set_predicates(s);
     if (load_example_section(file, s) != 1) {
         std::fputs("Loading example failed\n", stderr);
         restore_installed(s, was);
@@ -555,7 +579,7 @@ example_set *checked_set(int64_t number, const char *too_large) {
 // only); a refused list leaves the set as it was.
 int load_example_code_terms(example_set &s, int64_t example, term_cell code) {
     const installed_code was = installed_now(s);
-    c_use_no_example(&s);
+    clear_set_predicates(s);
     long bad_opcode;
     int loaded;
     {
@@ -672,6 +696,8 @@ size_t gather_zone_pointers(machine *m, example_set &s) {
 }
 
 void gc_example_set_zone(machine *m, example_set &s) {
+    std::vector<bool> own(static_cast<size_t>(s.predicate_count));
+    for (int32_t i = 0; i < s.predicate_count; ++i) own[static_cast<size_t>(i)] = own_code(s, entries[s.predicates[i]]);
     {
         zone_scope scope(s);
         const int32_t started = clock_ms();
@@ -681,7 +707,7 @@ void gc_example_set_zone(machine *m, example_set &s) {
                      static_cast<long>(s.used_bytes));
         s.released_bytes = 0;
     }
-    reinstall_current_example(s);
+    reinstall_current_example(s, own);
 }
 
 // --- the built-ins -----------------------------------------------------------------------------
@@ -757,7 +783,7 @@ int b_dollar_dollar_use_example_3(machine *m) {
     const int32_t example = int_value(example_term);
     if (example < 1 || example > s->example_count) return 0;
     term_cell answer = no_atom_cell;
-    if (example != s->current_example) {
+    if (example != s->current_example || !current_example_installed(*s)) {
         if (!install_example(m, *s, example)) return 0;
         answer = use_answer(*s);
     }
@@ -790,7 +816,7 @@ int c_use_example_2(machine *m, int set, int example) {
         std::fprintf(stderr, OUT_OF_RANGE, static_cast<long>(example));
         return 0;
     }
-    if (example == s->current_example) return 1;
+    if (example == s->current_example && current_example_installed(*s)) return 1;
     return install_example(m, *s, example) ? 1 : 0;
 }
 
@@ -800,7 +826,8 @@ int c_delete_example_2(int set, int example) {
 }
 
 void c_use_no_example(example_set *set) {
-    for (int32_t i = 0; i < set->predicate_count; ++i) entries[set->predicates[i]] = 0;
+    for (int32_t i = 0; i < set->predicate_count; ++i)
+        if (own_code(*set, entries[set->predicates[i]])) entries[set->predicates[i]] = 0;
     set->current_example = 0;
 }
 

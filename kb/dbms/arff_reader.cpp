@@ -63,6 +63,12 @@ void ArffFile::open(const std::string& path) {
 void ArffFile::close() { file_.reset(); }
 
 int ArffHeaderTokenizer::get_raw_char() {
+    const int c = next_char();
+    if (logging_) raw_.push_back(RawChar{current_position(), static_cast<char>(c)});
+    return c;
+}
+
+int ArffHeaderTokenizer::next_char() {
     const int c = StreamTokenizer::get_raw_char();
     if (c != '\r') return c;
     std::istream* in = stream();
@@ -72,6 +78,32 @@ int ArffHeaderTokenizer::get_raw_char() {
     else if (next == std::char_traits<char>::eof())
         in->clear(in->rdstate() & ~std::ios::eofbit);  // the line feed read now is still input
     return '\n';
+}
+
+std::string ArffHeaderTokenizer::get_value_token() {
+    raw_.clear();
+    logging_ = true;
+    struct LoggingOff {
+        bool& flag;
+        ~LoggingOff() { flag = false; }
+    } off{logging_};
+    const std::string token = get_token();
+    return !token.empty() && (token[0] == '\'' || token[0] == '"') ? as_read(token) : token;
+}
+
+// The quoted token from the characters read: its first character after the quote is the one
+// read at the token's position, and each that the tokenizer gave as a space may be any blank.
+// When they do not line up so (a token read before, given back and read again), the token as
+// the tokenizer gave it.
+std::string ArffHeaderTokenizer::as_read(const std::string& token) const {
+    auto at = std::find_if(raw_.begin(), raw_.end(), [&](const RawChar& r) { return r.at == token_position(); });
+    if (static_cast<size_t>(raw_.end() - at) < token.size() - 1) return token;
+    std::string text(1, token[0]);
+    for (size_t i = 1; i < token.size(); ++i, ++at) {
+        if (at->c != token[i] && !(token[i] == ' ' && get_syntax()->is_blank(at->c))) return token;
+        text += at->c;
+    }
+    return text;
 }
 
 TokenizerSyntax* newArffSyntax() {
@@ -102,13 +134,13 @@ void expectAt(Tokenizer& tokenizer, bool inDeclarations) {
     throw tokenizer.make_error(std::string("Expected: ") + (inDeclarations ? "@ATTRIBUTE" : "@RELATION"));
 }
 
-MutableRefCountPtr<AttributeType> readAttribute(Tokenizer& tokenizer) {
-    const std::string name = unquotedName(tokenizer.get_token());
+MutableRefCountPtr<AttributeType> readAttribute(ArffHeaderTokenizer& tokenizer) {
+    const std::string name = unquotedName(tokenizer.get_value_token());
     if (tokenizer.accept("{")) {
         auto* nominal = new NominalAttributeType(name);
         MutableRefCountPtr<AttributeType> holder(nominal);
         for (int n = 0; n < 10000; ++n) {
-            nominal->addValue(unquotedName(tokenizer.get_token()));
+            nominal->addValue(unquotedName(tokenizer.get_value_token()));
             if (tokenizer.expect_one_of(",}") == '}') break;
         }
         return holder;
@@ -122,7 +154,7 @@ MutableRefCountPtr<AttributeType> readAttribute(Tokenizer& tokenizer) {
 
 }  // namespace
 
-MutableRefCountPtr<TableHeader> readArffHeader(Tokenizer& tokenizer) {
+MutableRefCountPtr<TableHeader> readArffHeader(ArffHeaderTokenizer& tokenizer) {
     MutableRefCountPtr<TableHeader> header(new TableHeader);
     bool inDeclarations = false;
     for (;;) {
@@ -188,9 +220,14 @@ bool lineSpecial(char c) { return c == '\n' || c == '\r' || c == '%' || c == '\\
 
 }  // namespace
 
-void ArffDataReader::tooLong() const {
-    std::cerr << "Line too long at record #" << lineNumber + 1 << " (more than " << lineLimit - 1 << " characters) in "
-              << source_ << "\n";
+void ArffDataReader::tooLong() {
+    refusal_ = "Line too long at record #" + std::to_string(lineNumber + 1) + " (more than " +
+               std::to_string(lineLimit - 1) + " characters) in " + source_ + "\n";
+    throw ArffLoadAborted{};
+}
+
+void ArffDataReader::sparse() {
+    refusal_ = "Sparse data are not supported: record #" + std::to_string(lineNumber) + " in " + source_ + "\n";
     throw ArffLoadAborted{};
 }
 
@@ -248,10 +285,7 @@ bool ArffDataReader::nextRow() {
         if (lineIsBlank()) continue;
         size_t first = 0;
         while (isBlank(line[first])) ++first;
-        if (line[first] == '{') {
-            std::cerr << "Sparse data are not supported: record #" << lineNumber << " in " << source_ << "\n";
-            throw ArffLoadAborted{};
-        }
+        if (line[first] == '{') sparse();
         return true;
     }
     return false;
@@ -372,6 +406,11 @@ void ArffDataReader::flushMessages() {
 
 void ArffDataReader::dropMessages() { err_.clear(); }
 
+void ArffDataReader::flushRefusal() {
+    if (!refusal_.empty()) std::cerr << refusal_ << std::flush;
+    refusal_.clear();
+}
+
 // ---- the load ----
 
 namespace {
@@ -477,7 +516,12 @@ MutableRefCountPtr<GapicBINTable> readArffTable(const char* path, bool& lineEnde
             rows.commit();
         }
     } catch (const ArffLoadAborted&) {
-        if (!lineEnded) reader.dropMessages();  // the file is refused before any row is stored
+        if (!lineEnded) {
+            reader.dropMessages();  // the file is refused before any row is stored
+            std::cout << std::endl;
+            lineEnded = true;
+        }
+        reader.flushRefusal();  // on a line of its own
         throw;
     }
     file.close();

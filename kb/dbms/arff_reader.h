@@ -37,15 +37,31 @@ class ArffHeaderTokenizer : public StreamTokenizer {
 public:
     using StreamTokenizer::StreamTokenizer;
 
+    // The next token (required) as a name or value: a quoted one with its characters as they
+    // stand in the file. (The tokenizer hands every blank inside quotes on as a space, and the
+    // data lines, read as they stand, must find a value with a tab in it.)
+    std::string get_value_token();
+
 protected:
     int get_raw_char() override;
+
+private:
+    struct RawChar {
+        SourcePosition at;  // where the tokenizer stood before reading it
+        char c;
+    };
+    int next_char();
+    std::string as_read(const std::string& token) const;
+
+    bool logging_ = false;
+    std::vector<RawChar> raw_;  // the characters read by the current get_value_token
 };
 
 // The tokenizer syntax of ARFF headers.
 TokenizerSyntax* newArffSyntax();
 
 // Parses the header up to and including its @DATA line.
-MutableRefCountPtr<TableHeader> readArffHeader(Tokenizer& tokenizer);
+MutableRefCountPtr<TableHeader> readArffHeader(ArffHeaderTokenizer& tokenizer);
 
 // The text of a name or a cell: trimmed text as it stands, or, when it starts with a quote, the
 // characters up to the closing quote (a backslash makes the next one literal; an unclosed quote
@@ -82,6 +98,9 @@ public:
     // The messages kept so far, to the error stream; then none is kept.
     void flushMessages();
     void dropMessages();
+    // Why a line that is no row of this table (too long, sparse) stopped the load, to the error
+    // stream; nothing when none did.
+    void flushRefusal();
 
     int lineNumber = 0;
     std::string line;
@@ -110,8 +129,9 @@ private:
     }
     bool atEnd() { return next_ == size_ && !refill(); }
     bool lineIsBlank() const;
-    // "Line too long" for the line being read; ends the load.
-    [[noreturn]] void tooLong() const;
+    // "Line too long" or "Sparse data" for the line being read; ends the load.
+    [[noreturn]] void tooLong();
+    [[noreturn]] void sparse();
     // "Too many columns" or "Not enough columns" for the line being read, which has `found`
     // values; ends the load.
     [[noreturn]] void wrongColumnCount(int found);
@@ -129,9 +149,10 @@ private:
     int columnCount_ = 0;
     std::vector<Column> columns_;
     std::string err_;
+    std::string refusal_;  // kept until the "Loading" line has ended
 };
 
-// Raised after a data error has been reported: the load stops and appends nothing.
+// Raised after a data error has been reported or kept: the load stops and appends nothing.
 struct ArffLoadAborted {};
 
 // Loads an ARFF file into a new registry table; its id, or -1 after a reported error (nothing

@@ -147,6 +147,21 @@ TEST_F(fusion, active_variable_lists_are_placed_before_end_clauses)
     EXPECT_EQ(second_call[2], 0x80000000u | (5u << 24) | 6u);
 }
 
+// A single group above 127 cannot be a word of its own (its top bit marks a single word): it
+// goes to the list before end_clauses, as several groups do.
+TEST_F(loader, a_single_group_above_127_goes_to_the_list)
+{
+    std::string text = "1 0 4 user 2 0 0 4 wide 0 0 6 callee 1 0 0 "
+                       "45 4000 72 1 193 1 200 6 72 1 193 1 127 5 77 1 361 \n";
+    ASSERT_EQ(load_body(text, 1), 1);
+    const uint32_t *first_call = entry_code("wide", 0) + 2;
+    ASSERT_EQ(label_to_opcode(first_call[0]), OP_call);
+    ASSERT_LT(static_cast<int32_t>(first_call[2]), 0x1000000);
+    const uint32_t *list = first_call + 2 + static_cast<int32_t>(first_call[2]);
+    EXPECT_EQ((std::vector<uint32_t>{list[0], list[1]}), (std::vector<uint32_t>{1, (200u << 24) | 6u}));
+    EXPECT_EQ(first_call[5], 0x80000000u | (127u << 24) | 5u);
+}
+
 TEST_F(loader, debug_code_starts_with_debug_entry_and_calls_the_debugging_forms)
 {
     code_state.debug_code_setting = 1;

@@ -37,12 +37,14 @@ struct example_set {
 
 extern "C" {
 
-// Installs example `example` of set `set` (both from 1): 1 when installed or already current,
-// 0 after a message on standard error.
+// Installs example `example` of set `set` (both from 1): 1 when installed or already current and
+// installed (another set with the same predicates may have installed its code since), 0 after a
+// message on standard error.
 int c_use_example_2(machine *m, int set, int example);
 // Drops a cached example: 1 when it was cached, 0 otherwise.
 int c_delete_example_2(int set, int example);
-// Clears the set's predicates (their entries become 0); no example is current afterwards.
+// Clears the set's predicates where they run the set's code (their entries become 0; code
+// another set installed stays); no example of the set is current afterwards.
 void c_use_no_example(example_set *set);
 // Compacts the private code zones that carry enough dropped code; returns 0.
 int c_example_sets_gc(machine *m);

@@ -611,6 +611,98 @@ TEST_F(ExampleSets, AFailedLoadAfterACleaningKeepsTheExampleOfAnotherSet) {
     EXPECT_EQ(p_answer(), 3);
 }
 
+// Sets 1 and 2 over the same predicates, each with two examples: p(11) and p(12), p(21) and
+// p(22). Every order of three steps, each a use of one of the four examples, a clearing or a
+// deletion of a set, is checked against a model: p/1 answers the example that the last use
+// asked for, unless that set was cleared or deleted since (then nothing); a use answers yes
+// (its '$$use' is to run) unless that very example is installed already; each set's current
+// example is the one it last used.
+TEST_F(ExampleSets, SetsSharingPredicatesAnswerTheLastUseInEveryOrder) {
+    for (int set : {1, 2}) {
+        const std::string first = section(example_body({10 * set + 1}, 1), 1);
+        write_file(path("s" + std::to_string(set) + ".ew"), first + section(example_body({10 * set + 2}, 1), 1));
+        write_file(path("s" + std::to_string(set) + ".kbj"), "2\n0\n" + std::to_string(first.size()) + "\n");
+    }
+    struct step {
+        char kind;  // 'u' use, 'c' clear, 'd' delete
+        int set, example;
+    };
+    const std::vector<step> steps = {{'u', 1, 1}, {'u', 1, 2}, {'u', 2, 1}, {'u', 2, 2},
+                                     {'c', 1, 0}, {'c', 2, 0}, {'d', 1, 0}, {'d', 2, 0}};
+    auto answer = [&]() {
+        testing::internal::CaptureStderr();  // an undefined p/1 is reported
+        const int value = p_answer();
+        testing::internal::GetCapturedStderr();
+        return value;
+    };
+    for (const step &a : steps)
+        for (const step &b : steps)
+            for (const step &c : steps) {
+                reset_example_sets(m);
+                for (int set : {1, 2}) {
+                    const std::string base = "s" + std::to_string(set);
+                    ASSERT_EQ(load((base + ".ew").c_str(), (base + ".kbj").c_str(), make_int(set)), 1);
+                }
+                int installed = -1, installer = 0;
+                int current[3] = {0, 0, 0};
+                bool alive[3] = {false, true, true};
+                std::string order;
+                for (const step &s : {a, b, c}) {
+                    order += std::string(1, s.kind) + std::to_string(s.set) + std::to_string(s.example) + " ";
+                    if (!alive[s.set]) {
+                        testing::internal::CaptureStderr();
+                        EXPECT_EQ(s.kind == 'u' ? use(s.set, s.example) : std::to_string(op(3, s.set, var())),
+                                  s.kind == 'u' ? "fail" : "0") << order;
+                        testing::internal::GetCapturedStderr();
+                    } else if (s.kind == 'u') {
+                        const int value = 10 * s.set + s.example;
+                        const bool already = current[s.set] == s.example && installer == s.set;
+                        EXPECT_EQ(use(s.set, s.example), already ? "no" : "yes") << order;
+                        installed = value;
+                        installer = s.set;
+                        current[s.set] = s.example;
+                    } else {
+                        EXPECT_EQ(quietly(b_example_sets_3, {make_int(s.kind == 'c' ? 3 : 4), make_int(s.set), var()}), 1);
+                        alive[s.set] = s.kind == 'c';
+                        current[s.set] = 0;
+                        if (installer == s.set) installed = -1, installer = 0;
+                    }
+                    EXPECT_EQ(answer(), installed) << order;
+                    for (int set : {1, 2}) {
+                        if (alive[set]) {
+                            EXPECT_EQ(op_value(1, set), current[set]) << order << "set " << set;
+                        }
+                    }
+                }
+            }
+}
+
+// The collector moves a set's code and puts its current example back, but only where the set's
+// code was installed: what another set installed since stays.
+TEST_F(ExampleSets, CollectionKeepsTheCodeAnotherSetInstalled) {
+    write_many(path("m.ew"), path("m.kbj"), 40);
+    write_file(path("g.ew"), section(example_body({9}, 1), 1));
+    write_file(path("g.kbj"), "1\n0\n");
+    ASSERT_EQ(load("m.ew", "m.kbj", make_int(1)), 1);
+    ASSERT_EQ(call(b_load_ew_file_5, {atom(path("g.ew").c_str()), atom(path("g.kbj").c_str()), predicates(),
+                                      make_int(2), make_int(0)}), 1);
+    for (int k = 2; k <= 40; ++k) ASSERT_EQ(use(1, k), "yes");
+    for (int k = 2; k <= 30; ++k) ASSERT_EQ(op(2, 1, make_int(k)), 1);
+    ASSERT_EQ(use(1, 1), "yes");
+    ASSERT_EQ(use(2, 1), "yes");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c_example_sets_gc(m), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Example set amount gc = ", 0), 0u);
+    EXPECT_EQ(p_answer(), 9);
+    EXPECT_EQ(op_value(1, 1), 1);
+    EXPECT_EQ(use(1, 1), "yes");  // set 2's code is installed: set 1's example comes back
+    EXPECT_EQ(p_answer(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c_example_sets_gc(m), 0);  // nothing dropped since: set 1's zone stays as it is
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p_answer(), 1);
+}
+
 TEST_F(ExampleSets, CleaningKeepsCodeThatAChoicepointStillReaches) {
     write_many(path("m.ew"), path("m.kbj"), 400);
     ASSERT_EQ(load("m.ew", "m.kbj", var(), 10), 1);

@@ -151,6 +151,9 @@ TEST_F(ArffImport, FilesFromTheWild) {
         {"numeric and abbreviated real", "@relation r\n@attribute a NUMERIC\n@attribute b r\n@data\n1e3,-0.5\n",
          "[[a,2],[b,2]]", {"[1000,-0.5]"}},
         {"a relation named by nothing", "@relation\n@attribute a real\n@data\n3\n", "[[a,2]]", {"[3]"}},
+        {"tabs and runs of blanks inside quotes",
+         "@relation r\n@attribute 'a\tb' {'p\tq', \"r \t s\", 'p q'}\n@data\n'p\tq'\n\"r \t s\"\n'p q'\n",
+         "[[a\tb,1,p\tq,r \t s,p q]]", {"[p\tq]", "[r \t s]", "[p q]"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,14 +16,21 @@ namespace {
 
 constexpr double MinusLn2 = -0.6931471805599453;
 
-double log2_term(double a, double n) { return a / n * std::log(a / n) / MinusLn2; }
+// p ln p of the share p = a / n. A share too small to be represented (it underflows to 0)
+// adds 0, as a zero count does, where 0 times the logarithm of 0 would make the sum NaN.
+double share_ln_share(double a, double n) {
+    const double p = a / n;
+    return p == 0.0 ? 0.0 : p * std::log(p);
+}
+
+double log2_term(double a, double n) { return share_ln_share(a, n) / MinusLn2; }
 
 }  // namespace
 
 double entropy_bits(const double *x, int q, double total) {
     double sum = 0.0;
     for (int c = 0; c < q; ++c)
-        if (x[c] > 0.0) sum += x[c] / total * std::log(x[c] / total);
+        if (x[c] > 0.0) sum += share_ln_share(x[c], total);
     return sum / MinusLn2;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nodemetrics/heap_objects.h"
+#include "nodemetrics/nominal_heuristics.h"
 #include "terms.h"
 
 using nodemetrics::complain;
@@ -169,11 +170,6 @@ double StdNominalES::total_weight(int group) const {
 }
 
 double StdNominalES::entropy(int group) const {
-    const double w = total_weight(group);
-    double sum = 0.0;
-    for (int c = 0; c < nb_classes; ++c) {
-        const double x = count(group, c);
-        if (x > 0.0) sum += x / w * std::log(x / w);
-    }
-    return sum / -0.6931471805599453;
+    return nodemetrics::entropy_bits(&counts[static_cast<size_t>(group) * static_cast<size_t>(nb_classes)], nb_classes,
+                                     total_weight(group));
 }

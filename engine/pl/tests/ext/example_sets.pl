@@ -1,6 +1,7 @@
 % The example-set library over files it wrote itself: examples switch, '$$use' runs on each
-% fresh installation only, a dropped example is read again, and sets made in core take
-% compiled code. Bad arguments raise errors before any file is touched.
+% fresh installation only, a dropped example is read again, sets made in core take compiled
+% code, and sets over the same predicates take turns. Bad arguments raise errors before any file
+% is touched.
 
 :- dynamic used/1.
 
@@ -32,6 +33,7 @@ main :-
     ( catch(nr_of_examples(S, _), _, fail) -> writeq(still_there) ; writeq(gone) ), nl,
     in_core,
     lazy,
+    shared,
     errors.
 
 show(S, E) :-
@@ -55,6 +57,23 @@ lazy :-
     use_examples(7-Preds, lazy_file(ex)),
     show(7, 3),
     delete_example_set(7).
+
+% Two sets over the same predicates: each use_example installs what it asks for (and runs its
+% '$$use'), though the other set installed its code in between; clearing or deleting the other
+% set leaves it.
+shared :-
+    retractall(used(_)),
+    write_examples(ea, ['$$use', p(_)], [[('$$use' :- assertz(used(a1))), p(a1)], [p(a2)]]),
+    write_examples(eb, ['$$use', p(_)], [[('$$use' :- assertz(used(b1))), p(b1)], [p(b2)]]),
+    use_examples(1-['$$use', p(_)], file(ea)),
+    use_examples(2-['$$use', p(_)], file(eb)),
+    forall(member(S-E, [1-1, 2-1, 1-1]), ( use_example(S, E), p(X), writeq(S-E-X), nl )),
+    use_no_example(2), p(Y), writeq(cleared_other(Y)), nl,
+    use_example(2, 1), delete_example_set(2),
+    ( catch(p(_), _, fail) -> writeq(still_defined) ; writeq(undefined) ), nl,
+    use_example(1, 1), p(Z), writeq(again(Z)), nl,
+    findall(U, used(U), Us), writeq(used(Us)), nl,
+    delete_example_set(1).
 
 errors :-
     preds(_),

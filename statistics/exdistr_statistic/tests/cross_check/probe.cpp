@@ -1,6 +1,7 @@
 // Reads count tables and chi-square points from standard input and writes what the library
 // computes for them, for the cross-check against an independent implementation.
-//   table Q n_1 .. n_Q s_1 .. s_Q  ->  node entropy, information gain, Pearson X, p-value
+//   table Q n_1 .. n_Q s_1 .. s_Q  ->  node entropy, information gain, gain ratio, Pearson X,
+//                                      p-value
 //   chiprob X DF                   ->  upper-tail probability
 #include <cstdio>
 #include <iostream>
@@ -60,6 +61,8 @@ void table(std::istringstream &in) {
     nodemetrics_settings().heuristic_total = n;
     GainESH gain(heuristic_init());
     gain.calculate(&s, &p, 1);
+    GainRatioESH ratio(heuristic_init());
+    ratio.calculate(&s, &p, 1);
     std::vector<double> rest;
     for (int c = 0; c < q; ++c) rest.push_back(node[static_cast<size_t>(c)] - test[static_cast<size_t>(c)]);
     nodemetrics::ClassCountTable t;
@@ -71,7 +74,7 @@ void table(std::istringstream &in) {
     for (double x : test) t.w += x;
     t.r = t.n - t.w;
     const double x = t.pearson();
-    std::printf("%.17g %.17g %.17g %.17g\n", p.entropy(0), gain.value, x, nodemetrics::chiprob(x, q - 1));
+    std::printf("%.17g %.17g %.17g %.17g %.17g\n", p.entropy(0), gain.value, ratio.value, x, nodemetrics::chiprob(x, q - 1));
     target->release();
 }
 
