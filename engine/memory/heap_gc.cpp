@@ -525,8 +525,12 @@ int64_t kept_heap_reserve(int64_t total) {
 
 }  // namespace
 
+term_cell *heap_limit_of(const machine *m) {
+    return m->heap_end - HEAP_MARGIN_CELLS - kept_heap_reserve(m->heap_end - m->heap_start);
+}
+
 void set_heap_limit(machine *m) {
-    m->heap_limit = m->heap_end - HEAP_MARGIN_CELLS - kept_heap_reserve(m->heap_end - m->heap_start);
+    m->heap_limit = heap_limit_of(m);
     if (m->live_heap_limit != nullptr) m->live_heap_limit = m->heap_limit;
 }
 

@@ -18,6 +18,8 @@ void heap_overflow(machine *m, int live_registers, int cells);
 // Sets the heap limit (and the live one, unless an event waits): the margin below the heap's
 // end, and under a heap bound the reserve for the heap's resource error as well.
 void set_heap_limit(machine *m);
+// The heap limit set_heap_limit gives m.
+term_cell *heap_limit_of(const machine *m);
 
 extern "C" {
 
