@@ -7,6 +7,7 @@
 namespace {
 
 builtin_function builtin_functions[LAST_BUILTIN_OPCODE - FIRST_BUILTIN_OPCODE + 1];
+builtin_raise raised = builtin_raise::none;
 
 } // namespace
 
@@ -19,4 +20,27 @@ bool register_builtin_function(int opcode, builtin_function function)
 builtin_function builtin_function_of(int opcode)
 {
     return builtin_functions[opcode - FIRST_BUILTIN_OPCODE];
+}
+
+void raise_from_builtin(machine *m, builtin_raise what)
+{
+    raised = what;
+    m->live_heap_limit = nullptr;
+}
+
+bool builtin_raise_pending() { return raised != builtin_raise::none; }
+
+builtin_raise take_builtin_raise()
+{
+    const builtin_raise what = raised;
+    raised = builtin_raise::none;
+    return what;
+}
+
+bool atom_length_allowed(machine *m, size_t length)
+{
+    if (length <= MAX_ATOM_LENGTH)
+        return true;
+    raise_from_builtin(m, builtin_raise::max_atom_length);
+    return false;
 }

@@ -15,7 +15,8 @@
     X(nil, "[]") \
     X(curly_braces, "{}") \
     X(end_of_file, "end_of_file") \
-    X(gen_cp, "$$gen_cp")
+    X(gen_cp, "$$gen_cp") \
+    X(max_atom_length, "max_atom_length")
 
 #define ENGINE_INTERNED_FUNCTORS(X) \
     X(deal_with_cut_1, "$deal_with_cut", 1) \
@@ -30,6 +31,7 @@
     X(throw_1, "throw", 1) \
     X(error_2, "error", 2) \
     X(resource_error_1, "resource_error", 1) \
+    X(representation_error_1, "representation_error", 1) \
     X(undefined_procedure_2, "$undefined_procedure", 2) \
     X(less_2, "<", 2) \
     X(less_or_equal_2, "=<", 2) \

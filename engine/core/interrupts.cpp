@@ -2,6 +2,7 @@
 // running machine, so that the emulator acts on it at its next heap test.
 #include "logicore/utilities.h"
 #include "logicore/stacks.h"
+#include "core/builtins.h"
 
 #include <cstddef>
 #include <vector>
@@ -100,4 +101,5 @@ void reset_core_state() {
     watched_choicepoint_count = 0;
     cut_cleanup_flag = 0;
     reset_exhaustion_state();
+    take_builtin_raise();
 }

@@ -164,29 +164,54 @@ inline bool heap_short(const machine &w, uintptr_t limit, int cells)
     return reinterpret_cast<uintptr_t>(w.H) + 4u * static_cast<uint32_t>(cells) > limit;
 }
 
+// An error raised by an area that ran out or by a built-in, not yet thrown.
+inline bool error_waits() { return exhaustion_pending() || builtin_raise_pending(); }
+
 // Keeps an event that is still waiting visible to the next heap test.
 inline void keep_pending_event(machine &w)
 {
-    if (sigint_flag || cut_cleanup_flag || w.woken_count != 0 || exhaustion_pending())
+    if (sigint_flag || cut_cleanup_flag || w.woken_count != 0 || error_waits())
         w.live_heap_limit = nullptr;
 }
+
+// After an instruction that may run out of an area or raise an error of a built-in: true when
+// an error waits, which the instruction then throws at once (raising it cleared the live limit).
+inline bool error_raised_here(const machine &w) { return w.live_heap_limit == nullptr && error_waits(); }
 
 inline bool heap_trapped(const machine &w)
 {
     return reinterpret_cast<uintptr_t>(w.H) > reinterpret_cast<uintptr_t>(w.live_heap_limit);
 }
 
-// error(resource_error(Area), _) on the heap, for an area that ran out.
-term_cell build_resource_error(machine &w, int32_t area)
+// error(Formal(Culprit), _) on the heap (5 cells, in the margin above the limit).
+term_cell build_error(machine &w, interned_functor_id formal, term_cell culprit)
 {
     term_cell *cells = w.H;
-    cells[0] = make_functor_header(interned_functor(interned_functor_id::resource_error_1), 1);
-    cells[1] = checked_atom_cell(atom_lookup(0, exhaustible_area_name(static_cast<exhaustible_area>(area))));
+    cells[0] = make_functor_header(interned_functor(formal), 1);
+    cells[1] = culprit;
     cells[2] = make_functor_header(interned_functor(interned_functor_id::error_2), 2);
     cells[3] = make_ref(cells);
     make_unbound(&cells[4]);
     w.H += 5;
     return make_ref(&cells[2]);
+}
+
+// The ball of the error that waits, which is then no longer pending: an area's
+// resource_error(Area) first, else the built-in's error. The live limit is restored.
+term_cell take_waiting_error(machine &w)
+{
+    w.live_heap_limit = w.heap_limit;
+    term_cell ball;
+    if (exhaustion_pending()) {
+        const auto area = static_cast<exhaustible_area>(take_pending_exhaustion());
+        ball = build_error(w, interned_functor_id::resource_error_1,
+                           checked_atom_cell(atom_lookup(0, exhaustible_area_name(area))));
+    } else {
+        take_builtin_raise();  // max_atom_length, the only one
+        ball = build_error(w, interned_functor_id::representation_error_1,
+                           interned_atom_cell(interned_atom_id::max_atom_length));
+    }
+    return ball;
 }
 
 // A heap test trapped: a real shortage is collected until the test passes; an event restores
@@ -200,8 +225,8 @@ int32_t handle_trap(machine &w, int live, int32_t goal, uint32_t *handler_cp)
             continue;
         }
         w.live_heap_limit = w.heap_limit;
-        if (exhaustion_pending()) {
-            w.A[1] = build_resource_error(w, take_pending_exhaustion());
+        if (error_waits()) {
+            w.A[1] = take_waiting_error(w);
             w.CP = handler_cp;
             return interned_functor(interned_functor_id::throw_1);
         }
@@ -451,6 +476,13 @@ extern "C" int execute_machine(machine *m, int init)
     int handler_op = -1;
 #endif
 #define FAIL() goto fail
+// After a call that may run out of an area or raise a built-in's error: the error is thrown now,
+// inside the innermost catch/3 that the instruction runs under, whatever the call returned.
+#define THROW_IF_RAISED()                   \
+    do {                                    \
+        if (error_raised_here(w))           \
+            goto raise_waiting_error;       \
+    } while (0)
 #define JUMP(address)                        \
     do {                                     \
         uint32_t target_ = (address);        \
@@ -486,6 +518,13 @@ fail:
     }
     P = AT(w.B[CHP_ALTERNATIVE]);
     DISPATCH();
+
+// The error an instruction raised: throw/1 is entered with CP as it is (as for the error call
+// of a built-in); the unwinding never comes back to the clause.
+raise_waiting_error:
+    w.A[1] = take_waiting_error(w);
+    goal_functor = interned_functor(interned_functor_id::throw_1);
+    goto enter_predicate;
 
 undefined_predicate: {
     const int32_t handler = undefined_handler(goal_functor);
@@ -532,6 +571,7 @@ end_of_run:
 #undef NEXT
 #undef INSTR
 #undef FAIL
+#undef THROW_IF_RAISED
 #undef JUMP
 #undef BYTE
 #undef HALF

@@ -528,8 +528,12 @@ int64_t kept_heap_reserve(int64_t total) {
 
 }  // namespace
 
+term_cell *heap_limit_of(const machine *m) {
+    return m->heap_end - HEAP_MARGIN_CELLS - kept_heap_reserve(m->heap_end - m->heap_start);
+}
+
 void set_heap_limit(machine *m) {
-    m->heap_limit = m->heap_end - HEAP_MARGIN_CELLS - kept_heap_reserve(m->heap_end - m->heap_start);
+    m->heap_limit = heap_limit_of(m);
     if (m->live_heap_limit != nullptr) m->live_heap_limit = m->heap_limit;
 }
 
@@ -899,15 +903,15 @@ void heap_overflow(machine *m, int live_registers, int cells) {
 }
 
 int heap_ensure_free(machine *m, int live_registers, int64_t cells) {
-    FILE *out = m->error_stream != nullptr ? m->error_stream : stderr;
     if (cells < 0 || cells > MAX_HEAP_REQUEST || live_registers < 0 || live_registers > MAX_ARGUMENT_REGISTER) {
+        FILE *out = m->error_stream != nullptr ? m->error_stream : stderr;
         std::fprintf(out, "heap request of %lld cells refused\n", static_cast<long long>(cells));
+        raise_refusal(m, AREA_MEMORY);
         return 0;
     }
     if (m->H + cells <= m->heap_limit) return 1;
     if (!heap_collection(m, live_registers, cells).run(on_no_memory::refuse) || m->H + cells > m->heap_limit) {
-        raise_exhaustion(m, AREA_MEMORY);
-        std::fprintf(out, "not enough memory for %lld more heap cells\n", static_cast<long long>(cells));
+        raise_refusal(m, AREA_MEMORY);
         return 0;
     }
     return 1;

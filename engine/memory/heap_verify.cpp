@@ -60,7 +60,7 @@ private:
 void heap_checker::check_bounds() {
     if (m_->heap_start > m_->H || m_->H > m_->heap_end) fault("H outside the heap", top_);
     if (m_->HB < m_->heap_start || m_->HB > m_->H) fault("HB outside [heap start, H]", addr_to_word(m_->HB));
-    if (m_->heap_limit != m_->heap_end - HEAP_MARGIN_CELLS) fault("heap limit moved", addr_to_word(m_->heap_limit));
+    if (m_->heap_limit != heap_limit_of(m_)) fault("heap limit moved", addr_to_word(m_->heap_limit));
     if (m_->heap_floor != nullptr && (m_->heap_floor < m_->heap_start || m_->heap_floor > m_->H))
         fault("heap floor outside [heap start, H]", addr_to_word(m_->heap_floor));
 }

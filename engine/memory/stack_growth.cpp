@@ -147,6 +147,12 @@ void raise_exhaustion(machine *m, exhaustible_area area) {
     m->live_heap_limit = nullptr;
 }
 
+void raise_refusal(machine *m, exhaustible_area area) {
+    exhaustion.exhausted[area] = true;
+    if (exhaustion.pending < 0) exhaustion.pending = area;
+    m->live_heap_limit = nullptr;
+}
+
 bool exhaustion_pending() { return exhaustion.pending >= 0; }
 
 int32_t take_pending_exhaustion() {

@@ -8,13 +8,16 @@
 %
 % Clause 1 saves the entry barrier (A4) and the barrier of its own choicepoint, marks the scope
 % (the marker is the continuation of the call two instructions on), runs the goal, and drops
-% its choicepoint when the goal left none. Clause 2 is reached by a throw, which cuts back to
+% its choicepoint when the goal left none. The heap test of the dummy call right after the goal
+% delivers, inside this catch, an event that the goal's last instructions raised and that still
+% waits: an area that ran out, woken goals. Clause 2 is reached by a throw, which cuts back to
 % this choicepoint and fails into it, or by the goal running out of solutions.
 '$asm'(catch(_, _, _), [
     gettbreg(4), try_me_else(4, 1),
     allocate(4), getpvar(2, 4), getpbreg(3),
     builtin_dollar_dollar_set_scope_marker_0, movreg(1, 1),
     call(call/1), active_yvar([0-3]),
+    dummy_call(true/0), active_yvar([0-3]),
     gettbreg(1), putpval(3, 2), test_term_equal(1, 2, 2),
     putpbreg(2),
     label(2), dealloc_proceed,

@@ -26,7 +26,8 @@ term_cell push_float(machine *m, double value);
 // True when cells more cells fit below the heap limit, after a heap collection when one is
 // available; the registers named by the first arity operands are kept by the collection, which
 // may move the heap: what was dereferenced before has to be dereferenced again. When no room can
-// be had, writes a message naming who asked and returns false.
+// be had, returns false with the heap's error raised (the emulator throws it as the built-in
+// returns); with --noise, a message names who asked.
 bool heap_room(machine *m, int arity, int64_t cells, const char *who);
 // The highest register number among the first arity operands of the instruction at saved P.
 int live_registers(machine *m, int arity);

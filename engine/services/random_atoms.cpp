@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
 #include <cstring>
 
+#include "core/builtins.h"
 #include "services/builtin_args.h"
 #include "services/operators.h"
 
@@ -24,20 +26,22 @@ bool same_number(term_cell d, bool integer, int32_t i, double f) {
 bool is_number_term(term_cell d) { return is_int(d) || is_float_term(d); }
 double number_value(term_cell d) { return is_int(d) ? int_value(d) : float_at(cell_ptr(d)); }
 
-// The text of an atom, a small integer ("%ld") or a float ("%1.15g"); false for anything else.
-bool atomic_text(term_cell d, std::string *text) {
+// The text of an atom (its name, not copied), a small integer ("%ld") or a float ("%1.15g",
+// written into number); false for anything else.
+bool atomic_text(term_cell d, std::string *number, std::string_view *text) {
     char buffer[64];
     if (is_atom(d)) {
         *text = atom_cell_name(d);
-    } else if (is_int(d)) {
-        std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(int_value(d)));
-        *text = buffer;
-    } else if (is_float_term(d)) {
-        std::snprintf(buffer, sizeof buffer, "%1.15g", float_at(cell_ptr(d)));
-        *text = buffer;
-    } else {
-        return false;
+        return true;
     }
+    if (is_int(d))
+        std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(int_value(d)));
+    else if (is_float_term(d))
+        std::snprintf(buffer, sizeof buffer, "%1.15g", float_at(cell_ptr(d)));
+    else
+        return false;
+    *number = buffer;
+    *text = *number;
     return true;
 }
 
@@ -198,12 +202,13 @@ int b_name_2(machine *m) {
             if (int_value(c) < 1 || int_value(c) > 255) return -1;
             text.push_back(static_cast<char>(int_value(c)));
         }
-        if (list != nil_atom) return 0;
+        if (list != nil_atom || !atom_length_allowed(m, text.size())) return 0;
         bind_variable(m, cell_ptr(x), atom_cell(0, text.c_str()));
         return 1;
     }
-    std::string text;
-    if (!atomic_text(x, &text)) return 0;
+    std::string number;
+    std::string_view text;
+    if (!atomic_text(x, &number, &text)) return 0;
     if (!heap_room(m, 2, 2 * static_cast<int64_t>(text.size()), "name/2")) return 0;
     term_cell list = nil_atom;
     for (auto c = text.rbegin(); c != text.rend(); ++c) {
@@ -222,12 +227,17 @@ int b_atom_concat_ggf_3(machine *m) {
         std::fputs("First two args of atom_concat_ggf/3 must be ground\n", stdout);
         return 0;
     }
-    std::string left, right;
-    if (!atomic_text(a, &left) || !atomic_text(b, &right)) {
+    std::string left_number, right_number;
+    std::string_view left, right;
+    if (!atomic_text(a, &left_number, &left) || !atomic_text(b, &right_number, &right)) {
         std::fputs("Invalid call to atom_concat_ggf/3\n", stderr);
         return 0;
     }
-    return bind_or_unify(m, builtin_arg(m, 3), atom_cell(0, (left + right).c_str()));
+    if (!atom_length_allowed(m, left.size() + right.size())) return 0;
+    std::string joined;
+    joined.reserve(left.size() + right.size());
+    joined.append(left).append(right);
+    return bind_or_unify(m, builtin_arg(m, 3), atom_cell(0, joined.c_str()));
 }
 
 int b_add_module_3(machine *m) {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/builtins.h"
 #include "core/interned_symbols.h"
 #include "logicore/heap_gc.h"
 #include "logicore/symbols.h"
@@ -592,7 +593,8 @@ void finish_read(stream_slot& slot) {
 
 term_cell nil_atom_cell() { return interned_atom_cell(interned_atom_id::nil); }
 
-term_cell make_atom_term(const char* text, machine*) {
+term_cell make_atom_term(const char* text, machine* m) {
+    if (m != nullptr && !atom_length_allowed(m, std::strlen(text))) return nil_atom_cell();
     const char* marker = std::strstr(text, "__M_");
     if (marker != nullptr && marker != text && marker[4] != 0) {
         const std::string name(text, marker);

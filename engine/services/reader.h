@@ -19,6 +19,8 @@ void reset_reader_state();
 
 // Term builders: they write at the heap top and advance it (push_float is with the built-ins'
 // helpers).
+// make_atom_term: a text longer than an atom can be gives [] and, given the machine, raises
+// representation_error(max_atom_length) for the built-in that made it.
 term_cell make_atom_term(const char* text, machine* m = nullptr);
 term_cell make_int_term(int32_t value);
 term_cell push_list_cell(machine* m, term_cell head, term_cell tail);

@@ -21,6 +21,7 @@
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
+#include "services/builtin_args.h"
 #include "services/reader.h"
 #include "services/stream_properties.h"
 #include "services/stream_slots.h"
@@ -563,13 +564,13 @@ int b_atom_chars_2(machine* m) {
     if (!is_atom(a)) return 0;
     const char* name = atom_cell_name(a);
     const size_t length = std::strlen(name);
-    if (static_cast<size_t>(m->heap_end - m->H) < 2 * length) return 0;
+    if (!heap_room(m, 2, 2 * static_cast<int64_t>(length), "atom_chars/2")) return 0;
     term_cell list = nil_atom_cell();
     for (size_t i = length; i-- > 0;) {
         const char one[2] = {name[i], 0};
         list = push_list_cell(m, checked_atom_cell(atom_lookup(0, one)), list);
     }
-    return bind(m, chars, list);
+    return bind(m, arg(m, 2), list);
 }
 
 // --- files ---------------------------------------------------------------------------------------

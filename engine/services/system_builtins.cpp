@@ -370,13 +370,25 @@ int b_dollar_dollar_set_scope_marker_0(machine *, uint32_t *next_instruction) {
     return 1;
 }
 
+namespace {
+
+constexpr int DUMMY_CALL_WORDS = 3;
+
+// A continuation inside catch/3's scope: that of the call of its goal (the marker), or that of
+// the dummy call right after it, whose heap test delivers what the goal left waiting.
+bool in_catch_scope(const uint32_t *cp) {
+    return cp == state.scope_marker || cp == state.scope_marker + DUMMY_CALL_WORDS;
+}
+
+}  // namespace
+
 int b_dollar_dollar_unwind_stack_0(machine *m) {
     uint32_t *scope = nullptr;
-    if (m->CP == state.scope_marker) {
+    if (in_catch_scope(m->CP)) {
         scope = m->E;
     } else {
         for (uint32_t *e = m->E; e >= m->local_start && e < m->local_end; e = frame_ptr(e, ENV_PREVIOUS_E)) {
-            if (frame_ptr(e, ENV_CP) == state.scope_marker) {
+            if (in_catch_scope(frame_ptr(e, ENV_CP))) {
                 scope = frame_ptr(e, ENV_PREVIOUS_E);
                 break;
             }

@@ -26,7 +26,8 @@ int b_set_prompt_1(machine *m);
 
 // info_cp/1: prints the predicates that left the choicepoints above the one at choicepoint.
 int b_info_cp_1(machine *m, uint32_t *choicepoint);
-// $$set_scope_marker/0: the marker is the continuation of the call after the next instruction.
+// $$set_scope_marker/0: the marker is the continuation of the call after the next instruction
+// (catch/3's goal); the dummy call that follows that call is inside the scope too.
 int b_dollar_dollar_set_scope_marker_0(machine *m, uint32_t *next_instruction);
 // $$unwind_stack/0: cuts away the choicepoints created inside the scope; the caller then fails.
 int b_dollar_dollar_unwind_stack_0(machine *m);

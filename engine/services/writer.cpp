@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 
 #include <vector>
 
 #include "code/printer.h"
+#include "core/builtins.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
@@ -44,14 +46,16 @@ struct write_task {
 
 class term_writer {
 public:
-    term_writer(stream_slot* slot, std::string* text, const machine* m)
-        : slot_(slot), text_(text), machine_(m) {}
+    // Text written into a string stops once it is longer than text_limit.
+    term_writer(stream_slot* slot, std::string* text, const machine* m, size_t text_limit = SIZE_MAX)
+        : slot_(slot), text_(text), text_limit_(text_limit), machine_(m) {}
 
     void write(term_cell term, int flags, int max, int mode, int depth);
 
 private:
     stream_slot* slot_;
     std::string* text_;
+    size_t text_limit_;
     const machine* machine_;
     int class_ = punctuation;
     bool in_attribute_ = false;
@@ -585,7 +589,7 @@ void term_writer::write(term_cell term, int flags, int max, int mode, int depth)
     if (cyclic_ && (depth_limit_ < 0 || depth_limit_ > cyclic_depth_limit)) depth_limit_ = cyclic_depth_limit;
     tasks_.clear();
     push_term(term, flags, max, mode, depth);
-    while (!tasks_.empty()) {
+    while (!tasks_.empty() && !(text_ && text_->size() > text_limit_)) {
         const write_task task = tasks_.back();
         tasks_.pop_back();
         run(task);
@@ -652,8 +656,9 @@ void write_term_to_string(std::string& out, term_cell term, int flags, const mac
 
 term_cell write_term_to_stream(stream_slot& slot, term_cell term, int flags, machine* m) {
     if (flags & write_flag::into_atom) {
+        // A text longer than any atom is refused: writing stops soon after it gets there.
         std::string text;
-        write_term_to_string(text, term, flags, m);
+        term_writer(nullptr, &text, m, MAX_ATOM_LENGTH).write(term, flags, 1201, argument_mode, 0);
         return make_atom_term(text.c_str(), m);
     }
     term_writer writer(&slot, nullptr, m);

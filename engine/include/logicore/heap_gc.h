@@ -18,14 +18,19 @@ void heap_overflow(machine *m, int live_registers, int cells);
 // Sets the heap limit (and the live one, unless an event waits): the margin below the heap's
 // end, and under a heap bound the reserve for the heap's resource error as well.
 void set_heap_limit(machine *m);
+// The heap limit set_heap_limit gives m.
+term_cell *heap_limit_of(const machine *m);
 
 extern "C" {
 
 // For native code that is about to build cells cells on the heap: returns 1 when that many
 // cells are free above H, collecting or enlarging the heap when needed (A1 .. A(live_registers),
-// the term references and the symbol slots are kept and rewritten). Returns 0 after a message
-// on the machine's error stream when the request is impossible (negative or larger than any
-// heap) or no memory is left; the machine is then unchanged apart from a cleaned trail.
+// the term references and the symbol slots are kept and rewritten). Returns 0 when the room
+// cannot be had, with the heap's resource_error(memory) raised (the emulator throws it when the
+// built-in or foreign predicate returns): when no memory is left, and when the request is
+// impossible (negative or larger than any heap, which also writes a message on the machine's
+// error stream); the machine is then unchanged apart from a cleaned trail. A collection whose
+// live cells reach into the heap's reserve raises the error too, and returns 1.
 int heap_ensure_free(machine *m, int live_registers, int64_t cells);
 
 }  // extern "C"

@@ -25,6 +25,9 @@ const char *exhaustible_area_name(exhaustible_area area);
 // Marks the area exhausted and the error pending (clears the live heap limit of m so that the
 // next heap test traps). An area already exhausted and not yet unwound past raises nothing.
 void raise_exhaustion(machine *m, exhaustible_area area);
+// A request the area refuses (nothing grows): its error is raised even while the area is
+// exhausted and not yet unwound past, so that the refusal never passes silently.
+void raise_refusal(machine *m, exhaustible_area area);
 bool area_exhausted(exhaustible_area area);
 // True while a raised error waits for its heap test.
 bool exhaustion_pending();

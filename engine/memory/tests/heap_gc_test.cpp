@@ -314,11 +314,17 @@ TEST_F(HeapCollection, EnsureFreeKeepsTermReferencesAndSymbolSlots) {
     EXPECT_EQ(heap_verify(m, 0), "");
     EXPECT_EQ(m->H - m->heap_start, 9);  // the garbage is gone
 
+    // A request no heap can meet raises the heap's error each time, even while the heap's
+    // error is raised and not yet unwound past.
     testing::internal::CaptureStderr();
     EXPECT_EQ(heap_ensure_free(m, 0, -1), 0);
+    EXPECT_EQ(take_pending_exhaustion(), AREA_MEMORY);
+    EXPECT_EQ(m->live_heap_limit, nullptr);
     EXPECT_EQ(heap_ensure_free(m, 0, int64_t{1} << 40), 0);
+    EXPECT_EQ(take_pending_exhaustion(), AREA_MEMORY);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "heap request of -1 cells refused\nheap request of 1099511627776 cells refused\n");
+    reset_exhaustion_state();
 }
 
 // --- randomised: terms reachable from every kind of root -----------------------------------------

@@ -276,12 +276,11 @@ TEST_F(reader_writer_test, ReaderStopsAtTheHeapEndWhenNoLargerHeapCanBeHad) {
     testing::internal::CaptureStderr();
     const term_cell t = read_term_from_slot(m->slots[number], m);
     const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
     for (void* block : taken) arena_free(block);
     EXPECT_EQ(t, 0u);
     EXPECT_NE(out.find("Term too large for the heap"), std::string::npos) << out;
-    EXPECT_NE(err.find("not enough memory"), std::string::npos) << err;
-    // The refusal raises the heap's resource error at the next heap test.
+    // The refusal raises the heap's resource error, thrown as the read built-in returns.
     EXPECT_TRUE(area_exhausted(AREA_MEMORY));
     EXPECT_EQ(take_pending_exhaustion(), AREA_MEMORY);
     reset_exhaustion_state();
