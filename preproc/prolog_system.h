@@ -67,4 +67,6 @@ public:
 
 private:
     void writeTerm(PTerm* term, int maxPriority, int strict);
+    std::string termText(PTerm* term, int maxPriority, int strict);
+    void writeClauseEnd(const std::string& written);
 };

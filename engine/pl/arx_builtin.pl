@@ -10,19 +10,6 @@
 % Control constructs, for goals run through call/1. Their barrier is the choicepoint at the
 % meta-call, so a cut inside cuts no further than the call.
 
-% The soft cut is an operator of the language beside those of the engine's own table.
-:- op(1050, xfy, '*->').
-% Prefix minus and plus bind as the standard says (fy 200, so that - - a and - (1) ^ 2 read);
-% the infix forms are declared again, since a new prefix type replaces the name's other one.
-:- op(200, fy, -).
-:- op(200, fy, +).
-:- op(500, yfx, -).
-:- op(500, yfx, +).
-% Declarations of a source, as the standard writes them.
-:- op(1150, fx, multifile).
-:- op(1150, fx, discontiguous).
-:- op(1150, fx, initialization).
-
 ','(A, B) :-
     (   '$plain_body'((A, B)), '$defined'(qmc(_)) -> qmc((A, B))
     ;   '$get_cut'(C), '$callable_body'((A, B)), '$call'((A, B), C)
@@ -1336,9 +1323,6 @@ X =\= Y :- '$arith_constants'(X, X1), '$arith_constants'(Y, Y1), X1 =\= Y1.
 % their arguments (the compiler sends an expression that holds one to is/2 and the comparisons
 % above). The engine's integers are its own (they wrap past 28 bits), so the results that
 % must be integers are made of its operations.
-:- op(400, yfx, div).
-:- op(500, yfx, xor).
-
 '$image_evaluable'(float, 1). '$image_evaluable'(floor, 1). '$image_evaluable'(truncate, 1).
 '$image_evaluable'(sign, 1). '$image_evaluable'(rem, 2). '$image_evaluable'(div, 2).
 '$image_evaluable'(xor, 2). '$image_evaluable'(^, 2). '$image_evaluable'(float_integer_part, 1).

@@ -338,8 +338,9 @@ TEST_F(reader_writer_test, OperatorChangesAreSeenByReaderAndWriter) {
     EXPECT_EQ(reread("a === b."), "a===b");
     ASSERT_EQ(add_operator(200, op_type::xfy, "likes"), 1);
     EXPECT_EQ(reread("likes(a, likes(b, c))."), "a likes b likes c");
-    ASSERT_EQ(add_operator(200, op_type::fy, "-"), 1);
-    EXPECT_EQ(reread("- - a."), "- -a");
+    // A prefix type the name does not hold replaces its types, the infix one included.
+    ASSERT_EQ(add_operator(200, op_type::fx, "-"), 1);
+    EXPECT_EQ(reread("- a."), "-a");
     EXPECT_EQ(reread("a - b."), "<error>");
 }
 
