@@ -266,7 +266,9 @@ void Tokenizer::read_escape(char quote) {
             return;
         }
     }
-    throw make_error("invalid escape sequence '" + text_.substr(start) + "'");
+    std::string shown;
+    for (char d : text_.substr(start)) shown += d == '\n' ? "\\n" : d == '\t' ? "\\t" : std::string(1, d);
+    throw make_error("invalid escape sequence '" + shown + "'");
 }
 
 // A number as logic programs write it: digits with an optional fraction and exponent, 0x, 0o
