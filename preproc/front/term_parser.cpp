@@ -249,6 +249,7 @@ bool PTermParser::readSymbolName(ParseItem& item) {
     tokenizer_.read_token();
     const TokenRecord next = tokenizer_.current_record();
     if (next.text == "(" && !next.layout) {
+        const Nesting nesting(*this);
         item.operand = readCompound(name, run.front().position);
         return true;
     }
@@ -296,6 +297,7 @@ bool PTermParser::readPrefixOperator(ParseItem& item) {
     }
     if (next.text == "(" && !next.layout) {
         // The engine has no operator of the translator's own: there it is a plain call.
+        const Nesting nesting(*this);
         item.operand = def->translatorOwn() ? readCompound(name, position) : readOperatorCall(name, position);
         // Brackets that hold one operand above priority 999 start the operand of the operator.
         if (!item.operand) item.op = def;
@@ -317,7 +319,7 @@ bool PTermParser::readPrefixOperator(ParseItem& item) {
         item.operand = nameTerm(name, position);
         return true;
     }
-    if (!readInfixCall(item, def, nameTerm(name, position))) item.op = def;
+    if (!readInfixCall(item, def, name, position)) item.op = def;
     return true;
 }
 
@@ -325,7 +327,8 @@ bool PTermParser::readPrefixOperator(ParseItem& item) {
 // brackets hold arguments, and the call is the prefix operator's operand; or they hold one
 // operand above priority 999, "- =:=(a -> b)": then the prefix operator is an atom, the left
 // operand of the infix operator, and the bracketed term its right operand.
-bool PTermParser::readInfixCall(ParseItem& item, const OperatorDef* prefix, const PTermPtr& prefixAtom) {
+bool PTermParser::readInfixCall(ParseItem& item, const OperatorDef* prefix, const std::string& prefixName,
+                                const SourcePosition& prefixPosition) {
     NameUse use = NameUse::asOperator;
     const OperatorDef* infix = peekOperator(trieInfix, use);
     if (!infix || use != NameUse::asCall) return false;
@@ -335,12 +338,13 @@ bool PTermParser::readInfixCall(ParseItem& item, const OperatorDef* prefix, cons
     const std::string name = tokenizer_.token();
     const SourcePosition position = tokenizer_.token_position();
     tokenizer_.expect("(");
+    const Nesting nesting(*this);
     PTermPtr call = readOperatorCall(name, position);
     if (call) {
         item.op = prefix;
         pendingOperand_ = call;
     } else {
-        item.operand = prefixAtom;
+        item.operand = nameTerm(prefixName, prefixPosition);
         item.op = infix;
     }
     return true;
@@ -454,13 +458,15 @@ bool PTermParser::atTerminator(ParseItem& item) {
 
 // ---- primary terms ----
 
+PTermParser::Nesting::Nesting(PTermParser& parser) : depth(parser.depth_) {
+    if (depth >= maxNesting) throw parser.makeError("term nested too deeply");
+    ++depth;
+}
+
+PTermParser::Nesting::~Nesting() { --depth; }
+
 PTermPtr PTermParser::parse() {
-    struct Nesting {
-        explicit Nesting(int& depth) : depth(++depth) {}
-        ~Nesting() { --depth; }
-        int& depth;
-    } nesting(depth_);
-    if (depth_ > maxNesting) throw makeError("term nested too deeply");
+    const Nesting nesting(*this);
     {
         // Names of several tokens arrive as one here; the trie is let go also when the text
         // ends, for the tokenizer reads on (the next source of a session).
@@ -669,7 +675,6 @@ PTermPtr PTermParser::makeIfThenElse(const PTermPtr& condition, const PTermPtr& 
     choice->setParentheses();
     return choice;
 }
-
 
 PTermOp* PTermParser::lastConjunction(const PTermPtr& term) {
     PTermOp* last = nullptr;

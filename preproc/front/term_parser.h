@@ -94,6 +94,13 @@ public:
     Tokenizer& tokenizer() const { return tokenizer_; }
 
 private:
+    // One level of brackets while it lives; deeper than maxNesting is an error, not a crash.
+    struct Nesting {
+        explicit Nesting(PTermParser& parser);
+        ~Nesting();
+        int& depth;
+    };
+
     PTermPtr parseTerminated(const std::string& terminators, int& index);
     void readItem(ParseItem& item);
     void readOperator(ParseItem& item);
@@ -104,7 +111,8 @@ private:
     bool readNegativeNumber(ParseItem& item);
     bool readPrefixOperator(ParseItem& item);
     bool endsOperand(const std::string& terminators);
-    bool readInfixCall(ParseItem& item, const OperatorDef* prefix, const PTermPtr& prefixAtom);
+    bool readInfixCall(ParseItem& item, const OperatorDef* prefix, const std::string& prefixName,
+                       const SourcePosition& prefixPosition);
     enum class NameUse { asOperator, asCall, asAtom };
     const OperatorDef* peekOperator(int trie, NameUse& use);
     const OperatorDef* readOperatorName(int trie);

@@ -282,6 +282,11 @@ TEST_F(TermParserTest, DeepNestingIsAnErrorNotACrash) {
     EXPECT_EQ(errorOf(deep), "term nested too deeply at 1:1004, while reading 'test.pl'");
     std::string fine = "X = " + std::string(500, '(') + "a" + std::string(500, ')') + ".";
     EXPECT_EQ(parse(fine)->toString(), "X = (a)");
+    // Operators written as calls nest as deeply as brackets.
+    std::string calls;
+    for (int i = 0; i < 5000; ++i) calls += i % 3 == 0 ? "-(" : i % 3 == 1 ? "new(" : "+++(";
+    EXPECT_EQ(errorOf("X = " + calls + "a" + std::string(5000, ')') + "."),
+              "term nested too deeply at 1:3339, while reading 'test.pl'");
 }
 
 TEST_F(TermParserTest, FullStopFollowedDirectlyByTokenIsTheDotOperator) {
