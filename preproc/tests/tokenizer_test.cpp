@@ -96,49 +96,30 @@ TEST(Tokenizer, ReadsLogicLiteralsAsWritten) {
     EXPECT_TRUE(reader.layout());
 }
 
-TEST(Tokenizer, RefusesBrokenLogicLiterals) {
-    struct Case { const char* input; const char* message; };
-    const Case cases[] = {
-        {"x '\\z'", "invalid escape sequence '\\z'"},
-        {"x '\\x41'", "invalid escape sequence '\\x41''"},
-        {"x '\\08\\'", "invalid escape sequence '\\08'"},
-        {"x '\\0\\'", "character code 0 in a quoted name"},
-        {"x '\\x100\\'", "character code 0 in a quoted name"},
-        {"x 0''a", "a quote as a character code is written 0'''"},
-        {"x 0'\\\n", "invalid escape sequence '\\\\n'"},
-        {"x 0'", "unexpected end of file"},
-        {"x 'abc\\", "unterminated string constant"},
-    };
-    auto syntax = logicSyntax();
-    syntax->enable_logic_literals();
-    for (const auto& c : cases) {
-        StringTokenizer reader(c.input, syntax.get());
-        try {
-            tokensOf(reader);
-            ADD_FAILURE() << "no error for " << c.input;
-        } catch (const ParserError& e) {
-            EXPECT_EQ(e.message(), c.message) << c.input;
-            std::ostringstream where;
-            where << e.position();
-            EXPECT_EQ(where.str(), "1:2") << c.input;
-        }
-    }
-    // A string may hold code 0.
-    StringTokenizer reader("\"\\0\\\"", syntax.get());
-    EXPECT_EQ(tokensOf(reader), Tokens{"\"\\0\\\""});
-}
-
+// Errors of both readings of quoted texts and numbers: as words and quotes (the C++ and ARFF
+// readers) and as logic programs write them.
 TEST(Tokenizer, ErrorsCarryMessageAndPosition) {
-    struct Case { const char* input; const char* message; const char* where; };
+    struct Case { const char* input; const char* message; const char* where; bool literals; };
     const Case cases[] = {
-        {"x 'abc", "unterminated string constant", "1:2"},
-        {"\"abc", "unterminated string constant", "1:0"},
-        {"y 3.4x", "illegal token_character 'x' while reading number", "1:2"},
-        {"a\n  /* open", "comment block '/*' not terminated", "2:2"},
+        {"x 'abc", "unterminated string constant", "1:2", false},
+        {"\"abc", "unterminated string constant", "1:0", false},
+        {"y 3.4x", "illegal token_character 'x' while reading number", "1:2", false},
+        {"a\n  /* open", "comment block '/*' not terminated", "2:2", false},
+        {"x '\\z'", "invalid escape sequence '\\z'", "1:2", true},
+        {"x '\\x41'", "invalid escape sequence '\\x41''", "1:2", true},
+        {"x '\\08\\'", "invalid escape sequence '\\08'", "1:2", true},
+        {"x '\\0\\'", "character code 0 in a quoted name", "1:2", true},
+        {"x '\\x100\\'", "character code 0 in a quoted name", "1:2", true},
+        {"x 0''a", "a quote as a character code is written 0'''", "1:2", true},
+        {"x 0'\\\n", "invalid escape sequence '\\\\n'", "1:2", true},
+        {"x 0'", "unexpected end of file", "1:2", true},
+        {"x 'abc\\", "unterminated string constant", "1:2", true},
     };
-    auto syntax = logicSyntax();
+    auto words = logicSyntax();
+    auto literals = logicSyntax();
+    literals->enable_logic_literals();
     for (const auto& c : cases) {
-        StringTokenizer reader(c.input, syntax.get());
+        StringTokenizer reader(c.input, c.literals ? literals.get() : words.get());
         reader.set_source_name("src");
         try {
             tokensOf(reader);
@@ -151,6 +132,9 @@ TEST(Tokenizer, ErrorsCarryMessageAndPosition) {
             EXPECT_EQ(e.context(), "src");
         }
     }
+    // A string may hold code 0.
+    StringTokenizer reader("\"\\0\\\"", literals.get());
+    EXPECT_EQ(tokensOf(reader), Tokens{"\"\\0\\\""});
 }
 
 TEST(Tokenizer, PositionsAndLayout) {
