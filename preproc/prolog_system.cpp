@@ -90,11 +90,13 @@ void PrologSystem::writeTerm(PTerm* term, int maxPriority, int strict)
     term->printWithPriority(stream(), this, maxPriority, strict);
 }
 
-std::string PrologSystem::termText(PTerm* term, int maxPriority, int strict)
+// The term and the full stop after it.
+void PrologSystem::writeTermLine(PTerm* term)
 {
     std::ostringstream text;
-    term->printWithPriority(text, this, maxPriority, strict);
-    return text.str();
+    term->printWithPriority(text, this, MAX_PRIORITY, 0);
+    writeText(text.str());
+    writeClauseEnd(text.str());
 }
 
 // The full stop after a clause's text, with a blank before it when the text ends in a symbol
@@ -182,9 +184,7 @@ void PrologSystem::writeDirective(PTerm* term)
 {
     if (!isEnabled()) return;
     writeText(":- ");
-    const std::string text = termText(term, MAX_PRIORITY, 0);
-    writeText(text);
-    writeClauseEnd(text);
+    writeTermLine(term);
 }
 
 void PrologSystem::writeQuery(PTerm* term)
@@ -195,9 +195,7 @@ void PrologSystem::writeQuery(PTerm* term)
 void PrologSystem::writeFact(PTerm* term)
 {
     if (!isEnabled()) return;
-    const std::string text = termText(term, MAX_PRIORITY, 0);
-    writeText(text);
-    writeClauseEnd(text);
+    writeTermLine(term);
 }
 
 void PrologSystem::writeDeclaration(PTerm* term, int kind)
@@ -205,9 +203,7 @@ void PrologSystem::writeDeclaration(PTerm* term, int kind)
     static const char* const words[] = {"mode", "dynamic", "meta_predicate"};
     if (!isEnabled() || kind < 0 || kind > 2) return;
     writeText(std::string(":- ") + words[kind] + " ");
-    const std::string text = termText(term, MAX_PRIORITY, 0);
-    writeText(text);
-    writeClauseEnd(text);
+    writeTermLine(term);
 }
 
 void PrologSystem::writeBodyLine(PTerm* term, int indent)
