@@ -27,6 +27,15 @@ if(TARGET logicore AND EXISTS ${CMAKE_SOURCE_DIR}/engine/services/tests/text_fix
     gtest_discover_tests(preproc_engine_read_tests PROPERTIES LABELS unit)
 endif()
 
+# Read-back test: random plain clauses through preproc, each read by the engine as written and
+# as preproc wrote it; and preproc's operator table against the engine's current_op/3.
+add_executable(preproc_operator_list tests/operator_list.cpp)
+target_link_libraries(preproc_operator_list PRIVATE preproc_front)
+add_test(NAME preproc_clause_roundtrip
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/roundtrip/clause_roundtrip.py
+                 $<TARGET_FILE:plurn> $<TARGET_FILE:preproc> $<TARGET_FILE:preproc_operator_list>)
+set_tests_properties(preproc_clause_roundtrip PROPERTIES LABELS script)
+
 # Script tests: one scripted session of the program per case file.
 file(GLOB preproc_script_cases CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/*.case)
 foreach(case_file ${preproc_script_cases})

@@ -118,9 +118,20 @@ void PrologParser::readPreprocessorDirective()
     }
 }
 
-void PrologParser::readQuery()
+// The term of a clause, a directive or a query after its operator: it must stay below that
+// operator's priority, as in "p :- (a :- b)" (written so, it is read so).
+MutableRefCountPtr<PTerm> PrologParser::readOperand(const std::string& op, int argument, int priority)
 {
     MutableRefCountPtr<PTerm> term = termParser_.parseExpression(".");
+    if (term->checkedPriority() >= priority)
+        throw termParser_.makeTermError(
+            "arg " + std::to_string(argument) + " (" + term->toString() + ") of '" + op + "' wrong priority", *term);
+    return term;
+}
+
+void PrologParser::readQuery()
+{
+    MutableRefCountPtr<PTerm> term = readOperand("?-", 0, 1200);
     if (writer_ != nullptr) writer_->writeQuery(term.get());
 }
 
@@ -137,13 +148,13 @@ void PrologParser::readDirective()
         ::readOpDirective(termParser_);
     } else if (word == "mode" || word == "dynamic" || word == "meta_predicate") {
         int kind = word == "mode" ? 0 : word == "dynamic" ? 1 : 2;
-        MutableRefCountPtr<PTerm> term = termParser_.parseExpression(".");
+        MutableRefCountPtr<PTerm> term = readOperand(word, 0, 1150);
         if (writer_ != nullptr) writer_->writeDeclaration(term.get(), kind);
     } else if (word == "define") {
         readDefineDeclaration();
     } else {
         tokenizer_->push_back_token();
-        MutableRefCountPtr<PTerm> term = termParser_.parseExpression(".");
+        MutableRefCountPtr<PTerm> term = readOperand(":-", 0, 1200);
         MutableRefCountPtr<PTerm> translated = translateDirective(term.get());
         if (writer_ != nullptr) writer_->writeDirective(translated.get());
     }
@@ -321,7 +332,7 @@ void PrologParser::readClause(const std::string& first)
             tokenizer_->expect("-");
             neck = NECK_RULE;
         }
-        body = termParser_.parseExpression(".");
+        body = readOperand(neck == NECK_GRAMMAR ? "-->" : ":-", 1, 1200);
     }
 
     MutableRefCountPtr<PTerm> translated = translateClauseBody(this, record, body.get(), headPos);

@@ -51,6 +51,7 @@ private:
     void readImport(int kind);
     void readDefineDeclaration();
     void readQuery();
+    MutableRefCountPtr<PTerm> readOperand(const std::string& op, int argument, int priority);
     void readPreprocessorDirective();
     void readClassItem(const SourcePosition& classPos);
     void readClause(const std::string& first);

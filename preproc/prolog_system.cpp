@@ -1,6 +1,9 @@
 // Generated-text writer.
 #include "prolog_system.h"
 
+#include <sstream>
+
+#include "lex/text_helpers.h"
 #include "module_hash.h"
 
 namespace {
@@ -87,6 +90,23 @@ void PrologSystem::writeTerm(PTerm* term, int maxPriority, int strict)
     term->printWithPriority(stream(), this, maxPriority, strict);
 }
 
+// The term and the full stop after it.
+void PrologSystem::writeTermLine(PTerm* term)
+{
+    std::ostringstream text;
+    term->printWithPriority(text, this, MAX_PRIORITY, 0);
+    writeText(text.str());
+    writeClauseEnd(text.str());
+}
+
+// The full stop after a clause's text, with a blank before it when the text ends in a symbol
+// character, which the full stop would join into one name ("X = +++ ." not "X = +++.").
+void PrologSystem::writeClauseEnd(const std::string& written)
+{
+    const bool joins = !written.empty() && is_symbol_char(written.back());
+    writeTextLine(joins ? " ." : ".", 1);
+}
+
 int PrologSystem::writeModuleCall(std::ostream& out, const PTermModuleCall& call)
 {
     const PTerm* goal = call.argConst(0).get();
@@ -164,8 +184,7 @@ void PrologSystem::writeDirective(PTerm* term)
 {
     if (!isEnabled()) return;
     writeText(":- ");
-    writeTerm(term, MAX_PRIORITY, 0);
-    writeTextLine(".", 1);
+    writeTermLine(term);
 }
 
 void PrologSystem::writeQuery(PTerm* term)
@@ -176,8 +195,7 @@ void PrologSystem::writeQuery(PTerm* term)
 void PrologSystem::writeFact(PTerm* term)
 {
     if (!isEnabled()) return;
-    writeTerm(term, MAX_PRIORITY, 0);
-    writeTextLine(".", 1);
+    writeTermLine(term);
 }
 
 void PrologSystem::writeDeclaration(PTerm* term, int kind)
@@ -185,16 +203,17 @@ void PrologSystem::writeDeclaration(PTerm* term, int kind)
     static const char* const words[] = {"mode", "dynamic", "meta_predicate"};
     if (!isEnabled() || kind < 0 || kind > 2) return;
     writeText(std::string(":- ") + words[kind] + " ");
-    writeTerm(term, MAX_PRIORITY, 0);
-    writeTextLine(".", 1);
+    writeTermLine(term);
 }
 
 void PrologSystem::writeBodyLine(PTerm* term, int indent)
 {
     if (!isEnabled()) return;
     writeTabs(stream(), indent);
-    writeBody(stream(), term, MAX_PRIORITY, 0, indent);
-    writeTextLine(".", 1);
+    std::ostringstream text;
+    writeBody(text, term, MAX_PRIORITY, 0, indent);
+    writeText(text.str());
+    writeClauseEnd(text.str());
 }
 
 // One goal per line; the alternatives of a disjunction stand apart on their own lines, one tab
@@ -206,7 +225,7 @@ void PrologSystem::writeBody(std::ostream& out, PTerm* term, int maxPriority, in
     const OperatorDef* op = term->operatorDef();
     int kind = op != nullptr && op->arity() == 2 ? chainKind(op) : -1;
     if (kind < 0) {
-        term->printWithPriority(out, this, maxPriority, strict);
+        term->printAsOperand(out, this, maxPriority, strict);
     } else {
         PTerm* link = term;
         bool first = true;
@@ -248,7 +267,7 @@ PTerm* PrologSystem::writeIfThenPart(std::ostream& out, PTerm* term, char separa
     if (separator != ';') return term;
     if (isIfThen(term)) {
         const OperatorDef* arrow = term->operatorDef();
-        argOf(term, 0)->printWithPriority(out, this, arrow->priority(), arrow->strict(0));
+        argOf(term, 0)->printAsOperand(out, this, arrow->priority(), arrow->strict(0));
         out << " ->\n";
         writeTabs(out, indent + 1);
         return argOf(term, 1);

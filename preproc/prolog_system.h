@@ -67,4 +67,6 @@ public:
 
 private:
     void writeTerm(PTerm* term, int maxPriority, int strict);
+    void writeTermLine(PTerm* term);
+    void writeClauseEnd(const std::string& written);
 };

@@ -10,19 +10,6 @@
 % Control constructs, for goals run through call/1. Their barrier is the choicepoint at the
 % meta-call, so a cut inside cuts no further than the call.
 
-% The soft cut is an operator of the language beside those of the engine's own table.
-:- op(1050, xfy, '*->').
-% Prefix minus and plus bind as the standard says (fy 200, so that - - a and - (1) ^ 2 read);
-% the infix forms are declared again, since a new prefix type replaces the name's other one.
-:- op(200, fy, -).
-:- op(200, fy, +).
-:- op(500, yfx, -).
-:- op(500, yfx, +).
-% Declarations of a source, as the standard writes them.
-:- op(1150, fx, multifile).
-:- op(1150, fx, discontiguous).
-:- op(1150, fx, initialization).
-
 ','(A, B) :-
     (   '$plain_body'((A, B)), '$defined'(qmc(_)) -> qmc((A, B))
     ;   '$get_cut'(C), '$callable_body'((A, B)), '$call'((A, B), C)
@@ -1303,9 +1290,6 @@ X >= Y :- X >= Y.
 X =:= Y :- X =:= Y.
 X =\= Y :- X =\= Y.
 
-% div and xor are operators of the system.
-:- op(400, yfx, div).
-:- op(500, yfx, xor).
 
 % '$fits_int'(Op, X): Op of the float X (floor, truncate, ceiling, round half up) is one of
 % the engine's (28-bit) integers. '$to_int_formal'(X, F): the error when it is not: the

@@ -405,7 +405,8 @@ current_op(P, T, N) :-
     '$op_table'(Table),
     '$member'(op(P, T, N), Table).
 
-% The operators the engine starts with.
+% The operators the engine starts with: the rows of engine/include/logicore/standard_operators.h,
+% in their order (a test compares current_op/3 at start-up with that list).
 '$std_op'(1200, xfx, (:-)).
 '$std_op'(1200, xfx, (-->)).
 '$std_op'(1200, fx, (:-)).
@@ -413,8 +414,12 @@ current_op(P, T, N) :-
 '$std_op'(1150, fx, (mode)).
 '$std_op'(1150, fx, (dynamic)).
 '$std_op'(1150, fx, (meta_predicate)).
+'$std_op'(1150, fx, (multifile)).
+'$std_op'(1150, fx, (discontiguous)).
+'$std_op'(1150, fx, (initialization)).
 '$std_op'(1100, xfy, (;)).
 '$std_op'(1050, xfy, (->)).
+'$std_op'(1050, xfy, (*->)).
 '$std_op'(1000, xfy, (',')).
 '$std_op'(900, fy, (\+)).
 '$std_op'(700, xfx, (=)).
@@ -434,24 +439,26 @@ current_op(P, T, N) :-
 '$std_op'(700, xfx, (=<)).
 '$std_op'(700, xfx, (>)).
 '$std_op'(700, xfx, (>=)).
+'$std_op'(550, xfy, (:)).
 '$std_op'(500, yfx, (+)).
 '$std_op'(500, yfx, (-)).
 '$std_op'(500, yfx, (/\)).
 '$std_op'(500, yfx, (\/)).
+'$std_op'(500, yfx, (xor)).
 '$std_op'(400, yfx, (*)).
 '$std_op'(400, yfx, (/)).
 '$std_op'(400, yfx, (//)).
 '$std_op'(400, yfx, (rem)).
 '$std_op'(400, yfx, (mod)).
+'$std_op'(400, yfx, (div)).
 '$std_op'(400, yfx, (<<)).
 '$std_op'(400, yfx, (>>)).
 '$std_op'(200, xfx, (**)).
 '$std_op'(200, xfy, (^)).
+'$std_op'(200, fy, (-)).
+'$std_op'(200, fy, (+)).
 '$std_op'(200, fy, (\)).
 '$std_op'(100, xfy, (@)).
-'$std_op'(550, xfy, (:)).
-'$std_op'(500, fx, (+)).
-'$std_op'(500, fx, (-)).
 '$std_op'(950, yf, (&)).
 
 % ---------------------------------------------------------------------------------------------

@@ -51,30 +51,36 @@ engine_operators :-
            op(0, T, N)),
     forall(( engine_op(P, T, N), N \== (',') ), op(P, T, N)).
 
-engine_op(1200, xfx, (:-)).
-engine_op(1200, xfx, (-->)).
-engine_op(1200, fx, (:-)).
-engine_op(1200, fx, (?-)).
-engine_op(1150, fx, mode).
-engine_op(1150, fx, dynamic).
-engine_op(1150, fx, meta_predicate).
-engine_op(1100, xfy, (;)).
-engine_op(1050, xfy, (->)).
-engine_op(1050, xfy, ('*->')).
-engine_op(1000, xfy, (',')).
-engine_op(900, fy, (\+)).
-engine_op(700, xfx, Op) :-
-    member(Op, [=, \=, =>, ==, \==, @<, @=<, @>, @>=, =.., is, =:=, =\=, <, =<, >, >=]).
-engine_op(500, yfx, Op) :- member(Op, [+, -, /\, \/]).
-engine_op(400, yfx, Op) :- member(Op, [*, /, //, rem, mod, <<, >>]).
-engine_op(200, xfx, **).
-engine_op(200, xfy, ^).
-engine_op(200, fy, \).
-engine_op(100, xfy, @).
-engine_op(550, xfy, :).
-engine_op(500, fx, +).
-engine_op(500, fx, -).
-engine_op(950, yf, &).
+% engine_op(?Priority, ?Type, ?Name): the engine's standard operators, read once from the one
+% list that the engine and preproc are built with (engine/include/logicore/standard_operators.h
+% beside this file's folder, one row {Priority, "Type", "Name"} per line).
+engine_op(P, T, N) :-
+    (   nb_current(engine_operator_rows, Rows) -> true
+    ;   source_file(engine_operators, Here),
+        file_directory_name(Here, Dir),
+        atom_concat(Dir, '/../include/logicore/standard_operators.h', Header),
+        read_file_to_codes(Header, Codes, []),
+        phrase(operator_rows(Rows), Codes),
+        nb_setval(engine_operator_rows, Rows)
+    ),
+    member(op(P, T, N), Rows).
+
+operator_rows([Row|Rows]) --> operator_row(Row), !, operator_rows(Rows).
+operator_rows(Rows) --> [_], !, operator_rows(Rows).
+operator_rows([]) --> [].
+
+operator_row(op(P, T, N)) -->
+    "{", digits(Ds), { Ds \== [], number_codes(P, Ds) }, ", ",
+    c_string(Ts), { atom_codes(T, Ts) }, ", ", c_string(Ns), { atom_codes(N, Ns) }, "}".
+
+digits([D|Ds]) --> [D], { code_type(D, digit) }, !, digits(Ds).
+digits([]) --> [].
+
+c_string(Cs) --> "\"", c_string_codes(Cs).
+c_string_codes([]) --> "\"", !.
+c_string_codes([C|Cs]) --> "\\", !, [C], c_string_codes(Cs).
+c_string_codes([C|Cs]) --> [C], c_string_codes(Cs).
+
 host_open_output(File, S) :- open(File, write, S, [encoding(iso_latin_1)]).
 
 host_file_exists(File) :- exists_file(File).

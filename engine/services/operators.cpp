@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "logicore/standard_operators.h"
+
 namespace {
 
 struct operator_entry {
@@ -80,36 +82,20 @@ bool lookup_operator(const char* name, operator_info& info) {
     return lookup_operator(name, &info.prefix, &info.infix, &info.postfix, &info.types) != 0;
 }
 
+int operator_type_bit(const char* word) {
+    static const struct {
+        const char* word;
+        int bit;
+    } words[] = {{"fx", op_type::fx},   {"fy", op_type::fy},   {"xf", op_type::xf}, {"yf", op_type::yf},
+                 {"xfx", op_type::xfx}, {"xfy", op_type::xfy}, {"yfx", op_type::yfx}};
+    for (const auto& entry : words)
+        if (std::strcmp(entry.word, word) == 0) return entry.bit;
+    return 0;
+}
+
 void init_standard_operators() {
-    struct standard_group {
-        int priority;
-        int type;
-        const char* names[18];
-    };
-    using namespace op_type;
-    static const standard_group groups[] = {
-        {1200, xfx, {":-", "-->"}},
-        {1200, fx, {":-", "?-"}},
-        {1150, fx, {"mode", "dynamic", "meta_predicate"}},
-        {1100, xfy, {";"}},
-        {1050, xfy, {"->"}},
-        {1000, xfy, {","}},
-        {900, fy, {"\\+"}},
-        {700, xfx, {"=", "\\=", "=>", "==", "\\==", "@<", "@=<", "@>", "@>=", "=..", "is", "=:=",
-                    "=\\=", "<", "=<", ">", ">="}},
-        {500, yfx, {"+", "-", "/\\", "\\/"}},
-        {400, yfx, {"*", "/", "//", "rem", "mod", "<<", ">>"}},
-        {200, xfx, {"**"}},
-        {200, xfy, {"^"}},
-        {200, fy, {"\\"}},
-        {100, xfy, {"@"}},
-        {550, xfy, {":"}},
-        {500, fx, {"+", "-"}},
-        {950, yf, {"&"}},
-    };
-    for (const auto& group : groups)
-        for (const char* name : group.names)
-            if (name != nullptr) add_operator(group.priority, group.type, name);
+    for (const auto& op : logicore::standard_operators)
+        add_operator(op.priority, operator_type_bit(op.type), op.name);
 }
 
 void reset_operators() {

@@ -33,7 +33,9 @@ int add_operator(int priority, int type, const char* name);
 int lookup_operator(const char* name, int* prefix, int* infix, int* postfix, int* types);
 // Convenience form of lookup_operator.
 bool lookup_operator(const char* name, operator_info& info);
-// Adds the standard operators.
+// The type bit of a type word (fx, fy, xf, yf, xfx, xfy, yfx); 0 for any other word.
+int operator_type_bit(const char* word);
+// Adds the standard operators (logicore/standard_operators.h), in their order.
 void init_standard_operators();
 // Puts the table back as it is at start-up: the standard operators only.
 void reset_operators();

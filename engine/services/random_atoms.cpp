@@ -111,22 +111,6 @@ int unqualify_structure(machine *m, term_cell qualified) {
     return 1;
 }
 
-struct operator_type {
-    const char *name;
-    int bit;
-};
-
-constexpr operator_type OPERATOR_TYPES[] = {
-    {"fx", op_type::fx},   {"fy", op_type::fy},   {"xf", op_type::xf},   {"yf", op_type::yf},
-    {"xfx", op_type::xfx}, {"xfy", op_type::xfy}, {"yfx", op_type::yfx},
-};
-
-int operator_type_bit(const char *name) {
-    for (const operator_type &t : OPERATOR_TYPES)
-        if (std::strcmp(t.name, name) == 0) return t.bit;
-    return 0;
-}
-
 }  // namespace
 
 uint32_t random_next() { return static_cast<uint32_t>(generator()()); }

@@ -43,8 +43,8 @@ bool marked(const Gapic_Heap_Data &heap, int index) {
     return (heap.marks[index >> 3] >> (index & 7)) & 1;
 }
 
-// A slot index for a new object: the last freed, else a fresh one, else (every index handed out)
-// a retired one, which starts again at generation 0; -1 when all hold objects.
+// A slot index for a new object: the last freed, else a fresh one; -1 when every slot holds an
+// object or is retired.
 int take_index(Gapic_Heap_Data &heap) {
     if (!heap.free_ids.empty()) {
         const int index = heap.free_ids.back();
@@ -57,12 +57,6 @@ int take_index(Gapic_Heap_Data &heap) {
         new (heap.slot(index)) Collectable();
         heap.in_use.push_back(false);
         heap.generation.push_back(0);
-        return index;
-    }
-    if (!heap.retired.empty()) {
-        const int index = heap.retired.back();
-        heap.retired.pop_back();
-        heap.generation[static_cast<size_t>(index)] = 0;
         return index;
     }
     return -1;
@@ -93,7 +87,11 @@ int Gapic_Heap::Register(Collectable **slot_out) {
     if (slot_out != nullptr) *slot_out = nullptr;
     const int index = take_index(*this);
     if (index < 0) {
-        std::cerr << "Gapic_Heap: the object heap is full (" << MaxSlots << " objects)" << std::endl;
+        if (retired == 0)
+            std::cerr << "Gapic_Heap: the object heap is full (" << MaxSlots << " objects)" << std::endl;
+        else
+            std::cerr << "Gapic_Heap: the object heap is full (" << MaxSlots
+                      << " slots, each holding an object or retired after " << Generations << ")" << std::endl;
         return -1;
     }
     in_use[static_cast<size_t>(index)] = true;
@@ -101,8 +99,7 @@ int Gapic_Heap::Register(Collectable **slot_out) {
     return id_at(index);
 }
 
-// Frees the object and moves its slot to the next generation: the id is never valid again (until
-// a retired slot must be reused).
+// Frees the object and moves its slot to the next generation: the id is never valid again.
 void Gapic_Heap_Data::Del(int id) { release(id, true); }
 
 void Gapic_Heap_Data::Withdraw(int id) { release(id, false); }
@@ -120,7 +117,7 @@ void Gapic_Heap_Data::release(int id, bool next_generation) {
         g = static_cast<uint8_t>(g + (next_generation ? 1 : 0));
         free_ids.push_back(index);
     } else {
-        retired.push_back(index);
+        ++retired;  // its next id would be one given before
     }
 }
 
@@ -139,7 +136,7 @@ long Gapic_Heap_Data::BytesUsed() const {
     const auto bytes = [](const auto &v) { return static_cast<long>(v.capacity() * sizeof(v[0])); };
     const long chunks = capacity / ChunkSlots;
     return capacity * static_cast<long>(sizeof(SlotStorage)) + chunks * static_cast<long>(sizeof(*slots)) +
-           bytes(free_ids) + static_cast<long>((in_use.capacity() + 7) / 8) + bytes(generation) + bytes(retired) +
+           bytes(free_ids) + static_cast<long>((in_use.capacity() + 7) / 8) + bytes(generation) +
            (marks != nullptr ? count / 8 + 1 : 0);
 }
 

@@ -104,24 +104,31 @@ TEST_F(HeapTest, ASlotRetiresRatherThanGiveAnIdTwice) {
     free_slots(heap);
 }
 
-// Once every index has been handed out, a retired slot is reused from its first generation; with
-// every slot holding an object, registration is refused with a message.
-TEST_F(HeapTest, AFullHeapReusesRetiredSlotsThenRefuses) {
+// A retired slot is never reused, also once every index has been handed out: the heap then
+// refuses new objects with a message, and every id the slot had stays invalid.
+TEST_F(HeapTest, AFullHeapNeverReusesARetiredSlot) {
     Gapic_Heap heap;
     int last = -1;
     for (int i = 0; i < Gapic_Heap_Data::MaxSlots; ++i) last = heap.Register(nullptr);
     ASSERT_EQ(last, Gapic_Heap_Data::MaxSlots - 1);
     ASSERT_EQ(heap.count, Gapic_Heap_Data::MaxSlots);
-    int id = 5;
-    for (int i = 0; i < Gapic_Heap_Data::Generations; ++i) {
-        heap.Del(id);
-        id = heap.Register(nullptr);
+    std::vector<int> ids{5};
+    for (int i = 1; i < Gapic_Heap_Data::Generations; ++i) {
+        heap.Del(ids.back());
+        ids.push_back(heap.Register(nullptr));
+        ASSERT_EQ(Gapic_Heap_Data::index_of(ids.back()), 5);
     }
-    EXPECT_EQ(id, 5);  // slot 5 retired and was taken again
+    heap.Del(ids.back());
     Collectable *slot = nullptr;
     auto c = capture([&] { EXPECT_EQ(heap.Register(&slot), -1); });
     EXPECT_EQ(slot, nullptr);
-    EXPECT_EQ(c.err, "Gapic_Heap: the object heap is full (" + std::to_string(Gapic_Heap_Data::MaxSlots) + " objects)\n");
+    EXPECT_EQ(c.err, "Gapic_Heap: the object heap is full (" + std::to_string(Gapic_Heap_Data::MaxSlots) +
+                         " slots, each holding an object or retired after " +
+                         std::to_string(Gapic_Heap_Data::Generations) + ")\n");
+    for (int id : ids) EXPECT_FALSE(heap.valid_id(id)) << id;
+    // A freed slot with generations left is still taken.
+    heap.Del(7);
+    EXPECT_EQ(heap.Register(nullptr), 1 << Gapic_Heap_Data::IndexBits | 7);
     free_slots(heap);
 }
 

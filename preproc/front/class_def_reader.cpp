@@ -48,7 +48,7 @@ private:
                                                                                           : visibilityPrivate;
                 continue;
             }
-            if (token == "~" + cls_->name()) {
+            if (token == "~" && tokens_.accept(cls_->name())) {
                 readDestructor();
                 continue;
             }

@@ -12,6 +12,10 @@ OperatorDef* OperatorDef::fromTypeWord(const std::string& word, int priority) {
         def->setInfix(1, 1, 0);
     else if (word == "yfx")
         def->setInfix(1, 0, 1);
+    else if (word == "xf")
+        def->setPrefix(2, 1);
+    else if (word == "yf")
+        def->setPrefix(2, 0);
     else
         return nullptr;
     return def.release();

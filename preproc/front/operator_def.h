@@ -13,9 +13,10 @@ class OperatorDef : public OperatorToken {
 public:
     explicit OperatorDef(int priority) : priority_(priority) {}
 
-    // A definition from a type word (fx, fy, xfx, xfy, yfx); null for any other word.
+    // A definition from a type word (fx, fy, xfx, xfy, yfx, xf, yf); null for any other word.
     static OperatorDef* fromTypeWord(const std::string& word, int priority);
 
+    // Arity 1: a prefix operator at position 0, a postfix one at position 2.
     void setPrefix(int position, int strict0);
     void setInfix(int position, int strict0, int strict1);
     void addToken(const std::string& token);
@@ -27,8 +28,16 @@ public:
     int position() const { return position_; }
     int arity() const { return arity_; }
     int strict(int i) const { return i == 0 ? strict0_ : strict1_; }
+    bool isPrefix() const { return arity_ == 1 && position_ == 0; }
+    bool isInfix() const { return arity_ == 2 && position_ == 1; }
+    bool isPostfix() const { return arity_ == 1 && position_ == 2; }
+    // One of the translator's own operators (new, :=, '.', ...): the engine does not have it,
+    // so its name in quotes is a plain atom.
+    bool translatorOwn() const { return translatorOwn_; }
+    void setTranslatorOwn() { translatorOwn_ = true; }
     // The priority an operand after this operator must not exceed to be reduced with it:
-    // priority - 1 when the last argument is strict (fx, xfx, yfx), else the priority.
+    // priority - 1 when the last argument is strict (fx, xfx, yfx), else the priority (a
+    // postfix operator takes its operand before anything follows).
     int stackPriority() const;
     std::string typeWord() const;
     // op(P,type,['t1','t2'])
@@ -41,4 +50,5 @@ private:
     std::vector<std::string> tokens_;
     int strict0_ = 0;
     int strict1_ = 0;
+    bool translatorOwn_ = false;
 };

@@ -1,27 +1,11 @@
 #include "front/operator_table.h"
 
 #include "lex/string_tokenizer.h"
+#include "logicore/standard_operators.h"
 
-// The engine's standard operators first (the same names, priorities and types, so that every
-// clause written here reads back in the engine as the term read here; the engine's postfix
-// '&' is left out, this reader has no postfix operators), then the translator's own.
+// preproc's own operators, added to the standard ones: the module-call and define markers,
+// the assignment and the object operators, and '.' between an object and its method.
 const char* const builtinOperatorTable =
-    ":- op( 1200, xfx, [ :-, --> ])."
-    ":- op( 1200, fx, [ :-, ?- ])."
-    ":- op( 1150, fx, [ mode, dynamic, meta_predicate ])."
-    ":- op( 1100, xfy, [ ; ])."
-    ":- op( 1050, xfy, [ -> ])."
-    ":- op( 1000, xfy, [ ',' ])."
-    ":- op( 900, fy, [ \\+ ])."
-    ":- op( 700, xfx, [ =, \\=, =>, ==, \\==, @<, @=<, @>, @>=, =.., is, =:=, =\\=, <, =<, >, >= ])."
-    ":- op( 500, yfx, [ +, -, /\\, \\/ ])."
-    ":- op( 400, yfx, [ *, /, //, rem, mod, <<, >> ])."
-    ":- op( 200, xfx, [ ** ])."
-    ":- op( 200, xfy, [ ^ ])."
-    ":- op( 200, fy, [ \\ ])."
-    ":- op( 100, xfy, [ @ ])."
-    ":- op( 550, xfy, [ : ])."
-    ":- op( 500, fx, [ +, - ])."
     ":- op( 500, yfx, [ # ])."
     ":- op( 750, fx, [ +- ])."
     ":- op( 500, fx, [ # ])."
@@ -71,9 +55,22 @@ void readOpDirective(PTermParser& parser) {
     tokens.expect_chars(").");
 }
 
-void loadOperatorDirectives(TokenizerSyntax& syntax, const std::string& text) {
+void loadStandardOperators(TokenizerSyntax& syntax) {
+    for (const auto& row : logicore::standard_operators) {
+        StringTokenizer reader(row.name, &syntax);
+        PTermParser parser(reader, nullptr);
+        std::unique_ptr<OperatorDef> def(OperatorDef::fromTypeWord(row.type, row.priority));
+        if (!def) throw reader.make_error(std::string("unsupported operator kind '") + row.type + "'");
+        for (std::string token = reader.get_token_or_eof(); !token.empty(); token = reader.get_token_or_eof())
+            def->addToken(token);
+        parser.registerOperator(std::move(def));
+    }
+}
+
+void loadOperatorDirectives(TokenizerSyntax& syntax, const std::string& text, bool translatorOwn) {
     StringTokenizer reader(text, &syntax);
     PTermParser parser(reader, nullptr);
+    if (translatorOwn) parser.markTranslatorOwn();
     while (reader.has_more_chars()) {
         reader.expect_chars(":-");
         reader.expect("op");
@@ -93,13 +90,17 @@ void cacheSystemOperators(TokenizerSyntax& syntax) {
 
 MutableRefCountPtr<TokenizerSyntax> makeLogicSyntax() {
     MutableRefCountPtr<TokenizerSyntax> syntax(new TokenizerSyntax);
-    syntax->add_separators(",.:;[]{}()+-*/=#<>|^@\\");
+    // The symbol characters of logic programs are separators, so that a name never runs on
+    // into one ("a&", "b?"): the tries join them into operator names.
+    syntax->add_separators(",.:;[]{}()+-*/=#<>|^@\\&?~`");
     syntax->add_blanks(" \t\r\n");
     syntax->add_comment_chars("%");
     syntax->enable_block_comments();
     syntax->set_end_char('.');
+    syntax->enable_logic_literals();
     syntax->create_tries(3);
-    loadOperatorDirectives(*syntax, builtinOperatorTable);
+    loadStandardOperators(*syntax);
+    loadOperatorDirectives(*syntax, builtinOperatorTable, true);
     cacheSystemOperators(*syntax);
     return syntax;
 }

@@ -7,6 +7,8 @@
 namespace {
 // Arguments, list elements and list tails are read up to this priority, as the engine reads them.
 constexpr int argumentPriority = 999;
+// Any term: what brackets and braces hold.
+constexpr int maxPriority = 1200;
 }  // namespace
 
 int PTermWriter::writeModuleCall(std::ostream&, const PTermModuleCall&) { return 0; }
@@ -22,6 +24,17 @@ void PTerm::printWithPriority(std::ostream& out, PTermWriter* writer, int max, i
     if (parens) out << '(';
     print(out, writer);
     if (parens) out << ')';
+}
+
+void PTerm::printAsOperand(std::ostream& out, PTermWriter* writer, int max, int strict) const {
+    const auto* atom = dynamic_cast<const PTermSimple*>(this);
+    if (atom && atom->operatorName() && !parentheses()) {
+        out << '(';
+        print(out, writer);
+        out << ')';
+        return;
+    }
+    printWithPriority(out, writer, max, strict);
 }
 
 std::string PTerm::toString() const {
@@ -96,11 +109,11 @@ PTermOp::PTermOp(const OperatorDef* def, const PTermPtr& left, const PTermPtr& r
 }
 
 int PTermOp::chainIndex() const {
-    if (!prefixForm() && !infixForm()) return -1;
+    if (!operatorForm()) return -1;
     for (int i = arity() - 1; i >= 0; --i) {
         const auto* child = dynamic_cast<const PTermOp*>(argConst(i).get());
         if (child && !child->parentheses() && child->priority() == priority() && !def_->strict(i) &&
-            (child->prefixForm() || child->infixForm()))
+            child->operatorForm())
             return i;
     }
     return -1;
@@ -132,6 +145,8 @@ void PTermOp::printPieces(std::ostream& out, PTermWriter* writer, int from, int 
     for (int piece = from; piece < to; ++piece) {
         if (prefixForm() && piece == 0) {
             out << name << ' ';
+        } else if (piece == 1 && postfixForm()) {
+            out << ' ' << name;
         } else if (piece == 1 && infixForm()) {
             if (name == ",")
                 out << ", ";
@@ -139,14 +154,17 @@ void PTermOp::printPieces(std::ostream& out, PTermWriter* writer, int from, int 
                 out << '.';
             else
                 out << ' ' << name << ' ';
-        } else if (prefixForm() && name == "-" && isUnsignedNumber(*argConst(0))) {
-            // "- 1" reads back as the number -1, not as '-'(1).
-            out << '(';
-            argConst(0)->print(out, writer);
-            out << ')';
         } else {
-            int i = prefixForm() ? 0 : piece / 2;
-            argConst(i)->printWithPriority(out, writer, def_->priority(), def_->strict(i));
+            const int i = prefixForm() ? 0 : piece / 2;
+            const PTerm& operand = *argConst(i);
+            // "- 1" reads back as the number -1, not as '-'(1).
+            if (prefixForm() && name == "-" && isUnsignedNumber(operand)) {
+                out << '(';
+                operand.print(out, writer);
+                out << ')';
+            } else {
+                operand.printAsOperand(out, writer, def_->priority(), def_->strict(i));
+            }
         }
     }
 }
@@ -154,7 +172,9 @@ void PTermOp::printPieces(std::ostream& out, PTermWriter* writer, int from, int 
 // Along a chain the pieces before the spine are printed top-down, the last node whole, then
 // the pieces after the spine bottom-up.
 void PTermOp::print(std::ostream& out, PTermWriter* writer) const {
-    if (!prefixForm() && !infixForm()) {
+    // In generated text an operator of the translator's own, which the engine does not have,
+    // is written as a call, which the engine reads as the same term.
+    if (!operatorForm() || (writer && def_->translatorOwn())) {
         out << def_->text();
         printArguments(out, writer, '(', ')');
         return;
@@ -182,7 +202,16 @@ void PTermList::print(std::ostream& out, PTermWriter* writer) const {
     out << ']';
 }
 
-void PTermBraceList::print(std::ostream& out, PTermWriter* writer) const { printArguments(out, writer, '{', '}'); }
+// One term inside, which the braces delimit as brackets would.
+void PTermBraceList::print(std::ostream& out, PTermWriter* writer) const {
+    if (arity() != 1) {
+        printArguments(out, writer, '{', '}');
+        return;
+    }
+    out << '{';
+    argConst(0)->printWithPriority(out, writer, maxPriority, 0);
+    out << '}';
+}
 
 PTermTyped::PTermTyped(std::string typeName, const PTermPtr& variable, const SourcePosition& position)
     : PTermComposed(position), typeName_(std::move(typeName)) {

@@ -54,6 +54,9 @@ public:
     // where the place is strict.
     bool needsParentheses(int max, int strict) const;
     void printWithPriority(std::ostream& out, PTermWriter* writer, int max, int strict) const;
+    // As the operand of an operator: as printWithPriority, but an atom that names an operator
+    // is bracketed, for only then is it an atom there.
+    void printAsOperand(std::ostream& out, PTermWriter* writer, int max, int strict) const;
     std::string toString() const;
     // The priority an enclosing operator checks: 0 inside parentheses.
     int checkedPriority() const { return parentheses_ ? 0 : priority(); }
@@ -85,10 +88,14 @@ public:
     void writeBinary(std::ostream& out, PTermBinaryContext& context) const override;
     void unquote() override;
     const std::string& text() const { return text_; }
+    // An atom that names an operator (see printAsOperand).
+    bool operatorName() const { return operatorName_; }
+    void setOperatorName(bool on = true) { operatorName_ = on; }
 
 private:
     std::string text_;
     int kind_;
+    bool operatorName_ = false;
 };
 
 class PTermInt : public PTerm {
@@ -167,13 +174,15 @@ public:
     int chainIndex() const;
 
 private:
-    bool prefixForm() const { return def_->position() == 0 && def_->arity() == 1 && arity() == 1; }
-    bool infixForm() const { return def_->position() == 1 && def_->arity() == 2 && arity() == 2; }
+    bool prefixForm() const { return def_->isPrefix() && arity() == 1; }
+    bool infixForm() const { return def_->isInfix() && arity() == 2; }
+    bool postfixForm() const { return def_->isPostfix() && arity() == 1; }
+    bool operatorForm() const { return prefixForm() || infixForm() || postfixForm(); }
     // The printed pieces from..to-1: prefix form is name, operand; infix form is left operand,
-    // name, right operand.
+    // name, right operand; postfix form is operand, name.
     void printPieces(std::ostream& out, PTermWriter* writer, int from, int to) const;
     int pieceOfArgument(int i) const { return prefixForm() ? 1 : 2 * i; }
-    int pieceCount() const { return prefixForm() ? 2 : 3; }
+    int pieceCount() const { return infixForm() ? 3 : 2; }
     void writeHeader(std::ostream& out, PTermBinaryContext& context) const;
 
     const OperatorDef* def_;

@@ -1,5 +1,6 @@
 #include "front/term_parser.h"
 
+#include "lex/string_tokenizer.h"
 #include "lex/text_helpers.h"
 
 namespace {
@@ -11,6 +12,14 @@ constexpr int maxArgumentPriority = 999;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool startsVariable(const std::string& text) {
     return !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || text[0] == '_');
+}
+
+// A conjunction node: an infix ',' (any definition of it, also one read after a redefinition).
+PTermOp* asConjunction(PTerm* term) {
+    auto* op = dynamic_cast<PTermOp*>(term);
+    if (!op || op->arity() != 2) return nullptr;
+    const OperatorDef* def = op->operatorDef();
+    return def->text() == "," && def->arity() == 2 ? op : nullptr;
 }
 
 // 'a', 'b' for the terminator characters "ab".
@@ -80,44 +89,52 @@ PTermPtr PTermParser::parseTerminated(const std::string& terminators, int& index
     return reduceExpression(first, index);
 }
 
+// Operators wait on a stack until one that binds less tightly (or the terminator) comes. A
+// postfix operator takes its operand at once; another operator or the terminator follows it.
 PTermPtr PTermParser::reduceExpression(const ParseItem& first, int& index) {
     std::vector<PTermPtr> operands;
     std::vector<const OperatorDef*> operators;
-    if (first.operand) operands.push_back(first.operand);
-    operators.push_back(first.op);
-    int current = first.op->stackPriority();
-    ParseItem item;
+    ParseItem item = first;
     for (;;) {
-        item = ParseItem{};
-        item.terminators = first.terminators;
-        readItem(item);
         // A prefix operator standing alone opens a new operand: it waits on the stack for
         // that operand and reduces nothing that came before it.
-        bool opensOperand = !item.operand && item.op != terminator_.get();
+        const bool terminated = item.op == terminator_.get();
+        const bool opensOperand = item.op->isPrefix();
         if (item.operand) operands.push_back(item.operand);
-        int next = item.op == terminator_.get() ? terminatorPriority : item.op->priority();
-        while (!opensOperand && current < next && !operators.empty()) {
-            const OperatorDef* def = operators.back();
-            operators.pop_back();
-            auto size = static_cast<int>(operands.size());
-            if (size < def->arity()) throw makeError("not enough arguments for operator '" + def->text() + "'");
-            PTermPtr term(new PTermOp(def));
-            auto* op = static_cast<PTermOp*>(term.get());
-            for (int i = def->arity(); i > 0; --i) op->addArg(operands[static_cast<size_t>(size - i)]);
-            operands.resize(static_cast<size_t>(size - def->arity()));
-            checkPriorities(*op);
-            operands.push_back(term);
-            current = operators.empty() ? emptyStackPriority : operators.back()->stackPriority();
-        }
-        if (item.op == terminator_.get()) break;
+        const int next = terminated ? terminatorPriority : item.op->priority();
+        while (!opensOperand && !operators.empty() && operators.back()->stackPriority() < next)
+            reduceTop(operators, operands);
+        if (terminated) break;
         operators.push_back(item.op);
-        current = item.op->stackPriority();
+        const bool postfix = item.op->isPostfix();
+        item = ParseItem{};
+        item.terminators = first.terminators;
+        if (postfix) {
+            reduceTop(operators, operands);
+            readOperator(item);
+        } else {
+            readItem(item);
+        }
     }
     // An operator left over (one of priority beyond the terminator's) is as wrong as a
     // missing one: nothing may be dropped silently.
     if (operands.size() != 1 || !operators.empty()) throw makeError("error parsing expression");
     index = item.index;
     return operands[0];
+}
+
+// The operator on top of the stack applied to its operands, which it replaces.
+void PTermParser::reduceTop(std::vector<const OperatorDef*>& operators, std::vector<PTermPtr>& operands) const {
+    const OperatorDef* def = operators.back();
+    operators.pop_back();
+    const auto size = static_cast<int>(operands.size());
+    if (size < def->arity()) throw makeError("not enough arguments for operator '" + def->text() + "'");
+    PTermPtr term(new PTermOp(def));
+    auto* op = static_cast<PTermOp*>(term.get());
+    for (int i = def->arity(); i > 0; --i) op->addArg(operands[static_cast<size_t>(size - i)]);
+    operands.resize(static_cast<size_t>(size - def->arity()));
+    checkPriorities(*op);
+    operands.push_back(term);
 }
 
 void PTermParser::checkPriorities(const PTermOp& term) const {
@@ -138,16 +155,107 @@ void PTermParser::readItem(ParseItem& item) {
     item.operand = nullptr;
     item.op = nullptr;
     item.index = -1;
-    if (!readNegativeNumber(item) && !readPrefixOperator(item)) item.operand = parse();
+    if (pendingOperand_) {
+        item.operand = pendingOperand_;
+        pendingOperand_ = PTermPtr();
+    } else if (!readSymbolName(item) && !readNegativeNumber(item) && !readPrefixOperator(item)) {
+        item.operand = parse();
+    }
     if (item.op) return;  // a prefix operator standing alone
+    readOperator(item);
+}
+
+// After an operand: the terminator, or an infix or postfix operator.
+void PTermParser::readOperator(ParseItem& item) {
     if (atTerminator(item)) return;
-    OperatorToken* infix = tokenizer_.read_operator(trieInfix);
+    const OperatorDef* infix = readOperatorName(trieInfix);
     if (!infix) {
         tokenizer_.read_token();
         throw makeError("infix operator (e.g. ',') or terminator (e.g. " + quotedTerminators(item.terminators) +
                         ") expected, not '" + tokenizer_.token() + "'");
     }
-    item.op = static_cast<const OperatorDef*>(infix);
+    item.op = infix;
+}
+
+// The operator of trie n that the next tokens name, also one written in quotes ('-', ':-'),
+// which is the same operator; null with the tokens unread when there is none.
+const OperatorDef* PTermParser::readOperatorName(int trie) {
+    if (OperatorToken* record = tokenizer_.read_operator(trie)) return static_cast<const OperatorDef*>(record);
+    tokenizer_.read_token();
+    const std::string& text = tokenizer_.token();
+    const OperatorDef* def = nullptr;
+    if (text.size() >= 3 && text.front() == '\'' && text.back() == '\'') {
+        const std::string name = text.substr(1, text.size() - 2);
+        if (name.find_first_of("'\\") == std::string::npos && tokenizer_.get_syntax()->names_operator(name)) {
+            StringTokenizer reader(name, tokenizer_.get_syntax());
+            auto* found = static_cast<const OperatorDef*>(reader.read_operator(trie));
+            if (found && found->text() == name && !found->translatorOwn()) def = found;
+        }
+    }
+    if (!def && !text.empty()) tokenizer_.push_back_token();
+    return def;
+}
+
+namespace {
+// Symbol characters: written together they make one name, whatever operators they contain.
+bool isSymbolText(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!is_symbol_char(c)) return false;
+    return true;
+}
+}  // namespace
+
+// The tokens of the symbol characters written together from here on (none when the next token
+// is no symbol token); they are read. A full stop inside them is one of them ("=..", "+++."),
+// not the end of the clause.
+std::vector<TokenRecord> PTermParser::readSymbolRun() {
+    std::vector<TokenRecord> run;
+    for (;;) {
+        tokenizer_.read_token();
+        const TokenRecord token = tokenizer_.current_record();
+        if (token.text.empty()) break;
+        if (!isSymbolText(token.text) || (!run.empty() && token.layout)) {
+            tokenizer_.push_back_token();
+            break;
+        }
+        run.push_back(token);
+    }
+    return run;
+}
+
+// Whether a run of symbol tokens is one name that no operator has: +++, =+=, -\+.
+bool PTermParser::isPlainSymbolName(const std::vector<TokenRecord>& run) const {
+    if (run.size() < 2) return false;
+    TokenTrie* node = tokenizer_.get_syntax()->trie(trieLongNames);
+    for (const TokenRecord& token : run) node = node ? node->find_child(token.text) : nullptr;
+    return !(node && node->value());
+}
+
+void PTermParser::pushBack(const std::vector<TokenRecord>& tokens) {
+    for (size_t i = tokens.size(); i-- > 0;) tokenizer_.push_back_record(tokens[i]);
+}
+
+// Where an operand may stand, symbol characters written together that make no operator name
+// are one name, as the engine reads them, not operators that follow each other.
+bool PTermParser::readSymbolName(ParseItem& item) {
+    const std::vector<TokenRecord> run = readSymbolRun();
+    if (!isPlainSymbolName(run)) {
+        pushBack(run);
+        return false;
+    }
+    std::string name;
+    for (const TokenRecord& token : run) name += token.text;
+    tokenizer_.read_token();
+    const TokenRecord next = tokenizer_.current_record();
+    if (next.text == "(" && !next.layout) {
+        const Nesting nesting(*this);
+        item.operand = readCompound(name, run.front().position);
+        return true;
+    }
+    if (!next.text.empty()) tokenizer_.push_back_token();
+    item.operand = nameTerm(name, run.front().position);
+    return true;
 }
 
 // "-" followed by a number, with or without layout between them.
@@ -160,8 +268,8 @@ bool PTermParser::readNegativeNumber(ParseItem& item) {
     TokenRecord minus = tokenizer_.current_record();
     tokenizer_.read_token();
     const std::string& number = tokenizer_.token();
-    // The number must start with a digit: "- E" or "- e" is the operator applied to a name.
-    if (!number.empty() && isDigit(number[0]) && is_number_text(number)) {
+    // Only a number starts with a digit: "- E" or "- e" is the operator applied to a name.
+    if (!number.empty() && isDigit(number[0])) {
         item.operand = new PTermSimple("-" + number, kindNegative, minus.position);
         return true;
     }
@@ -171,29 +279,28 @@ bool PTermParser::readNegativeNumber(ParseItem& item) {
 }
 
 // A prefix operator: applied (item.op set, no operand), in functional notation, or used as
-// an atom; also the #PRE# module call and #def# markers.
+// an atom (before a closing bracket, a separator, the terminator or an operator that cannot
+// start an operand); also the #PRE# module call and #def# markers.
 bool PTermParser::readPrefixOperator(ParseItem& item) {
-    OperatorToken* record = tokenizer_.read_operator(triePrefix);
-    if (!record) return false;
-    auto* def = static_cast<const OperatorDef*>(record);
+    const OperatorDef* def = readOperatorName(triePrefix);
+    if (!def) return false;
     const std::string name = tokenizer_.token();
     const SourcePosition position = tokenizer_.token_position();
     const TokenRecord operatorToken = tokenizer_.current_record();
     tokenizer_.read_token();
     const TokenRecord next = tokenizer_.current_record();
-    if (!next.layout && continuesLongerName(def->tokens(), next.text)) {
+    if (!next.layout && name[0] != '\'' && continuesLongerName(def->tokens(), next.text)) {
         // "->(a, b)": the name is the longer one, not the prefix operator it starts with.
         tokenizer_.push_back_token();
         tokenizer_.push_back_record(operatorToken);
         return false;
     }
     if (next.text == "(" && !next.layout) {
-        item.operand = readCompound(name, position);
-        return true;
-    }
-    if (next.text.empty() || (next.text.size() == 1 && contains_char(")],;|", next.text[0]))) {
-        if (!next.text.empty()) tokenizer_.push_back_token();
-        item.operand = new PTermSimple(name, kindToken, position);
+        // The engine has no operator of the translator's own: there it is a plain call.
+        const Nesting nesting(*this);
+        item.operand = def->translatorOwn() ? readCompound(name, position) : readOperatorCall(name, position);
+        // Brackets that hold one operand above priority 999 start the operand of the operator.
+        if (!item.operand) item.op = def;
         return true;
     }
     if (name == "#" && next.text == "PRE") {
@@ -205,9 +312,118 @@ bool PTermParser::readPrefixOperator(ParseItem& item) {
         item.operand = readDefine(position);
         return true;
     }
-    tokenizer_.push_back_token();
-    item.op = def;
+    if (!next.text.empty()) tokenizer_.push_back_token();
+    // '#' is an operator only to start those markers; elsewhere it is the atom it is for the
+    // engine ("# + a" is +(#, a)).
+    if (next.text.empty() || name == "#" || endsOperand(item.terminators)) {
+        item.operand = nameTerm(name, position);
+        return true;
+    }
+    if (!readInfixCall(item, def, name, position)) item.op = def;
     return true;
+}
+
+// After a prefix operator: an infix operator's name written as a call, "- =:=(a, b)". Its
+// brackets hold arguments, and the call is the prefix operator's operand; or they hold one
+// operand above priority 999, "- =:=(a -> b)": then the prefix operator is an atom, the left
+// operand of the infix operator, and the bracketed term its right operand.
+bool PTermParser::readInfixCall(ParseItem& item, const OperatorDef* prefix, const std::string& prefixName,
+                                const SourcePosition& prefixPosition) {
+    NameUse use = NameUse::asOperator;
+    const OperatorDef* infix = peekOperator(trieInfix, use);
+    if (!infix || use != NameUse::asCall) return false;
+    const OperatorDef* alike = peekOperator(triePrefix, use);
+    if (alike && alike->text() == infix->text()) return false;
+    readOperatorName(trieInfix);
+    const std::string name = tokenizer_.token();
+    const SourcePosition position = tokenizer_.token_position();
+    tokenizer_.expect("(");
+    const Nesting nesting(*this);
+    PTermPtr call = readOperatorCall(name, position);
+    if (call) {
+        item.op = prefix;
+        pendingOperand_ = call;
+    } else {
+        item.operand = nameTerm(prefixName, prefixPosition);
+        item.op = infix;
+    }
+    return true;
+}
+
+// Whether the next token ends an operand: a closing bracket, a separator, the end of the
+// clause, another terminator, or an infix or postfix operator that is no prefix operator too
+// (in "- = a" the minus is an atom, in "- - a" and "- mod(a)" an operator).
+bool PTermParser::endsOperand(const std::string& terminators) {
+    tokenizer_.read_token();
+    const std::string next = tokenizer_.token();
+    if (next.empty()) return true;
+    tokenizer_.push_back_token();
+    if (next == ".") return atClauseEnd();
+    if (next == ";" && callFollows(next)) return false;
+    if (next.size() == 1 && (contains_char(")]},;|", next[0]) || contains_char(terminators, next[0]))) return true;
+    const std::vector<TokenRecord> run = readSymbolRun();
+    pushBack(run);
+    if (isPlainSymbolName(run)) return false;
+    NameUse use = NameUse::asOperator;
+    const OperatorDef* infix = peekOperator(trieInfix, use);
+    // A call is an operand; so is an infix operator's name before a closing bracket, whereas a
+    // postfix operator there applies to the name before it.
+    if (!infix || use == NameUse::asCall || (use == NameUse::asAtom && !infix->isPostfix())) return false;
+    const OperatorDef* prefix = peekOperator(triePrefix, use);
+    return !(prefix && prefix->text() == infix->text());
+}
+
+// The operator of trie n that the next tokens name, or null; the tokens stay unread. use tells
+// what follows the name: an opening bracket directly (a call), a closing bracket, a separator
+// or the end of the clause (an atom), or anything else.
+const OperatorDef* PTermParser::peekOperator(int trie, NameUse& use) {
+    const OperatorDef* def = readOperatorName(trie);
+    if (!def) return nullptr;
+    const TokenRecord first = tokenizer_.current_record();
+    tokenizer_.read_token();
+    const TokenRecord after = tokenizer_.current_record();
+    if (!after.text.empty()) tokenizer_.push_back_token();
+    if (after.text == "(" && !after.layout)
+        use = NameUse::asCall;
+    else if (after.text.empty() || (after.text.size() == 1 && contains_char(")]},|", after.text[0])) ||
+             (after.text == "." && atClauseEnd()))
+        use = NameUse::asAtom;
+    else
+        use = NameUse::asOperator;
+    if (first.text[0] == '\'') {
+        tokenizer_.push_back_record(first);
+        return def;
+    }
+    for (int i = def->tokenCount() - 1; i > 0; --i) tokenizer_.push_back_record({0, def->token(i), first.position});
+    tokenizer_.push_back_record({first.layout, def->token(0), first.position});
+    return def;
+}
+
+// Whether the next token, `text`, is directly followed by an opening bracket: a call.
+bool PTermParser::callFollows(const std::string& text) {
+    tokenizer_.read_token();
+    const TokenRecord name = tokenizer_.current_record();
+    tokenizer_.read_token();
+    const bool call = name.text == text && tokenizer_.token() == "(" && !tokenizer_.layout();
+    if (!tokenizer_.token().empty()) tokenizer_.push_back_token();
+    tokenizer_.push_back_record(name);
+    return call;
+}
+
+// Whether the next token is a full stop that ends the clause: one followed by layout or by
+// the end of the text.
+bool PTermParser::atClauseEnd() {
+    tokenizer_.read_token();
+    const TokenRecord dot = tokenizer_.current_record();
+    if (dot.text != ".") {
+        if (!dot.text.empty()) tokenizer_.push_back_token();
+        return false;
+    }
+    tokenizer_.read_token();
+    const bool ends = tokenizer_.token().empty() || tokenizer_.layout();
+    if (!tokenizer_.token().empty()) tokenizer_.push_back_token();
+    tokenizer_.push_back_record(dot);
+    return ends;
 }
 
 // Whether an operator name of more than one token goes on from `tokens` with `next`.
@@ -229,17 +445,11 @@ bool PTermParser::atTerminator(ParseItem& item) {
         return false;
     }
     if (text == ".") {
-        // A full stop directly followed by a token (or by the end with no layout) is the
-        // '.' operator, not the end of the clause.
-        TokenRecord dot = tokenizer_.current_record();
+        // A full stop directly followed by a token is the '.' operator, not the end of the
+        // clause; at the end of the text it ends the clause.
+        tokenizer_.push_back_token();
+        if (!atClauseEnd()) return false;
         tokenizer_.read_token();
-        bool hasNext = !tokenizer_.token().empty();
-        bool adjacent = !tokenizer_.layout();
-        if (hasNext) tokenizer_.push_back_token();
-        if (adjacent) {
-            tokenizer_.push_back_record(dot);
-            return false;
-        }
     }
     item.op = terminator_.get();
     item.index = index_of_char(item.terminators, text[0]);
@@ -248,38 +458,66 @@ bool PTermParser::atTerminator(ParseItem& item) {
 
 // ---- primary terms ----
 
+PTermParser::Nesting::Nesting(PTermParser& parser) : depth(parser.depth_) {
+    if (depth >= maxNesting) throw parser.makeError("term nested too deeply");
+    ++depth;
+}
+
+PTermParser::Nesting::~Nesting() { --depth; }
+
 PTermPtr PTermParser::parse() {
-    struct Nesting {
-        explicit Nesting(int& depth) : depth(++depth) {}
-        ~Nesting() { --depth; }
-        int& depth;
-    } nesting(depth_);
-    if (depth_ > maxNesting) throw makeError("term nested too deeply");
-    tokenizer_.select_trie(trieLongNames);
-    tokenizer_.read_token_required();
-    tokenizer_.select_trie(-1);
+    const Nesting nesting(*this);
+    {
+        // Names of several tokens arrive as one here; the trie is let go also when the text
+        // ends, for the tokenizer reads on (the next source of a session).
+        struct LongNames {
+            explicit LongNames(Tokenizer& tokenizer) : tokenizer(tokenizer) { tokenizer.select_trie(trieLongNames); }
+            ~LongNames() { tokenizer.select_trie(-1); }
+            Tokenizer& tokenizer;
+        } longNames(tokenizer_);
+        tokenizer_.read_token_required();
+    }
     const std::string name = tokenizer_.token();
     const SourcePosition position = tokenizer_.token_position();
-    if (name == "[") return readList(position);
-    if (name == "{") return readBraceList(position);
+    if (name == "[" || name == "{") {
+        // [] and {} are names too: "[](a)" and "{}(a, b)" are calls.
+        const std::string close = name == "[" ? "]" : "}";
+        if (!tokenizer_.accept(close)) return name == "[" ? readList(position) : readBraceList(position);
+        tokenizer_.read_token();
+        if (tokenizer_.token() == "(" && !tokenizer_.layout()) return readCompound(name + close, position);
+        if (!tokenizer_.token().empty()) tokenizer_.push_back_token();
+        if (name == "[") return new PTermList(position);
+        return new PTermBraceList(position);
+    }
     if (name == "(") {
         PTermPtr inner = parseExpression(")");
         inner->setParentheses();
         return inner;
     }
     if (startsVariable(name)) return new PTermSimple(name, kindVariable, position);
+    // Separators are no names; as an atom a comma is written ','.
+    if (name.size() == 1 && contains_char(",|)]}", name[0])) throw makeError("unexpected '" + name + "'");
     tokenizer_.read_token();
     const std::string& next = tokenizer_.token();
     if (next == "(") {
         if (name[0] == '!') throw makeError("!/0 used as functor name");
         return readCompound(name, position);
     }
-    if (startsVariable(next)) {
+    // A type name is a word (a class or a basic type): "-> X" is no typed variable.
+    if (startsVariable(next) && name[0] >= 'a' && name[0] <= 'z') {
         PTermPtr variable(new PTermSimple(next, kindVariable, tokenizer_.token_position()));
         return new PTermTyped(name, variable, position);
     }
     if (!next.empty()) tokenizer_.push_back_token();
-    return new PTermSimple(name, kindToken, position);
+    return nameTerm(name, position);
+}
+
+// A name or a number; a name that is an operator (quoted or not) is marked as one.
+PTermPtr PTermParser::nameTerm(const std::string& name, const SourcePosition& position) const {
+    auto* term = new PTermSimple(name, kindToken, position);
+    const std::string bare = name.size() >= 2 && name[0] == '\'' ? unquoted(name) : name;
+    term->setOperatorName(tokenizer_.get_syntax()->names_operator(bare));
+    return term;
 }
 
 // The arguments after "(" up to ")"; "()" gives none.
@@ -288,6 +526,30 @@ PTermPtr PTermParser::readCompound(const std::string& name, SourcePosition posit
     auto* functor = static_cast<PTermFunctor*>(term.get());
     if (tokenizer_.accept(")")) return term;
     for (int index = 0; index != 1;) functor->addArg(parseArgument(",)", index));
+    return term;
+}
+
+// An operator's name written as a call, "-(a, b)", after the opening bracket. Brackets that hold
+// one operand above priority 999, as in "\+(a ; b) = c", make no call: null, and that operand,
+// in brackets, waits to be read as the next operand ("\+ ((a ; b) = c)").
+PTermPtr PTermParser::readOperatorCall(const std::string& name, SourcePosition position) {
+    PTermPtr term(new PTermFunctor(name, position));
+    auto* functor = static_cast<PTermFunctor*>(term.get());
+    if (tokenizer_.accept(")")) return term;
+    PTermPtr inner = parseExpression(")");
+    std::vector<PTermPtr> arguments;
+    PTermPtr rest = inner;
+    for (PTermOp* link; !rest->parentheses() && (link = asConjunction(rest.get())); rest = link->arg(1))
+        arguments.push_back(link->arg(0));
+    arguments.push_back(rest);
+    bool plain = true;
+    for (const PTermPtr& argument : arguments) plain = plain && argument->checkedPriority() <= maxArgumentPriority;
+    if (!plain) {
+        inner->setParentheses();
+        pendingOperand_ = inner;
+        return PTermPtr();
+    }
+    for (const PTermPtr& argument : arguments) functor->addArg(argument);
     return term;
 }
 
@@ -306,11 +568,10 @@ PTermPtr PTermParser::readList(const SourcePosition& position) {
     return term;
 }
 
+// The braces hold one term, commas included as operators: {a *-> b, c} is {a *-> (b, c)}.
 PTermPtr PTermParser::readBraceList(const SourcePosition& position) {
     PTermPtr term(new PTermBraceList(position));
-    auto* braces = static_cast<PTermBraceList*>(term.get());
-    if (tokenizer_.accept("}")) return term;
-    for (int index = 0; index != 1;) braces->addArg(parseTerminated(",}", index));
+    static_cast<PTermBraceList*>(term.get())->addArg(parseExpression("}"));
     return term;
 }
 
@@ -384,6 +645,7 @@ std::unique_ptr<OperatorDef> PTermParser::readOperatorDef(int priority, const st
 
 void PTermParser::registerOperator(std::unique_ptr<OperatorDef> def) {
     TokenizerSyntax* syntax = tokenizer_.get_syntax();
+    if (translatorOwn_) def->setTranslatorOwn();
     OperatorDef* record = def.release();
     MutableRefCountPtr<OperatorToken> hold(record);
     if (record->text_length() > 1) syntax->add_operator_tokens(trieLongNames, record->tokens(), record);
@@ -413,16 +675,6 @@ PTermPtr PTermParser::makeIfThenElse(const PTermPtr& condition, const PTermPtr& 
     choice->setParentheses();
     return choice;
 }
-
-namespace {
-// A conjunction node: an infix ',' (any definition of it, also one read after a redefinition).
-PTermOp* asConjunction(PTerm* term) {
-    auto* op = dynamic_cast<PTermOp*>(term);
-    if (!op || op->arity() != 2) return nullptr;
-    const OperatorDef* def = op->operatorDef();
-    return def->text() == "," && def->arity() == 2 ? op : nullptr;
-}
-}  // namespace
 
 PTermOp* PTermParser::lastConjunction(const PTermPtr& term) {
     PTermOp* last = nullptr;

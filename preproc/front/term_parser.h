@@ -73,6 +73,8 @@ public:
     // Enters a definition into the syntax's tries: names longer than one character into
     // trie 0, prefix operators into trie 1, infix ones into trie 2.
     void registerOperator(std::unique_ptr<OperatorDef> def);
+    // The operators registered from now on are the translator's own.
+    void markTranslatorOwn() { translatorOwn_ = true; }
 
     ParserError makeError(const std::string& message) const;
     ParserError makeErrorAt(const std::string& message, const SourcePosition& position) const;
@@ -92,15 +94,38 @@ public:
     Tokenizer& tokenizer() const { return tokenizer_; }
 
 private:
+    // One level of brackets while it lives; deeper than maxNesting is an error, not a crash.
+    struct Nesting {
+        explicit Nesting(PTermParser& parser);
+        ~Nesting();
+        int& depth;
+    };
+
     PTermPtr parseTerminated(const std::string& terminators, int& index);
     void readItem(ParseItem& item);
+    void readOperator(ParseItem& item);
+    std::vector<TokenRecord> readSymbolRun();
+    bool isPlainSymbolName(const std::vector<TokenRecord>& run) const;
+    void pushBack(const std::vector<TokenRecord>& tokens);
+    bool readSymbolName(ParseItem& item);
     bool readNegativeNumber(ParseItem& item);
     bool readPrefixOperator(ParseItem& item);
+    bool endsOperand(const std::string& terminators);
+    bool readInfixCall(ParseItem& item, const OperatorDef* prefix, const std::string& prefixName,
+                       const SourcePosition& prefixPosition);
+    enum class NameUse { asOperator, asCall, asAtom };
+    const OperatorDef* peekOperator(int trie, NameUse& use);
+    const OperatorDef* readOperatorName(int trie);
+    bool callFollows(const std::string& text);
+    bool atClauseEnd();
     bool continuesLongerName(const std::vector<std::string>& tokens, const std::string& next);
     bool atTerminator(ParseItem& item);
     PTermPtr reduceExpression(const ParseItem& first, int& index);
+    void reduceTop(std::vector<const OperatorDef*>& operators, std::vector<PTermPtr>& operands) const;
     void checkPriorities(const PTermOp& term) const;
+    PTermPtr nameTerm(const std::string& name, const SourcePosition& position) const;
     PTermPtr readCompound(const std::string& name, SourcePosition position);
+    PTermPtr readOperatorCall(const std::string& name, SourcePosition position);
     PTermPtr readList(const SourcePosition& position);
     PTermPtr readBraceList(const SourcePosition& position);
     PTermPtr readModuleCall(const SourcePosition& position);
@@ -111,4 +136,7 @@ private:
     Tokenizer& tokenizer_;
     PrologDefineProvider* defines_;
     int depth_ = 0;
+    // An operand already read that the next item starts with (see readOperatorCall).
+    PTermPtr pendingOperand_;
+    bool translatorOwn_ = false;
 };

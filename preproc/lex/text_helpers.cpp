@@ -30,6 +30,8 @@ bool is_number_text(const std::string& s) {
     return true;
 }
 
+bool is_symbol_char(char c) { return c != 0 && contains_char("#$&*+-./:<=>?@^~\\`", c); }
+
 int to_upper_text(std::string& s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return static_cast<int>(s.size());

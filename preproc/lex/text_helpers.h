@@ -11,6 +11,9 @@ int index_of_char(const std::string& text, char c);
 bool is_integer_text(const std::string& s);
 // Only digits and ".+-eE" ("e" or "." alone pass).
 bool is_number_text(const std::string& s);
+// A symbol character of logic programs (#$&*+-./:<=>?@^~\ and the backquote): written
+// together, symbol characters make one name.
+bool is_symbol_char(char c);
 // Upper-cases s in place; returns its length.
 int to_upper_text(std::string& s);
 // Every character of s equals the one at the same place of text, ignoring case.

@@ -8,6 +8,20 @@
 
 namespace {
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// The value of c as a digit of the base (2, 8, 10 or 16), -1 when it is none.
+int digitValue(int c, int base) {
+    int value = -1;
+    if (isDigit(c))
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    return value < base ? value : -1;
+}
+
+bool isEscapeLetter(int c) { return c != 0 && contains_char("abfnrtv", static_cast<char>(c)); }
 }  // namespace
 
 Tokenizer::Tokenizer() : syntax_(new TokenizerSyntax), privateSyntax_(syntax_) { reset(); }
@@ -89,12 +103,19 @@ int Tokenizer::next_significant_char() {
             skip_to_line_end();
             continue;
         }
+        significantPosition_ = position_;
         if (c != '/') return c;
         int d = get_char();
-        if (d == '/' && !end_ && syntax_->line_comments()) {
+        if (end_) {
+            // The text ends right after the slash: the slash is read, the end comes again at
+            // the next read (reading past the end reads nothing more).
+            end_ = 0;
+            return '/';
+        }
+        if (d == '/' && syntax_->line_comments()) {
             layout_ = 1;
             skip_to_line_end();
-        } else if (d == '*' && !end_ && syntax_->block_comments()) {
+        } else if (d == '*' && syntax_->block_comments()) {
             layout_ = 1;
             skip_block_comment();
         } else {
@@ -157,9 +178,14 @@ void Tokenizer::read_raw_token() {
     text_.clear();
     int c = next_significant_char();
     if (end_) return;
-    tokenPosition_ = position_;
-    if ((c == '\'' || c == '"') && syntax_->mode() != 0)
+    // Where the first character was read: a slash is read with the character after it.
+    tokenPosition_ = significantPosition_;
+    if ((c == '\'' || c == '"') && syntax_->mode() != 0 && syntax_->logic_literals())
+        read_quoted_literal(static_cast<char>(c));
+    else if ((c == '\'' || c == '"') && syntax_->mode() != 0)
         read_quoted(static_cast<char>(c));
+    else if (isDigit(c) && syntax_->logic_literals())
+        read_number(c);
     else if (syntax_->is_separator(static_cast<char>(c)))
         text_ = static_cast<char>(c);
     else
@@ -189,6 +215,151 @@ void Tokenizer::read_quoted(char quote) {
     }
 }
 
+int Tokenizer::get_literal_char() {
+    const bool pushed = !pushedChars_.empty();
+    const int c = get_char();
+    return c == ' ' && !pushed && !end_ ? static_cast<unsigned char>(heldBlank_) : c;
+}
+
+// A quoted name or string as logic programs write it: a doubled quote stands for one, a
+// backslash starts an escape sequence or continues the line; the text keeps every character.
+void Tokenizer::read_quoted_literal(char quote) {
+    text_ = quote;
+    for (;;) {
+        const int c = get_literal_char();
+        if (end_) throw make_error("unterminated string constant");
+        text_ += static_cast<char>(c);
+        if (c == '\\') {
+            read_escape(quote);
+        } else if (c == quote) {
+            const int next = get_char();
+            if (next != quote || end_) {
+                push_back_char(next);
+                return;
+            }
+            text_ += static_cast<char>(next);
+        }
+    }
+}
+
+// After a backslash inside quotes (quote 0: after 0'): a character escape, an octal or
+// hexadecimal code closed by a backslash, or, inside quotes, a newline that continues the line.
+void Tokenizer::read_escape(char quote) {
+    const size_t start = text_.size() - 1;
+    const int c = get_literal_char();
+    if (end_) throw make_error(quote ? "unterminated string constant" : "unexpected end of file");
+    text_ += static_cast<char>(c);
+    if (c == '\\' || c == '\'' || c == '"' || c == '`' || isEscapeLetter(c) || (c == '\n' && quote)) return;
+    const int base = c == 'x' ? 16 : 8;
+    int code = digitValue(c, 8);
+    if (c == 'x' || code >= 0) {
+        for (int d = get_literal_char(); !end_; d = get_literal_char()) {
+            text_ += static_cast<char>(d);
+            const int digit = digitValue(d, base);
+            if (digit >= 0) {
+                code = (code < 0 ? 0 : code) * base % 65536 + digit;
+                continue;
+            }
+            if (d != '\\' || code < 0) break;
+            // The code is kept in one byte; code 0 would end a name.
+            if (quote == '\'' && code % 256 == 0) throw make_error("character code 0 in a quoted name");
+            return;
+        }
+    }
+    std::string shown;
+    for (char d : text_.substr(start)) shown += d == '\n' ? "\\n" : d == '\t' ? "\\t" : std::string(1, d);
+    throw make_error("invalid escape sequence '" + shown + "'");
+}
+
+// A number as logic programs write it: digits with an optional fraction and exponent, 0x, 0o
+// or 0b and digits of that base, or 0' and one character. A character that cannot go on the
+// number is pushed back and starts the next token.
+void Tokenizer::read_number(int first) {
+    text_ = static_cast<char>(first);
+    if (first == '0') {
+        const int c = get_char();
+        if (c == '\'' && !end_) {
+            read_character_code();
+            return;
+        }
+        const int base = c == 'x' ? 16 : c == 'o' ? 8 : c == 'b' ? 2 : 0;
+        if (base != 0 && !end_) {
+            const int d = get_char();
+            if (!end_ && digitValue(d, base) >= 0) {
+                text_ += static_cast<char>(c);
+                text_ += static_cast<char>(d);
+                read_digits(base);
+                return;
+            }
+            push_back_char(d);
+        }
+        push_back_char(c);
+    }
+    read_digits(10);
+    const int c = get_char();
+    if (c == '.' && !end_) {
+        const int d = get_char();
+        if (!end_ && isDigit(d)) {
+            text_ += '.';
+            text_ += static_cast<char>(d);
+            read_digits(10);
+            read_exponent();
+            return;
+        }
+        push_back_char(d);
+    }
+    push_back_char(c);
+    if (c != '.') read_exponent();
+}
+
+void Tokenizer::read_digits(int base) {
+    for (;;) {
+        const int c = get_char();
+        if (end_ || digitValue(c, base) < 0) {
+            push_back_char(c);
+            return;
+        }
+        text_ += static_cast<char>(c);
+    }
+}
+
+// "e" or "E", an optional sign and at least one digit; anything less is pushed back whole.
+void Tokenizer::read_exponent() {
+    const int e = get_char();
+    if (end_ || (e != 'e' && e != 'E')) {
+        push_back_char(e);
+        return;
+    }
+    const int sign = get_char();
+    const bool hasSign = sign == '+' || sign == '-';
+    const int digit = hasSign ? get_char() : sign;
+    if (end_ || !isDigit(digit)) {
+        push_back_char(digit);
+        if (hasSign) push_back_char(sign);
+        push_back_char(e);
+        return;
+    }
+    text_ += static_cast<char>(e);
+    if (hasSign) text_ += static_cast<char>(sign);
+    text_ += static_cast<char>(digit);
+    read_digits(10);
+}
+
+// After 0': one character, a doubled quote or an escape sequence.
+void Tokenizer::read_character_code() {
+    text_ += '\'';
+    const int c = get_literal_char();
+    if (end_) throw make_error("unexpected end of file");
+    text_ += static_cast<char>(c);
+    if (c == '\\') {
+        read_escape(0);
+    } else if (c == '\'') {
+        const int next = get_literal_char();
+        if (next != '\'' || end_) throw make_error("a quote as a character code is written 0'''");
+        text_ += '\'';
+    }
+}
+
 void Tokenizer::read_word(int first) {
     text_ = static_cast<char>(first);
     const char endChar = syntax_->end_char();
@@ -201,12 +372,19 @@ void Tokenizer::read_word(int first) {
                 push_back_char(a);
             return;
         }
-        if (!end_ && syntax_->is_separator(static_cast<char>(a))) {
+        // In logic programs a quote starts a quoted name or string ("dynamic'a b'").
+        const bool quote = (a == '\'' || a == '"') && syntax_->logic_literals();
+        if (!end_ && (syntax_->is_separator(static_cast<char>(a)) || quote)) {
             push_back_char(a);
             return;
         }
         if (a == ' ') {
-            if (!end_) end_token();
+            // Logic programs: the blank stays for the next token, which then has layout
+            // before it ("dynamic (a, b)" applies an operator, "dynamic(a, b)" is a call).
+            if (!end_ && syntax_->logic_literals())
+                push_back_char(' ');
+            else if (!end_)
+                end_token();
             return;
         }
         text_ += static_cast<char>(a);

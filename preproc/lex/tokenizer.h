@@ -104,8 +104,18 @@ protected:
 private:
     void read_raw_token();
     void read_quoted(char quote);
+    void read_quoted_literal(char quote);
+    void read_escape(char quote);
     void read_word(int first);
     void read_number_fraction();
+    void read_number(int first);
+    // Appends the digits of the base (2, 8, 10 or 16) that follow; the first other character
+    // is pushed back.
+    void read_digits(int base);
+    void read_exponent();
+    void read_character_code();
+    // The next character as it stands in the input: a blank is its own character, not ' '.
+    int get_literal_char();
     void skip_block_comment();
     OperatorToken* join(TokenTrie* root);
     OperatorToken* extend(TokenTrie* node);
@@ -122,6 +132,7 @@ private:
     std::vector<TokenRecord> pushedTokens_;
     SourcePosition tokenPosition_;
     SourcePosition position_;
+    SourcePosition significantPosition_;
     MutableRefCountPtr<TokenTrie> trie_;
     TokenizerSyntax* syntax_ = nullptr;
     MutableRefCountPtr<TokenizerSyntax> privateSyntax_;

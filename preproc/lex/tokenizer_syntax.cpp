@@ -36,6 +36,7 @@ void TokenizerSyntax::add_operator(int n, const std::string& name) {
 
 void TokenizerSyntax::add_operator_tokens(int n, const std::vector<std::string>& tokens, OperatorToken* record) {
     operatorRegistry_.emplace_back(record);
+    operatorNames_.insert(record->text());
     TokenTrie* root = trie(n);
     if (root && !tokens.empty()) root->insert(tokens, 0, record);
 }

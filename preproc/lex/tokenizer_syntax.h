@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "lex/char_set.h"
@@ -23,6 +24,11 @@ public:
     void enable_block_comments(bool on = true) { blockComments_ = on; }
     void enable_line_comments(bool on = true) { lineComments_ = on; }
     void set_mode(int mode) { mode_ = mode; }
+    // Quoted texts, character codes (0'c) and numbers as logic programs write them: escape
+    // sequences and continued lines inside quotes, 0x, 0o, 0b, exponents; their text is kept
+    // exactly as written (blanks included). Off: quoted texts end at an unescaped quote and
+    // numbers are words, as the C++ and ARFF readers want them.
+    void enable_logic_literals(bool on = true) { logicLiterals_ = on; }
     // Separators ",.:;[]{}()+-*/=#<>|^@" and blanks " \t\n\r".
     void set_default_characters();
 
@@ -32,6 +38,7 @@ public:
     bool block_comments() const { return blockComments_ != 0; }
     bool line_comments() const { return lineComments_ != 0; }
     int mode() const { return mode_; }
+    bool logic_literals() const { return logicLiterals_ != 0; }
     char end_char() const { return endChar_; }
 
     // Appends n empty trie roots.
@@ -45,6 +52,9 @@ public:
     // alive as long as the syntax, even when a later definition replaces it in a trie, since
     // terms and caches keep plain pointers to it.
     void add_operator_tokens(int n, const std::vector<std::string>& tokens, OperatorToken* record);
+    // Whether text is the joined name of an operator entered into any trie.
+    bool names_operator(const std::string& text) const { return operatorNames_.count(text) != 0; }
+    const std::unordered_set<std::string>& operator_names() const { return operatorNames_; }
 
     void set_system_operator_count(int n);
     void set_system_operator(int i, OperatorToken* record);
@@ -56,10 +66,12 @@ private:
     int blockComments_ = 0;
     int lineComments_ = 0;
     int mode_ = 1;
+    int logicLiterals_ = 0;
     CharSet separators_;
     CharSet blanks_;
     CharSet commentStarts_;
     std::vector<MutableRefCountPtr<TokenTrie>> tries_;
     std::vector<OperatorToken*> systemOperators_;
     std::vector<MutableRefCountPtr<OperatorToken>> operatorRegistry_;
+    std::unordered_set<std::string> operatorNames_;
 };

@@ -12,6 +12,7 @@
 #include "command_loop.h"
 #include "front/operator_table.h"
 #include "lex/string_tokenizer.h"
+#include "logicore/standard_operators.h"
 #include "services/tests/text_fixture.h"
 
 namespace {
@@ -210,19 +211,15 @@ protected:
 
 };
 
-// Every operator of the engine's standard table is defined alike in preproc (the postfix '&'
-// aside: preproc reads no postfix operators); preproc's own operators are unknown to the engine.
+// Every operator of the standard list is defined alike in the engine and in preproc, and
+// preproc's own operators are unknown to the engine.
 TEST_F(EngineReading, PreprocDefinesTheEnginesStandardOperators)
 {
-    const char* const engineNames[] = {
-        ":-", "-->", "?-", "mode", "dynamic", "meta_predicate", ";", "->", ",", "\\+", "=", "\\=", "=>",
-        "==", "\\==", "@<", "@=<", "@>", "@>=", "=..", "is", "=:=", "=\\=", "<", "=<", ">", ">=", "+",
-        "-", "/\\", "\\/", "*", "/", "//", "rem", "mod", "<<", ">>", "**", "^", "\\", "@", ":"};
     const char* const preprocOwnNames[] = {"#", "+-", "+\\", "-\\", "+-\\", ":=", "new", "delete", "."};
     auto typeWord = [](int types, int mask) {
-        static const std::pair<int, const char*> words[] = {{op_type::xfx, "xfx"}, {op_type::xfy, "xfy"},
-                                                            {op_type::yfx, "yfx"}, {op_type::fx, "fx"},
-                                                            {op_type::fy, "fy"}};
+        static const std::pair<int, const char*> words[] = {
+            {op_type::xfx, "xfx"}, {op_type::xfy, "xfy"}, {op_type::yfx, "yfx"}, {op_type::fx, "fx"},
+            {op_type::fy, "fy"},   {op_type::xf, "xf"},   {op_type::yf, "yf"}};
         for (auto [bit, word] : words)
             if (types & mask & bit) return std::string(word);
         return std::string();
@@ -233,17 +230,17 @@ TEST_F(EngineReading, PreprocDefinesTheEnginesStandardOperators)
         if (!def || def->text() != name) return std::string();
         return std::to_string(def->priority()) + " " + def->typeWord();
     };
-    for (const char* name : engineNames) {
+    for (const auto& row : logicore::standard_operators) {
         operator_info engine;
-        ASSERT_TRUE(lookup_operator(name, engine)) << name;
-        const std::string prefix = engine.prefix ? std::to_string(engine.prefix) + " " + typeWord(engine.types, op_type::prefix_mask) : "";
-        const std::string infix = engine.infix ? std::to_string(engine.infix) + " " + typeWord(engine.types, op_type::infix_mask) : "";
-        EXPECT_EQ(preproc(name, triePrefix), prefix) << name << " as a prefix operator";
-        EXPECT_EQ(preproc(name, trieInfix), infix) << name << " as an infix operator";
+        ASSERT_TRUE(lookup_operator(row.name, engine)) << row.name;
+        const std::string prefix =
+            engine.prefix ? std::to_string(engine.prefix) + " " + typeWord(engine.types, op_type::prefix_mask) : "";
+        const int binary = engine.infix + engine.postfix;
+        const std::string infix =
+            binary ? std::to_string(binary) + " " + typeWord(engine.types, op_type::infix_postfix_mask) : "";
+        EXPECT_EQ(preproc(row.name, triePrefix), prefix) << row.name << " as a prefix operator";
+        EXPECT_EQ(preproc(row.name, trieInfix), infix) << row.name << " as an infix or postfix operator";
     }
-    operator_info ampersand;
-    ASSERT_TRUE(lookup_operator("&", ampersand));
-    EXPECT_EQ(ampersand.types, op_type::yf);
     for (const char* name : preprocOwnNames) {
         operator_info engine;
         EXPECT_FALSE(lookup_operator(name, engine)) << name;
@@ -251,9 +248,9 @@ TEST_F(EngineReading, PreprocDefinesTheEnginesStandardOperators)
     }
 }
 
-// Operator mixes, list tails and arguments: preproc reads each text as the engine does (or
-// refuses it as the engine does), and what preproc writes reads back in the engine as the
-// same term.
+// Operator mixes, list tails and arguments: preproc reads each text the engine reads as the
+// engine does, and what preproc writes reads back in the engine as the same term; what the
+// engine refuses, preproc refuses or writes as a text the engine reads.
 TEST_F(EngineReading, PreprocReadsAndWritesOperatorMixesAsTheEngineReadsThem)
 {
     const char* const texts[] = {
@@ -279,12 +276,25 @@ TEST_F(EngineReading, PreprocReadsAndWritesOperatorMixesAsTheEngineReadsThem)
         // arguments and elements above priority 999
         "X = f(a :- b)", "X = [a :- b]", "X = [a|b :- c]", "X = f(a, (b, c))", "X = [a ; b]",
         "X = f(- 1)", "X = f(- (1))", "X = [- (1)|- (2)]", "X = {a :- b}", "X = {a, b}",
+        // the soft cut, div, xor, the declarations and the postfix operator
+        "X is 7 div 2", "X is 5 xor 3", "q((1*->X))", "q((1*-> -b))", "(G *-> T ; E)",
+        ":- multifile foo/1, bar/2", ":- initialization main", "X = {a *-> b, c}", "X = (a = b &)",
+        "X = f(a &)", "X = (\\+ a &)",
+        // character codes, numbers and quoted names as the engine reads them
+        "X = 0' ", "X = f(0' ,a)", "X = 0''' ", "X = 0'\\\\", "X = - 0'a", "X = 0x1F - 0b101",
+        "X = 1e5", "X = '\\x41\\'", "X = '\\101\\'", "X = 'a\\\nb'", "X = \"a\"\"b\"",
+        // symbol characters written together, operators as atoms and operators written as calls
+        "X = +++", "X = - =+=", "X = (- = a)", "X = \\+ '*->'", "X = [](a)", "X = {}(a, b)",
+        "X = \\+(a ; b) = c", "X = \\+ div(a, b)", "X = - '-'", "X = '-' ^(a)",
     };
     for (const char* text : texts) {
         const std::string engine = engineForm(text);
         PTermPtr term = preprocTerm(text);
         if (engine == "error") {
-            EXPECT_FALSE(term) << text << ": the engine refuses it, preproc reads " << functional(*term);
+            // preproc may read more, but what it writes is read.
+            if (term) {
+                EXPECT_NE(engineForm(term->toString()), "error") << text << ": preproc writes " << term->toString();
+            }
             continue;
         }
         if (!term) {

@@ -87,7 +87,8 @@ TEST_F(TermParserTest, BuildsTermsByOperatorPrecedence) {
         {"f(-, [-]).", "f(-,[-])"},
         {"[a, b | T].", "[a,b|T]"},
         {"[].", "[]"},
-        {"{a, b}.", "{a,b}"},
+        {"{a, b}.", "{a, b}"},
+        {"[](a).", "[](a)"},
         {"foo Bar.", "typed(foo,Bar)"},
         {"X = a.b.", "'='(X,'.'(a,b))"},
         {"X = 'a b'.", "'='(X,'a b')"},
@@ -109,25 +110,25 @@ TEST_F(TermParserTest, BuildsTermsByOperatorPrecedence) {
 TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
     struct Case { const char* text; const char* structure; };
     const Case cases[] = {
-        {"Z is A * -B", "error"},
-        {"X is 3 - -Y", "error"},
-        {"X = - - a", "error"},
-        {"- a * b", "'-'('*'(a,b))"},
-        {"a * - b", "error"},
+        {"Z is A * -B", "'is'(Z,'*'(A,'-'(B)))"},
+        {"X is 3 - -Y", "'is'(X,'-'(3,'-'(Y)))"},
+        {"X = - - a", "'='(X,'-'('-'(a)))"},
+        {"- a * b", "'*'('-'(a),b)"},
+        {"a * - b", "'*'(a,'-'(b))"},
         {"- a + b", "'+'('-'(a),b)"},
-        {"a - - b", "error"},
-        {"a - - b - c", "error"},
-        {"a - - - b", "error"},
+        {"a - - b", "'-'(a,'-'(b))"},
+        {"a - - b - c", "'-'('-'(a,'-'(b)),c)"},
+        {"a - - - b", "'-'(a,'-'('-'(b)))"},
         {"- a - b", "'-'('-'(a),b)"},
-        {"a ^ - b", "error"},
+        {"a ^ - b", "'^'(a,'-'(b))"},
         {"- a ^ b", "'-'('^'(a,b))"},
         {"a ** - b", "error"},
-        {"a * - b + c", "error"},
-        {"a + - b * c", "error"},
+        {"a * - b + c", "'+'('*'(a,'-'(b)),c)"},
+        {"a + - b * c", "'+'(a,'*'('-'(b),c))"},
         {"- a = b", "'='('-'(a),b)"},
-        {"a = - b * c + d", "'='(a,'+'('-'('*'(b,c)),d))"},
-        {"+ a * - b", "error"},
-        {"a * + b", "error"},
+        {"a = - b * c + d", "'='(a,'+'('*'('-'(b),c),d))"},
+        {"+ a * - b", "'*'('+'(a),'-'(b))"},
+        {"a * + b", "'*'(a,'+'(b))"},
         {"a = \\+ b", "error"},
         {"\\+ \\+ a", "'\\+'('\\+'(a))"},
         {"\\+ a = b", "'\\+'('='(a,b))"},
@@ -136,7 +137,7 @@ TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
         {"- a ; b", "';'('-'(a),b)"},
         {"a ; - b -> c", "';'(a,'->'('-'(b),c))"},
         {"a :- - b, c", "':-'(a,','('-'(b),c))"},
-        {"X is - A * B", "'is'(X,'-'('*'(A,B)))"},
+        {"X is - A * B", "'is'(X,'*'('-'(A),B))"},
         {"X is - (A * B)", "'is'(X,'-'('*'(A,B)))"},
         {"- (a) + b", "'+'('-'(a),b)"},
         {"-(a) * b", "'*'('-'(a),b)"},
@@ -148,15 +149,15 @@ TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
         {"new a = b", "'='('new'(a),b)"},
         {"a = - new b", "error"},
         {"a := - b + c", "':='(a,'+'('-'(b),c))"},
-        {"a mod - b", "error"},
-        {"- a mod b", "'-'('mod'(a,b))"},
+        {"a mod - b", "'mod'(a,'-'(b))"},
+        {"- a mod b", "'mod'('-'(a),b)"},
         {"a * b mod c", "'mod'('*'(a,b),c)"},
         {"f(- a, - b)", "'f'('-'(a),'-'(b))"},
         {"a = b = c", "error"},
         {"a = - b = c", "error"},
-        {"- - - a", "error"},
-        {"# a # b", "'#'('#'(a),b)"},
-        {"a # - b", "error"},
+        {"- - - a", "'-'('-'('-'(a)))"},
+        {"# a # b", "error"},
+        {"a # - b", "'#'(a,'-'(b))"},
         {"X = ->(a, b)", "'='(X,'->'(a,b))"},
         {"X = -(a) -> b", "'->'('='(X,'-'(a)),b)"},
         {"2 ** 3 ^ 2", "error"},
@@ -169,6 +170,17 @@ TEST_F(TermParserTest, ReadsOperatorMixesAsAStandardReader) {
         {"a = (b => c)", "'='(a,'=>'(b,c))"},
         {"a @ b @ c", "'@'(a,'@'(b,c))"},
         {"X = mode - a", "error"},
+        {"X is 7 div 2 * 3", "'is'(X,'*'('div'(7,2),3))"},
+        {"X is 5 xor 3 + 1", "'is'(X,'+'('xor'(5,3),1))"},
+        {"a *-> b ; c", "';'('*->'(a,b),c)"},
+        {"(a *-> b ; c) -> d", "'->'(';'('*->'(a,b),c),d)"},
+        {"a = b &", "'&'('='(a,b))"},
+        {"\\+ a &", "'&'('\\+'(a))"},
+        {"a, b &", "','(a,'&'(b))"},
+        {"- (1) ^ 2", "'-'('^'(1,2))"},
+        {"-(1) ^ 2", "'^'('-'(1),2)"},
+        {":- multifile a/1, b/2", "':-'('multifile'(','('/'(a,1),'/'(b,2))))"},
+        {"X = (dynamic a) & ", "'&'('='(X,'dynamic'(a)))"},
     };
     for (const auto& c : cases) {
         std::string read;
@@ -270,14 +282,19 @@ TEST_F(TermParserTest, DeepNestingIsAnErrorNotACrash) {
     EXPECT_EQ(errorOf(deep), "term nested too deeply at 1:1004, while reading 'test.pl'");
     std::string fine = "X = " + std::string(500, '(') + "a" + std::string(500, ')') + ".";
     EXPECT_EQ(parse(fine)->toString(), "X = (a)");
+    // Operators written as calls nest as deeply as brackets.
+    std::string calls;
+    for (int i = 0; i < 5000; ++i) calls += i % 3 == 0 ? "-(" : i % 3 == 1 ? "new(" : "+++(";
+    EXPECT_EQ(errorOf("X = " + calls + "a" + std::string(5000, ')') + "."),
+              "term nested too deeply at 1:3339, while reading 'test.pl'");
 }
 
 TEST_F(TermParserTest, FullStopFollowedDirectlyByTokenIsTheDotOperator) {
     EXPECT_EQ(canonical(*parse("a :- b.c.")), "':-'(a,'.'(b,c))");
-    // At the very end of the input a full stop with nothing after it ends nothing.
+    // At the very end of the input a full stop ends the clause, as layout after it would.
     StringTokenizer reader("a.", syntax.get());
     PTermParser parser(reader, nullptr);
-    EXPECT_THROW(parser.parseExpression("."), ParserError);
+    EXPECT_EQ(parser.parseExpression(".")->toString(), "a");
 }
 
 TEST_F(TermParserTest, ModuleCallMarkers) {
@@ -344,7 +361,7 @@ TEST_F(TermParserTest, PrintsWithMinimalParentheses) {
         {"X is 1+2*3.", "X is 1 + 2 * 3"},
         {"X is (1+2)*3.", "X is (1 + 2) * 3"},
         {"p:-(a;b),c.", "p :- (a ; b), c"},
-        {"{a,b}.", "{a,b}"},
+        {"{a,b}.", "{a, b}"},
         {"X is a-(b-c)+d*e-f.", "X is a - (b - c) + d * e - f"},
         {"X = a^(b^c)^d.", "X = a ^ (b ^ c) ^ d"},
         {"X = - (- (a-b)).", "X = - (- (a - b))"},
@@ -498,6 +515,8 @@ TEST(OperatorDef, PrintsAndStacks) {
         {"xfx", 1200, {":", "-"}, "op(1200,xfx,[':','-'])", 1199},
         {"fy", 900, {"\\", "+"}, "op(900,fy,['\\','+'])", 900},
         {"fx", 600, {"new"}, "op(600,fx,['new'])", 599},
+        {"yf", 950, {"&"}, "op(950,yf,['&'])", 950},
+        {"xf", 100, {"!"}, "op(100,xf,['!'])", 99},
     };
     for (const auto& c : cases) {
         std::unique_ptr<OperatorDef> def(OperatorDef::fromTypeWord(c.type, c.priority));
@@ -507,7 +526,7 @@ TEST(OperatorDef, PrintsAndStacks) {
         EXPECT_EQ(out.str(), c.printed);
         EXPECT_EQ(def->stackPriority(), c.stack) << c.type;
     }
-    EXPECT_EQ(OperatorDef::fromTypeWord("xf", 1), nullptr);
+    EXPECT_EQ(OperatorDef::fromTypeWord("fxf", 1), nullptr);
 }
 
 TEST(OperatorTable, MissingSystemOperatorIsNamed) {

@@ -62,17 +62,64 @@ TEST(Tokenizer, SplitsAndJoinsTokens) {
     }
 }
 
-TEST(Tokenizer, ErrorsCarryMessageAndPosition) {
-    struct Case { const char* input; const char* message; const char* where; };
+// As logic programs are read: quoted texts with their escapes and continued lines and numbers
+// in every notation are one token each, kept as written; a quote or a blank ends a word.
+TEST(Tokenizer, ReadsLogicLiteralsAsWritten) {
+    struct Case { const char* input; Tokens tokens; };
     const Case cases[] = {
-        {"x 'abc", "unterminated string constant", "1:2"},
-        {"\"abc", "unterminated string constant", "1:0"},
-        {"y 3.4x", "illegal token_character 'x' while reading number", "1:2"},
-        {"a\n  /* open", "comment block '/*' not terminated", "2:2"},
+        {"'\\x41\\' '\\101\\' x", {"'\\x41\\'", "'\\101\\'", "x"}},
+        {"'a\\\nb' x", {"'a\\\nb'", "x"}},
+        {"'a\tb\nc'", {"'a\tb\nc'"}},
+        {"'it''s' \"a\"\"b\" x", {"'it''s'", "\"a\"\"b\"", "x"}},
+        {"'\\\\' '\\'' '\\`' '\\n\\t'", {"'\\\\'", "'\\''", "'\\`'", "'\\n\\t'"}},
+        {"X = 0' .", {"X", "=", "0' ", "."}},
+        {"f(0' ,0''',0'\\n,0'a)", {"f", "(", "0' ", ",", "0'''", ",", "0'\\n", ",", "0'a", ")"}},
+        {"0x1F 0o17 0b101 0xg", {"0x1F", "0o17", "0b101", "0", "xg"}},
+        {"1e5 1.5e-3 2.5e 12abc", {"1e5", "1.5e-3", "2.5", "e", "12", "abc"}},
+        {"7.e 12.5.", {"7", ".", "e", "12.5", "."}},
+        {"dynamic'a b'", {"dynamic", "'a b'"}},
+        {"a&b?c~d", {"a", "&", "b", "?", "c", "~", "d"}},
+        {"a /", {"a", "/"}},
     };
     auto syntax = logicSyntax();
+    syntax->add_separators("&?~`");
+    syntax->enable_logic_literals();
     for (const auto& c : cases) {
         StringTokenizer reader(c.input, syntax.get());
+        EXPECT_EQ(tokensOf(reader), c.tokens) << c.input;
+    }
+    // The blank after a word is layout before the next token: "dynamic (a)" is no call.
+    StringTokenizer reader("dynamic (a)", syntax.get());
+    reader.read_token();
+    reader.read_token();
+    EXPECT_EQ(reader.token(), "(");
+    EXPECT_TRUE(reader.layout());
+}
+
+// Errors of both readings of quoted texts and numbers: as words and quotes (the C++ and ARFF
+// readers) and as logic programs write them.
+TEST(Tokenizer, ErrorsCarryMessageAndPosition) {
+    struct Case { const char* input; const char* message; const char* where; bool literals; };
+    const Case cases[] = {
+        {"x 'abc", "unterminated string constant", "1:2", false},
+        {"\"abc", "unterminated string constant", "1:0", false},
+        {"y 3.4x", "illegal token_character 'x' while reading number", "1:2", false},
+        {"a\n  /* open", "comment block '/*' not terminated", "2:2", false},
+        {"x '\\z'", "invalid escape sequence '\\z'", "1:2", true},
+        {"x '\\x41'", "invalid escape sequence '\\x41''", "1:2", true},
+        {"x '\\08\\'", "invalid escape sequence '\\08'", "1:2", true},
+        {"x '\\0\\'", "character code 0 in a quoted name", "1:2", true},
+        {"x '\\x100\\'", "character code 0 in a quoted name", "1:2", true},
+        {"x 0''a", "a quote as a character code is written 0'''", "1:2", true},
+        {"x 0'\\\n", "invalid escape sequence '\\\\n'", "1:2", true},
+        {"x 0'", "unexpected end of file", "1:2", true},
+        {"x 'abc\\", "unterminated string constant", "1:2", true},
+    };
+    auto words = logicSyntax();
+    auto literals = logicSyntax();
+    literals->enable_logic_literals();
+    for (const auto& c : cases) {
+        StringTokenizer reader(c.input, c.literals ? literals.get() : words.get());
         reader.set_source_name("src");
         try {
             tokensOf(reader);
@@ -85,6 +132,9 @@ TEST(Tokenizer, ErrorsCarryMessageAndPosition) {
             EXPECT_EQ(e.context(), "src");
         }
     }
+    // A string may hold code 0.
+    StringTokenizer reader("\"\\0\\\"", literals.get());
+    EXPECT_EQ(tokensOf(reader), Tokens{"\"\\0\\\""});
 }
 
 TEST(Tokenizer, PositionsAndLayout) {
@@ -254,6 +304,29 @@ TEST(StreamEOFCopyTokenizer, CopiesLayoutAndCopiedTokensOnly) {
     std::stringstream content;
     content << copied.rdbuf();
     EXPECT_EQ(content.str(), "int  x;  \n\t   y\n");
+    std::remove(path.c_str());
+}
+
+// A slash that ends the text is a token, also for the copy.
+TEST(StreamEOFCopyTokenizer, KeepsASlashThatEndsTheText) {
+    MutableRefCountPtr<TokenizerSyntax> cpp(new TokenizerSyntax);
+    cpp->add_separators(",.:;[]{}()+-*/=#<>|&!^%");
+    cpp->add_blanks(" \t\r\n");
+    cpp->enable_line_comments();
+    std::string text = std::string("a /", 3) + '\0';
+    std::istringstream input(text);
+    std::string path = ::testing::TempDir() + "copy_tokenizer_slash.txt";
+    {
+        StreamEOFCopyTokenizer reader(input, cpp.get());
+        reader.open_copy(path);
+        EXPECT_EQ(reader.get_token_or_eof_copied(), "a");
+        EXPECT_EQ(reader.get_token_or_eof_copied(), "/");
+        EXPECT_EQ(reader.get_token_or_eof_copied(), "");
+    }
+    std::ifstream copied(path);
+    std::stringstream content;
+    content << copied.rdbuf();
+    EXPECT_EQ(content.str(), "a /");
     std::remove(path.c_str());
 }
 

@@ -12,10 +12,13 @@ operator_info lookup(const char* name) {
 
 TEST_F(operators_test, StandardTable) {
     operator_info minus = lookup("-");
-    EXPECT_EQ(minus.prefix, 500);
+    EXPECT_EQ(minus.prefix, 200);
     EXPECT_EQ(minus.infix, 500);
     EXPECT_EQ(minus.postfix, 0);
-    EXPECT_EQ(minus.types, 0x44);
+    EXPECT_EQ(minus.types, op_type::fy | op_type::yfx);
+    EXPECT_EQ(lookup("*->").infix, 1050);
+    EXPECT_EQ(lookup("div").types, op_type::yfx);
+    EXPECT_EQ(lookup("initialization").prefix, 1150);
     EXPECT_EQ(lookup("&").postfix, 950);
     EXPECT_EQ(lookup("&").types, op_type::yf);
     EXPECT_EQ(lookup(":-").types, op_type::xfx | op_type::fx);
@@ -31,16 +34,16 @@ TEST_F(operators_test, ResetKeepsOnlyTheStandardTable) {
     reset_operators();
     EXPECT_EQ(lookup("=reset_probe=").types, 0);
     EXPECT_EQ(lookup("-").infix, 500);
-    EXPECT_EQ(lookup("-").types, 0x44);
+    EXPECT_EQ(lookup("-").types, op_type::fy | op_type::yfx);
 }
 
 TEST_F(operators_test, RedefinitionReplacesOrAddsTypes) {
     add_operator(300, op_type::yfx, "-");
     EXPECT_EQ(lookup("-").infix, 300);
-    EXPECT_EQ(lookup("-").types, 0x44);
-    add_operator(200, op_type::fy, "-");
-    EXPECT_EQ(lookup("-").types, op_type::fy);
-    EXPECT_EQ(lookup("-").prefix, 200);
+    EXPECT_EQ(lookup("-").types, op_type::fy | op_type::yfx);
+    add_operator(500, op_type::fx, "-");
+    EXPECT_EQ(lookup("-").types, op_type::fx);
+    EXPECT_EQ(lookup("-").prefix, 500);
     EXPECT_EQ(lookup("-").infix, 300);
     add_operator(100, op_type::xf, "=");
     EXPECT_EQ(lookup("=").types, op_type::xf);
@@ -49,7 +52,8 @@ TEST_F(operators_test, RedefinitionReplacesOrAddsTypes) {
 }
 
 TEST_F(operators_test, TableHoldsEightyNames) {
-    for (int n = 0; n < 36; ++n)
+    // The standard operators take 50 of the 80 entries.
+    for (int n = 0; n < 30; ++n)
         ASSERT_EQ(add_operator(100, op_type::xfx, ("op" + std::to_string(n)).c_str()), 1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(add_operator(100, op_type::xfx, "one_too_many"), 0);

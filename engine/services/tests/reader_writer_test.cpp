@@ -31,7 +31,7 @@ TEST_F(reader_writer_test, RoundTrips) {
         {"a - 1.", "a-1"},
         {"a - -1.", "a- -1"},
         {"-(a).", "-a"},
-        {"-(-(a)).", "- (-a)"},
+        {"-(-(a)).", "- -a"},
         {"\\+ a.", "\\+a"},
         {"f(a, b).", "f(a,b)"},
         {"'.'(a, b).", "[a|b]"},
@@ -91,8 +91,8 @@ TEST_F(reader_writer_test, RoundTrips) {
         {"\\+ ((a, b) == c).", "\\+ (a,b)==c"},
         {"\\+ ((-) = a).", "\\+ (-)=a"},
         {"\\+ ((a &) = b).", "\\+ (a&)=b"},
-        {"- ((a &) * b).", "- (a&)*b"},
-        {"- (- a ^ 2).", "- (-a^2)"},
+        {"- ((a &) * b).", "- ((a&)*b)"},
+        {"- (- a ^ 2).", "- -a^2"},
         {"\\+ - (1 + 2).", "\\+ - (1+2)"},
         // Functors after a prefix operator, and the empty brackets as functors.
         {"a = - is(1, 2).", "a= - (1 is 2)"},
@@ -343,8 +343,9 @@ TEST_F(reader_writer_test, OperatorChangesAreSeenByReaderAndWriter) {
     EXPECT_EQ(reread("a === b."), "a===b");
     ASSERT_EQ(add_operator(200, op_type::xfy, "likes"), 1);
     EXPECT_EQ(reread("likes(a, likes(b, c))."), "a likes b likes c");
-    ASSERT_EQ(add_operator(200, op_type::fy, "-"), 1);
-    EXPECT_EQ(reread("- - a."), "- -a");
+    // A prefix type the name does not hold replaces its types, the infix one included.
+    ASSERT_EQ(add_operator(200, op_type::fx, "-"), 1);
+    EXPECT_EQ(reread("- a."), "-a");
     EXPECT_EQ(reread("a - b."), "<error>");
 }
 

@@ -127,8 +127,8 @@ struct GapicObjectCreationError {
 // A handle's id names a slot and one object in it: the slot's index in the low IndexBits bits,
 // the slot's generation above them. Deleting an object moves its slot to the next generation, so
 // a handle kept after the deletion names no object, even once the slot holds a newer one. A slot
-// whose generations are used up is retired; retired slots are reused (from generation 0 again)
-// only when every index has been handed out. Ids stay within the engine's small integers.
+// whose generations are used up is retired for good: an id is never given twice, so a run makes
+// at most MaxSlots * Generations objects. Ids stay within the engine's small integers.
 class Gapic_Heap_Data {
 public:
     static constexpr int ChunkBits = 10;
@@ -148,7 +148,7 @@ public:
     unsigned char *marks = nullptr;    // collector bit vector (by slot index), null unless collecting
     std::vector<bool> in_use;          // per slot index: handed out and not yet deleted
     std::vector<uint8_t> generation;   // per slot index: the generation of its current or next object
-    std::vector<int> retired;          // slot indexes whose generations are used up
+    int retired = 0;                   // slots whose generations are used up, never reused
 
     static int index_of(int id) { return id & (MaxSlots - 1); }
     // The id of the object that slot `index` holds (or will hold next).
@@ -191,7 +191,7 @@ private:
 class Gapic_Heap : public Gapic_Heap_Data {
 public:
     // The new object's id, its empty slot in *slot_out; -1 and a null slot (after a message) when
-    // the heap holds MaxSlots objects already.
+    // no slot is free: every one holds an object or has held all it can.
     int Register(Collectable **slot_out);
 };
 

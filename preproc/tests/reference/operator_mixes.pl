@@ -7,21 +7,19 @@
 
 :- module(operator_mixes, []).
 
-% The operators of the translator's table that a standard reader defines otherwise or not at all
-% (the engine's postfix '&' aside).
+% The operators of the translator's table that a standard reader defines otherwise or not at all.
+% ('#' is the translator's own prefix operator only where it starts a #PRE# or #def# marker.)
 :- op(400, yfx, m:(mod)).
 :- op(200, xfx, m:(**)).
-:- op(500, fx, m:(-)).
-:- op(500, fx, m:(+)).
 :- op(550, xfy, m:(:)).
 :- op(500, yfx, m:(#)).
-:- op(500, fx, m:(#)).
 :- op(750, fx, m:['+-', '+\\', '-\\', '+-\\']).
 :- op(700, xfx, m:(:=)).
 :- op(600, fx, m:[new, delete]).
 :- op(700, xfx, m:(=>)).
 :- op(100, xfy, m:(@)).
-:- op(1150, fx, m:[mode, dynamic, meta_predicate]).
+:- op(950, yf, m:(&)).
+:- op(1150, fx, m:[mode, dynamic, meta_predicate, multifile, discontiguous, initialization]).
 
 texts([ "Z is A * -B", "X is 3 - -Y", "X = - - a", "- a * b", "a * - b", "- a + b",
         "a - - b", "a - - b - c", "a - - - b", "- a - b", "a ^ - b", "- a ^ b", "a ** - b",
@@ -33,7 +31,10 @@ texts([ "Z is A * -B", "X is 3 - -Y", "X = - - a", "- a * b", "a * - b", "- a + 
         "f(- a, - b)", "a = b = c", "a = - b = c", "- - - a", "# a # b", "a # - b",
         "X = ->(a, b)", "X = -(a) -> b",
         "2 ** 3 ^ 2", "2 ** - b", "2 ^ 3 ** 2", "7 mod 4 mod 2", "a mod b * c", "a rem b mod c",
-        "\\ a * b", "a = (b => c)", "a @ b @ c", "X = mode - a" ]).
+        "\\ a * b", "a = (b => c)", "a @ b @ c", "X = mode - a",
+        "X is 7 div 2 * 3", "X is 5 xor 3 + 1", "a *-> b ; c", "(a *-> b ; c) -> d",
+        "a = b &", "\\+ a &", "a, b &", "- (1) ^ 2", "-(1) ^ 2",
+        ":- multifile a/1, b/2", "X = (dynamic a) & " ]).
 
 main :-
     texts(Texts),
