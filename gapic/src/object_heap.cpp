@@ -43,8 +43,10 @@ bool marked(const Gapic_Heap_Data &heap, int index) {
     return (heap.marks[index >> 3] >> (index & 7)) & 1;
 }
 
-// A slot index for a new object: the last freed, else a fresh one; -1 when every slot holds an
-// object or is retired.
+// A slot index for a new object: the last freed, else a fresh one, else (every index handed out,
+// and no slot with generations left) the slot retired longest ago, which starts again at
+// generation 0; -1 when all hold objects. Reusing a retired slot is said once, since from then on
+// a handle deleted long ago may name a newer object.
 int take_index(Gapic_Heap_Data &heap) {
     if (!heap.free_ids.empty()) {
         const int index = heap.free_ids.back();
@@ -57,6 +59,19 @@ int take_index(Gapic_Heap_Data &heap) {
         new (heap.slot(index)) Collectable();
         heap.in_use.push_back(false);
         heap.generation.push_back(0);
+        return index;
+    }
+    if (!heap.retired.empty()) {
+        const int index = heap.retired.front();
+        heap.retired.pop_front();
+        heap.generation[static_cast<size_t>(index)] = 0;
+        if (!heap.reused_retired) {
+            heap.reused_retired = true;
+            std::cerr << "Gapic_Heap: every slot has held " << Gapic_Heap_Data::Generations
+                      << " objects; retired slots are used again, so a handle deleted long ago may name"
+                         " a newer object"
+                      << std::endl;
+        }
         return index;
     }
     return -1;
@@ -87,11 +102,7 @@ int Gapic_Heap::Register(Collectable **slot_out) {
     if (slot_out != nullptr) *slot_out = nullptr;
     const int index = take_index(*this);
     if (index < 0) {
-        if (retired == 0)
-            std::cerr << "Gapic_Heap: the object heap is full (" << MaxSlots << " objects)" << std::endl;
-        else
-            std::cerr << "Gapic_Heap: the object heap is full (" << MaxSlots
-                      << " slots, each holding an object or retired after " << Generations << ")" << std::endl;
+        std::cerr << "Gapic_Heap: the object heap is full (" << MaxSlots << " objects)" << std::endl;
         return -1;
     }
     in_use[static_cast<size_t>(index)] = true;
@@ -99,7 +110,8 @@ int Gapic_Heap::Register(Collectable **slot_out) {
     return id_at(index);
 }
 
-// Frees the object and moves its slot to the next generation: the id is never valid again.
+// Frees the object and moves its slot to the next generation: the id is never valid again (until
+// every slot has been retired and the slot is reused).
 void Gapic_Heap_Data::Del(int id) { release(id, true); }
 
 void Gapic_Heap_Data::Withdraw(int id) { release(id, false); }
@@ -117,7 +129,7 @@ void Gapic_Heap_Data::release(int id, bool next_generation) {
         g = static_cast<uint8_t>(g + (next_generation ? 1 : 0));
         free_ids.push_back(index);
     } else {
-        ++retired;  // its next id would be one given before
+        retired.push_back(index);  // its next id would be one given before
     }
 }
 
@@ -137,7 +149,7 @@ long Gapic_Heap_Data::BytesUsed() const {
     const long chunks = capacity / ChunkSlots;
     return capacity * static_cast<long>(sizeof(SlotStorage)) + chunks * static_cast<long>(sizeof(*slots)) +
            bytes(free_ids) + static_cast<long>((in_use.capacity() + 7) / 8) + bytes(generation) +
-           (marks != nullptr ? count / 8 + 1 : 0);
+           static_cast<long>(retired.size() * sizeof(int)) + (marks != nullptr ? count / 8 + 1 : 0);
 }
 
 int gapic_heap_id_of(const Collectable *c) {

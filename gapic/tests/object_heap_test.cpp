@@ -104,29 +104,38 @@ TEST_F(HeapTest, ASlotRetiresRatherThanGiveAnIdTwice) {
     free_slots(heap);
 }
 
-// A retired slot is never reused, also once every index has been handed out: the heap then
-// refuses new objects with a message, and every id the slot had stays invalid.
-TEST_F(HeapTest, AFullHeapNeverReusesARetiredSlot) {
+// Once every index has been handed out and no slot has generations left, the slot retired longest
+// ago is reused from its first generation (said once); with every slot holding an object,
+// registration is refused with a message.
+TEST_F(HeapTest, AFullHeapReusesTheOldestRetiredSlotThenRefuses) {
     Gapic_Heap heap;
     int last = -1;
     for (int i = 0; i < Gapic_Heap_Data::MaxSlots; ++i) last = heap.Register(nullptr);
     ASSERT_EQ(last, Gapic_Heap_Data::MaxSlots - 1);
     ASSERT_EQ(heap.count, Gapic_Heap_Data::MaxSlots);
-    std::vector<int> ids{5};
-    for (int i = 1; i < Gapic_Heap_Data::Generations; ++i) {
+    const auto cycle_until_retired = [&](int id) {
+        std::vector<int> ids{id};
+        for (int i = 1; i < Gapic_Heap_Data::Generations; ++i) {
+            heap.Del(ids.back());
+            ids.push_back(heap.Register(nullptr));
+            EXPECT_EQ(Gapic_Heap_Data::index_of(ids.back()), Gapic_Heap_Data::index_of(id));
+        }
         heap.Del(ids.back());
-        ids.push_back(heap.Register(nullptr));
-        ASSERT_EQ(Gapic_Heap_Data::index_of(ids.back()), 5);
-    }
-    heap.Del(ids.back());
+        return ids;
+    };
+    const std::vector<int> ids5 = cycle_until_retired(5);
+    cycle_until_retired(9);
+    for (int id : ids5) EXPECT_FALSE(heap.valid_id(id)) << id;
+    auto first = capture([&] { EXPECT_EQ(heap.Register(nullptr), 5); });
+    EXPECT_NE(first.err.find("retired slots are used again"), std::string::npos) << first.err;
+    auto second = capture([&] { EXPECT_EQ(heap.Register(nullptr), 9); });
+    EXPECT_EQ(second.err, "");
     Collectable *slot = nullptr;
-    auto c = capture([&] { EXPECT_EQ(heap.Register(&slot), -1); });
+    auto full = capture([&] { EXPECT_EQ(heap.Register(&slot), -1); });
     EXPECT_EQ(slot, nullptr);
-    EXPECT_EQ(c.err, "Gapic_Heap: the object heap is full (" + std::to_string(Gapic_Heap_Data::MaxSlots) +
-                         " slots, each holding an object or retired after " +
-                         std::to_string(Gapic_Heap_Data::Generations) + ")\n");
-    for (int id : ids) EXPECT_FALSE(heap.valid_id(id)) << id;
-    // A freed slot with generations left is still taken.
+    EXPECT_EQ(full.err, "Gapic_Heap: the object heap is full (" + std::to_string(Gapic_Heap_Data::MaxSlots) +
+                            " objects)\n");
+    // A freed slot with generations left is taken before any retired one.
     heap.Del(7);
     EXPECT_EQ(heap.Register(nullptr), 1 << Gapic_Heap_Data::IndexBits | 7);
     free_slots(heap);

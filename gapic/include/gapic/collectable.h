@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iosfwd>
 #include <new>
 #include <vector>
@@ -127,8 +128,10 @@ struct GapicObjectCreationError {
 // A handle's id names a slot and one object in it: the slot's index in the low IndexBits bits,
 // the slot's generation above them. Deleting an object moves its slot to the next generation, so
 // a handle kept after the deletion names no object, even once the slot holds a newer one. A slot
-// whose generations are used up is retired for good: an id is never given twice, so a run makes
-// at most MaxSlots * Generations objects. Ids stay within the engine's small integers.
+// whose generations are used up is retired: no id is given twice until every slot has held
+// Generations objects or holds one now. Only then is a retired slot reused, the one retired
+// longest ago, from generation 0 again, rather than refuse a new object. Ids stay within the
+// engine's small integers.
 class Gapic_Heap_Data {
 public:
     static constexpr int ChunkBits = 10;
@@ -148,7 +151,8 @@ public:
     unsigned char *marks = nullptr;    // collector bit vector (by slot index), null unless collecting
     std::vector<bool> in_use;          // per slot index: handed out and not yet deleted
     std::vector<uint8_t> generation;   // per slot index: the generation of its current or next object
-    int retired = 0;                   // slots whose generations are used up, never reused
+    std::deque<int> retired;           // slots whose generations are used up, oldest first
+    bool reused_retired = false;       // a retired slot has been handed out again
 
     static int index_of(int id) { return id & (MaxSlots - 1); }
     // The id of the object that slot `index` holds (or will hold next).
