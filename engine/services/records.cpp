@@ -215,9 +215,8 @@ term_cell entry_value(const record_entry &e) {
     return box != nullptr && box_holds_value(box) ? box[1] : 0;
 }
 
-// A new box on the heap holding value (nullptr when the box would holds none), or nullptr after
-// a message when the heap has no room even in its reserve above the limit, which a built-in may
-// use between two heap tests.
+// A new box on the heap holding value (0: no value); nullptr after a message when the heap has
+// no room even in its reserve above the limit, which a built-in may use between two heap tests.
 term_cell *new_box(machine *m, term_cell value, const char *who) {
     if (m->heap_end - m->H < BOX_CELLS) {
         std::fprintf(stderr, "%s: no heap room for a global variable\n", who);
@@ -241,7 +240,7 @@ bool store_term(machine *m, int32_t entry, bool existed, term_cell value, const 
         if (box == nullptr || box[0] != box_header(false)) {
             box = new_box(m, d, who);
             if (box == nullptr) return false;
-            table(m)[entry].term = make_ref(box);
+            e.term = make_ref(box);
         }
         box[1] = d;
     } else {
@@ -281,7 +280,8 @@ int record_put(machine *m, term_cell a1, term_cell a2, int value_arg, int arity,
     term_cell k1, k2;
     if (!read_keys(a1, a2, &k1, &k2)) return 0;
     term_cell value = builtin_arg(m, value_arg);
-    const char *who = overwrite ? (arity == 3 ? "nb_setval/3" : "nb_setval/2") : (arity == 3 ? "d_brecord/3" : "d_brecord/2");
+    const char *who = arity == 3 ? (overwrite ? "nb_setval/3" : "d_brecord/3")
+                                 : (overwrite ? "nb_setval/2" : "d_brecord/2");
     if (overwrite && !copy_onto_heap(m, &builtin_arg(m, value_arg), arity, who, nullptr, &value)) return 0;
     bool existed;
     const int32_t e = find_or_add(m, k1, k2, &existed);
@@ -448,10 +448,6 @@ void walk_records(machine *m, heap_root_visit visit, void *context) {
 }
 
 const bool records_are_heap_roots = register_heap_root_source("record", walk_records);
-
-}  // namespace
-
-namespace {
 
 // '$gvar_bset'(Key, Value), b_setval/2 of an atom key: the variable holds Value itself, not a
 // copy, until backtracking restores the value before.

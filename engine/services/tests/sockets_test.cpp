@@ -336,6 +336,31 @@ TEST_F(Sockets, AnInterruptEndsAnAcceptThatCanBeMadeAgain) {
     EXPECT_EQ(wait_peer(), 0);
 }
 
+// A listener whose queue is full (backlog 0 and one connection waiting) leaves a connect
+// waiting; once the test accepts that one, the connect's next try gets in.
+TEST_F(Sockets, AnInterruptEndsAConnectThatIsTakenUpAgain) {
+    int port = 0;
+    const int listener = listen_here(port);
+    listen(listener, 0);
+    const int filler = socket(AF_INET, SOCK_STREAM, 0);
+    fcntl(filler, F_SETFL, O_NONBLOCK);
+    sockaddr_in a = loopback(port);
+    connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    pollfd queued{filler, POLLOUT, 0};
+    ASSERT_EQ(poll(&queued, 1, PEER_SECONDS * 1000), 1);
+    const int s = new_socket();
+    sigint_flag = 1;
+    EXPECT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), var()), 0);
+    EXPECT_TRUE(services_state.input_interrupted);
+    sigint_flag = 0;
+    close(accept(listener, nullptr, nullptr));
+    const term_cell stream = var();
+    ASSERT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), stream), 1);
+    close_stream(int_value(deref(stream)));
+    close(filler);
+    close(listener);
+}
+
 // The peer sends the first line of a clause, waits for a byte, then sends the rest.
 TEST_F(Sockets, AnInterruptedTermReadGivesBackWhatItReadAndTheNextReadHasItAll) {
     int port = 0;

@@ -21,7 +21,8 @@ case(yes((nb_setval(g3, old), ( b_setval(g3, new), fail ; true ), b_getval(g3, X
 case(yes((nb_setval(g4, 1), b_setval(g4, 2), nb_setval(g4, 3), b_getval(g4, X), X == 3))).
 case(yes((nb_setval(g5, 1), ( b_setval(g5, 2), nb_setval(g5, 3), fail ; b_getval(g5, X) ), X == 3))).
 case(yes((b_setval(g6, 1), ( b_setval(g6, 2), fail ; nb_getval(g6, X) ), X == 1))).
-case(yes((( b_setval(g7, 1), fail ; true ), \+ nb_getval(g7, _)))).
+case(yes((( b_setval(g7, 1), fail ; true ), \+ nb_getval(g7, _),
+          current_key_i(g7, '$default', L), L == [], d_brecord(g7, x), nb_getval(g7, X), X == x))).
 case(yes((nb_setval(g8, a), b_setval(g8, f(Y)), garbage_collect, Y = 2, nb_getval(g8, X), X == f(2)))).
 case(err(nb_setval(_, 1), instantiation_error)).
 case(err(nb_setval(k, _, 1), instantiation_error)).
