@@ -99,10 +99,7 @@ consult(File, Kind) :-
 % nb_setval copies its value onto the heap and may collect it first, so it is reached through
 % these predicates, whose arguments are then the only registers; they are defined here since
 % the boot code and the images loaded before the built-ins set global variables.
-% An unbound key is an instantiation error (the engine would only say so and go on).
-nb_setval(K, _) :- var(K), !, throw(error(instantiation_error, nb_setval/2)).
 nb_setval(X1, X2) :- nb_setval(X1, X2).
-nb_setval(K1, K2, _) :- ( var(K1) ; var(K2) ), !, throw(error(instantiation_error, nb_setval/3)).
 nb_setval(X1, X2, X3) :- nb_setval(X1, X2, X3).
 
 % '$boot_dynamic'(Skel): a file's dynamic declaration, run as a directive when the file is

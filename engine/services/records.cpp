@@ -55,29 +55,38 @@ term_cell normalise_key(term_cell d) {
     return d;
 }
 
-// Checks and normalises both keys, writing the message of the first fault.
-bool read_keys(term_cell a1, term_cell a2, term_cell *k1, term_cell *k2) {
+// Checks and normalises both keys, writing the message of the first fault, and gives that fault
+// (usable when there is none). With unbound_unsaid, a key that is a variable (attributed or not)
+// is the fault unbound, without a message.
+key_kind check_keys(term_cell a1, term_cell a2, term_cell *k1, term_cell *k2, bool unbound_unsaid) {
     const term_cell d1 = deref(a1), d2 = deref(a2);
     const key_kind c1 = classify_key(d1), c2 = classify_key(d2);
+    if (unbound_unsaid && (c1 == key_kind::unbound || c1 == key_kind::invalid || c2 == key_kind::unbound ||
+                           c2 == key_kind::invalid))
+        return key_kind::unbound;
     if (c1 == key_kind::unbound) {
         std::fputs("First key for record not bound\n", stderr);
-        return false;
+        return c1;
     }
     if (c2 == key_kind::unbound) {
         std::fputs("Second key for record not bound\n", stderr);
-        return false;
+        return c2;
     }
     if (c1 == key_kind::real || c2 == key_kind::real) {
         std::fputs("real cannot be a key", stderr);
-        return false;
+        return key_kind::real;
     }
     if (c1 == key_kind::invalid || c2 == key_kind::invalid) {
         std::fputs("real cannot be a key in record-database\n", stderr);
-        return false;
+        return key_kind::invalid;
     }
     *k1 = normalise_key(d1);
     *k2 = normalise_key(d2);
-    return true;
+    return key_kind::usable;
+}
+
+bool read_keys(term_cell a1, term_cell a2, term_cell *k1, term_cell *k2) {
+    return check_keys(a1, a2, k1, k2, false) == key_kind::usable;
 }
 
 term_cell default_key() { return static_cast<term_cell>(used_atoms[WK_default_key]); }
@@ -276,9 +285,11 @@ void erase_pair(machine *m, term_cell k1, term_cell k2) {
 
 // d_brecord keeps the term as it stands; nb_setval stores a copy of the argument in register
 // value_arg (arity counts the instruction's arguments, kept by a heap collection during the copy).
+// 1 stored, 0 refused (after a message); nb_setval gives -1 for a key that is a variable.
 int record_put(machine *m, term_cell a1, term_cell a2, int value_arg, int arity, bool overwrite) {
     term_cell k1, k2;
-    if (!read_keys(a1, a2, &k1, &k2)) return 0;
+    const key_kind keys = check_keys(a1, a2, &k1, &k2, overwrite);
+    if (keys != key_kind::usable) return keys == key_kind::unbound && overwrite ? -1 : 0;
     term_cell value = builtin_arg(m, value_arg);
     const char *who = arity == 3 ? (overwrite ? "nb_setval/3" : "d_brecord/3")
                                  : (overwrite ? "nb_setval/2" : "d_brecord/2");
@@ -483,9 +494,11 @@ int b_d_brecord_3(machine *m) { return record_put(m, builtin_arg(m, 1), builtin_
 
 int b_d_brecord_2(machine *m) { return record_put(m, builtin_arg(m, 1), default_key(), 2, 2, false); }
 
-int b_nb_setval_3(machine *m) { return record_put(m, builtin_arg(m, 1), builtin_arg(m, 2), 3, 3, true); }
+// nb_setval: a key that is a variable is an instantiation error (0 makes the instruction's error
+// call); any other fault is reported and the instruction goes on.
+int b_nb_setval_3(machine *m) { return record_put(m, builtin_arg(m, 1), builtin_arg(m, 2), 3, 3, true) != -1; }
 
-int b_nb_setval_2(machine *m) { return record_put(m, builtin_arg(m, 1), default_key(), 2, 2, true); }
+int b_nb_setval_2(machine *m) { return record_put(m, builtin_arg(m, 1), default_key(), 2, 2, true) != -1; }
 
 int b_nb_getval_3(machine *m) {
     return record_get(m, builtin_arg(m, 1), builtin_arg(m, 2), builtin_arg(m, 3));
