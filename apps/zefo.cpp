@@ -32,10 +32,14 @@ bool control_program_present(const fs::path &folder) {
     return false;
 }
 
-// A boot file (-f) or a start goal (-g) runs in place of the control program.
+// A boot file (-f) or a start goal (-g) runs in place of the control program. Everything after
+// -a alone is a user argument, and the directory after --arx_home is no option.
 bool replaces_control_program(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-a") == 0) return false;
         if (std::strncmp(argv[i], "-f", 2) == 0 || std::strncmp(argv[i], "-g", 2) == 0) return true;
+        if (std::strncmp(argv[i], "--a", 3) == 0) ++i;
+    }
     return false;
 }
 

@@ -32,6 +32,8 @@
     X(error_2, "error", 2) \
     X(resource_error_1, "resource_error", 1) \
     X(representation_error_1, "representation_error", 1) \
+    X(global_box_1, "$gvar", 1) \
+    X(global_box_trailed_1, "$gvar_b", 1) \
     X(undefined_procedure_2, "$undefined_procedure", 2) \
     X(less_2, "<", 2) \
     X(less_or_equal_2, "=<", 2) \

@@ -171,9 +171,12 @@ findall(T, G, L) :-
 % A global generation counter gives the logical update view (a call reads it directly: it is
 % set by the first assert, and there is no clause before that): a walk sees the cells born at or
 % before the generation current when it started and not dead then (Died 0 = alive). A dead
-% cell stays linked while some suspended walk may still see it; once Dead reaches PurgeAt the
-% cells that died at or before the oldest suspended walk's generation leave the chains (their
-% own links stay, so a walk standing on one goes on), and the heap collector takes them.
+% cell stays linked while some suspended walk may still see it; once twice Dead reaches PurgeAt
+% the cells that died at or before the oldest suspended walk's generation leave the chains (their
+% own links stay, so a walk standing on one goes on), and the heap collector takes them. A purge
+% walks every cell, so its turn comes after as many deaths as half the cells kept by the last
+% purge and half the cells added since (each new cell raises PurgeAt by one): a purge costs a
+% few steps for each death, however many clauses were added before the first.
 dynamic_execute(G) :-
     '$get_cut'(Cut),
     '$dyn_call'(G, Gen, L, C1, C2, Tag),
@@ -237,10 +240,12 @@ dynamic_execute(G) :-
 '$dyn_now'(Gen) :- ( nb_getval('$dyn_gen', Gen) -> true ; Gen = 0 ).
 '$dyn_tick'(Gen) :- '$dyn_now'(Gen0), Gen is Gen0 + 1, nb_setval('$dyn_gen', Gen).
 
-assert(C) :- '$dyn_add'(C, assert/1, z).
-assertz(C) :- '$dyn_add'(C, assertz/1, z).
-asserta(C) :- '$dyn_add'(C, asserta/1, a).
-'$dyn_add'(C, PI, End) :-
+assert(C) :- '$dyn_add'(C, assert/1, z, _).
+assertz(C) :- '$dyn_add'(C, assertz/1, z, _).
+asserta(C) :- '$dyn_add'(C, asserta/1, a, _).
+% '$dyn_add'(C, PI, End, Cell): C joins its predicate at the end (z) or front (a) as the new
+% cell Cell.
+'$dyn_add'(C, PI, End, Cell) :-
     '$dyn_clause'(C, PI, Head, Body),
     (   acyclic_term(C) -> true ; throw(error(type_error(acyclic_term, C), PI)) ),
     (   ground(C) -> true ; '$dyn_no_attvar'(C, C, PI) ),
@@ -249,6 +254,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
     (   arg(1, Head, A), '$dyn_key'(A, K) -> true ; K = '$none' ),
     '$dyn_cell'(Head, Body, Gen, K, Cell),
     '$dyn_link'(End, P, 2, Cell),
+    arg(6, P, At0), At is At0 + 1, usetarg(6, P, At),
     (   K == '$none'
     ->  '$dyn_add_to'(P, 4, 1)
     ;   '$dyn_key_chain'(P, Head, K, KC), '$dyn_link'(End, KC, 6, Cell)
@@ -310,7 +316,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
     (   '$dyn_drop_front'(P, Cell, K) -> true
     ;   '$dyn_add_to'(P, 3, 1),
         arg(3, P, Dead), arg(6, P, At),
-        (   Dead >= At -> '$dyn_purge'(P) ; true )
+        (   2 * Dead >= At -> '$dyn_purge'(P) ; true )
     ).
 % '$dyn_drop_front'(P, Cell, Key): a dead cell first in the chain of all clauses and first in its
 % key's chain leaves both (an emptied key chain is erased). Only the chains' fronts change, and
@@ -340,8 +346,8 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a).
     ->  sort(Ks, Keys), '$dyn_purge_keys'(Keys, Ix, Oldest)
     ;   true
     ),
-    arg(3, P, Dead), Half is Kept // 2,
-    (   Half > 16 -> At is Dead + Half ; At is Dead + 16 ),
+    arg(3, P, Dead),
+    (   Kept > 32 -> At is 2 * Dead + Kept ; At is 2 * Dead + 32 ),
     usetarg(6, P, At).
 % '$dyn_unlink'(Chain, Link, Cell, Prev, Oldest, R0, R, Ks0, Ks, N0, N): walks the chain from
 % Cell (Prev: the last cell kept, or '$end'), leaving out the cells dead at or before Oldest;
@@ -701,7 +707,11 @@ flush_output(S) :-
     (   io_misc(8, N, File) -> throw(error(system_error(io_error(write, File)), PI)) ; true ).
 at_end_of_stream :- '$input'(I), '$at_end'(I).
 at_end_of_stream(S) :- '$stream'(S, at_end_of_stream/1, in, N), '$at_end'(N).
-'$at_end'(N) :- ( '$stream_get'(N, end_of_stream, past) -> true ; io_misc(5, N, _) ).
+'$at_end'(N) :-
+    (   '$stream_get'(N, end_of_stream, past) -> true
+    ;   io_misc(5, N, _) -> true
+    ;   '$input_interrupted', '$at_end'(N)
+    ).
 line_count(S, L) :- '$stream'(S, line_count/2, N), io_misc(7, N, L).
 
 % stream_property(S, P): the properties of each open stream, in the order file_name, mode,
@@ -822,9 +832,15 @@ peek_byte(S, B) :- '$get_unit'(S, 1, byte, B, peek_byte/2).
     '$in_unit'(Kind, X, PI),
     ( Kind == byte -> Use = byte_in ; Use = text_in ),
     '$stream'(S, PI, Use, N),
-    '$stream_unit'(N, Op, K),
+    '$unit_of'(N, Op, K),
     (   Kind == char -> '$code_char'(K, X0) ; X0 = K ),
     X = X0.
+% A wait for input that an interrupt cut short is made again once the interrupt has been served
+% (at the next call).
+'$unit_of'(N, Op, K) :-
+    (   '$stream_unit'(N, Op, K0) -> K = K0
+    ;   '$input_interrupted', '$unit_of'(N, Op, K)
+    ).
 '$in_unit'(_, X, _) :- var(X), !.
 '$in_unit'(char, X, _) :- ( X == end_of_file ; '$char'(X) ), !.
 '$in_unit'(char, X, PI) :- throw(error(type_error(in_character, X), PI)).
@@ -1359,6 +1375,7 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
 '$builtin_formal'(144, [T, L], F) :- !, '$univ_formal'(T, L, F).
 '$builtin_formal'(3, [L], F) :- '$cf_load_formal'(L, F), !.
 '$builtin_formal'(40, _, representation_error(character_code)) :- !.
+'$builtin_formal'(87, [_, K|_], instantiation_error) :- var(K), !.  % nb_setval/3's second key
 '$builtin_formal'(_, [X|_], instantiation_error) :- var(X), !.
 '$builtin_formal'(E, Args, system_error(builtin(B, Args))) :- '$builtin_of_error'(E, B).
 

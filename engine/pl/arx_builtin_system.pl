@@ -2,21 +2,17 @@
 % statistics and heap collection.
 
 % ---------------------------------------------------------------------------------------------
-% Backtrackable global variables. nb_setval/2 and nb_getval/2 are the engine's (the stored
-% value is a copy); b_setval/2 keeps its value, not copied, in a box recorded under the second
-% key '$b' and changed with setarg/3, so that backtracking restores the previous value. The
-% box changed is the stored one, read back after it is made. The two kinds are kept apart: a
-% b_setval/2 undone by backtracking cannot undo a record entry.
+% Global variables: one store for both families. nb_setval/2 stores a copy of its value;
+% b_setval/2 stores the value itself, and backtracking over it restores the value before it,
+% whichever family set that ('$gvar_bset'/2 is the engine's); nb_getval/2 and b_getval/2 read the
+% same value.
 b_setval(K, V) :-
     '$gvar_key'(K, b_setval/2),
-    (   nb_getval(K, '$b', Box) -> true
-    ;   nb_setval(K, '$b', '$bv'(none)), nb_getval(K, '$b', Box)
-    ),
-    setarg(1, Box, set(V)).
+    '$gvar_bset'(K, V).
 
 b_getval(K, V) :-
     '$gvar_key'(K, b_getval/2),
-    (   nb_getval(K, '$b', Box), arg(1, Box, set(V0)) -> V = V0
+    (   nb_getval(K, V0) -> V = V0
     ;   throw(error(existence_error(variable, K), b_getval/2))
     ).
 
@@ -530,17 +526,20 @@ current_char_conversion(In, Out) :-
 % does every name that starts with $): terms kept under a key (an atom, an integer, or a compound term, of
 % which only the name and arity count), each with a reference '$record'(N) that erase/1 takes.
 % recorda/2,3 put a term first under its key, recordz/2,3 last; recorded/2,3 enumerates them.
+% The clause cell of each reference is kept under (N, '$record'), so that erase/1 takes it away
+% directly, whatever else is recorded.
 :- dynamic '$recorded'/3.
 recorda(K, T) :- recorda(K, T, _).
-recorda(K, T, R) :- '$record_add'(first, K, T, R, recorda/3).
+recorda(K, T, R) :- '$record_add'(a, K, T, R, recorda/3, asserta/1).
 recordz(K, T) :- recordz(K, T, _).
-recordz(K, T, R) :- '$record_add'(last, K, T, R, recordz/3).
+recordz(K, T, R) :- '$record_add'(z, K, T, R, recordz/3, assertz/1).
 
-'$record_add'(Where, K, T, R, PI) :-
+'$record_add'(End, K, T, R, PI, AssertPI) :-
     '$record_key'(K, PI, Key),
     '$record_ref_free'(R, PI),
     '$record_new'(Id),
-    (   Where == first -> asserta('$recorded'(Key, Id, T)) ; assertz('$recorded'(Key, Id, T)) ),
+    '$dyn_add'('$recorded'(Key, Id, T), AssertPI, End, Cell),
+    d_brecord(Id, '$record', Cell),
     R = '$record'(Id).
 recorded(K, T) :- recorded(K, T, _).
 recorded(K, T, R) :-
@@ -555,9 +554,15 @@ recorded(K, T, R) :-
 % erase(Ref): the recorded term of Ref is gone; fails when it was erased already.
 erase(R) :-
     (   var(R) -> throw(error(instantiation_error, erase/1))
-    ;   R = '$record'(Id), integer(Id) -> retract('$recorded'(_, Id, _))
+    ;   R = '$record'(Id), integer(Id) -> '$record_erase'(Id)
     ;   throw(error(type_error(db_reference, R), erase/1))
     ).
+'$record_erase'(Id) :-
+    nb_getval(Id, '$record', Cell),
+    erase(Id, '$record'),
+    arg(4, Cell, Died), Died =:= 0,
+    nb_getval('$recorded'(_, _, _), '$dyn', P),
+    '$dyn_kill'(P, Cell).
 '$record_key'(K, PI, _) :- var(K), !, throw(error(instantiation_error, PI)).
 '$record_key'(K, _, K) :- atom(K), !.
 '$record_key'(K, _, K) :- integer(K), !.

@@ -4,12 +4,14 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/signals.h"
 
 namespace {
 
@@ -21,13 +23,18 @@ sockaddr_in ipv4_address(uint32_t address, int port) {
     return a;
 }
 
-// A connect interrupted by a signal goes on in the background: wait for its end.
-int finish_interrupted_connect(int fd) {
-    pollfd p{fd, POLLOUT, 0};
-    int ready;
-    do ready = poll(&p, 1, -1);
-    while (ready < 0 && errno == EINTR);
-    if (ready < 0) return errno;
+// Puts the descriptor into non-blocking mode (or back); the old status flags, or -1.
+int set_nonblocking(int fd, bool on) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return -1;
+    fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+    return flags;
+}
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// The outcome of a connect in progress, once it has ended: 0 or its error number.
+int connect_result(int fd) {
     int error = 0;
     socklen_t length = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
@@ -64,19 +71,43 @@ bool platform_lookup_ipv4(const char *host, uint32_t &address) {
     return true;
 }
 
-int platform_socket_connect(int fd, uint32_t address, int port) {
+int platform_socket_connect(int fd, uint32_t address, int port, volatile int *interrupt_flag) {
     sockaddr_in a = ipv4_address(address, port);
-    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) return 0;
-    if (errno == EINTR) return finish_interrupted_connect(fd);
-    return errno;
+    const int flags = set_nonblocking(fd, true);
+    if (flags < 0) return errno;
+    int result = 0;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) result = errno;
+    // In progress (EALREADY: a connect that an interrupt left waiting before): wait for its end.
+    while (result == EINPROGRESS || result == EALREADY || result == EINTR) {
+        const wait_outcome waited = platform_wait_for_descriptor(fd, true, interrupt_flag);
+        if (waited == wait_outcome::interrupted) {
+            result = SOCKET_INTERRUPTED;
+            break;
+        }
+        result = waited == wait_outcome::ready ? connect_result(fd) : errno;
+    }
+    if (result == EISCONN) result = 0;
+    fcntl(fd, F_SETFL, flags);
+    return result;
 }
 
-int platform_socket_accept(int fd, std::string &peer) {
+int platform_socket_accept(int fd, std::string &peer, volatile int *interrupt_flag) {
     sockaddr_storage a{};
-    socklen_t length = sizeof a;
-    int connection;
-    do connection = accept(fd, reinterpret_cast<sockaddr *>(&a), &length);
-    while (connection < 0 && errno == EINTR);
+    const int flags = set_nonblocking(fd, true);
+    if (flags < 0) return -1;
+    int connection = -1;
+    for (;;) {
+        socklen_t length = sizeof a;
+        connection = accept(fd, reinterpret_cast<sockaddr *>(&a), &length);
+        if (connection >= 0) break;
+        if (errno == EINTR) continue;
+        if (!would_block(errno)) break;
+        const wait_outcome waited = platform_wait_for_descriptor(fd, false, interrupt_flag);
+        if (waited == wait_outcome::interrupted) connection = SOCKET_INTERRUPTED;
+        if (waited != wait_outcome::ready) break;
+    }
+    fcntl(fd, F_SETFL, flags);
+    if (connection == SOCKET_INTERRUPTED) return SOCKET_INTERRUPTED;
     if (connection < 0) return -1;
     if (a.ss_family != AF_INET) {
         close(connection);
@@ -88,20 +119,31 @@ int platform_socket_accept(int fd, std::string &peer) {
     return connection;
 }
 
-int platform_socket_receive(int fd, char *buffer, int max) {
-    ssize_t count;
-    do count = recv(fd, buffer, static_cast<size_t>(max), 0);
-    while (count < 0 && errno == EINTR);
-    return static_cast<int>(count);
+int platform_socket_receive(int fd, char *buffer, int max, volatile int *interrupt_flag) {
+    for (;;) {
+        const ssize_t count = recv(fd, buffer, static_cast<size_t>(max), MSG_DONTWAIT);
+        if (count >= 0) return static_cast<int>(count);
+        if (errno == EINTR) continue;
+        if (!would_block(errno)) return -1;
+        const wait_outcome waited = platform_wait_for_descriptor(fd, false, interrupt_flag);
+        if (waited == wait_outcome::interrupted) return SOCKET_INTERRUPTED;
+        if (waited == wait_outcome::failed) return -1;
+    }
 }
 
-bool platform_socket_send(int fd, const char *bytes, size_t length) {
+int platform_socket_send(int fd, const char *bytes, size_t length, volatile int *interrupt_flag) {
     while (length > 0) {
-        const ssize_t sent = send(fd, bytes, length, MSG_NOSIGNAL);
+        const ssize_t sent = send(fd, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            bytes += sent;
+            length -= static_cast<size_t>(sent);
+            continue;
+        }
         if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        bytes += sent;
-        length -= static_cast<size_t>(sent);
+        if (sent == 0 || !would_block(errno)) return sent == 0 ? EPIPE : errno;
+        const wait_outcome waited = platform_wait_for_descriptor(fd, true, interrupt_flag);
+        if (waited == wait_outcome::interrupted) return SOCKET_INTERRUPTED;
+        if (waited == wait_outcome::failed) return errno;
     }
-    return true;
+    return 0;
 }

@@ -1,6 +1,8 @@
 // Stream sockets for the engine's socket built-in: IPv4 stream sockets (and local-domain ones,
 // which are made but never bound or connected) over the Berkeley interface. Sends never raise
-// SIGPIPE and always complete; calls interrupted by a signal are taken up again.
+// SIGPIPE and complete unless the connection fails. Every wait (connect, accept, receive, a send
+// that the peer holds up) also ends when the SIGINT handler sets the flag it is given: the call
+// then returns SOCKET_INTERRUPTED, and calling it again resumes the wait.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,9 @@
 #include <string>
 
 enum class socket_domain { local, internet };
+
+// What a call whose wait an interrupt ended returns (no error number or count is negative).
+constexpr int SOCKET_INTERRUPTED = -2;
 
 // A new stream socket of the domain (protocol 0), or -1.
 int platform_socket_open(socket_domain domain);
@@ -22,13 +27,16 @@ bool platform_socket_listen(int fd, int backlog);
 
 // The IPv4 address (network byte order) of a host name or dotted address; false when unknown.
 bool platform_lookup_ipv4(const char *host, uint32_t &address);
-// Connects to the address and port; 0, or the error number of the failure.
-int platform_socket_connect(int fd, uint32_t address, int port);
-// Waits for one connection: the new socket, or -1 (the peer's address is then not IPv4, or the
-// accept failed). peer receives the peer's dotted address.
-int platform_socket_accept(int fd, std::string &peer);
+// Connects to the address and port; 0, the error number of the failure, or SOCKET_INTERRUPTED
+// (the connect goes on; calling again with the same arguments waits for its end).
+int platform_socket_connect(int fd, uint32_t address, int port, volatile int *interrupt_flag);
+// Waits for one connection: the new socket, -1 (the peer's address is then not IPv4, or the
+// accept failed) or SOCKET_INTERRUPTED. peer receives the peer's dotted address.
+int platform_socket_accept(int fd, std::string &peer, volatile int *interrupt_flag);
 
-// One receive of at most max bytes: the count, 0 when the peer has closed, -1 on error.
-int platform_socket_receive(int fd, char *buffer, int max);
-// Sends every byte; false when the connection fails first.
-bool platform_socket_send(int fd, const char *bytes, size_t length);
+// One receive of at most max bytes: the count, 0 when the peer has closed, -1 on error,
+// SOCKET_INTERRUPTED when nothing had come before the interrupt.
+int platform_socket_receive(int fd, char *buffer, int max, volatile int *interrupt_flag);
+// Sends every byte: 0, the error number of a failed connection (EPIPE, ECONNRESET ...), or
+// SOCKET_INTERRUPTED when an interrupt ended a wait for the peer (the rest is not sent).
+int platform_socket_send(int fd, const char *bytes, size_t length, volatile int *interrupt_flag);

@@ -1,7 +1,8 @@
 // The record database: a hash table of entries {key1, key2, term, next} in the machine record,
 // with buckets in front and a free list of overflow entries behind them. d_brecord keeps a term
 // as it stands on the heap; nb_setval keeps a copy, so that the stored value owns all its cells
-// and no later binding or backtracking changes it. The heap floor keeps either there.
+// and no later binding or backtracking changes it. The heap floor keeps either there. The
+// entries of the global variables hold their value in a box (below).
 #include "services/records.h"
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 
 #include "core/cycle_guard.h"
 #include "core/work_stack.h"
+#include "code/loader_builtins.h"
+#include "core/interned_symbols.h"
 #include "services/builtin_args.h"
 #include "services/term_copy.h"
 #include "logicore/heap_gc.h"
@@ -52,29 +55,38 @@ term_cell normalise_key(term_cell d) {
     return d;
 }
 
-// Checks and normalises both keys, writing the message of the first fault.
-bool read_keys(term_cell a1, term_cell a2, term_cell *k1, term_cell *k2) {
+// Checks and normalises both keys, writing the message of the first fault, and gives that fault
+// (usable when there is none). With unbound_unsaid, a key that is a variable (attributed or not)
+// is the fault unbound, without a message.
+key_kind check_keys(term_cell a1, term_cell a2, term_cell *k1, term_cell *k2, bool unbound_unsaid) {
     const term_cell d1 = deref(a1), d2 = deref(a2);
     const key_kind c1 = classify_key(d1), c2 = classify_key(d2);
+    if (unbound_unsaid && (c1 == key_kind::unbound || c1 == key_kind::invalid || c2 == key_kind::unbound ||
+                           c2 == key_kind::invalid))
+        return key_kind::unbound;
     if (c1 == key_kind::unbound) {
         std::fputs("First key for record not bound\n", stderr);
-        return false;
+        return c1;
     }
     if (c2 == key_kind::unbound) {
         std::fputs("Second key for record not bound\n", stderr);
-        return false;
+        return c2;
     }
     if (c1 == key_kind::real || c2 == key_kind::real) {
         std::fputs("real cannot be a key", stderr);
-        return false;
+        return key_kind::real;
     }
     if (c1 == key_kind::invalid || c2 == key_kind::invalid) {
         std::fputs("real cannot be a key in record-database\n", stderr);
-        return false;
+        return key_kind::invalid;
     }
     *k1 = normalise_key(d1);
     *k2 = normalise_key(d2);
-    return true;
+    return key_kind::usable;
+}
+
+bool read_keys(term_cell a1, term_cell a2, term_cell *k1, term_cell *k2) {
+    return check_keys(a1, a2, k1, k2, false) == key_kind::usable;
 }
 
 term_cell default_key() { return static_cast<term_cell>(used_atoms[WK_default_key]); }
@@ -183,27 +195,115 @@ int32_t find_or_add(machine *m, term_cell k1, term_cell k2, bool *existed) {
     }
 }
 
-void store_term(machine *m, int32_t entry, term_cell value) {
+// --- global variables -------------------------------------------------------------------------
+// The entries under the second key '$default' are the global variables, one store for both
+// families. Each holds a box on the heap, '$gvar'(Value). nb_setval/2 and d_brecord/2 write the
+// box in place; b_setval/2 writes it with a trail entry, so that backtracking restores the value
+// before it, whichever family set that, and marks the box '$gvar_b'. A write that backtracking
+// must not undo puts a new box in place of a marked one: the trail entries reach only the old
+// box. A box whose argument refers to the box itself holds no value (a b_setval/2 of a new
+// variable, undone).
+constexpr int64_t BOX_CELLS = 2;
+
+bool is_global(term_cell key2) { return key2 == default_key(); }
+
+term_cell box_header(bool trailed) {
+    return make_functor_header(interned_functor(trailed ? interned_functor_id::global_box_trailed_1
+                                                        : interned_functor_id::global_box_1),
+                               1);
+}
+
+term_cell *box_of(const record_entry &e) { return e.term == 0 ? nullptr : cell_ptr(e.term); }
+
+bool box_holds_value(const term_cell *box) { return box[1] != make_ref(box); }
+
+// The stored term of an entry, or 0 when it holds none.
+term_cell entry_value(const record_entry &e) {
+    if (!is_global(e.key2)) return e.term;
+    const term_cell *box = box_of(e);
+    return box != nullptr && box_holds_value(box) ? box[1] : 0;
+}
+
+// A new box on the heap holding value (0: no value); nullptr after a message when the heap has
+// no room even in its reserve above the limit, which a built-in may use between two heap tests.
+term_cell *new_box(machine *m, term_cell value, const char *who) {
+    if (m->heap_end - m->H < BOX_CELLS) {
+        std::fprintf(stderr, "%s: no heap room for a global variable\n", who);
+        return nullptr;
+    }
+    term_cell *box = m->H;
+    m->H += BOX_CELLS;
+    box[0] = box_header(false);
+    box[1] = value == 0 ? make_ref(box) : value;
+    raise_heap_floor(m);
+    return box;
+}
+
+// Stores value (dereferenced) in the entry: in place, or in a new box where a trail entry could
+// undo the write. False when no box could be made.
+bool store_term(machine *m, int32_t entry, bool existed, term_cell value, const char *who) {
     const term_cell d = deref(value);
-    table(m)[entry].term = d;
+    record_entry &e = table(m)[entry];
+    if (is_global(e.key2)) {
+        term_cell *box = existed ? box_of(e) : nullptr;
+        if (box == nullptr || box[0] != box_header(false)) {
+            box = new_box(m, d, who);
+            if (box == nullptr) return false;
+            e.term = make_ref(box);
+        }
+        box[1] = d;
+    } else {
+        e.term = d;
+    }
     if (!is_atom(d) && !is_int(d)) raise_heap_floor(m);
+    return true;
+}
+
+// Removes the entry of the pair, if there is one.
+void erase_pair(machine *m, term_cell k1, term_cell k2) {
+    record_entry *t = table(m);
+    const int32_t b = bucket_of(k1, k2, m->record_index_mask);
+    if (t[b].next == EMPTY) return;
+    if (matches(t[b], k1, k2)) {
+        const int32_t first = t[b].next;
+        if (first == 0) {
+            t[b].next = EMPTY;
+        } else {
+            t[b] = t[first];
+            free_entry(m, first);
+        }
+        return;
+    }
+    for (int32_t prev = b, i = t[b].next; i != 0; prev = i, i = t[i].next) {
+        if (matches(t[i], k1, k2)) {
+            t[prev].next = t[i].next;
+            free_entry(m, i);
+            return;
+        }
+    }
 }
 
 // d_brecord keeps the term as it stands; nb_setval stores a copy of the argument in register
 // value_arg (arity counts the instruction's arguments, kept by a heap collection during the copy).
+// 1 stored, 0 refused (after a message); nb_setval gives -1 for a key that is a variable.
 int record_put(machine *m, term_cell a1, term_cell a2, int value_arg, int arity, bool overwrite) {
     term_cell k1, k2;
-    if (!read_keys(a1, a2, &k1, &k2)) return 0;
+    const key_kind keys = check_keys(a1, a2, &k1, &k2, overwrite);
+    if (keys != key_kind::usable) return keys == key_kind::unbound && overwrite ? -1 : 0;
     term_cell value = builtin_arg(m, value_arg);
-    const char *who = arity == 3 ? "nb_setval/3" : "nb_setval/2";
+    const char *who = arity == 3 ? (overwrite ? "nb_setval/3" : "d_brecord/3")
+                                 : (overwrite ? "nb_setval/2" : "d_brecord/2");
     if (overwrite && !copy_onto_heap(m, &builtin_arg(m, value_arg), arity, who, nullptr, &value)) return 0;
     bool existed;
     const int32_t e = find_or_add(m, k1, k2, &existed);
-    if (existed && !overwrite) {
+    if (existed && !overwrite && entry_value(table(m)[e]) != 0) {
         std::fputs("Pair of keys already in use\n", stderr);
         return 0;
     }
-    store_term(m, e, value);
+    if (!store_term(m, e, existed, value, who)) {
+        if (!existed) erase_pair(m, k1, k2);
+        return 0;
+    }
     return 1;
 }
 
@@ -274,6 +374,7 @@ bool read_filter(term_cell a1, term_cell a2, key_filter *f) {
 
 bool filter_takes(const key_filter &f, const record_entry &e) {
     if (f.has1 && e.key1 != f.k1) return false;
+    if (entry_value(e) == 0) return false;
     if (f.has2) return e.key2 == f.k2;
     return !hidden_second_key(e.key2);
 }
@@ -322,14 +423,13 @@ void record_table_release(machine *m) {
 }
 
 int record_lookup(term_cell key1, term_cell key2, term_cell value, machine *m) {
-    const int32_t e = find_entry(m, key1, key2);
-    if (e < 0) return 0;
-    return bind_or_unify(m, value, table(m)[e].term);
+    const term_cell stored = record_find(m, key1, key2);
+    return stored == 0 ? 0 : bind_or_unify(m, value, stored);
 }
 
 term_cell record_find(machine *m, term_cell key1, term_cell key2) {
     const int32_t e = find_entry(m, key1, key2);
-    return e < 0 ? 0 : table(m)[e].term;
+    return e < 0 ? 0 : entry_value(table(m)[e]);
 }
 
 term_cell record_key(term_cell d) { return normalise_key(d); }
@@ -360,16 +460,45 @@ void walk_records(machine *m, heap_root_visit visit, void *context) {
 
 const bool records_are_heap_roots = register_heap_root_source("record", walk_records);
 
+// '$gvar_bset'(Key, Value), b_setval/2 of an atom key: the variable holds Value itself, not a
+// copy, until backtracking restores the value before.
+int gvar_bset_2(machine *m) {
+    const term_cell key = deref(m->A[1]);
+    if (!is_atom(key)) return 0;
+    bool existed;
+    const int32_t e = find_or_add(m, key, default_key(), &existed);
+    term_cell *box = existed ? box_of(table(m)[e]) : nullptr;
+    if (box == nullptr) {
+        box = new_box(m, 0, "b_setval/2");
+        if (box == nullptr) {
+            erase_pair(m, key, default_key());
+            return 0;
+        }
+        table(m)[e].term = make_ref(box);
+    }
+    box[0] = box_header(true);
+    trail_ensure_room(m);
+    trail_value(m, &box[1]);
+    box[1] = deref(m->A[2]);
+    return 1;
+}
+
 }  // namespace
+
+void define_global_variable_predicates() {
+    define_foreign_pred(atom_lookup(0, "$gvar_bset"), 2, gvar_bset_2, nullptr);
+}
 
 // --- built-ins --------------------------------------------------------------------------------
 int b_d_brecord_3(machine *m) { return record_put(m, builtin_arg(m, 1), builtin_arg(m, 2), 3, 3, false); }
 
 int b_d_brecord_2(machine *m) { return record_put(m, builtin_arg(m, 1), default_key(), 2, 2, false); }
 
-int b_nb_setval_3(machine *m) { return record_put(m, builtin_arg(m, 1), builtin_arg(m, 2), 3, 3, true); }
+// nb_setval: a key that is a variable is an instantiation error (0 makes the instruction's error
+// call); any other fault is reported and the instruction goes on.
+int b_nb_setval_3(machine *m) { return record_put(m, builtin_arg(m, 1), builtin_arg(m, 2), 3, 3, true) != -1; }
 
-int b_nb_setval_2(machine *m) { return record_put(m, builtin_arg(m, 1), default_key(), 2, 2, true); }
+int b_nb_setval_2(machine *m) { return record_put(m, builtin_arg(m, 1), default_key(), 2, 2, true) != -1; }
 
 int b_nb_getval_3(machine *m) {
     return record_get(m, builtin_arg(m, 1), builtin_arg(m, 2), builtin_arg(m, 3));
@@ -381,38 +510,20 @@ int b_d_brerecord_add_to_list_3(machine *m) {
     term_cell k1, k2;
     if (!read_keys(builtin_arg(m, 1), builtin_arg(m, 2), &k1, &k2)) return 0;
     const int32_t e = find_entry(m, k1, k2);
-    if (e < 0) {
+    const term_cell old = e < 0 ? 0 : entry_value(table(m)[e]);
+    if (old == 0) {
         std::fputs("Invalid use of brerecord_add_to_list\n", stderr);
         return 0;
     }
-    table(m)[e].term = push_pair(m, deref(builtin_arg(m, 3)), table(m)[e].term);
+    const term_cell list = push_pair(m, deref(builtin_arg(m, 3)), old);
     raise_heap_floor(m);
-    return 1;
+    return store_term(m, e, true, list, "d_brerecord_add_to_list/3") ? 1 : 0;
 }
 
 int b_erase_2(machine *m) {
     term_cell k1, k2;
     if (!read_keys(builtin_arg(m, 1), builtin_arg(m, 2), &k1, &k2)) return 0;
-    record_entry *t = table(m);
-    const int32_t b = bucket_of(k1, k2, m->record_index_mask);
-    if (t[b].next == EMPTY) return 1;
-    if (matches(t[b], k1, k2)) {
-        const int32_t first = t[b].next;
-        if (first == 0) {
-            t[b].next = EMPTY;
-        } else {
-            t[b] = t[first];
-            free_entry(m, first);
-        }
-        return 1;
-    }
-    for (int32_t prev = b, i = t[b].next; i != 0; prev = i, i = t[i].next) {
-        if (matches(t[i], k1, k2)) {
-            t[prev].next = t[i].next;
-            free_entry(m, i);
-            break;
-        }
-    }
+    erase_pair(m, k1, k2);
     return 1;
 }
 
@@ -428,7 +539,7 @@ int b_current_key_i_3(machine *m) {
     if (!is_unbound(d1) && !is_unbound(d2)) {
         term_cell k1, k2;
         if (!read_keys(a1, a2, &k1, &k2)) return 0;
-        if (find_entry(m, k1, k2) >= 0) result = push_pair(m, d1, push_pair(m, d2, nil_atom));
+        if (record_find(m, k1, k2) != 0) result = push_pair(m, d1, push_pair(m, d2, nil_atom));
     } else {
         key_filter f;
         if (!read_filter(a1, a2, &f) || !list_matching_keys(m, f, &result)) return 0;

@@ -23,6 +23,10 @@ int b_d_brerecord_add_to_list_3(machine *m);
 int b_erase_2(machine *m);
 int b_current_key_i_3(machine *m);
 
+// Defines '$gvar_bset'/2, the trailed write of b_setval/2 into the global variables, which
+// nb_setval/2 and nb_getval/2 share.
+void define_global_variable_predicates();
+
 // The lookup of nb_getval/3 on key cells already dereferenced: 0 when the pair is absent or the
 // value does not unify.
 int record_lookup(term_cell key1, term_cell key2, term_cell value, machine *m);

@@ -17,6 +17,7 @@
 #include "core/interned_symbols.h"
 #include "platform/sockets.h"
 #include "services/builtin_args.h"
+#include "services/services_state.h"
 #include "services/stream_slots.h"
 
 namespace {
@@ -59,15 +60,29 @@ int bind_output(machine *m, term_cell var, term_cell value) {
 
 // --- socket streams ----------------------------------------------------------------------------
 
+// A receive that an interrupt ends gives an end of input that is none: the read fails, the
+// interrupt is served, and the read is made again.
 int read_socket(stream_slot *slot) {
     if (slot->fd < 0) return 0;
-    return platform_socket_receive(slot->fd, slot->read_pos, input_area_size);
+    const int count = platform_socket_receive(slot->fd, slot->read_pos, input_area_size, &sigint_flag);
+    return count == SOCKET_INTERRUPTED ? interrupted_refill() : count;
 }
 
+// Text that cannot be sent (the peer has closed, or an interrupt ended a wait for it) is an
+// output failure of the stream: the next flush or close raises an I/O error.
 void write_socket(stream_slot *slot) {
     const char *text = slot->write_buffer + 1;
-    if (slot->fd >= 0 && slot->write_pos > text)
-        platform_socket_send(slot->fd, text, static_cast<size_t>(slot->write_pos - text));
+    if (slot->write_pos <= text) return;
+    if (slot->fd < 0 ||
+        platform_socket_send(slot->fd, text, static_cast<size_t>(slot->write_pos - text), &sigint_flag) != 0)
+        note_output_failure(*slot);
+}
+
+// A wait that an interrupt ended: the operation fails saying so; the library serves the
+// interrupt and asks again.
+int interrupted_wait() {
+    services_state.input_interrupted = true;
+    return 0;
 }
 
 void close_socket_stream(stream_slot *slot) {
@@ -166,7 +181,8 @@ int connect_socket(machine *m) {
         std::fprintf(stderr, "lookup of host %s\n failed", name);
         return 0;
     }
-    const int error = platform_socket_connect(int_value(socket), address, int_value(port));
+    const int error = platform_socket_connect(int_value(socket), address, int_value(port), &sigint_flag);
+    if (error == SOCKET_INTERRUPTED) return interrupted_wait();
     if (error != 0) {
         std::fprintf(stderr, "connecting to socket failed because: : %s\n", std::strerror(error));
         return 0;
@@ -186,7 +202,8 @@ int accept_socket(machine *m) {
     const term_cell socket = arg(m, 1);
     if (!known_socket(socket)) return 0;
     std::string peer;
-    const int connection = platform_socket_accept(int_value(socket), peer);
+    const int connection = platform_socket_accept(int_value(socket), peer, &sigint_flag);
+    if (connection == SOCKET_INTERRUPTED) return interrupted_wait();
     if (connection < 0) return 0;
     const term_cell peer_atom = atom_cell(0, peer.c_str());
     keep_host_atom(m, peer_atom);
@@ -209,6 +226,7 @@ int accept_socket(machine *m) {
 }  // namespace
 
 int b_dollar_sockets_5(machine *m) {
+    services_state.input_interrupted = false;
     const term_cell op = arg(m, 5);
     if (!is_int(op)) return 0;
     switch (int_value(op)) {

@@ -18,6 +18,7 @@
 #include "code/code_zone.h"
 #include "code/library_search.h"
 #include "code/loader.h"
+#include "core/interned_symbols.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
@@ -664,7 +665,9 @@ int b_io_utils_3(machine* m) {
     return 0;
 }
 
+// A wait for input that an interrupt ended (op 5) fails with services_state.input_interrupted set.
 int b_io_misc_3(machine* m) {
+    services_state.input_interrupted = false;
     const term_cell op = arg(m, 1), stream = arg(m, 2), value = arg(m, 3);
     if (!is_int(op)) {
         say(m, stderr, "Bad argument for io_misc_a/3\n");
@@ -680,6 +683,8 @@ int b_io_misc_3(machine* m) {
         stream_slot* slot = slot_at(m, stream);
         int32_t name;
         if (slot == nullptr || !take_output_failure(*slot, &name)) return 0;
+        // A socket stream has no file ($$gen_cp stands for its name): it is named by its number.
+        if (name == atom_number_of(interned_atom_cell(interned_atom_id::gen_cp))) return bind(m, value, stream);
         return bind(m, value, make_atom(name));
     }
     if (operation == 4) return bind(m, value, make_int(m->current_input));
@@ -695,7 +700,7 @@ int b_io_misc_3(machine* m) {
             if (c >= 0) get_slot_char(*slot);
             return bind(m, value, make_int(c));
         }
-        case 5: return can_read(*slot) && peek_code(*slot, m) == -1;
+        case 5: return can_read(*slot) && peek_code(*slot, m) == -1 && !services_state.input_interrupted;
         default: return bind(m, value, make_int(slot->line));
     }
 }

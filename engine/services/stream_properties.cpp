@@ -17,6 +17,7 @@
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
 #include "services/reader.h"
+#include "services/services_state.h"
 #include "services/stream_slots.h"
 
 namespace {
@@ -239,8 +240,10 @@ int stream_permits_3(machine* m) {
 
 // $stream_unit(N, Op, C): the next byte of an input stream, consumed (Op 0) or not (Op 1);
 // -1 at the end. Consuming the end puts the stream past it; a stream past its end with the
-// action eof_code gives -1 again without asking its source, one with reset asks it again.
+// action eof_code gives -1 again without asking its source, one with reset asks it again. A
+// wait for input that an interrupt ended fails, with services_state.input_interrupted set.
 int stream_unit_3(machine* m) {
+    services_state.input_interrupted = false;
     int number;
     stream_slot* slot = open_slot(m, 1, &number);
     const term_cell op = argument(m, 2);
@@ -248,6 +251,7 @@ int stream_unit_3(machine* m) {
     stream_properties& p = properties_of(number);
     if (p.past_end && p.at_end == end_action::eof_code) return bind(m, 3, make_int(-1));
     const int c = peek_slot_code(*slot, m);
+    if (services_state.input_interrupted) return 0;
     if (int_value(op) == 0) {
         // At the end the marker is consumed too, so that a read after a reset asks the source.
         if (c >= 0 || buffer_holds_end(*slot)) get_slot_char(*slot);

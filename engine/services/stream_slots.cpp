@@ -6,9 +6,9 @@
 // even though the slot record itself may be a copy that no longer exists.
 #include "services/stream_slots.h"
 
-#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +21,7 @@
 #include "services/stream_properties.h"
 #include "services/tokenizer.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "services/services_state.h"
 
@@ -54,6 +55,12 @@ void mirror_write_state(stream_slot& slot) {
 
 }  // namespace
 
+int interrupted_refill() {
+    services_state.input_interrupted = true;
+    slot_state.drop_end_mark = true;
+    return 0;
+}
+
 const char* buffered_text_end(const char* write_buffer) {
     return reinterpret_cast<const write_buffer_header*>(write_buffer)[-1].text_end;
 }
@@ -80,14 +87,6 @@ void report_read_error() {
     std::fprintf(stderr, "This is the reason: %s\n", std::strerror(errno));
 }
 
-// An interactive read that an interrupt cut short: it ends like an end of input, whose mark
-// is dropped again once the cursor is stored.
-int interrupted_refill() {
-    services_state.input_interrupted = true;
-    slot_state.drop_end_mark = true;
-    return 0;
-}
-
 int read_descriptor(int fd, char* dest, int max) {
     ssize_t count;
     do count = ::read(fd, dest, max);
@@ -95,14 +94,14 @@ int read_descriptor(int fd, char* dest, int max) {
     return static_cast<int>(count);
 }
 
-// Reads standard input, waiting in poll (which an interrupt always ends, unlike a read that
-// the handler's restart flag would resume): an interrupt makes it return 0 at once.
+// Reads standard input once it has input, waiting in a wait that an interrupt always ends
+// (unlike a read, which the handler's restart flag would resume): an interrupt makes it return
+// 0 at once.
 int read_interruptible(char* dest, int max) {
-    for (;;) {
-        if (sigint_flag) return interrupted_refill();
-        pollfd p{0, POLLIN, 0};
-        if (poll(&p, 1, -1) >= 0) return read_descriptor(0, dest, max);
-        if (errno != EINTR) return -1;
+    switch (platform_wait_for_descriptor(0, false, &sigint_flag)) {
+        case wait_outcome::ready: return read_descriptor(0, dest, max);
+        case wait_outcome::interrupted: return interrupted_refill();
+        default: return -1;
     }
 }
 
@@ -159,8 +158,26 @@ void load_cursor(stream_slot& slot, machine* owner) {
     slot_state.cursor.owner = owner;
 }
 
+namespace {
+
+// A term read from a socket that an interrupt cut short gives back what it had consumed (all of
+// it came from refills that emptied the buffer; each interrupted refill added an end mark),
+// so that the read made again after the interrupt reads the same text. The terminal's typed
+// text is dropped instead: the interrupt abandons it.
+void give_back_interrupted_text(stream_slot& slot) {
+    if (slot.read_callback == nullptr || !tokenizer.echo_on || tokenizer.echo.empty()) return;
+    const std::string& text = tokenizer.echo;
+    size_t length = text.size();
+    while (length > 0 && text[length - 1] == 0) --length;  // the end marks of interrupted refills
+    insert_input_bytes(slot, text.data(), length);
+    tokenizer.line -= static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(length), '\n'));
+}
+
+}  // namespace
+
 void store_cursor() {
-    if (slot_state.drop_end_mark) {
+    const bool interrupted = slot_state.drop_end_mark;
+    if (interrupted) {
         char* data = slot_state.cursor.buffer + input_headroom;
         if (slot_state.cursor.pos >= slot_state.cursor.end || cursor_at_end_of_input()) slot_state.cursor.pos = slot_state.cursor.end = data;
         slot_state.drop_end_mark = false;
@@ -170,6 +187,7 @@ void store_cursor() {
     slot.read_end = slot_state.cursor.end;
     slot.input_buffer = slot_state.cursor.buffer;
     slot.input_size = slot_state.cursor.size;
+    if (interrupted) give_back_interrupted_text(slot);
 }
 
 static void refill_cursor() {
@@ -269,12 +287,17 @@ long unread_input_bytes(const stream_slot& slot) {
 }
 
 int insert_input_text(stream_slot& slot, const char* text) {
-    const long length = static_cast<long>(std::strlen(text));
+    insert_input_bytes(slot, text, std::strlen(text));
+    return 1;
+}
+
+void insert_input_bytes(stream_slot& slot, const char* text, size_t count) {
+    const long length = static_cast<long>(count);
     const long unread = slot.read_end - slot.read_pos;
     if (slot.read_pos - slot.input_buffer >= length) {
         slot.read_pos -= length;
         std::memcpy(slot.read_pos, text, length);
-        return 1;
+        return;
     }
     long size = slot.input_size;
     while (size - 1 < unread + length) size *= 2;
@@ -291,7 +314,6 @@ int insert_input_text(stream_slot& slot, const char* text) {
     slot.input_size = static_cast<int32_t>(size);
     slot.read_pos = data_end - unread - length;
     slot.read_end = data_end;
-    return 1;
 }
 
 // --- buffers -----------------------------------------------------------------------------------

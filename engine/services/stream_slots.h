@@ -56,6 +56,11 @@ void settle_written_text(stream_slot& slot);
 const char* buffered_text_end(const char* write_buffer);
 // Fills `dest` with at most `max` bytes from the loaded cursor's source.
 int refill_input(char* dest, int max);
+// What a refill returns when an interrupt ended its wait: an end of input that is none (its mark
+// is dropped when the cursor is stored). The wait's caller fails and says so through
+// services_state.input_interrupted; its logic-program caller serves the interrupt, then reads
+// again. A term read from a socket gives back the text it had consumed.
+int interrupted_refill();
 int peek_slot_char(stream_slot& slot);
 // The next byte of a slot without consuming it, -1 at the end of its input; output waiting
 // for `owner` is flushed before an interactive prompt.
@@ -66,6 +71,8 @@ bool slot_can_read(const stream_slot& slot);
 bool slot_can_write(const stream_slot& slot);
 int get_slot_char(stream_slot& slot);
 int insert_input_text(stream_slot& slot, const char* text);
+// Puts count bytes in front of the slot's unread input, growing its buffer when needed.
+void insert_input_bytes(stream_slot& slot, const char* text, size_t count);
 // A text slot: an input slot with no descriptor behind it, which reads the text put in its
 // buffer and then ends. A syntax error read from it is the reader's caller's to report.
 bool is_text_slot(const stream_slot& slot);

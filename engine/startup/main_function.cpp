@@ -53,6 +53,7 @@ void create_tables() {
     define_cut_watch_predicates();
     define_skip_list_predicate(nullptr);
     define_plain_body_predicate();
+    define_global_variable_predicates();
 }
 
 void find_home(const char *argv0) {

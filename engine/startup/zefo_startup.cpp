@@ -1,5 +1,6 @@
 // The learning system's start-up: the environment its control program reads, the settings
-// files of the application directory, and the engine's command line.
+// files of the application directory, and the engine's command line: the program name, the
+// control program, each settings file as a user argument, then the arguments given.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -48,20 +49,36 @@ std::string zefo_start::install_directory(const char *program) const {
     return text;
 }
 
+// A settings file as one user argument: -a and its name in the same argument, so that it takes
+// no other argument with it; a name that starts with a quote is written as a quoted atom.
+std::string settings_argument(const std::string &name) {
+    if (name.empty() || name[0] != '\'') return "-a" + name;
+    std::string quoted = "-a'";
+    for (char c : name) {
+        if (c == '\'' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
 void zefo_start::add_settings_files() {
     const std::string directory = application_directory.empty() ? "." : application_directory;
     std::vector<std::string> names;
     for (const directory_entry &entry : list_directory(directory, "*.s"))
         if (!entry.is_directory) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
-    if (names.size() > MAX_SETTINGS_FILES) names.resize(MAX_SETTINGS_FILES);
-    if (names.empty()) return;
-    arguments_.push_back("-a");
-    for (const std::string &name : names) {
-        arguments_.push_back(name);
-        if (verbose) std::printf("Settings file: %s\n", name.c_str());
+    const size_t passed = std::min(names.size(), MAX_SETTINGS_FILES);
+    for (size_t i = 0; i < passed; ++i) {
+        arguments_.push_back(settings_argument(names[i]));
+        if (verbose) std::printf("Settings file: %s\n", names[i].c_str());
     }
-    if (verbose) std::printf("Number of .s files found: %d\n", static_cast<int>(names.size()));
+    if (verbose && !names.empty()) std::printf("Number of .s files found: %d\n", static_cast<int>(names.size()));
+    if (passed == names.size()) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "zefo: %d settings files found, at most %d are passed; left out:",
+                 static_cast<int>(names.size()), static_cast<int>(MAX_SETTINGS_FILES));
+    for (size_t i = passed; i < names.size(); ++i) std::fprintf(stderr, " %s", names[i].c_str());
+    std::fputc('\n', stderr);
 }
 
 std::string zefo_start::hardware_text() const {
@@ -91,10 +108,11 @@ int zefo_start::run(int argc, char **argv) {
     platform_setenv("SRC_DIR", source);
     platform_setenv("PROLOG_INC", source + "/gapic");
 
-    arguments_ = {dir + "ZEFO"};
-    for (int i = 1; i < argc; ++i) arguments_.push_back(argv[i]);
-    arguments_.push_back("$SRC_DIR/zefo");
+    // The control program and the settings files come first, where no option or user argument
+    // of the command line can take them as its value.
+    arguments_ = {dir + "ZEFO", "$SRC_DIR/zefo"};
     add_settings_files();
+    for (int i = 1; i < argc; ++i) arguments_.push_back(argv[i]);
 
     const std::string hardware = hardware_text();
     if (verbose) std::printf("Hardware: %s\n", hardware.c_str());

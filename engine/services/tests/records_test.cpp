@@ -93,6 +93,20 @@ TEST_F(Records, KeyErrorsAreReportedAndFail) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// nb_setval: a key that is a variable makes the instruction's error call (0) without a message;
+// a float key is reported and the instruction goes on (1), storing nothing.
+TEST_F(Records, GlobalVariableKeyThatIsAVariableIsAnErrorCall) {
+    for (term_cell key : {var(), attvar()}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(setval(key, atom("x"), atom("v")), 0);
+        EXPECT_EQ(setval(atom("x"), key, atom("v")), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(setval(flt(1.5), atom("x"), atom("v")), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "real cannot be a key");
+}
+
 // Backtracking to the newest choicepoint: undo the trail, take back the heap down to its saved H.
 void backtrack(machine *m, uint32_t *trail_at_choice) {
     untrail_to(m, trail_at_choice);

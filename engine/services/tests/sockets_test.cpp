@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,10 +12,12 @@
 #include <string>
 
 #include "emulator/tests/engine_harness.h"
+#include "logicore/utilities.h"
 #include "services/builtin_args.h"
 #include "services/char_classes.h"
 #include "services/operators.h"
 #include "services/reader.h"
+#include "services/services_state.h"
 #include "services/sockets.h"
 #include "services/stream_builtins.h"
 #include "services/stream_slots.h"
@@ -295,7 +298,7 @@ TEST_F(Sockets, AMegabyteArrivesWhole) {
     EXPECT_EQ(wait_peer(), 0);
 }
 
-TEST_F(Sockets, WritingToAClosedPeerDoesNotKillTheProcess) {
+TEST_F(Sockets, WritingToAClosedPeerIsAnOutputFailureAndDoesNotKillTheProcess) {
     int port = 0;
     const int listener = listen_here(port);
     fork_peer([listener] {
@@ -309,8 +312,118 @@ TEST_F(Sockets, WritingToAClosedPeerDoesNotKillTheProcess) {
     EXPECT_EQ(wait_peer(), 0);
     const int n = int_value(deref(stream));
     for (int i = 0; i < 20; ++i) write_stream(n, std::string(10000, 'x'));
+    int32_t name = 0;
+    EXPECT_TRUE(take_output_failure(m->slots[n], &name));
     EXPECT_EQ(read_term_text(n), "end_of_file");
     close_stream(n);
+}
+
+TEST_F(Sockets, AnInterruptEndsAnAcceptThatCanBeMadeAgain) {
+    int port = 0;
+    const int s = server(port);
+    sigint_flag = 1;
+    EXPECT_EQ(sockets(8, make_int(s), var(), var()), 0);
+    EXPECT_TRUE(services_state.input_interrupted);
+    sigint_flag = 0;
+    fork_peer([port] {
+        close(peer_connect(port));
+        return 0;
+    });
+    const term_cell stream = var();
+    ASSERT_EQ(sockets(8, make_int(s), var(), stream), 1);
+    EXPECT_FALSE(services_state.input_interrupted);
+    close_stream(int_value(deref(stream)));
+    EXPECT_EQ(wait_peer(), 0);
+}
+
+// A listener whose queue is full (backlog 0 and one connection waiting) leaves a connect
+// waiting; once the test accepts that one, the connect's next try gets in.
+TEST_F(Sockets, AnInterruptEndsAConnectThatIsTakenUpAgain) {
+    int port = 0;
+    const int listener = listen_here(port);
+    listen(listener, 0);
+    const int filler = socket(AF_INET, SOCK_STREAM, 0);
+    fcntl(filler, F_SETFL, O_NONBLOCK);
+    sockaddr_in a = loopback(port);
+    connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    pollfd queued{filler, POLLOUT, 0};
+    ASSERT_EQ(poll(&queued, 1, PEER_SECONDS * 1000), 1);
+    const int s = new_socket();
+    sigint_flag = 1;
+    EXPECT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), var()), 0);
+    EXPECT_TRUE(services_state.input_interrupted);
+    sigint_flag = 0;
+    close(accept(listener, nullptr, nullptr));
+    const term_cell stream = var();
+    ASSERT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), stream), 1);
+    close_stream(int_value(deref(stream)));
+    close(filler);
+    close(listener);
+}
+
+// The peer sends the first line of a clause, waits for a byte, then sends the rest.
+TEST_F(Sockets, AnInterruptedTermReadGivesBackWhatItReadAndTheNextReadHasItAll) {
+    int port = 0;
+    const int listener = listen_here(port);
+    fork_peer([listener] {
+        const int fd = accept(listener, nullptr, nullptr);
+        bound_waits(fd);
+        send(fd, "foo(\n", 5, 0);
+        char go = 0;
+        if (recv(fd, &go, 1, 0) != 1) return 1;
+        send(fd, "bar).\n", 6, 0);
+        close(fd);
+        return 0;
+    });
+    close(listener);
+    const int s = new_socket();
+    const term_cell stream = var();
+    ASSERT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), stream), 1);
+    const int n = int_value(deref(stream));
+    pollfd first{m->slots[n].fd, POLLIN, 0};
+    ASSERT_EQ(poll(&first, 1, PEER_SECONDS * 1000), 1);
+    sigint_flag = 1;
+    EXPECT_EQ(read_term_from_slot(m->slots[n], m), 0u);
+    EXPECT_TRUE(services_state.input_interrupted);
+    EXPECT_EQ(m->slots[n].line, 1);
+    sigint_flag = 0;
+    write_stream(n, "x");
+    EXPECT_EQ(read_term_text(n), "foo(bar)");
+    EXPECT_EQ(m->slots[n].line, 3);
+    close_stream(n);
+    EXPECT_EQ(wait_peer(), 0);
+}
+
+// The peer reads nothing until the test lets it go: the send waits for room, and an interrupt
+// ends that wait as an output failure of the stream.
+TEST_F(Sockets, AnInterruptEndsASendThatThePeerHoldsUpAsAnOutputFailure) {
+    int port = 0;
+    const int listener = listen_here(port);
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    fork_peer([listener, release] {
+        const int fd = accept(listener, nullptr, nullptr);
+        char go = 0;
+        close(release[1]);
+        const ssize_t got = read(release[0], &go, 1);
+        close(fd);
+        return got == 0 ? 0 : 1;
+    });
+    close(listener);
+    close(release[0]);
+    const int s = new_socket();
+    const term_cell stream = var();
+    ASSERT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), stream), 1);
+    const int n = int_value(deref(stream));
+    sigint_flag = 1;
+    const std::string megabyte(1 << 20, 'y');
+    for (int i = 0; i < 32; ++i) write_stream(n, megabyte);
+    sigint_flag = 0;
+    int32_t name = 0;
+    EXPECT_TRUE(take_output_failure(m->slots[n], &name));
+    close(release[1]);
+    close_stream(n);
+    EXPECT_EQ(wait_peer(), 0);
 }
 
 TEST_F(Sockets, ClosingTheSocketEndsItsStreamAndNothingClosesTwice) {
@@ -330,6 +443,8 @@ TEST_F(Sockets, ClosingTheSocketEndsItsStreamAndNothingClosesTwice) {
     EXPECT_EQ(sockets(2, make_int(s)), 1);
     EXPECT_EQ(read_term_text(n), "end_of_file");
     write_stream(n, "lost.\n");
+    int32_t name = 0;
+    EXPECT_TRUE(take_output_failure(m->slots[n], &name));  // nothing is sent, and that is said
     const int newer = open("/dev/null", O_RDONLY);  // takes the socket's old number
     EXPECT_EQ(newer, s);
     close_stream(n);

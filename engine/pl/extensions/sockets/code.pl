@@ -1,6 +1,8 @@
 % Stream sockets over IPv4. A socket is named by its number; a connected socket (the client's
 % after socket_connect/3, the new one after socket_accept/2,3) is a stream, fd(N) giving its
 % stream number for the ordinary stream predicates. Failures throw an atom saying what failed.
+% A connect or an accept whose wait an interrupt ended fails saying so: the interrupt is served
+% (at the next call) and the wait taken up again.
 :- module(sockets, [socket/2, socket_close/1, socket_bind/2, socket_connect/3,
                     socket_listen/2, socket_accept/2, socket_accept/3]).
 
@@ -46,12 +48,20 @@ socket_connect(Socket, _, _) :- var(Socket), !, throw('Free first arg for socket
 socket_connect(_, Address, _) :- var(Address), !, throw('Free second arg for socket_connect/2').
 socket_connect(Socket, 'AF_UNIX'(Path), Stream) :- !, socket_connect_un(Socket, Path, Stream).
 socket_connect(Socket, 'AF_INET'(Host, Port), fd(Stream)) :-
-    socket_connect_in(Socket, Host, Port, Stream), !.
+    (   socket_connect_in(Socket, Host, Port, Stream) -> true
+    ;   '$input_interrupted', socket_connect(Socket, 'AF_INET'(Host, Port), fd(Stream))
+    ),
+    !.
 
 socket_listen(Socket, Backlog) :- socket_listen_i(Socket, Backlog), !.
 socket_listen(_, _) :- throw('socket_listen/2  failed').
 
-socket_accept(Socket, Client, fd(Stream)) :- socket_accept_i(Socket, Client, Stream), !.
+socket_accept(Socket, Client, fd(Stream)) :-
+    (   socket_accept_i(Socket, Client, Stream) -> true
+    ;   '$input_interrupted' -> socket_accept(Socket, Client, fd(Stream))
+    ;   throw('socket_accept/3  failed')
+    ),
+    !.
 socket_accept(_, _, _) :- throw('socket_accept/3  failed').
 
 socket_accept(Socket, Stream) :- socket_accept(Socket, _, Stream).

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# An interrupt while the top level's query waits in read/1 on piped input: the menu reads its
-# own whole line, the next one after what was already typed, and read/1 then reads on from the
-# pipe. The query says "ready" once it is about to read; every wait is bounded.
+# An interrupt while the top level's query waits in read/1 (or get_char/1) on piped input: the
+# menu reads its own whole line, the next one after what was already typed, and the read then
+# reads on from the pipe. The query says "ready" once it is about to read; every wait is bounded.
 # usage: interrupt_pipe.sh PLURN
 set -u
 plurn=$1
@@ -17,10 +17,10 @@ wait_for() {
     return 1
 }
 
-# session NAME ANSWER: types the query, interrupts read/1, then types ANSWER at once (the
-# menu's lines and what follows them) and ends the input.
+# session NAME ANSWER [QUERY]: types the query, interrupts its read, then types ANSWER at once
+# (the menu's lines and what follows them) and ends the input.
 session() {
-    local name=$1 answer=$2
+    local name=$1 answer=$2 query=${3:-$query}
     mkfifo "$work/in"
     "$plurn" --batch <"$work/in" >"$work/out" 2>"$work/err" &
     pid=$!
@@ -53,6 +53,10 @@ session abort 'a\nwrite(next), nl.\n'
 grep -q 'execution aborted' "$work/err" || fail abort "not aborted"
 grep -qx 'next' "$work/out" || fail abort "the next query did not run"
 grep -q 'got(' "$work/out" && fail abort "read/1 went on"
+
+# get_char/1 too reads on after c: the interrupt is no end of the input.
+session get_char 'c\nz' 'write(ready), nl, flush_output, get_char(C), write(got(C)), nl.'
+grep -qx 'got(z)' "$work/out" || fail get_char "get_char/1 did not read z: $(cat "$work/out")"
 
 [ "$failed" -eq 0 ] && echo "interrupt_pipe: all passed"
 exit "$failed"

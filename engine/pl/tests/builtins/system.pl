@@ -13,6 +13,19 @@ case(err(b_getval(never_set, _), existence_error(variable, never_set))).
 case(err(b_setval(_, 1), instantiation_error)).
 case(err(b_setval(f(x), 1), type_error(atom, f(x)))).
 case(err(b_getval(1, _), type_error(atom, 1))).
+% Both families share one store; backtracking over b_setval/2 restores the value before it,
+% whichever family set that, and a later nb_setval/2 stays (as in swipl).
+case(yes((nb_setval(g1, 1), b_getval(g1, X), X == 1))).
+case(yes((b_setval(g2, 1), nb_getval(g2, X), X == 1))).
+case(yes((nb_setval(g3, old), ( b_setval(g3, new), fail ; true ), b_getval(g3, X), X == old))).
+case(yes((nb_setval(g4, 1), b_setval(g4, 2), nb_setval(g4, 3), b_getval(g4, X), X == 3))).
+case(yes((nb_setval(g5, 1), ( b_setval(g5, 2), nb_setval(g5, 3), fail ; b_getval(g5, X) ), X == 3))).
+case(yes((b_setval(g6, 1), ( b_setval(g6, 2), fail ; nb_getval(g6, X) ), X == 1))).
+case(yes((( b_setval(g7, 1), fail ; true ), \+ nb_getval(g7, _),
+          current_key_i(g7, '$default', L), L == [], d_brecord(g7, x), nb_getval(g7, X), X == x))).
+case(yes((nb_setval(g8, a), b_setval(g8, f(Y)), garbage_collect, Y = 2, nb_getval(g8, X), X == f(2)))).
+case(err(nb_setval(_, 1), instantiation_error)).
+case(err(nb_setval(k, _, 1), instantiation_error)).
 
 case(yes((statistics(runtime, [T, D]), integer(T), integer(D), T >= D, D >= 0))).
 case(yes((statistics(cputime, T), float(T), T >= 0))).

@@ -70,6 +70,16 @@ library_case(recorda(_, x), error(instantiation_error)).
 library_case(recorda(1.5, x), error(type_error(key, 1.5))).
 library_case(erase(foo), error(type_error(db_reference, foo))).
 library_case(erase(_), error(instantiation_error)).
+% Erasing in the middle keeps the order of the rest; an enumeration that started before the
+% erasures sees every record it started with, also once enough have died that their cells are
+% taken out of the chains.
+library_case((forall(member(X, [a, b, c, d]), recordz(lib_m, X)),
+              forall(( recorded(lib_m, X, R), memberchk(X, [b, c]) ), erase(R)),
+              recorda(lib_m, e), findall(X, recorded(lib_m, X), L)), [L = [e, a, d]]).
+library_case((forall(between(1, 100, I), recordz(lib_v, I)),
+              findall(X, ( recorded(lib_v, X),
+                           ( X =:= 1 -> forall(( recorded(lib_v, Y, R), Y > 1 ), erase(R)) ; true ) ), L),
+              length(L, N), findall(Y, recorded(lib_v, Y), Left)), [N = 100, Left = [1]]).
 % char_type/2 and code_type/2.
 library_case(findall(T, ( member(T, [alpha, alnum, csym, csymf, digit(_), space, white, upper(_), lower(_), punct, graph, end_of_line]), char_type('_', T) ), L), [L = [csym, csymf, punct, graph]]).
 library_case(findall(C, char_type(C, digit(5)), L), [L = ['5']]).

@@ -1,6 +1,6 @@
 % The socket library within one process on the loopback address: a listening socket, a client
 % that connects to it (the kernel completes the connection before the accept), terms both ways
-% through the two streams, and the library's errors.
+% through the two streams, the library's errors, and writing to a peer that has closed.
 
 :- initialization(main).
 
@@ -24,7 +24,33 @@ main :-
     close(In),
     socket_close(C),
     errors(S, Port),
+    closed_peer(S, Port),
     socket_close(S).
+
+% Writing to a peer that has closed its end: a flush soon raises an I/O error naming the
+% stream (the first sends may still be taken by the system), a close with text left raises it
+% too, and the process lives on.
+closed_peer(S, Port) :-
+    socket('AF_INET', C),
+    socket_connect(C, 'AF_INET'('127.0.0.1', Port), fd(Out)),
+    socket_accept(S, _, fd(In)),
+    close(In),
+    (   flush_until_error(Out, 1000, E), E = error(system_error(io_error(write, Out)), flush_output/1)
+    ->  writeq(flush_error)
+    ;   writeq(no_flush_error)
+    ),
+    nl,
+    write(Out, more),
+    catch(close(Out), E2, true),
+    (   E2 = error(system_error(io_error(write, Out)), close/1) -> writeq(close_error) ; writeq(E2) ),
+    nl.
+
+flush_until_error(Out, K, E) :-
+    K > 0,
+    catch(( write(Out, 'a line of text to nowhere'), nl(Out), flush_output(Out) ), E0, true),
+    (   nonvar(E0) -> E = E0
+    ;   K1 is K - 1, flush_until_error(Out, K1, E)
+    ).
 
 errors(S, Port) :-
     forall(thrown(G), ( catch(G, E, true), writeq(E), nl )),
