@@ -426,7 +426,9 @@ void heap_collection::mark_flock_branches(int32_t table, const term_cell *block)
 bool heap_collection::is_pack_choicepoint(const uint32_t *q) const {
     const uint32_t alternative = q[CHP_ALTERNATIVE];
     if (adpack_finish_ != 0 && alternative == adpack_finish_ + ADPACK_FINISH_OFFSET) return true;
-    return m_->adpack_retry_code != nullptr && alternative == addr_to_word(m_->adpack_retry_code);
+    // Each adpack's choicepoints go back through its own retry word, also those of an adpack
+    // whose branch runs another adpack now.
+    return alternative != 0 && *word_to_addr<uint32_t>(alternative) == opcode_handler(OP_adpack_retry);
 }
 
 void heap_collection::process_trail_entry(uint32_t *entry, bool value_entry, uint32_t boundary) {
