@@ -386,6 +386,7 @@ extern "C" int execute_machine(machine *m, int init)
     int32_t error_arity = 0;
     term_cell conjunct = 0;              // the goal qmc_call_conjunct calls
     const uint32_t flock_retry_alternative = addr_to_word(flock_retry_code());
+    std::vector<pack_run> &pack_run_list = pack_runs();
 
 // The call may collect the heap or the code zone, grow a stack or run the emulator again: P
 // is saved for the collectors and read back, the cached S is poisoned (debug builds), then the

@@ -25,19 +25,19 @@ inline bool pack_run_live(const machine &w, const pack_run &r)
 // Drops the records of the runs that ended, innermost first, each putting back what it saved;
 // returns the innermost live run, or null.
 pack_run *drop_ended_pack_runs(machine &w);
-// The innermost live run, or null. Every pack instruction asks for it first: a run nested in
-// a branch may have ended by a throw or a cut since, and its record still stands.
-inline pack_run *innermost_pack_run(machine &w)
+// The innermost live run, or null; runs is pack_runs(). Every pack instruction asks for it
+// first: a run nested in a branch may have ended by a throw or a cut since, and its record
+// still stands.
+inline pack_run *innermost_pack_run(machine &w, std::vector<pack_run> &runs)
 {
-    std::vector<pack_run> &runs = pack_runs();
     if (!runs.empty() && pack_run_live(w, runs.back()))
         return &runs.back();
     return drop_ended_pack_runs(w);
 }
 // The innermost live run when it is a flock run, else null.
-inline pack_run *innermost_flock_run(machine &w)
+inline pack_run *innermost_flock_run(machine &w, std::vector<pack_run> &runs)
 {
-    pack_run *r = innermost_pack_run(w);
+    pack_run *r = innermost_pack_run(w, runs);
     return r != nullptr && !r->adpack ? r : nullptr;
 }
 // Table i of a flock run's index, in the dynamic area; null when there is none.
