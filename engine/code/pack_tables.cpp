@@ -10,6 +10,7 @@
 
 #include "code/code_zone.h"
 #include "core/emulator_state.h"
+#include "core/interned_symbols.h"
 #include "core/opcode_table.h"
 #include "logicore/utilities.h"
 
@@ -357,6 +358,15 @@ void free_adpack_block(uint32_t *block)
             r.saved.clear();
         }
     arena_free(block);
+}
+
+bool is_adpack_choicepoint(const uint32_t *q)
+{
+    const uint32_t alternative = q[CHP_ALTERNATIVE];
+    const uint32_t finish = entries[interned_functor(interned_functor_id::adpack_finish_0)];
+    if (finish != 0 && alternative == finish + 16)
+        return true;
+    return alternative != 0 && *word_to_addr<uint32_t>(alternative) == opcode_handler(OP_adpack_retry);
 }
 
 namespace {

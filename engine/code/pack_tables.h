@@ -94,6 +94,11 @@ bool adpack_define_activation(uint32_t *block, const adpack_sizes &s, int64_t k,
 uint32_t adpack_group_area_bytes(const uint32_t *adpack_start);
 void free_adpack_block(uint32_t *block);
 
+// Whether a choicepoint is an adpack's (its start or a group's), whose words below the header
+// are no terms: its alternative is the second clause of $$adpack_finish/0 or the retry word of
+// an adpack (any adpack's, also one waiting while another runs in its branch).
+bool is_adpack_choicepoint(const uint32_t *q);
+
 // The code-zone collector's part: a pack instruction (flock_start or adpack_start) whose block
 // moved from [low, high) by delta; every code address its tables hold inside that range moves
 // with it, and a flock index's owner becomes the instruction.
