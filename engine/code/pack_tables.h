@@ -125,8 +125,7 @@ struct pack_run {
     bool adpack;            // an adpack run, else a flock run
     int32_t marker;         // cell offset of the marker from the choicepoint stack's start
     uint32_t alternative;   // the marker's alternative
-    uint32_t tag;           // the tagged serial in the marker's word tag_word
-    int32_t tag_word;       // offset of that word from the marker
+    uint32_t tag;           // the tagged serial in the marker's word PACK_MARKER_TAG
     uint32_t index;         // flock runs: the flock index (0 when freed)
     int32_t innermost;      // flock runs: the run's innermost flock choicepoint, 0 when none
     uint32_t *block;        // adpack runs: the data block (null when freed)
@@ -137,6 +136,9 @@ struct pack_run {
     std::vector<uint32_t> saved;
 };
 std::vector<pack_run> &pack_runs();
+// The marker's word (below its header) that holds the run's serial: the first of the four
+// words of an adpack's start choicepoint, the first of the four of a flock run's marker.
+constexpr int PACK_MARKER_TAG = -4;
 
 // The state of an index's dynamic tables, as positions in their static tables (which the
 // collectors keep moved), and its return: tables made since get their static entries.

@@ -178,7 +178,7 @@ pack_run *drop_ended_pack_runs(machine &w)
         // The code collector may have moved $$adpack_finish/0, the alternative of an adpack's
         // marker, since the run started.
         const uint32_t *marker = w.choicepoint_start + r.marker;
-        if (r.adpack && marker <= w.B && marker[r.tag_word] == r.tag &&
+        if (r.adpack && marker <= w.B && marker[PACK_MARKER_TAG] == r.tag &&
             marker[CHP_ALTERNATIVE] == adpack_finish_alternative()) {
             r.alternative = marker[CHP_ALTERNATIVE];
             return &r;
@@ -219,10 +219,9 @@ uint32_t open_flock_run(machine &w, uint32_t *index)
     if (run_of(false, addr_to_word(index), nullptr) != nullptr)
         save_flock_tables(index, run.saved);
     std::memcpy(word_to_addr<void>(index[FLOCK_DYNAMIC]), word_to_addr<void>(index[FLOCK_STATIC]), index[FLOCK_SIZE]);
-    run.marker = static_cast<int32_t>(w.B - w.choicepoint_start) + CHP_HEADER_WORDS + 3;
+    run.marker = static_cast<int32_t>(w.B - w.choicepoint_start) + CHP_HEADER_WORDS + 4;
     run.alternative = addr_to_word(flock_retry_code());
     run.tag = next_run_tag();
-    run.tag_word = FLOCK_CP_BRANCH;
     run.index = addr_to_word(index);
     pack_runs().push_back(std::move(run));
     emulator_state.current_flock_index = static_cast<int32_t>(addr_to_word(index));
@@ -244,7 +243,6 @@ uint32_t open_adpack_run(machine &w, const uint32_t *instruction, uint32_t alter
     run.marker = static_cast<int32_t>(w.B - w.choicepoint_start) + CHP_HEADER_WORDS + 4;
     run.alternative = alternative;
     run.tag = next_run_tag();
-    run.tag_word = ADPACK_CP_PREVIOUS;
     pack_runs().push_back(std::move(run));
     return pack_runs().back().tag;
 }

@@ -20,7 +20,7 @@ enum : int { FLOCK_CP_TABLE = -3, FLOCK_CP_PREVIOUS = -2, FLOCK_CP_BRANCH = -1 }
 inline bool pack_run_live(const machine &w, const pack_run &r)
 {
     const uint32_t *marker = w.choicepoint_start + r.marker;
-    return marker <= w.B && marker[CHP_ALTERNATIVE] == r.alternative && marker[r.tag_word] == r.tag;
+    return marker <= w.B && marker[CHP_ALTERNATIVE] == r.alternative && marker[PACK_MARKER_TAG] == r.tag;
 }
 // Drops the records of the runs that ended, innermost first, each putting back what it saved;
 // returns the innermost live run, or null.
@@ -39,6 +39,15 @@ inline pack_run *innermost_flock_run(machine &w, std::vector<pack_run> &runs)
 {
     pack_run *r = innermost_pack_run(w, runs);
     return r != nullptr && !r->adpack ? r : nullptr;
+}
+// The same when B is a choicepoint of a pack (at its retry): a run begun since that choicepoint
+// was pushed has its marker above B, and every run that ended before was dropped by the pack
+// instruction that pushed it, so the marker's place alone tells.
+inline pack_run *retrying_pack_run(machine &w, std::vector<pack_run> &runs)
+{
+    if (!runs.empty() && w.choicepoint_start + runs.back().marker <= w.B)
+        return &runs.back();
+    return drop_ended_pack_runs(w);
 }
 // Table i of a flock run's index, in the dynamic area; null when there is none.
 uint32_t *flock_run_table(const pack_run &r, int32_t i);
