@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "code/code_zone.h"
 #include "core/emulator_state.h"
+#include "core/interned_symbols.h"
 #include "core/opcode_table.h"
 #include "logicore/utilities.h"
 
@@ -20,6 +22,8 @@ constexpr int64_t MAX_PACK_TABLES = 1 << 24;
 constexpr int64_t MAX_PACK_BYTES = int64_t{1} << 28;
 
 int32_t held_flock_index = 0;
+
+std::vector<pack_run> runs;
 
 uint32_t *current_index() { return emulator_state.current_flock_index == 0 ? nullptr : flock_index_at(emulator_state.current_flock_index); }
 
@@ -69,6 +73,7 @@ uint32_t *grow_flock_index(uint32_t *index)
     const int64_t bytes = 4 * (FLOCK_HEADER_WORDS + capacity);
     if (capacity > MAX_PACK_TABLES)
         fatal_exit("not enough space for flock index of size %d.\n", static_cast<long>(bytes));
+    const uint32_t old_word = addr_to_word(index);
     auto *moved = static_cast<uint32_t *>(arena_realloc(index, static_cast<size_t>(bytes)));
     if (moved == nullptr)
         fatal_exit("not enough space for flock index of size %d.\n", static_cast<long>(bytes));
@@ -77,6 +82,9 @@ uint32_t *grow_flock_index(uint32_t *index)
         word_to_addr<uint32_t>(moved[FLOCK_OWNER])[3] = addr_to_word(moved);
     if (held_flock_index == emulator_state.current_flock_index)
         held_flock_index = static_cast<int32_t>(addr_to_word(moved));
+    for (pack_run &r : runs)  // runs of the pack go on in the moved index
+        if (r.index == old_word)
+            r.index = addr_to_word(moved);
     emulator_state.current_flock_index = static_cast<int32_t>(addr_to_word(moved));
     return moved;
 }
@@ -206,6 +214,11 @@ void free_flock_index(uint32_t *index)
         emulator_state.current_flock_index = 0;
     if (held_flock_index == static_cast<int32_t>(addr_to_word(index)))
         held_flock_index = 0;
+    for (pack_run &r : runs)
+        if (r.index == addr_to_word(index)) {
+            r.index = 0;
+            r.saved.clear();
+        }
     arena_free(index);
 }
 
@@ -337,7 +350,24 @@ uint32_t adpack_group_area_bytes(const uint32_t *adpack_start)
     return static_cast<uint32_t>(16 * operands[1] + 4 * operands[2] + 20);
 }
 
-void free_adpack_block(uint32_t *block) { arena_free(block); }
+void free_adpack_block(uint32_t *block)
+{
+    for (pack_run &r : runs)
+        if (r.block == block) {
+            r.block = nullptr;
+            r.saved.clear();
+        }
+    arena_free(block);
+}
+
+bool is_adpack_choicepoint(const uint32_t *q)
+{
+    const uint32_t alternative = q[CHP_ALTERNATIVE];
+    const uint32_t finish = entries[interned_functor(interned_functor_id::adpack_finish_0)];
+    if (finish != 0 && alternative == finish + 16)
+        return true;
+    return alternative != 0 && *word_to_addr<uint32_t>(alternative) == opcode_handler(OP_adpack_retry);
+}
 
 namespace {
 
@@ -381,4 +411,90 @@ void free_pack_data(uint32_t *instruction, int op)
         free_flock_index(word_to_addr<uint32_t>(instruction[3]));
     else if (op == OP_adpack_start)
         free_adpack_block(word_to_addr<uint32_t>(instruction[ADPACK_BLOCK_WORD]));
+}
+
+// --- pack runs ---
+
+std::vector<pack_run> &pack_runs() { return runs; }
+
+void save_flock_tables(const uint32_t *index, std::vector<uint32_t> &saved)
+{
+    saved.clear();
+    saved.push_back(index[FLOCK_COUNT]);
+    std::unordered_map<uint32_t, uint32_t> position;
+    for (uint32_t i = 1; i <= index[FLOCK_COUNT]; ++i) {
+        const uint32_t *st = flock_static_table(index, static_cast<int32_t>(i));
+        const uint32_t *dy = flock_dynamic_table(index, static_cast<int32_t>(i));
+        const uint32_t count = dy[FLOCK_TABLE_COUNT];
+        saved.push_back(count);
+        position.clear();
+        for (uint32_t k = st[FLOCK_TABLE_COUNT]; k-- > 0;)
+            position[st[FLOCK_TABLE_ENTRIES + k]] = k;
+        for (uint32_t k = 0; k < count; ++k) {
+            const auto found = position.find(dy[FLOCK_TABLE_ENTRIES + k]);
+            saved.push_back(found == position.end() ? UINT32_MAX : found->second);
+        }
+    }
+}
+
+void restore_flock_tables(uint32_t *index, const std::vector<uint32_t> &saved)
+{
+    size_t at = 1;
+    const uint32_t tables = saved.empty() ? 0 : saved[0];
+    for (uint32_t i = 1; i <= index[FLOCK_COUNT]; ++i) {
+        if (i > tables) {
+            publish_flock_table(index, static_cast<int32_t>(i));
+            continue;
+        }
+        const uint32_t *st = flock_static_table(index, static_cast<int32_t>(i));
+        uint32_t *dy = flock_dynamic_table(index, static_cast<int32_t>(i));
+        const uint32_t count = saved[at++];
+        dy[FLOCK_TABLE_COUNT] = count;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t p = saved[at++];
+            dy[FLOCK_TABLE_ENTRIES + k] = p < st[FLOCK_TABLE_COUNT] ? st[FLOCK_TABLE_ENTRIES + p] : 0;
+        }
+    }
+}
+
+namespace {
+
+// The three byte ranges of a block that a run changes.
+struct work_range {
+    int64_t from, bytes;
+};
+void adpack_work_ranges(const adpack_sizes &s, work_range out[3])
+{
+    const adpack_layout l = layout_of(s);
+    out[0] = {l.trail, l.retry - l.trail};  // activation trail and activation entries
+    out[1] = {l.dynamic_groups, l.static_groups - l.dynamic_groups};
+    out[2] = {l.flags, l.total - l.flags};
+}
+
+}  // namespace
+
+void save_adpack_work(const uint32_t *block, const adpack_sizes &s, std::vector<uint32_t> &saved)
+{
+    work_range ranges[3];
+    adpack_work_ranges(s, ranges);
+    int64_t bytes = 0;
+    for (const work_range &r : ranges)
+        bytes += r.bytes;
+    saved.assign(static_cast<size_t>((bytes + 3) / 4), 0);
+    char *to = reinterpret_cast<char *>(saved.data());
+    for (const work_range &r : ranges) {
+        std::memcpy(to, reinterpret_cast<const char *>(block) + r.from, static_cast<size_t>(r.bytes));
+        to += r.bytes;
+    }
+}
+
+void restore_adpack_work(uint32_t *block, const adpack_sizes &s, const std::vector<uint32_t> &saved)
+{
+    work_range ranges[3];
+    adpack_work_ranges(s, ranges);
+    const char *from = reinterpret_cast<const char *>(saved.data());
+    for (const work_range &r : ranges) {
+        std::memcpy(reinterpret_cast<char *>(block) + r.from, from, static_cast<size_t>(r.bytes));
+        from += r.bytes;
+    }
 }

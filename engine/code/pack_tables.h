@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "logicore/arena.h"
 
@@ -93,9 +94,56 @@ bool adpack_define_activation(uint32_t *block, const adpack_sizes &s, int64_t k,
 uint32_t adpack_group_area_bytes(const uint32_t *adpack_start);
 void free_adpack_block(uint32_t *block);
 
+// Whether a choicepoint is an adpack's (its start or a group's), whose words below the header
+// are no terms: its alternative is the second clause of $$adpack_finish/0 or the retry word of
+// an adpack (any adpack's, also one waiting while another runs in its branch).
+bool is_adpack_choicepoint(const uint32_t *q);
+
 // The code-zone collector's part: a pack instruction (flock_start or adpack_start) whose block
 // moved from [low, high) by delta; every code address its tables hold inside that range moves
 // with it, and a flock index's owner becomes the instruction.
 void move_pack_code(uint32_t *instruction, int op, uint32_t low, uint32_t high, uint32_t delta);
 // Frees the tables of a pack instruction whose code is dropped.
 void free_pack_data(uint32_t *instruction, int op);
+
+// --- pack runs ---
+// Each run of a pack, from its flock_start or adpack_start until it fails out, succeeds, throws
+// or is cut away, has a record here, innermost last: packs may run inside the branches of
+// others, and of themselves. The choicepoint its start pushes is the run's marker; the run is
+// live while that choicepoint is, which the emulator checks before a pack instruction uses the
+// record (it drops the records of runs that ended, each putting back what it saved).
+struct adpack_registers {
+    uint32_t *nodes;
+    uint8_t *flags;
+    uint32_t *trail_top;
+    uint32_t *activations;
+    uint32_t *retry_code;
+    uint32_t *groups;
+    int32_t choicepoint;
+};
+struct pack_run {
+    bool adpack;            // an adpack run, else a flock run
+    int32_t marker;         // cell offset of the marker from the choicepoint stack's start
+    uint32_t alternative;   // the marker's alternative
+    uint32_t tag;           // the tagged serial in the marker's word PACK_MARKER_TAG
+    uint32_t index;         // flock runs: the flock index (0 when freed)
+    int32_t innermost;      // flock runs: the run's innermost flock choicepoint, 0 when none
+    uint32_t *block;        // adpack runs: the data block (null when freed)
+    adpack_sizes sizes;     // adpack runs: the block's sizes
+    adpack_registers enclosing;  // adpack runs: the adpack registers this run replaced
+    // The working state of a run of the same pack that this run interrupted (its tables, or
+    // its adpack working data), put back when this run ends; empty when there is none.
+    std::vector<uint32_t> saved;
+};
+std::vector<pack_run> &pack_runs();
+// The marker's word (below its header) that holds the run's serial: the first of the four
+// words of an adpack's start choicepoint, the first of the four of a flock run's marker.
+constexpr int PACK_MARKER_TAG = -4;
+
+// The state of an index's dynamic tables, as positions in their static tables (which the
+// collectors keep moved), and its return: tables made since get their static entries.
+void save_flock_tables(const uint32_t *index, std::vector<uint32_t> &saved);
+void restore_flock_tables(uint32_t *index, const std::vector<uint32_t> &saved);
+// The adpack working data a run changes: activation trail and entries, working groups, flags.
+void save_adpack_work(const uint32_t *block, const adpack_sizes &s, std::vector<uint32_t> &saved);
+void restore_adpack_work(uint32_t *block, const adpack_sizes &s, const std::vector<uint32_t> &saved);

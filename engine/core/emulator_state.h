@@ -18,10 +18,9 @@ struct emulator_room_state {
     int debug_trace_flag = 0;
     int debug_leap_flag = 0;
     int debug_debug_flag = 0;
-    // Query-pack words: the innermost flock choicepoint (a cell offset from the choicepoint
-    // stack's start) and the current flock index. Cleared by every entry into the emulator,
-    // restored when a nested run returns.
-    int32_t innermost_flock_choicepoint = 0;
+    // The current flock index: the one the loaders add tables to, and the innermost running
+    // flock pack's. Cleared by every entry into the emulator, restored when a nested run
+    // returns.
     int32_t current_flock_index = 0;
 };
 extern emulator_room_state emulator_state;

@@ -21,6 +21,7 @@
 #define ENGINE_INTERNED_FUNCTORS(X) \
     X(deal_with_cut_1, "$deal_with_cut", 1) \
     X(adpack_finish_0, "$$adpack_finish", 0) \
+    X(pack_nested_1, "$pack_nested", 1) \
     X(error_message_1, "error_message", 1) \
     X(cutfail_0, "cutfail", 0) \
     X(error_builtin_arith4_4, "error_builtin_arith4", 4) \

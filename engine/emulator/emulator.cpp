@@ -332,28 +332,6 @@ inline void push_pack_choicepoint(machine &w, int extra, uint32_t alternative)
     w.HB = w.H;
 }
 
-// Table i of the current flock index in its dynamic area, or null when there is none.
-uint32_t *flock_table_in_use(int32_t i)
-{
-    if (emulator_state.current_flock_index == 0)
-        return nullptr;
-    const uint32_t *index = flock_index_at(emulator_state.current_flock_index);
-    if (i < 1 || static_cast<uint32_t>(i) > index[FLOCK_COUNT])
-        return nullptr;
-    return flock_dynamic_table(index, i);
-}
-
-// The alternative of an adpack's start choicepoint: the second clause of $$adpack_finish/0,
-// 16 bytes into its code, where its layout must put a trust_me_else.
-uint32_t adpack_finish_alternative()
-{
-    const uint32_t entry = entries[interned_functor(interned_functor_id::adpack_finish_0)];
-    if (entry == 0 || word_to_addr<uint32_t>(entry)[0] != opcode_handler(OP_try_me_else) ||
-        word_to_addr<uint32_t>(entry)[4] != opcode_handler(OP_trust_me_else))
-        fatal_exit("$$adpack_finish/0 is missing or does not have its fixed layout");
-    return entry + 16;
-}
-
 #ifndef NDEBUG
 // A handler steps over exactly its own instruction: its row's length.
 void check_instruction_step(int op, uint32_t bytes)
@@ -388,8 +366,8 @@ struct collection_statistics {
 struct run_guard {
     machine *caller;
     machine *saved_current;
-    int32_t saved_flock;
     int32_t saved_flock_index;
+    size_t pack_runs;  // the pack runs begun before this run
 };
 
 } // namespace
@@ -409,11 +387,11 @@ extern "C" int execute_machine(machine *m, int init)
         instr_labels[op] = is_machine_opcode(op) ? static_cast<uint32_t>(handler_offsets[op]) : 0;
     instr_labels[OPCODE_COUNT] = 0;
     instr_labels_table = instr_labels;
-    run_guard guard{m, current_machine, emulator_state.innermost_flock_choicepoint, emulator_state.current_flock_index};
-    emulator_state.innermost_flock_choicepoint = 0;
+    run_guard guard{m, current_machine, emulator_state.current_flock_index, pack_runs().size()};
     emulator_state.current_flock_index = 0;
     if (init) {
         build_label_index();
+        pack_runs().clear();
         return 0;
     }
 
@@ -431,9 +409,9 @@ extern "C" int execute_machine(machine *m, int init)
     int builtin_op = 0;
     int32_t goal_functor = 0;
     int32_t error_arity = 0;
-    int32_t pack_start_choicepoint = 0;  // B's offset at the last flock_start of this run
     term_cell conjunct = 0;              // the goal qmc_call_conjunct calls
     const uint32_t flock_retry_alternative = addr_to_word(flock_retry_code());
+    std::vector<pack_run> &pack_run_list = pack_runs();
 
 // The call may collect the heap or the code zone, grow a stack or run the emulator again: P
 // is saved for the collectors and read back, the cached S is poisoned (debug builds), then the
@@ -557,8 +535,8 @@ L_exceptional_stuff:
 
 end_of_run:
     *guard.caller = w;
+    close_pack_runs_above(*guard.caller, guard.pack_runs);
     current_machine = guard.saved_current;
-    emulator_state.innermost_flock_choicepoint = guard.saved_flock;
     emulator_state.current_flock_index = guard.saved_flock_index;
     return exit_value;
 

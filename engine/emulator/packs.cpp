@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "code/cf_blocks.h"
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
 #include "core/builtins.h"
+#include "core/emulator_state.h"
+#include "core/interned_symbols.h"
 #include "core/opcode_table.h"
 #include "logicore/utilities.h"
 #include "services/records.h"
@@ -129,7 +132,158 @@ const uint32_t *code_block_end(const uint32_t *entry)
     return nullptr;
 }
 
+// --- pack runs ---
+
+uint32_t run_serial = 0;
+
+// A serial word no flock table number or branch index reaches.
+uint32_t next_run_tag()
+{
+    run_serial = (run_serial + 1) & 0x3FFFFFFu;
+    return make_int(static_cast<int32_t>(0x4000000u | run_serial));
+}
+
+// The innermost live run of a flock index or an adpack block, other than the one being opened.
+const pack_run *run_of(bool adpack, uint32_t index, const uint32_t *block)
+{
+    std::vector<pack_run> &runs = pack_runs();
+    for (auto r = runs.rbegin(); r != runs.rend(); ++r)
+        if (r->adpack == adpack && (adpack ? r->block == block : r->index == index))
+            return &*r;
+    return nullptr;
+}
+
+// The flock index the loaders add tables to: the innermost flock run's, while one runs.
+void follow_innermost_flock_index()
+{
+    std::vector<pack_run> &runs = pack_runs();
+    for (auto r = runs.rbegin(); r != runs.rend(); ++r)
+        if (!r->adpack) {
+            emulator_state.current_flock_index = static_cast<int32_t>(r->index);
+            return;
+        }
+}
+
 }  // namespace
+
+// --- pack runs ---
+
+pack_run *drop_ended_pack_runs(machine &w)
+{
+    std::vector<pack_run> &runs = pack_runs();
+    while (!runs.empty()) {
+        pack_run &r = runs.back();
+        if (pack_run_live(w, r))
+            return &r;
+        // The code collector may have moved $$adpack_finish/0, the alternative of an adpack's
+        // marker, since the run started.
+        const uint32_t *marker = w.choicepoint_start + r.marker;
+        if (r.adpack && marker <= w.B && marker[PACK_MARKER_TAG] == r.tag &&
+            marker[CHP_ALTERNATIVE] == adpack_finish_alternative()) {
+            r.alternative = marker[CHP_ALTERNATIVE];
+            return &r;
+        }
+        close_pack_run(w);
+    }
+    return nullptr;
+}
+
+bool flock_pack_running(machine &w, const uint32_t *index)
+{
+    drop_ended_pack_runs(w);
+    return run_of(false, addr_to_word(index), nullptr) != nullptr;
+}
+
+int32_t in_place_pack_at(const uint32_t *code)
+{
+    for (const cf_entry &e : cf_state.table)
+        if (e.code == addr_to_word(code))
+            return e.functor;
+    return -1;
+}
+
+uint32_t *flock_run_table(const pack_run &r, int32_t i)
+{
+    if (r.index == 0)
+        return nullptr;
+    const uint32_t *index = flock_index_at(static_cast<int32_t>(r.index));
+    if (i < 1 || static_cast<uint32_t>(i) > index[FLOCK_COUNT])
+        return nullptr;
+    return flock_dynamic_table(index, i);
+}
+
+uint32_t open_flock_run(machine &w, uint32_t *index)
+{
+    drop_ended_pack_runs(w);
+    pack_run run{};
+    if (run_of(false, addr_to_word(index), nullptr) != nullptr)
+        save_flock_tables(index, run.saved);
+    std::memcpy(word_to_addr<void>(index[FLOCK_DYNAMIC]), word_to_addr<void>(index[FLOCK_STATIC]), index[FLOCK_SIZE]);
+    run.marker = static_cast<int32_t>(w.B - w.choicepoint_start) + CHP_HEADER_WORDS + 4;
+    run.alternative = addr_to_word(flock_retry_code());
+    run.tag = next_run_tag();
+    run.index = addr_to_word(index);
+    pack_runs().push_back(std::move(run));
+    emulator_state.current_flock_index = static_cast<int32_t>(addr_to_word(index));
+    return pack_runs().back().tag;
+}
+
+uint32_t open_adpack_run(machine &w, const uint32_t *instruction, uint32_t alternative)
+{
+    drop_ended_pack_runs(w);
+    pack_run run{};
+    run.adpack = true;
+    run.block = word_to_addr<uint32_t>(instruction[ADPACK_BLOCK_WORD]);
+    const auto *operands = reinterpret_cast<const int32_t *>(instruction);
+    run.sizes = {operands[1], operands[2], operands[3], operands[4], operands[5]};
+    run.enclosing = {w.adpack_nodes,      w.adpack_flags,  w.adpack_trail_top, w.adpack_activations,
+                     w.adpack_retry_code, w.adpack_groups, w.adpack_choicepoint};
+    if (run_of(true, 0, run.block) != nullptr)
+        save_adpack_work(run.block, run.sizes, run.saved);
+    run.marker = static_cast<int32_t>(w.B - w.choicepoint_start) + CHP_HEADER_WORDS + 4;
+    run.alternative = alternative;
+    run.tag = next_run_tag();
+    pack_runs().push_back(std::move(run));
+    return pack_runs().back().tag;
+}
+
+void close_pack_run(machine &w)
+{
+    std::vector<pack_run> &runs = pack_runs();
+    pack_run run = std::move(runs.back());
+    runs.pop_back();
+    if (run.adpack) {
+        const adpack_registers &e = run.enclosing;
+        w.adpack_nodes = e.nodes;
+        w.adpack_flags = e.flags;
+        w.adpack_trail_top = e.trail_top;
+        w.adpack_activations = e.activations;
+        w.adpack_retry_code = e.retry_code;
+        w.adpack_groups = e.groups;
+        w.adpack_choicepoint = e.choicepoint;
+        if (run.block != nullptr && !run.saved.empty())
+            restore_adpack_work(run.block, run.sizes, run.saved);
+        return;
+    }
+    if (run.index != 0 && !run.saved.empty())
+        restore_flock_tables(flock_index_at(static_cast<int32_t>(run.index)), run.saved);
+    follow_innermost_flock_index();
+}
+
+void close_pack_runs_above(machine &w, size_t depth)
+{
+    while (pack_runs().size() > depth)
+        close_pack_run(w);
+}
+
+uint32_t adpack_finish_alternative()
+{
+    const uint32_t entry = entries[interned_functor(interned_functor_id::adpack_finish_0)];
+    if (entry == 0 || word_to_addr<uint32_t>(entry)[0] != opcode_handler(OP_try_me_else) ||
+        word_to_addr<uint32_t>(entry)[4] != opcode_handler(OP_trust_me_else))
+        fatal_exit("$$adpack_finish/0 is missing or does not have its fixed layout");
+    return entry + 16;
+}
 
 // --- adpacks ---
 

@@ -50,7 +50,6 @@ constexpr uint32_t YVAR_GROUP_SHIFT = 24;
 constexpr uint32_t YVAR_BITS = 0xFFFFFFu;
 constexpr uint32_t MAX_YVAR_MASKS = 256;          // one per group of 24 variables
 constexpr uint32_t MAX_YVAR_TABLE_DISTANCE = 1u << 24;  // words from a call to its table
-constexpr uint32_t ADPACK_FINISH_OFFSET = 16;   // bytes past the entry of $$adpack_finish/0
 
 // 32-bit counters wrap rather than overflow.
 int32_t wrapping_add(int32_t a, int64_t b) {
@@ -191,7 +190,6 @@ private:
     void mark_active_variables(uint32_t *e, const uint32_t *cp);
     void mark_variable_group(uint32_t *e, uint32_t mask, uint32_t group_bits);
     size_t local_index(const uint32_t *word) const { return static_cast<size_t>(m_->local_end - word); }
-    bool is_pack_choicepoint(const uint32_t *q) const;
     void process_trail_segment(uint32_t *top, uint32_t *bottom, uint32_t boundary);
     void process_trail_entry(uint32_t *entry, bool value_entry, uint32_t boundary);
     void compact_trail();
@@ -230,7 +228,6 @@ private:
     std::vector<uint8_t> local_map_;
     std::vector<uint32_t *> choicepoints_;  // newest first
     std::vector<uint8_t> trail_drop_;       // one per trail word: dropped by the cleaning
-    uint32_t adpack_finish_ = 0;
     int64_t live_ = 0;
     int32_t flock_index_at_start_ = 0;
     std::vector<term_cell *> cf_blocks_;      // live blocks (old places), in marking order
@@ -426,12 +423,6 @@ void heap_collection::mark_flock_branches(int32_t table, const term_cell *block)
     }
 }
 
-bool heap_collection::is_pack_choicepoint(const uint32_t *q) const {
-    const uint32_t alternative = q[CHP_ALTERNATIVE];
-    if (adpack_finish_ != 0 && alternative == adpack_finish_ + ADPACK_FINISH_OFFSET) return true;
-    return m_->adpack_retry_code != nullptr && alternative == addr_to_word(m_->adpack_retry_code);
-}
-
 void heap_collection::process_trail_entry(uint32_t *entry, bool value_entry, uint32_t boundary) {
     const uint32_t address = value_entry ? entry[1] - 1 : entry[0];
     const size_t first = static_cast<size_t>(entry - m_->trail_start);
@@ -481,7 +472,7 @@ void heap_collection::mark_stacks() {
         process_trail_segment(trail_position, saved_tr, q[CHP_H]);
         trail_position = saved_tr;
         uint32_t *previous = frame_ptr(q, CHP_PREVIOUS_B);
-        if (!is_pack_choicepoint(q))
+        if (!is_adpack_choicepoint(q))
             for (uint32_t *w = previous + CHP_HEADER_WORDS; w < q; ++w) mark(*w);
         mark_cf_at(q[CHP_ALTERNATIVE]);
         mark_cf_at(q[CHP_CP]);
@@ -664,7 +655,7 @@ void heap_collection::copy_choicepoints() {
     for (uint32_t *q : choicepoints_) {
         q[CHP_ALTERNATIVE] = forwarded_code(q[CHP_ALTERNATIVE]);
         q[CHP_CP] = forwarded_code(q[CHP_CP]);
-        if (!is_pack_choicepoint(q))
+        if (!is_adpack_choicepoint(q))
             for (uint32_t *w = frame_ptr(q, CHP_PREVIOUS_B) + CHP_HEADER_WORDS; w < q; ++w) evacuate(w);
         q[CHP_H] = final_word(boundary_);
     }
@@ -865,8 +856,6 @@ bool heap_collection::run(on_no_memory policy) {
     map_ = map_storage_.data() + 1;
     local_map_.assign(static_cast<size_t>(m_->local_end - m_->local_top) + 2, 0);
     trail_drop_.assign(static_cast<size_t>(m_->TR - m_->trail_start), 0);
-    const int32_t adpack_finish = interned_functor(interned_functor_id::adpack_finish_0);
-    adpack_finish_ = entries[adpack_finish];
 
     flock_index_at_start_ = emulator_state.current_flock_index;
     const int32_t mark_started = clock_ms();

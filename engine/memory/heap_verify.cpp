@@ -5,7 +5,7 @@
 
 #include "logicore/heap_gc.h"
 #include "code/code_zone.h"
-#include "core/interned_symbols.h"
+#include "code/pack_tables.h"
 #include "core/opcode_table.h"
 #include "logicore/symbols.h"
 #include "memory/heap_roots.h"
@@ -44,11 +44,6 @@ private:
     void walk_heap();
     void check_trail();
     void check_choicepoints();
-    bool is_pack_choicepoint(const uint32_t *q) const {
-        const uint32_t finish = entries[interned_functor(interned_functor_id::adpack_finish_0)];
-        if (finish != 0 && q[CHP_ALTERNATIVE] == finish + 16) return true;
-        return m_->adpack_retry_code != nullptr && q[CHP_ALTERNATIVE] == addr_to_word(m_->adpack_retry_code);
-    }
     void check_roots(int live_registers);
 
     const machine *m_;
@@ -121,7 +116,7 @@ void heap_checker::check_choicepoints() {
         const uint32_t *e = frame_ptr(q, CHP_E);
         if (e < m_->local_start || e > m_->local_end) fault("choicepoint saved E outside the local stack", q[CHP_E]);
         const uint32_t *previous = frame_ptr(q, CHP_PREVIOUS_B);
-        if (!is_pack_choicepoint(q))
+        if (!is_adpack_choicepoint(q))
             for (const uint32_t *w = previous + CHP_HEADER_WORDS; w < q; ++w) check_term_word("saved argument", *w);
         newer_h = h;
         newer_tr = tr;

@@ -1337,9 +1337,10 @@ error_builtin(A, B, C, D, E, N, Ar) :- '$builtin_error'([A, B, C, D], E, N/Ar).
 error_builtin(A, B, C, D, F, E, N, Ar) :- '$builtin_error'([A, B, C, D, F], E, N/Ar).
 error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G], E, N/Ar).
 
-'$builtin_error'(Args, E, Caller) :-
+'$builtin_error'(Args, E, Caller0) :-
     '$builtin_of_error'(E, Builtin),
     '$builtin_formal'(E, Args, Formal),
+    '$pack_caller'(Caller0, Caller),
     throw(error(Formal, context(Builtin, Caller))).
 
 '$builtin_of_error'(E, N/A) :-
@@ -1425,7 +1426,8 @@ error_builtin_arith5(L, R, Op, N, A) :-
 error_builtin_arith4(X, Op, N, A) :-
     '$arith_error'(Op, [X], N/A).
 
-'$arith_error'(Op, Xs, Caller) :-
+'$arith_error'(Op, Xs, Caller0) :-
+    '$pack_caller'(Caller0, Caller),
     ( Xs = [_] -> K = 1 ; K = 2 ),
     (   nb_getval('$arith_search', on) -> F = evaluation_error(undefined), C = Op/K
     ;   nb_setval('$arith_search', on),

@@ -18,7 +18,50 @@
 compile_pack(Spec, Kind) :-
     '$pack_spec'(Spec, Kind, Head0, Body0),
     '$pack_plain_copy'((Head0 :- Body0), (Head :- Body)),
-    '$pack_compile'(Kind, Head, Body).
+    '$pack_compile'(Kind, Head, Body),
+    '$pack_note'(Kind, Head, Body).
+
+% '$pack_made'(Name, Arity, Kind, Source): the packs compile_pack/2 made, with the clause of
+% those compiled in place; '$pack_copy'(Name, Arity, Depth): the copies made of one of those.
+:- dynamic '$pack_made'/4, '$pack_copy'/3.
+
+'$pack_note'(Kind, Head, Body) :-
+    functor(Head, N, A),
+    retractall('$pack_made'(N, A, _, _)),
+    retractall('$pack_copy'(N, A, _)),
+    (   memberchk(Kind, [cf, lazy]) -> Source = (Head :- Body) ; Source = none ),
+    assertz('$pack_made'(N, A, Kind, Source)).
+
+% A pack compiled in place called inside a run of its own (a branch that calls it again): the
+% code of the pack holds the terms of its tree, whose variables the outer run has bound, so the
+% inner run is a run of a copy of the pack, one copy for each depth, compiled from the clause
+% when first needed. flock_start sends such a call here.
+'$pack_nested'(G) :-
+    functor(G, N, A),
+    (   catch(b_getval('$packs_nested', Ds), _, fail) -> true ; Ds = [] ),
+    (   memberchk(N/A-D0, Ds) -> D is D0 + 1 ; D = 1 ),
+    atomic_list_concat([N, '$in_place_', D], CN),
+    (   '$pack_copy'(N, A, D) -> true
+    ;   '$pack_made'(N, A, Kind, (H :- B))
+    ->  H =.. [_|Xs], CH =.. [CN|Xs],
+        '$pack_compile_in_place'(Kind, copy, CH, B),
+        assertz('$pack_copy'(N, A, D))
+    ;   throw(error(permission_error(run, running_pack, N/A), N/A))
+    ),
+    b_setval('$packs_nested', [N/A-D|Ds]),
+    G =.. [_|Args], CG =.. [CN|Args],
+    call(CG).
+
+% The predicate an error inside a pack names: a pack's segment or copy (Name$...) is the pack
+% compile_pack/2 made, as for the other goals of a clause.
+'$pack_caller'(N0/_, Caller) :-
+    atom(N0),
+    findall(N/A, ( sub_atom(N0, B, 1, _, '$'), B > 0, sub_atom(N0, 0, B, _, N), '$pack_made'(N, A, _, _) ), Ps),
+    '$pack_last'(Ps, Caller), !.
+'$pack_caller'(Caller, Caller).
+
+'$pack_last'([P], P) :- !.
+'$pack_last'([_|Ps], P) :- '$pack_last'(Ps, P).
 
 % The pack is compiled from a copy of the clause whose variables carry no attributes: compiling
 % binds them, which must neither wake goals frozen on the caller's variables nor copy those
@@ -41,8 +84,8 @@ compile_pack(Spec, Kind) :-
     '$pack_frame_code'(Head, Body, Aux, Code),
     '$pack_load_segments'(Aux),
     load_in_core(Code).
-'$pack_compile'(cf, Head, Body) :- '$pack_compile_in_place'(cf, Head, Body).
-'$pack_compile'(lazy, Head, Body) :- '$pack_compile_in_place'(lazy, Head, Body).
+'$pack_compile'(cf, Head, Body) :- '$pack_compile_in_place'(cf, source, Head, Body).
+'$pack_compile'(lazy, Head, Body) :- '$pack_compile_in_place'(lazy, source, Head, Body).
 
 % A pack in the code zone calls its segments by name, and compiling it again replaces them: a
 % run of it would go on in the segments of the new pack. Such a pack notes that it runs (a
@@ -86,13 +129,16 @@ compile_pack(Spec, Kind) :-
 % the tree sees the call's values. The frame it allocates makes the pack a caller of its goals
 % as any clause is, which the unwinding of catch/3 relies on. The tree is copied once wrapped:
 % building it binds new cells while choicepoints of the compiler are current, and a loop that
-% backtracks past compile_pack/2 would undo those bindings in the terms the block keeps.
-'$pack_compile_in_place'(Kind, Head0, Body) :-
+% backtracks past compile_pack/2 would undo those bindings in the terms the block keeps. The
+% nop after flock_start marks a pack compiled from its source (not a copy of it), which runs a
+% copy when it is called inside a run of its own ('$pack_nested'/1).
+'$pack_compile_in_place'(Kind, Role, Head0, Body) :-
     '$pack_wrap_vars'(Body, Tree0),
     '$copy'(Head0-Tree0, Head-Tree),
     (   compound(Head) -> Code1 = [i(210, Head)|Code] ; Code1 = Code ),
     '$pack_code'(Kind, Tree, Start, Code),
-    cf_load([h(Head, 0), Start, i(45, 2)|Code1]).
+    (   Role == source -> Frame = [i(58), i(45, 2)|Code1] ; Frame = [i(45, 2)|Code1] ),
+    cf_load([h(Head, 0), Start|Frame]).
 
 % Goals that are variables in a pack's tree become call/1 goals, so that the shape of the tree
 % does not depend on what the call binds them to when a lazy branch is compiled.

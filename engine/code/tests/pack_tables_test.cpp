@@ -1,6 +1,7 @@
 // Query-pack tables: flock index and area growth, the loader's checks of pack operands, and a
 // pack whose block moves to a new code segment while it is being loaded.
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -72,6 +73,36 @@ TEST_F(pack_tables, a_sized_index_fits_its_tables_exactly)
     EXPECT_EQ(index()[FLOCK_CAPACITY], 3u);
     EXPECT_EQ(index()[FLOCK_SIZE], 44u);
     EXPECT_EQ(arena_block_size(index()), 40u);
+}
+
+// A run interrupted by another run of the same pack gets its tables back after the code moved
+// meanwhile, and a table made meanwhile starts whole for it.
+TEST_F(pack_tables, saved_tables_come_back_moved_with_the_code_and_new_tables_start_whole)
+{
+    ASSERT_TRUE(create_flock_index(0, 0, owner));
+    ASSERT_EQ(new_flock_table(), 1);
+    for (uint32_t entry : {0x1000u, 0x1010u, 0x1020u})
+        ASSERT_TRUE(append_flock_word(entry));
+    publish_flock_table(index(), 1);
+    uint32_t *table = flock_dynamic_table(index(), 1);
+    table[FLOCK_TABLE_COUNT] = 2;  // the first branch succeeded: the last one took its slot
+    table[FLOCK_TABLE_ENTRIES] = 0x1020;
+    std::vector<uint32_t> saved;
+    save_flock_tables(index(), saved);
+
+    publish_flock_table(index(), 1);  // the inner run
+    ASSERT_EQ(new_flock_table(), 2);
+    ASSERT_TRUE(append_flock_word(0x1030));
+    move_pack_code(owner, OP_flock_start, 0x1000, 0x1100, 0x100);
+    restore_flock_tables(index(), saved);
+
+    table = flock_dynamic_table(index(), 1);
+    ASSERT_EQ(table[FLOCK_TABLE_COUNT], 2u);
+    EXPECT_EQ(table[FLOCK_TABLE_ENTRIES], 0x1120u);
+    EXPECT_EQ(table[FLOCK_TABLE_ENTRIES + 1], 0x1110u);
+    table = flock_dynamic_table(index(), 2);
+    ASSERT_EQ(table[FLOCK_TABLE_COUNT], 1u);
+    EXPECT_EQ(table[FLOCK_TABLE_ENTRIES], 0x1130u);
 }
 
 // A body of one predicate, pack/0, whose instructions are code.

@@ -86,3 +86,17 @@ big_tree(I, N, (count_leaf(I) ; T)) :- I1 is I + 1, big_tree(I1, N, T).
          freeze(V, w(woken(V))),
          compile_pack((H :- (member(X, [1, 2]), V is X * 10, w(after(V)))), K),
          w(K), run(H) )).
+
+% The error of a goal that a pack compiles into its own code names the pack, the predicate the
+% user defined, and never a part of it; a goal the pack calls names what it names under call/1.
+:- kinds(Ks), forall(member(K, Ks),
+       ( forall(nth1(I, [(Y is X // 0, w(Y)), functor(_, _, X), (X < a)], B),
+                ( atomic_list_concat([ctx_, K, I], N), H =.. [N, X],
+                  compile_pack((H :- (w(a) ; B)), K), G =.. [N, 1],
+                  w(K), catch(G, E, w(E)), nl )) )).
+
+% A branch that calls an undefined predicate is reported as call/1 reports it, and the other
+% branches run.
+:- kinds(Ks), forall(member(K, Ks),
+       ( pack_name(u_, K, N), compile_pack((N :- (w(a) ; undefined_here(1) ; w(c))), K),
+         w(K), run(N) )).
