@@ -1376,6 +1376,7 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
 '$builtin_formal'(144, [T, L], F) :- !, '$univ_formal'(T, L, F).
 '$builtin_formal'(3, [L], F) :- '$cf_load_formal'(L, F), !.
 '$builtin_formal'(40, _, representation_error(character_code)) :- !.
+'$builtin_formal'(86, [_, K|_], instantiation_error) :- var(K), !.  % nb_getval/3's second key
 '$builtin_formal'(87, [_, K|_], instantiation_error) :- var(K), !.  % nb_setval/3's second key
 '$builtin_formal'(_, [X|_], instantiation_error) :- var(X), !.
 '$builtin_formal'(E, Args, system_error(builtin(B, Args))) :- '$builtin_of_error'(E, B).

@@ -307,9 +307,12 @@ int record_put(machine *m, term_cell a1, term_cell a2, int value_arg, int arity,
     return 1;
 }
 
+// 1 and the value unified; 0 (fails) for no value or a float key, after its message; -1 (the
+// instruction's error call) for a key that is a variable, as nb_setval/2,3 have it.
 int record_get(machine *m, term_cell a1, term_cell a2, term_cell value) {
     term_cell k1, k2;
-    if (!read_keys(a1, a2, &k1, &k2)) return 0;
+    const key_kind keys = check_keys(a1, a2, &k1, &k2, true);
+    if (keys != key_kind::usable) return keys == key_kind::unbound ? -1 : 0;
     return record_lookup(k1, k2, value, m);
 }
 

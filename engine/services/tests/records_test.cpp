@@ -24,7 +24,8 @@ public:
     std::string getval(term_cell k1, term_cell k2) {
         const term_cell v = var();
         args({k1, k2, v});
-        return b_nb_getval_3(m) ? show(v) : "absent";
+        const int result = b_nb_getval_3(m);
+        return result == -1 ? "error call" : result ? show(v) : "absent";
     }
     int erase(term_cell k1, term_cell k2) {
         args({k1, k2});
@@ -69,7 +70,7 @@ TEST_F(Records, StructureKeysByFunctorAndAllListsAreOneKeyDistinctFromEveryAtom)
     EXPECT_EQ(getval(checked_atom_cell(used_atoms[WK_dot_2]), atom("x")), "absent");
 }
 
-TEST_F(Records, KeyErrorsAreReportedAndFail) {
+TEST_F(Records, KeyErrorsAreReportedAndFailOrMakeTheErrorCall) {
     struct {
         term_cell k1, k2;
         const char *message;
@@ -84,9 +85,15 @@ TEST_F(Records, KeyErrorsAreReportedAndFail) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(record(c.k1, c.k2, atom("v")), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    }
+    // nb_getval/2,3 as nb_setval/2,3: a key that is a variable is the instruction's error call,
+    // without a message; a float key is reported and fails.
+    for (const auto &c : cases) {
+        const bool variable = is_unbound(deref(c.k1)) || is_unbound(deref(c.k2)) ||
+                              is_attvar_term(deref(c.k1)) || is_attvar_term(deref(c.k2));
         testing::internal::CaptureStderr();
-        EXPECT_EQ(getval(c.k1, c.k2), "absent");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(getval(c.k1, c.k2), variable ? "error call" : "absent");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), variable ? "" : c.message);
     }
     testing::internal::CaptureStderr();
     EXPECT_EQ(getval(atom("never"), atom("set")), "absent");

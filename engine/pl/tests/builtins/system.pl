@@ -26,6 +26,9 @@ case(yes((( b_setval(g7, 1), fail ; true ), \+ nb_getval(g7, _),
 case(yes((nb_setval(g8, a), b_setval(g8, f(Y)), garbage_collect, Y = 2, nb_getval(g8, X), X == f(2)))).
 case(err(nb_setval(_, 1), instantiation_error)).
 case(err(nb_setval(k, _, 1), instantiation_error)).
+case(err(nb_getval(_, _), instantiation_error)).
+case(err(nb_getval(k, _, _), instantiation_error)).
+case(no(nb_getval(no_such_global, _))).
 
 case(yes((statistics(runtime, [T, D]), integer(T), integer(D), T >= D, D >= 0))).
 case(yes((statistics(cputime, T), float(T), T >= 0))).
