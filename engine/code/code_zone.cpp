@@ -164,6 +164,12 @@ uint32_t opcode_handler(int op)
     return instr_labels_table[op];
 }
 
+bool lacks_debug_entry(int32_t functor)
+{
+    const uint32_t entry = entries[functor];
+    return entry != 0 && *word_to_addr<uint32_t>(entry) != opcode_handler(OP_debug_entry);
+}
+
 void emit_block_header(char *&top, int kind, uint32_t next, int32_t functor)
 {
     auto *words = reinterpret_cast<uint32_t *>(top);

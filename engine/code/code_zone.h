@@ -78,6 +78,9 @@ int label_to_opcode(uint32_t handler);
 int find_opcode(uint32_t handler);
 // The handler word of a machine opcode (every opcode but the file-only ones).
 uint32_t opcode_handler(int op);
+// True when the functor's predicate has code that does not begin with a debugger entry (code
+// loaded while load_debug_on/0 was not in force).
+bool lacks_debug_entry(int32_t functor);
 
 // Writes a block header at top and advances top by 16 bytes.
 void emit_block_header(char *&top, int kind, uint32_t next, int32_t functor);

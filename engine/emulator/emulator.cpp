@@ -304,8 +304,7 @@ bool debugger_selects(int32_t f)
 // debug_entry or the debugger is not to be entered.
 bool debugging_enters(int32_t f)
 {
-    uint32_t entry = entries[f];
-    if (entry != 0 && *word_to_addr<uint32_t>(entry) == opcode_handler(OP_debug_entry))
+    if (entries[f] != 0 && !lacks_debug_entry(f))
         return false;
     return debugger_selects(f);
 }

@@ -33,6 +33,24 @@ load_debug_on :- nb_setval('$dbg_loaded', yes), debug(5, []).
 '$dbg_loading_note' :- '$dbg_get'('$dbg_loaded', no, yes), !.
 '$dbg_loading_note' :-
     print_message(warning, format('only code consulted after load_debug_on/0 can be traced: load_debug_on, consult(File), load_debug_off', [])).
+
+% A spied predicate whose own code has no debugger entry (debug(17, S)) stops only where code
+% with entries calls it: spy/1 says so for each, once some code has entries.
+'$dbg_spy_notes'(Skels) :-
+    '$dbg_get'('$dbg_loaded', no, yes), !,
+    '$dbg_entry_notes'(Skels).
+'$dbg_spy_notes'(_) :- '$dbg_loading_note'.
+
+'$dbg_entry_notes'([]).
+'$dbg_entry_notes'([S|Ss]) :-
+    (   debug(17, S) ->
+        add_module(S, M, P), functor(P, N, A),
+        (   M == user -> PI = N/A ; PI = M:N/A ),
+        print_message(warning, format('~q has no debugger entries: its spy point stops only where code consulted after load_debug_on/0 calls it', [PI]))
+    ;   true
+    ),
+    '$dbg_entry_notes'(Ss).
+
 load_debug_off :- debug(4, []).
 is_load_debug_on :- debug(14, []).
 leaping :- debug(15, []).
@@ -268,12 +286,12 @@ debug_call(G) :-
 % Spy points. A specification is Name (every arity defined), Name/Arity or a list of them.
 % Name/Arity of a predicate not defined yet is spied in module user. Spying switches debug
 % mode on unless the debugger traces already. A spy point stops only in code with debugger
-% entries: while there is none, setting one says so.
+% entries: setting one says so while there is none, or when the predicate has none itself.
 
 spy(Spec) :-
     '$dbg_preds'(Spec, spy/1, Skels),
     '$dbg_spy_all'(Skels),
-    (   Skels == [] -> true ; '$dbg_loading_note' ),
+    (   Skels == [] -> true ; '$dbg_spy_notes'(Skels) ),
     '$dbg_mode'(M),
     (   M == off -> '$dbg_set_mode'(debug) ; true ).
 

@@ -164,6 +164,7 @@ int spy_operation(int32_t op, term_cell arg) {
     unsigned char &flags = functab[f].flags;
     if (op == 6) flags &= static_cast<unsigned char>(~FUNCTOR_SPIED);
     else if (op == 7) flags |= FUNCTOR_SPIED;
+    else if (op == 17) return lacks_debug_entry(f);
     else return (flags & FUNCTOR_SPIED) != 0;
     return 1;
 }
@@ -193,7 +194,8 @@ int b_debug_2(machine *m) {
     case 5: code_state.debug_code_setting = 1; break;
     case 6:
     case 7:
-    case 16: return spy_operation(int_value(op), builtin_deref(m, 2));
+    case 16:
+    case 17: return spy_operation(int_value(op), builtin_deref(m, 2));
     case 8: emulator_state.debug_leap_flag = 0; break;
     case 9: emulator_state.debug_leap_flag = 1; emulator_state.debug_trace_flag = 0; break;
     case 10: emulator_state.debug_skip_flag = 0; break;
