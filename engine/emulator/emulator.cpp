@@ -488,6 +488,10 @@ extern "C" int execute_machine(machine *m, int init)
 #include "emulator/instr_cf.inc"
 
 fail:
+    // An error raised by an instruction whose goal then fails before any heap test (a choicepoint
+    // pushed into the stack's reserve, then heads that do not match) is thrown before the
+    // backtracking leaves the catch/3 it was raised under.
+    THROW_IF_RAISED();
     if (w.B[CHP_ALTERNATIVE] == 0) {
         std::fprintf(w.error_stream, "No more alternatives: the goal failed\n");
         exit_value = 1;
