@@ -1718,65 +1718,85 @@ all_var([var|Ks]) :- all_var(Ks).
 % kind_switch: switchonlist when only constants and lists occur (structures then fail),
 % switchonterm otherwise; constants and compound keys may each need a hash switch.
 kind_switch(Keys, CLabels, Lv, L0, L, Code, Tail, Blocks, BT) :-
-    const_keys(Keys, CKs),
-    comp_keys(Keys, SKs),
-    (   \+ memberchk(var, Keys), \+ (member(K, SKs), K \= l)
+    key_clauses(Keys, CLabels, VarLs, CTable, STable),
+    (   \+ memberchk(var, Keys), \+ (member(K-_, STable), K \= l)
     ->  Op = switchonlist ; Op = switchonterm
     ),
-    group_target(CKs, Keys, CLabels, Lv, L0, L1, Lc, Code1, Code2, Blocks, B1),
-    group_target(SKs, Keys, CLabels, Lv, L1, L, Ls, Code2, Tail, B1, BT),
+    group_target(CTable, VarLs, CLabels, Lv, L0, L1, Lc, Code1, Code2, Blocks, B1),
+    group_target(STable, VarLs, CLabels, Lv, L1, L, Ls, Code2, Tail, B1, BT),
     Code = [ins(Op, [1, Lc, Ls, Lv])|Code1].
 
-const_keys(Keys, Cs) :- findall(K, (member(K, Keys), const_key(K)), Cs0), distinct(Cs0, Cs).
-comp_keys(Keys, Cs) :- findall(K, (member(K, Keys), comp_key(K)), Cs0), distinct(Cs0, Cs).
+% key_clauses(+Keys, +CLabels, -VarLabels, -ConstTable, -CompTable): the labels of the clauses
+% with a variable first argument, and for each distinct constant and compound key, in the order
+% of its first clause, Key-Labels: the clauses that a term with that key may match (its own and
+% those with a variable, in clause order). Keyed by sorting, so that it costs n log n in the
+% number of clauses, not the product of clauses and keys.
+key_clauses(Keys, CLabels, VarLs, CTable, STable) :-
+    labelled_keys(Keys, CLabels, VarLs, CPairs0, SPairs0),
+    key_table(CPairs0, VarLs, CTable),
+    key_table(SPairs0, VarLs, STable).
+
+labelled_keys([], [], [], [], []).
+labelled_keys([K|Ks], [CL|CLs], Vs, Cs, Ss) :-
+    (   K == var -> Vs = [CL|Vs1], Cs = Cs1, Ss = Ss1
+    ;   const_key(K) -> Vs = Vs1, Cs = [K-CL|Cs1], Ss = Ss1
+    ;   Vs = Vs1, Cs = Cs1, Ss = [K-CL|Ss1]
+    ),
+    labelled_keys(Ks, CLs, Vs1, Cs1, Ss1).
+
+% key_table(+Pairs, +VarLabels, -Table): Pairs (Key-Label, in clause order) grouped by key.
+key_table(Pairs0, VarLs, Table) :-
+    keysort(Pairs0, Pairs),
+    sym_entries(Pairs, Runs),
+    first_placed(Runs, Placed0),
+    keysort(Placed0, Placed),
+    merged_runs(Placed, VarLs, Table).
+
+first_placed([], []).
+first_placed([K-[CL|CLs]|Rs], [CL-(K-[CL|CLs])|Ps]) :- first_placed(Rs, Ps).
+
+merged_runs([], _, []).
+merged_runs([_-(K-CLs)|Rs], VarLs, [K-Ls|T]) :-
+    merge_labels(CLs, VarLs, Ls),
+    merged_runs(Rs, VarLs, T).
+
+% merge_labels(+Ls1, +Ls2, -Ls): two ascending lists of clause labels merged.
+merge_labels([], Ls, Ls) :- !.
+merge_labels(Ls, [], Ls) :- !.
+merge_labels([A|As], [B|Bs], [C|Cs]) :-
+    (   A < B -> C = A, merge_labels(As, [B|Bs], Cs)
+    ;   C = B, merge_labels([A|As], Bs, Cs)
+    ).
 
 const_key(c(_)).
 const_key(i(_)).
 const_key(f(_)).
-comp_key(l).
-comp_key(s(_)).
 
-distinct([], []).
-distinct([X|Xs], [X|Ys]) :- remove_all(Xs, X, Xs1), distinct(Xs1, Ys).
-
-remove_all([], _, []).
-remove_all([Y|Ys], X, Zs) :- ( Y == X -> Zs = Zs1 ; Zs = [Y|Zs1] ), remove_all(Ys, X, Zs1).
-
-% group_target(+DistinctKeys, +AllKeys, +CLabels, +Lv, +L0, -L, -Target, -Code, ?Tail,
-% -Blocks, ?BT): where a term of this kind goes.
-group_target([], Keys, CLabels, Lv, L0, L, T, Code, Code, Bs, BT) :- !,
-    clauses_for(var, Keys, CLabels, Ls),
+% group_target(+Table, +VarLabels, +CLabels, +Lv, +L0, -L, -Target, -Code, ?Tail, -Blocks,
+% ?BT): where a term of this kind goes.
+group_target([], VarLs, CLabels, Lv, L0, L, T, Code, Code, Bs, BT) :- !,
+    target(VarLs, CLabels, Lv, L0, L, T, Bs, BT).
+group_target([_-Ls], _, CLabels, Lv, L0, L, T, Code, Code, Bs, BT) :- !,
     target(Ls, CLabels, Lv, L0, L, T, Bs, BT).
-group_target([K], Keys, CLabels, Lv, L0, L, T, Code, Code, Bs, BT) :- !,
-    clauses_for(K, Keys, CLabels, Ls),
-    target(Ls, CLabels, Lv, L0, L, T, Bs, BT).
-group_target(DKs, Keys, CLabels, Lv, L0, L, T, Code, Tail, Bs, BT) :-
+group_target(Table, VarLs, CLabels, Lv, L0, L, T, Code, Tail, Bs, BT) :-
     T = L0, L1 is L0 + 1,
-    clauses_for(var, Keys, CLabels, DLs),
-    target(DLs, CLabels, Lv, L1, L2, D, Bs, B1),
-    key_entries(DKs, Keys, CLabels, Lv, L2, L, Entries, B1, BT),
-    length(DKs, Nk),
+    target(VarLs, CLabels, Lv, L1, L2, D, Bs, B1),
+    key_entries(Table, CLabels, Lv, L2, L, Entries, B1, BT),
+    length(Table, Nk),
     Code = [ins(label, [T]), ins(cases, [D, 0, Nk])|Code1],
     append(Entries, [ins(switchonbound, [1, Nk, 0, Lv])|Tail], Code1).
 
-key_entries([], _, _, _, L, L, [], B, B).
-key_entries([K|Ks], Keys, CLabels, Lv, L0, L, [ins(arglabel, [Kind, Key, T])|Es], B0, B) :-
+key_entries([], _, _, L, L, [], B, B).
+key_entries([K-Ls|Ks], CLabels, Lv, L0, L, [ins(arglabel, [Kind, Key, T])|Es], B0, B) :-
     arglabel_key(K, Kind, Key),
-    clauses_for(K, Keys, CLabels, Ls),
     target(Ls, CLabels, Lv, L0, L1, T, B0, B1),
-    key_entries(Ks, Keys, CLabels, Lv, L1, L, Es, B1, B).
+    key_entries(Ks, CLabels, Lv, L1, L, Es, B1, B).
 
 arglabel_key(c(S), c, S).
 arglabel_key(s(S), s, S).
 arglabel_key(i(I), i, I).
 arglabel_key(f(F), f, f(F)).
 arglabel_key(l, l, l).
-
-% clauses_for(+Key, +Keys, +CLabels, -Labels): the clauses that a term with Key may match.
-clauses_for(_, [], [], []).
-clauses_for(K, [K1|Ks], [CL|CLs], Ls) :-
-    (   ( K1 == var ; K1 == K ) -> Ls = [CL|Ls1] ; Ls = Ls1 ),
-    clauses_for(K, Ks, CLs, Ls1).
 
 target([], _, _, L, L, -1, B, B) :- !.
 target([CL], _, _, L, L, CL, B, B) :- !.
@@ -2332,42 +2352,44 @@ put_var(V, R, St, St, [ins(Op, [Y, R])|C], C) :-
 % after the other behind them; an argument cell points forward at its nested term
 % (set_struct, build_list, set_float with the distance in cells), so that no register is
 % needed however large the term. Variables are decided in the order the cells are written.
-layout_args(Args, St0, St, C0, C) :-
-    length(Args, N),
-    arg_cells(Args, 0, N, Nested, St0, St1, C0, C1),
-    layout_nested(Nested, St1, St, C1, C).
+% The distance of a cell is known once the nested terms before its own are laid out: it is
+% bound then, from the sizes the layout gives, so that no term is measured twice (a long list
+% would otherwise be measured again at each of its pairs). Size is the cells of the argument
+% cells and of the nested terms.
+layout_args(Args, St0, St, C0, C) :- layout_args(Args, St0, St, C0, C, _).
 
-arg_cells([], _, _, [], St, St, C, C).
-arg_cells([A|As], K, Next, Nested, St0, St, C0, C) :-
-    (   tv(A) -> bld_var(A, St0, St1, C0, C1), Nested = Nested1, Next1 = Next
-    ;   atom(A) -> atom_sym(A, S), C0 = [ins(build_atom, [S])|C1], St1 = St0, Nested = Nested1, Next1 = Next
-    ;   integer(A) -> check_int(A), C0 = [ins(build_int, [A])|C1], St1 = St0, Nested = Nested1, Next1 = Next
-    ;   Off is Next - K, nested_cell(A, Off, Cell), C0 = [Cell|C1], St1 = St0,
-        Nested = [A|Nested1], term_size(A, Size), Next1 is Next + Size
+layout_args(Args, St0, St, C0, C, Size) :-
+    length(Args, N),
+    arg_cells(Args, 0, Nested, St0, St1, C0, C1),
+    layout_nested(Nested, N, Size, St1, St, C1, C).
+
+% arg_cells: Nested holds nested(Term, K, Distance) for each argument K laid out behind.
+arg_cells([], _, [], St, St, C, C).
+arg_cells([A|As], K, Nested, St0, St, C0, C) :-
+    (   tv(A) -> bld_var(A, St0, St1, C0, C1), Nested = Nested1
+    ;   atom(A) -> atom_sym(A, S), C0 = [ins(build_atom, [S])|C1], St1 = St0, Nested = Nested1
+    ;   integer(A) -> check_int(A), C0 = [ins(build_int, [A])|C1], St1 = St0, Nested = Nested1
+    ;   nested_cell(A, Off, Cell), C0 = [Cell|C1], St1 = St0, Nested = [nested(A, K, Off)|Nested1]
     ),
     K1 is K + 1,
-    arg_cells(As, K1, Next1, Nested1, St1, St, C1, C).
+    arg_cells(As, K1, Nested1, St1, St, C1, C).
 
 nested_cell(A, Off, ins(set_float, [Off])) :- float(A), !.
 nested_cell([_|_], Off, ins(build_list, [Off])) :- !.
 nested_cell(_, Off, ins(set_struct, [Off])).
 
-layout_nested([], St, St, C, C).
-layout_nested([A|As], St0, St, C0, C) :-
-    (   float(A) -> C0 = [ins(bld_float, [f(A)])|C1], St1 = St0
-    ;   A = [H|T] -> layout_args([H, T], St0, St1, C0, C1)
-    ;   compound_sym(A, S, Args), C0 = [ins(set_functor, [S])|C2], layout_args(Args, St0, St1, C2, C1)
+% layout_nested(+Nested, +Next, -End, ...): Next is where the first of them goes, in cells from
+% the first argument cell; End is the cell after the last.
+layout_nested([], End, End, St, St, C, C).
+layout_nested([nested(A, K, Off)|As], Next, End, St0, St, C0, C) :-
+    Off is Next - K,
+    (   float(A) -> C0 = [ins(bld_float, [f(A)])|C1], St1 = St0, Size = 3
+    ;   A = [H|T] -> layout_args([H, T], St0, St1, C0, C1, Size)
+    ;   compound_sym(A, S, Args), C0 = [ins(set_functor, [S])|C2],
+        layout_args(Args, St0, St1, C2, C1, Size0), Size is Size0 + 1
     ),
-    layout_nested(As, St1, St, C1, C).
-
-% term_size(+Term, -Cells): the heap cells a nested term takes.
-term_size(T, 3) :- float(T), !.
-term_size(T, 0) :- ( tv(T) ; atomic(T) ), !.
-term_size([H|T], N) :- !, term_size(H, N1), term_size(T, N2), N is 2 + N1 + N2.
-term_size(T, N) :- T =.. [_|Args], args_size(Args, 0, S), length(Args, A), N is 1 + A + S.
-
-args_size([], S, S).
-args_size([A|As], S0, S) :- term_size(A, N), S1 is S0 + N, args_size(As, S1, S).
+    Next1 is Next + Size,
+    layout_nested(As, Next1, End, St1, St, C1, C).
 
 bld_var(V, St, St, [ins(set_void, [])|C], C) :- var_kind(V, void), !.
 bld_var(V, St0, St, C0, C) :-
@@ -2859,15 +2881,38 @@ number_labels([], N, N).
 number_labels([ins(label, [L])|Is], N0, N) :- var(L), !, L is N0 + 1, number_labels(Is, L, N).
 number_labels([_|Is], N0, N) :- number_labels(Is, N0, N).
 
+% drop_unused_labels(+Code, -Out): Code without the labels that no instruction refers to. The
+% defined labels are matched with the used ones by sorting both, so that a predicate of many
+% clauses costs n log n, not a search of all used labels at each label.
 drop_unused_labels(Code, Out) :-
-    used_labels(Code, [], Used),
-    drop_labels(Code, Used, Out).
+    used_labels(Code, [], Used0),
+    sort(Used0, Used),
+    defined_labels(Code, 1, Defs0),
+    keysort(Defs0, Defs),
+    kept_labels(Defs, Used, Kept0),
+    keysort(Kept0, Kept),
+    drop_labels(Code, Kept, Out).
+
+defined_labels([], _, []).
+defined_labels([ins(label, [L])|Is], P, [L-P|Ds]) :- !, P1 is P + 1, defined_labels(Is, P1, Ds).
+defined_labels([_|Is], P, Ds) :- defined_labels(Is, P, Ds).
+
+% kept_labels(+Defs, +Used, -Kept): Position-Keep for each label definition (Label-Position,
+% sorted by label), Keep yes when Used (sorted) holds its label.
+kept_labels([], _, []).
+kept_labels([L-P|Ds], Used, [P-Keep|Ks]) :-
+    later_labels(Used, L, Used1),
+    (   Used1 = [U|_], U == L -> Keep = yes ; Keep = no ),
+    kept_labels(Ds, Used1, Ks).
+
+later_labels([U|Us], L, Rest) :- U @< L, !, later_labels(Us, L, Rest).
+later_labels(Us, _, Us).
 
 drop_labels([], _, []).
-drop_labels([ins(label, [L])|Is], Used, Out) :- !,
-    (   memberchk(L, Used) -> Out = [ins(label, [L])|Out1] ; Out = Out1 ),
-    drop_labels(Is, Used, Out1).
-drop_labels([I|Is], Used, [I|Out]) :- drop_labels(Is, Used, Out).
+drop_labels([ins(label, [L])|Is], [_-Keep|Ks], Out) :- !,
+    (   Keep == yes -> Out = [ins(label, [L])|Out1] ; Out = Out1 ),
+    drop_labels(Is, Ks, Out1).
+drop_labels([I|Is], Ks, [I|Out]) :- drop_labels(Is, Ks, Out).
 
 used_labels([], U, U).
 used_labels([ins(Name, Ops)|Is], U0, U) :-
