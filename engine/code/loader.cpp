@@ -43,7 +43,8 @@ namespace {
 
 constexpr int64_t MAX_LABEL = 1 << 20;
 constexpr int64_t MAX_TABLE_ENTRIES = 1 << 20;
-constexpr int64_t MAX_ARITY = 1 << 24;
+// The largest arity of a term; a predicate takes at most MAX_REGISTER arguments.
+constexpr int64_t MAX_TERM_ARITY = 255;
 // An environment frame starts with the previous frame and the continuation: permanent
 // variables are slots 2 on, and allocate's size counts those two words.
 constexpr int64_t FIRST_FRAME_SLOT = 2;
@@ -1228,7 +1229,7 @@ void read_symbol_table(code_stream &stream)
         int64_t slot = stream.mode == 0 ? body_integer(stream, 0, count - 1) : i;
         int64_t local_module = body_integer(stream, 0, 1023);
         int32_t module = section.module_map[local_module];
-        int64_t arity = body_integer(stream, 0, MAX_ARITY);
+        int64_t arity = body_integer(stream, 0, MAX_TERM_ARITY);
         std::string name;
         if (module < 0 || read_name(stream, name) != READ_OK)
             unreadable_code_body();
@@ -1250,6 +1251,8 @@ int32_t read_predicate_head(code_stream &stream)
         unreadable_code_body();
     if (symbol & ATOM_SYMBOL_BIT)
         return atom_as_predicate(static_cast<int32_t>(symbol & ~ATOM_SYMBOL_BIT));
+    if (functab[symbol].arity > MAX_REGISTER)
+        unreadable_code_body();  // its arguments would not fit the argument registers
     return static_cast<int32_t>(symbol);
 }
 
