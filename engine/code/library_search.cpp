@@ -26,7 +26,7 @@ void record_file_with_mtime(const char *path, int32_t file_atom) {
     record_loaded_file(file_atom, time);
 }
 
-// Whether only blanks and newlines are left of the file.
+// Whether only blanks and newlines are left of the file (read up to its end when so).
 bool only_layout_left(FILE *file) {
     int c;
     do c = std::fgetc(file);
@@ -34,6 +34,18 @@ bool only_layout_left(FILE *file) {
     if (c == EOF) return true;
     std::ungetc(c, file);
     return false;
+}
+
+// What may follow a section of a user's file: its end, or the header of another section. The
+// file is left where it was unless only layout is left.
+bool section_end_is_sound(FILE *file) {
+    const long at = std::ftell(file);
+    if (only_layout_left(file)) return true;
+    int format = 0;
+    long mode = 0;
+    const bool header = std::fscanf(file, "%d %ld", &format, &mode) == 2 && format == CODE_FORMAT &&
+                        mode >= 0 && mode <= 2;
+    return std::fseek(file, at, SEEK_SET) == 0 && header;
 }
 
 // Loads the sections of an open file; the caller closes it. A user's file (a broken one is
@@ -49,7 +61,8 @@ int load_sections(FILE *file, machine *m) {
         if (std::fscanf(file, "%ld", &mode) != 1 || mode < 0 || mode > 2) return unreadable;
         code_stream stream;
         open_file_stream(stream, file, static_cast<int>(mode));
-        const int result = load_code_body(stream, m);
+        const int result = whole_file ? load_code_body(stream, m, [file] { return section_end_is_sound(file); })
+                                      : load_code_body(stream, m);
         close_code_stream(stream);
         if (result != LOAD_DONE) return result;
         if (whole_file && only_layout_left(file)) return LOAD_DONE;

@@ -1354,7 +1354,6 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
     }
     if (stream.mode != 0)
         skip_line(stream);
-    enter_staged(staged, m);
     return 1;
 }
 
@@ -1438,13 +1437,18 @@ int load_term_predicates(machine *m, term_cell list, long &bad_opcode)
 
 // The predicates of a section are entered together once all of them have been read, so that a
 // file that turns out broken (when code_state.broken_code_recoverable is set) leaves the program as it was.
-int load_code_body(code_stream &stream, machine *m)
+int load_code_body(code_stream &stream, machine *m, const std::function<bool()> &what_follows_is_sound)
 {
     std::vector<staged_predicate> staged;
     int result;
     hold_flock_index();
     try {
         result = load_staged_body(stream, m, staged);
+        if (result == 1) {
+            if (what_follows_is_sound && !what_follows_is_sound())
+                unreadable_code_body();
+            enter_staged(staged, m);
+        }
     } catch (const broken_code_file &) {
         // Drop the predicate being built (the last block of the zone) and those read before it.
         drop_staged(staged);
