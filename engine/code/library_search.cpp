@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "code/code_state.h"
 #include "code/code_stream.h"
 #include "code/loader.h"
 #include "code/loader_builtins.h"
@@ -25,18 +26,46 @@ void record_file_with_mtime(const char *path, int32_t file_atom) {
     record_loaded_file(file_atom, time);
 }
 
-// Loads the sections of an open file; the caller closes it.
+// Whether only blanks and newlines are left of the file (read up to its end when so).
+bool only_layout_left(FILE *file) {
+    int c;
+    do c = std::fgetc(file);
+    while (c == ' ' || c == '\n' || c == '\r' || c == '\t');
+    if (c == EOF) return true;
+    std::ungetc(c, file);
+    return false;
+}
+
+// What may follow a section of a user's file: its end, or the header of another section. The
+// file is left where it was unless only layout is left.
+bool section_end_is_sound(FILE *file) {
+    const long at = std::ftell(file);
+    if (only_layout_left(file)) return true;
+    int format = 0;
+    long mode = 0;
+    const bool header = std::fscanf(file, "%d %ld", &format, &mode) == 2 && format == CODE_FORMAT &&
+                        mode >= 0 && mode <= 2;
+    return std::fseek(file, at, SEEK_SET) == 0 && header;
+}
+
+// Loads the sections of an open file; the caller closes it. A user's file (a broken one is
+// recoverable) must be sections from its start to its end: one that holds no section, another
+// format or bytes after its last section is refused as broken, loading nothing.
 int load_sections(FILE *file, machine *m) {
+    const bool whole_file = code_state.broken_code_recoverable;
+    const int unreadable = whole_file ? LOAD_BROKEN_BODY : LOAD_NOT_READ;
     for (;;) {
         int format = 0;
         long mode = 0;
-        if (std::fscanf(file, "%d", &format) != 1 || format != CODE_FORMAT) return LOAD_NOT_READ;
-        if (std::fscanf(file, "%ld", &mode) != 1) return LOAD_NOT_READ;
+        if (std::fscanf(file, "%d", &format) != 1 || format != CODE_FORMAT) return unreadable;
+        if (std::fscanf(file, "%ld", &mode) != 1 || mode < 0 || mode > 2) return unreadable;
         code_stream stream;
         open_file_stream(stream, file, static_cast<int>(mode));
-        const int result = load_code_body(stream, m);
+        const int result = whole_file ? load_code_body(stream, m, [file] { return section_end_is_sound(file); })
+                                      : load_code_body(stream, m);
         close_code_stream(stream);
         if (result != LOAD_DONE) return result;
+        if (whole_file && only_layout_left(file)) return LOAD_DONE;
         const int next = std::fgetc(file);
         if (next == EOF) return LOAD_DONE;
         std::ungetc(next, file);

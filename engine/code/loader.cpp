@@ -43,7 +43,8 @@ namespace {
 
 constexpr int64_t MAX_LABEL = 1 << 20;
 constexpr int64_t MAX_TABLE_ENTRIES = 1 << 20;
-constexpr int64_t MAX_ARITY = 1 << 24;
+// The largest arity of a term; a predicate takes at most MAX_REGISTER arguments.
+constexpr int64_t MAX_TERM_ARITY = 255;
 // An environment frame starts with the previous frame and the continuation: permanent
 // variables are slots 2 on, and allocate's size counts those two words.
 constexpr int64_t FIRST_FRAME_SLOT = 2;
@@ -1228,7 +1229,7 @@ void read_symbol_table(code_stream &stream)
         int64_t slot = stream.mode == 0 ? body_integer(stream, 0, count - 1) : i;
         int64_t local_module = body_integer(stream, 0, 1023);
         int32_t module = section.module_map[local_module];
-        int64_t arity = body_integer(stream, 0, MAX_ARITY);
+        int64_t arity = body_integer(stream, 0, MAX_TERM_ARITY);
         std::string name;
         if (module < 0 || read_name(stream, name) != READ_OK)
             unreadable_code_body();
@@ -1250,6 +1251,8 @@ int32_t read_predicate_head(code_stream &stream)
         unreadable_code_body();
     if (symbol & ATOM_SYMBOL_BIT)
         return atom_as_predicate(static_cast<int32_t>(symbol & ~ATOM_SYMBOL_BIT));
+    if (functab[symbol].arity > MAX_REGISTER)
+        unreadable_code_body();  // its arguments would not fit the argument registers
     return static_cast<int32_t>(symbol);
 }
 
@@ -1351,7 +1354,6 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
     }
     if (stream.mode != 0)
         skip_line(stream);
-    enter_staged(staged, m);
     return 1;
 }
 
@@ -1435,13 +1437,18 @@ int load_term_predicates(machine *m, term_cell list, long &bad_opcode)
 
 // The predicates of a section are entered together once all of them have been read, so that a
 // file that turns out broken (when code_state.broken_code_recoverable is set) leaves the program as it was.
-int load_code_body(code_stream &stream, machine *m)
+int load_code_body(code_stream &stream, machine *m, const std::function<bool()> &what_follows_is_sound)
 {
     std::vector<staged_predicate> staged;
     int result;
     hold_flock_index();
     try {
         result = load_staged_body(stream, m, staged);
+        if (result == 1) {
+            if (what_follows_is_sound && !what_follows_is_sound())
+                unreadable_code_body();
+            enter_staged(staged, m);
+        }
     } catch (const broken_code_file &) {
         // Drop the predicate being built (the last block of the zone) and those read before it.
         drop_staged(staged);

@@ -4,14 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "code/code_stream.h"
 #include "logicore/logicore.h"
 
 // Loads every predicate of one section body. 1 when done, 2 when a protected predicate may not
 // be overwritten (-Oe), 0 when the predicate filter refuses one. A malformed body ends the
-// process with a message and status 1.
-int load_code_body(code_stream &stream, machine *m);
+// process with a message and status 1. When given, what_follows_is_sound is asked once the
+// whole body is read and before any predicate is entered; false makes the body broken.
+int load_code_body(code_stream &stream, machine *m,
+                   const std::function<bool()> &what_follows_is_sound = nullptr);
 
 // Loads the predicates of an instruction-term list (load_in_core/1, example code): each a
 // header term, whose first argument names the predicate and whose second is an integer, then

@@ -56,13 +56,16 @@ boot :-
     halt.
 
 % boot_handler(E): an exception out of the command line's files is reported; the top level
-% runs afterwards (also when consulting them fails). Under --batch a file that does not exist
-% ends the run with status 1: nobody is there to see the message and type the name again.
+% runs afterwards (also when consulting them fails). Under --batch a file that does not exist,
+% or a compiled file that the loader refuses, ends the run with status 1: nothing of it was
+% loaded, and nobody is there to see the message and type the name again.
 boot_handler(E) :-
     print_message(error, E),
-    (   E = error(existence_error(source_sink, _), _), '$prolog_flag'(1, 11, B), B == yes -> halt(1)
+    (   '$nothing_loaded'(E), '$prolog_flag'(1, 11, B), B == yes -> halt(1)
     ;   true
     ).
+'$nothing_loaded'(error(existence_error(source_sink, _), _)).
+'$nothing_loaded'(error(domain_error(code_file, _), _)).
 
 '$boot_extensions' :-
     '$extension'(E),

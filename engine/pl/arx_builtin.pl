@@ -1117,11 +1117,20 @@ consult(Files) :- '$consult_list'(Files).
 % The directives of a source run while it is compiled; Ran says how many, so that the load
 % after the compile does not run them again (none: a reused .w, whose directives all run, with
 % the code of the clauses between them loaded in the order of the source).
+% A reused .w that the loader refuses (a damaged file: it has loaded nothing) is compiled again
+% from its source, so that the program runs as written.
 '$consult_path'(Kind, Path, File) :-
     '$compiled_file'(Kind, Path, Code, Ran),
     '$pred_manage'('?-'(_), 1),
-    '$load_compiled'(Code, File),
-    '$run_user_directives'(Path, Ran).
+    catch('$load_compiled'(Code, File), E, true),
+    (   var(E) -> '$run_user_directives'(Path, Ran)
+    ;   Kind == pl, Ran == none, E = error(domain_error(code_file, _), _)
+    ->  '$compile_source'(Path, Code2, Ran2),
+        '$pred_manage'('?-'(_), 1),
+        '$load_compiled'(Code2, File),
+        '$run_user_directives'(Path, Ran2)
+    ;   throw(E)
+    ).
 '$consult_input' :-
     seeing(Old),
     see(2),
@@ -1140,19 +1149,19 @@ consult(Files) :- '$consult_list'(Files).
 % '$load_user_file'(W, File): loads a compiled file; while the loader would ask on standard
 % input before replacing a protected predicate, it refuses instead (the load stops there),
 % which is reported as a permission error.
+% The same holds under -Oe; under -O the predicate is replaced.
 '$load_user_file'(W, File) :-
-    '$prolog_flag'(1, 3, ask), !,
-    '$prolog_flag'(0, 3, exception),
+    '$prolog_flag'(1, 3, Mode),
+    (   Mode == ask -> '$prolog_flag'(0, 3, exception) ; true ),
     (   catch(load_file(W, user), E, true) -> true ; E = failed ),
-    '$prolog_flag'(0, 3, ask),
+    '$prolog_flag'(0, 3, Mode),
     (   var(E) -> true
     ;   '$broken_code_file'(W)
+    ;   Mode == overwrite -> throw(E)
     ;   throw(error(permission_error(modify, static_procedure, File), consult/1))
     ).
-'$load_user_file'(W, _) :-
-    catch(load_file(W, user), E, true),
-    (   var(E) -> true ; '$broken_code_file'(W) ; throw(E) ).
-% A compiled file that cannot be read to its end has loaded nothing: a domain error names it.
+% A compiled file that the loader refuses (it cannot be read to its end, or a count, range or
+% reference in it is wrong) has loaded nothing: a domain error names it.
 '$broken_code_file'(W) :-
     internal_statistic(8, R, _, _), R =:= 4,
     throw(error(domain_error(code_file, W), consult/1)).
@@ -1187,13 +1196,20 @@ consult(Files) :- '$consult_list'(Files).
     atom_codes(Near, NearCodes).
 '$compiled_file'(w, W, W, none).
 '$compiled_file'(pl, Src, Code, Ran) :-
+    '$compiled_name'(Src, W),
+    (   needs_recompile(Src, W) -> '$compile_source'(Src, Code, Ran)
+    ;   Code = W, Ran = none
+    ).
+'$compiled_name'(Src, W) :-
     name(Src, Codes),
     (   '$append'(Base, ".pl", Codes) -> true ; Base = Codes ),
     '$append'(Base, ".w", WCodes),
-    name(W, WCodes),
-    (   needs_recompile(Src, W) -> toc_compile_source(Src, W, Code), nb_getval('$toc_ran', Ran)
-    ;   Code = W, Ran = none
-    ).
+    name(W, WCodes).
+% '$compile_source'(Src, Code, Ran): compiles Src to the .w beside it (written anew).
+'$compile_source'(Src, Code, Ran) :-
+    '$compiled_name'(Src, W),
+    toc_compile_source(Src, W, Code),
+    nb_getval('$toc_ran', Ran).
 % The source files consulted so far, whose static predicates listing/0,1 show.
 :- dynamic '$consulted_source'/1.
 % The clauses of a user's file for a dynamic or multifile predicate are added when it is loaded

@@ -83,21 +83,26 @@ std::string argument_text(int argc, char **argv, int &index, int offset) {
     return text;
 }
 
-// The value of -f or -g: the next argument, which must exist and fit.
+// The value of -f or -g: the rest of the argument (-gGOAL, as the usage writes it), or else the
+// next argument (-g GOAL), which must exist; either must fit.
 option_outcome take_value(int argc, char **argv, int &index, size_t limit, const char *what,
                           std::string &value) {
-    if (index + 1 >= argc) {
-        std::fprintf(stderr, "option %s needs %s\n", argv[index], what);
+    const char *option = argv[index];
+    const char *text = option + 2;
+    if (*text == '\0') {
+        if (index + 1 >= argc) {
+            std::fprintf(stderr, "option %s needs %s\n", option, what);
+            write_usage();
+            return option_outcome::missing_value;
+        }
+        text = argv[++index];
+    }
+    if (std::strlen(text) > limit) {
+        std::fprintf(stderr, "%s after %.2s is longer than %zu characters\n", what, option, limit);
         write_usage();
         return option_outcome::missing_value;
     }
-    ++index;
-    if (std::strlen(argv[index]) > limit) {
-        std::fprintf(stderr, "%s after %s is longer than %zu characters\n", what, argv[index - 1], limit);
-        write_usage();
-        return option_outcome::missing_value;
-    }
-    value = argv[index];
+    value = text;
     return option_outcome::run;
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "code/code_state.h"
 #include "code/library_search.h"
 #include "code/loader_builtins.h"
 #include "code/tests/code_room_test.h"
@@ -65,6 +66,37 @@ TEST_F(library_search, a_section_of_another_format_stops_loading_after_the_earli
     EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), LOAD_NOT_READ);
     EXPECT_TRUE(defined("third"));
     EXPECT_FALSE(defined("fourth"));
+}
+
+// A user's file (a broken one is recoverable) is refused as a whole when a count, an arity or
+// anything after its sections is wrong: nothing of it is defined, and the process goes on.
+TEST_F(library_search, a_users_file_with_a_wrong_arity_or_stray_bytes_is_refused_whole)
+{
+    const std::string good = section("fine");
+    const struct {
+        const char *name;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"predicate_arity_250", "214\n1\n1\n0 4 user\n1\n0 250 4 fine\n1\n0 0 85 1 1 159 361 \n",
+         LOAD_BROKEN_BODY},
+        {"symbol_arity_256", "214\n1\n1\n0 4 user\n2\n0 1 4 fine\n0 256 1 g\n1\n0 0 85 1 1 159 361 \n",
+         LOAD_BROKEN_BODY},
+        {"two_bytes_appended", good + "xy", LOAD_BROKEN_BODY},
+        {"another_format_after", good + "213" + good.substr(3), LOAD_BROKEN_BODY},
+        {"mode_7", "214\n7" + good.substr(5), LOAD_BROKEN_BODY},
+        {"empty", "", LOAD_BROKEN_BODY},
+        {"blank_lines_after", good + "\n \n", LOAD_DONE},
+    };
+    code_state.broken_code_recoverable = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        entries[user_functor("fine", 1)] = 0;
+        std::string path = write_file(std::string(c.name) + ".w", c.text);
+        EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), c.result);
+        EXPECT_EQ(defined("fine"), c.result == LOAD_DONE);
+    }
+    code_state.broken_code_recoverable = false;
 }
 
 TEST_F(library_search, an_empty_file_is_not_read_but_recorded_and_a_missing_one_is_neither)

@@ -98,6 +98,19 @@ TEST_F(options, boot_file_goal_and_home_directory_take_the_next_argument)
     EXPECT_EQ(engine_home_directory(), "/opt/zefo/");
 }
 
+// The usage writes -fN and -gN: the value may also be attached, and the next argument is then
+// a file to consult.
+TEST_F(options, boot_file_and_goal_may_be_attached_to_their_option)
+{
+    ASSERT_EQ(read({"-fmy_boot.w", "-gstart", "f.pl"}), option_outcome::run);
+    EXPECT_EQ(settings.boot_file, "my_boot.w");
+    EXPECT_EQ(settings.goal, "start");
+    EXPECT_EQ(settings.file_arguments, std::vector<std::string>{"f.pl"});
+    const std::string long_goal = "-g" + std::string(MAX_GOAL_LENGTH + 1, 'g');
+    EXPECT_EQ(read({long_goal.c_str()}), option_outcome::missing_value);
+    EXPECT_NE(messages.find("a goal name after -g is longer than"), std::string::npos);
+}
+
 TEST_F(options, missing_or_overlong_values_are_errors)
 {
     EXPECT_EQ(read({"-f"}), option_outcome::missing_value);

@@ -46,7 +46,8 @@ printf "source 'n.pl'\nprolog 'n.gen'\np(X) :- X = %s.\n\0haserrors\nexit\n" "$b
 timeout 60 "$preproc" < in.txt > out.txt 2>&1
 expect "preproc deep_brackets" 0 $? "^term nested too deeply at 1:1012, while reading 'n.pl'" out.txt
 
-# --- a broken compiled file under consult: an error, the program as it was, the session goes on --
+# --- a broken compiled file consulted by its own name: an error, the program as it was, the
+# session goes on (beside its source it is compiled again: damaged_code_file.py) -----
 printf 'p(1).\np(2).\n' > a.pl
 printf 'p(7).\nq :- p(X), write(X), nl.\nr.\n' > c.pl
 echo "consult(c)." | timeout 60 "$plurn" --batch > /dev/null 2>&1
@@ -54,7 +55,7 @@ cp c.w whole.w
 touch -d '2001-01-01' c.pl  # every cut c.w below is newer than its source, so consult loads it
 while read -r name cut; do
     head -c "$cut" whole.w > c.w && touch c.w
-    printf "consult(a).\ncatch(consult(c), error(E, _), true).\nfindall(X, p(X), L).\nwrite(session_goes_on), nl.\n" |
+    printf "consult(a).\ncatch(consult('c.w'), error(E, _), true).\nfindall(X, p(X), L).\nwrite(session_goes_on), nl.\n" |
         timeout 60 "$plurn" --batch > out.txt 2>&1
     status=$?
     expect "consult $name" 0 $status "^E = domain_error\(code_file," out.txt

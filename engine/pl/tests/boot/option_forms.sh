@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Every form of an option that `plurn --help` shows does what the help says: values attached
+# (-gGOAL, -fFILE) or in the next argument, and -O / -Oe for a compiled file that redefines a
+# protected predicate (a plain consult loads under both).
+# usage: option_forms.sh PLURN
+set -u
+plurn=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failed=0
+
+printf 'f(1).\n:- f(X), write(ok(X)), nl.\n' > f.pl
+# between.w: a compiled my_between/3 renamed to the protected between/3.
+printf 'my_between(_, _, 42).\n' > b.pl
+timeout 60 "$plurn" --batch b.pl < /dev/null > /dev/null 2>&1
+sed 's/^0 3 10 my_between$/0 3 7 between/' b.w > between.w
+printf ":- catch(consult('between.w'), error(E, _), true), between(1, 3, X), write(E/X), nl.\n" > g.pl
+
+# options (one line, split at blanks) | pattern of the output (stdout and stderr)
+while IFS='|' read -r options pattern; do
+    read -r -a args <<< "$options"
+    rm -f f.w g.w
+    timeout 60 "$plurn" --batch "${args[@]}" < /dev/null > out.txt 2>&1
+    status=$?
+    if [ "$status" -ne 0 ] || ! grep -qE -- "$pattern" out.txt; then
+        echo "FAIL [$options]: status $status, no '$pattern' in:"; head -c 600 out.txt; echo
+        failed=$((failed + 1))
+    fi
+done <<'TABLE'
+-O f.pl|^ok\(1\)$
+-Oe f.pl|^ok\(1\)$
+-O g.pl|^_[0-9]*/42$
+-Oe g.pl|^permission_error\(modify,static_procedure,between.w\)/1$
+g.pl|^permission_error\(modify,static_procedure,between.w\)/1$
+-gboot f.pl|^ok\(1\)$
+-g boot f.pl|^ok\(1\)$
+-gnosuch f.pl|^no goal nosuch/0 in file arx_boot.w$
+-farx_boot.w f.pl|^ok\(1\)$
+-f arx_boot.w f.pl|^ok\(1\)$
+-fnosuch.w f.pl|^Can't find nosuch.w
+-h30000 -c5000 -l5000 -t5000 -m64 f.pl|^ok\(1\)$
+-ax f.pl|^ok\(1\)$
+TABLE
+
+[ "$failed" -eq 0 ] && echo "option forms: all cases passed"
+exit "$failed"
