@@ -280,7 +280,8 @@ include_items(F, Items, Tail) :-
     ),
     read_file_items(Path, Items, Tail).
 
-read_items(end_of_file, _, _, Rest, Rest) :- !.
+% A clause end_of_file. ends the source as its end does (a variable read is no end).
+read_items(T, _, _, Rest, Rest) :- T == end_of_file, !.
 read_items(T, In, F, Items, Rest) :-
     (   toc_lenient
     ->  user_term_items(T, Items, Items1),
@@ -529,9 +530,13 @@ assert_facts([F|Fs]) :- assertz(F), assert_facts(Fs).
 % Checks of a user's source, term by term. A term the compiler cannot take is reported with
 % its file and line and skipped; the rest of the file still loads.
 
+% A directive the compiler runs itself (op/3) may raise any error: it is reported as well.
 user_term_items(T, Items, Rest) :-
-    catch(user_term_items_checked(T, Items, Rest), error(toc_compile(Msg, Culprit), _),
-          ( report_at(error, format('~w: ~q', [Msg, Culprit])), Items = Rest )).
+    catch(user_term_items_checked(T, Items, Rest), error(E, Context),
+          ( user_term_error(E, Context), Items = Rest )).
+
+user_term_error(toc_compile(Msg, Culprit), _) :- !, report_at(error, format('~w: ~q', [Msg, Culprit])).
+user_term_error(E, Context) :- report_at(error, error(E, Context)).
 
 user_term_items_checked(T, Items, Rest) :-
     (   user_clause_head(T, H)
@@ -544,8 +549,18 @@ user_term_items_checked(T, Items, Rest) :-
             callable_body(B),
             item_of_term(T, Items, Rest)
         )
-    ;   item_of_term(T, Items, Rest)
+    ;   user_term_shape(T),
+        item_of_term(T, Items, Rest)
     ).
+
+% user_term_shape(+Term): a term that is no clause at all, a variable or a number (or a clause
+% whose head is one), raises the error of a goal that cannot be called.
+user_term_shape(T) :- var(T), !, throw(error(instantiation_error, _)).
+user_term_shape((H :- _)) :- !, user_head_shape(H).
+user_term_shape(T) :- user_head_shape(T).
+user_head_shape(H) :- var(H), !, throw(error(instantiation_error, _)).
+user_head_shape(H) :- callable(H), !.
+user_head_shape(H) :- throw(error(type_error(callable, H), _)).
 
 % user_clause_head(+Term, -Head): the head of the predicate a clause or grammar rule adds to.
 user_clause_head(T, _) :- var(T), !, fail.

@@ -82,6 +82,17 @@ bool lookup_operator(const char* name, operator_info& info) {
     return lookup_operator(name, &info.prefix, &info.infix, &info.postfix, &info.types) != 0;
 }
 
+bool lookup_defined_operator(const char* name, operator_info& info) {
+    if (!lookup_operator(name, info)) return false;
+    const auto keep = [&info](int& priority, int mask) {
+        if (priority <= 0 || !(info.types & mask)) priority = 0;
+        return priority > 0 ? info.types & mask : 0;
+    };
+    info.types = keep(info.prefix, op_type::prefix_mask) | keep(info.infix, op_type::infix_mask) |
+                 keep(info.postfix, op_type::postfix_mask);
+    return info.types != 0;
+}
+
 int operator_type_bit(const char* word) {
     static const struct {
         const char* word;

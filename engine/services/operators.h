@@ -33,6 +33,10 @@ int add_operator(int priority, int type, const char* name);
 int lookup_operator(const char* name, int* prefix, int* infix, int* postfix, int* types);
 // Convenience form of lookup_operator.
 bool lookup_operator(const char* name, operator_info& info);
+// The definitions of `name` in force, as the reader and the writer use them: a class (prefix,
+// infix, postfix) counts only with a type bit held and a priority above 0, so that op/3 with
+// priority 0 removes it; the other fields are 0. False when no class is left.
+bool lookup_defined_operator(const char* name, operator_info& info);
 // The type bit of a type word (fx, fy, xf, yf, xfx, xfy, yfx); 0 for any other word.
 int operator_type_bit(const char* word);
 // Adds the standard operators (logicore/standard_operators.h), in their order.

@@ -66,6 +66,13 @@ bool is_term(const parse_entry& e) { return (e.flags & entry_flag::term) != 0; }
 bool is_left_term(const parse_entry& e) {
     return (e.flags & entry_flag::left_term) == entry_flag::left_term;
 }
+// An operator name standing alone, as an atom (the comma is punctuation, never an atom).
+bool is_operator_name(const parse_entry& e) {
+    return (e.flags & entry_flag::types) && e.kind != token::comma;
+}
+// What an xfx operator takes as an operand: a term or an operator name; never punctuation
+// (a comma or bar there, as in "a :- ,", is an error, not an empty operand).
+bool is_operand(const parse_entry& e) { return is_term(e) || is_operator_name(e); }
 
 // Room for `cells` more cells on the heap; records an error when there is none.
 bool room_for(machine* m, int cells) {
@@ -159,7 +166,8 @@ bool reduce_infix(int max) {
     bool applies = false;
     int flags = entry_flag::left_term;
     if (o.flags & op_type::xfx) {
-        applies = o.priority <= max && b.priority < o.priority && t.priority < o.priority;
+        applies = o.priority <= max && is_operand(b) && b.priority < o.priority &&
+                  is_operand(t) && t.priority < o.priority;
     } else if (o.flags & op_type::yfx) {
         applies = o.priority <= max &&
                   ((is_term(b) && b.priority < o.priority) ||
@@ -214,10 +222,6 @@ bool reduce_unary(int max) {
 void reduce(int max) {
     while (state.stack.size() >= 2 && !tokenizer.error_code)
         if (!reduce_infix(max) && !reduce_unary(max)) return;
-}
-
-bool is_operator_name(const parse_entry& e) {
-    return (e.flags & entry_flag::types) && e.kind != token::comma;
 }
 
 bool is_open_paren(const parse_entry& e) {
@@ -318,46 +322,47 @@ bool close_braces() {
     return true;
 }
 
-// True when a name read now can only be a functor: an opening bracket follows it directly
-// and no term (or postfix operator, which ends one) stands before it that it could follow as
-// an infix or postfix operator.
-bool at_functor() {
-    if (cursor_peek() != '(') return false;
-    if (state.stack.empty()) return true;
-    const parse_entry& top = state.stack.back();
-    return !is_term(top) && !(top.flags & op_type::postfix_mask);
+// True when the entries up to `end` (exclusive) end in a term, or in a postfix operator
+// (which ends one): a name read next stands where an infix or postfix operator can.
+bool after_term(size_t end) {
+    if (end == 0) return false;
+    const parse_entry& last = state.stack[end - 1];
+    return is_term(last) || (last.flags & op_type::postfix_mask);
 }
+
+// True when a name read now can only be a functor: an opening bracket follows it directly
+// and no term stands before it that it could follow as an infix or postfix operator.
+bool at_functor() { return cursor_peek() == '(' && !after_term(state.stack.size()); }
 
 void push_name() {
     const term_cell atom = make_atom_term(tokenizer.text.c_str(), state.target);
     operator_info op;
-    if (!lookup_operator(tokenizer.text.c_str(), op)) {
+    if (!lookup_defined_operator(tokenizer.text.c_str(), op)) {
         push_entry(token::name, 0, entry_flag::term, atom);
         return;
     }
     // Before a functor nothing is reduced: in "X = - is(1, 2)" the prefix minus waits for
-    // is(1, 2), instead of taking part in X = (-) first.
+    // is(1, 2), instead of taking part in X = (-) first. Nor before a prefix operator where
+    // no term precedes it: in "a = \ foo b" the operator before it is no atom operand.
     const bool functor = at_functor();
+    const bool infix_place = after_term(state.stack.size());
     const int binary = op.infix + op.postfix;
+    const int infix_flags = op.types & op_type::infix_postfix_mask;
+    const int prefix_flags = op.types & op_type::prefix_mask;
     if (op.prefix >= 1 && binary >= 1) {
-        const int infix_flags = op.types & op_type::infix_postfix_mask;
-        const int prefix_flags = op.types & op_type::prefix_mask;
         if (cursor_peek() == '(') {
             if (!functor) reduce(binary);
             push_entry(token::name, binary, infix_flags, atom);
-        } else if (state.stack.empty()) {
-            push_entry(token::name, op.prefix, prefix_flags, atom);
-        } else {
+        } else if (infix_place) {
             reduce(binary);
-            if (is_term(state.stack.back()))
-                push_entry(token::name, binary, infix_flags, atom);
-            else
-                push_entry(token::name, op.prefix, prefix_flags, atom);
+            push_entry(token::name, binary, infix_flags, atom);
+        } else {
+            push_entry(token::name, op.prefix, prefix_flags, atom);
         }
         return;
     }
     const int priority = op.prefix + op.infix + op.postfix;
-    if (!functor) reduce(priority);
+    if (!functor && (infix_place || infix_flags)) reduce(priority);
     push_entry(token::name, priority, op.types, atom);
 }
 
@@ -389,21 +394,22 @@ void closing_failed(int close_kind) {
 // '|'(a, b). False when it is no operator (the bar then stays punctuation).
 bool push_bar_operator() {
     operator_info op;
-    if (!lookup_operator("|", op) || op.infix < 1 || !(op.types & op_type::infix_mask))
-        return false;
+    if (!lookup_defined_operator("|", op) || !(op.types & op_type::infix_mask)) return false;
     reduce(op.infix);
     push_entry(token::name, op.infix, op.types & op_type::infix_mask,
                make_atom_term("|", state.target));
     return true;
 }
 
-// A number directly after a prefix minus is negative.
+// A number directly after a minus that stands where a prefix operator would is negative,
+// also when "-" is no prefix operator (op/3 may have removed it).
 bool take_minus_sign() {
     if (state.stack.empty()) return false;
     const parse_entry& top = state.stack.back();
-    if (top.kind != token::name || !(top.flags & op_type::prefix_mask) || !is_atom(top.term) ||
+    if (top.kind != token::name || !is_atom(top.term) ||
         std::strcmp(atom_cell_name(top.term), "-") != 0)
         return false;
+    if (!(top.flags & op_type::prefix_mask) && after_term(state.stack.size() - 1)) return false;
     state.stack.pop_back();
     return true;
 }
@@ -673,7 +679,10 @@ term_cell read_term_from_slot(stream_slot& slot, machine* m, int arity) {
     } else if (!tokenizer.error_code && state.stack.size() == 1 && state.stack.back().term != 0) {
         result = state.stack.back().term;
     } else {
-        while (kind != token::end && kind != token::end_of_clause) kind = next_token();
+        // The rest of the clause is skipped, up to its end or the end of the input: a token
+        // that ended in an error is no end of the input.
+        while (kind != token::end_of_clause && !(kind == token::end && tokenizer.input_ended))
+            kind = next_token();
         if (!tokenizer.error_code) set_read_error(read_error::incomplete_reduction);
         report_error(slot, start_line, m);
     }

@@ -639,6 +639,10 @@ int b_io_utils_3(machine* m) {
     }
     if (int_value(op) >= 3 && int_value(op) <= 5)
         return format_float(m, "efg"[int_value(op) - 3], first, second);
+    if (int_value(op) == 6 || int_value(op) == 7) {  // the text of a term as write/1 or writeq/1
+        const int quoted = int_value(op) == 7 ? write_flag::quoted : 0;
+        return bind(m, second, write_term_to_atom(first, quoted | write_flag::var_names, m));
+    }
     if (int_value(op) == 1) {
         if (!is_atom(first)) return say(m, stderr, "Illegal first argument for rename_file/2\n"), -1;
         if (!is_atom(second))

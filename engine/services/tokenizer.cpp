@@ -23,8 +23,9 @@ void init_tokenizer_buffers() {
 namespace {
 
 constexpr int quoted_closed = -1;  // the closing quote was consumed
-constexpr int quoted_stop = -2;    // no character could be read; the item ends here
+constexpr int quoted_stop = -2;    // the input ended; the item ends here
 constexpr int quoted_skip = -3;    // a line continuation: nothing to store
+constexpr int quoted_refused = -4;  // an escape that stands for no character (see skip_refused)
 
 // Character conversion during one token: `on` while the flag is on, `quoted` inside quoted text
 // (which is never converted). The characters got are kept as read, so that a character pushed
@@ -128,22 +129,25 @@ int escape_value(int letter) {
     }
 }
 
-// Reads the digits of an octal or hexadecimal escape and its closing backslash.
+// Reads the digits of an octal or hexadecimal escape and its closing backslash. A character
+// is one byte: a code above 255 is refused, whatever its number of digits (an error of its
+// own; a refused escape is else reported by the quoted item as a whole).
 int numeric_escape(int base) {
     unsigned value = 0;
     for (;;) {
         int c = peek();
         int digit = is_digit(c) ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : 99;
         if (digit >= base) break;
-        value = value * base + digit;
+        value = value > 255 ? value : value * base + digit;
         get();
     }
-    if (peek() != '\\') {
-        std::fputs("Error", stdout);
-        return quoted_stop;
-    }
+    if (peek() != '\\') return quoted_refused;  // the closing backslash is missing
     get();
-    return static_cast<int>(value & 0xFF);
+    if (value > 255) {
+        set_read_error(read_error::invalid_character);
+        return quoted_refused;
+    }
+    return static_cast<int>(value);
 }
 
 int escaped_char() {
@@ -158,10 +162,8 @@ int escaped_char() {
     if (c == 'x') {
         get();
         if (has_class(peek(), char_bit::hex)) return numeric_escape(16);
-        unread('x');
     }
-    unread('\\');
-    return quoted_stop;
+    return quoted_refused;
 }
 
 // One character of quoted text delimited by `quote`.
@@ -176,11 +178,26 @@ int quoted_char(int quote) {
     return c;
 }
 
-// Collects quoted text up to the closing quote; the last quoted_char result.
+// After a refused escape the rest of the quoted item is passed over up to its closing quote
+// (a doubled quote stands for one), with backslashes taken as they are, so that the read goes
+// on after the item, not inside it: quoted_closed, or quoted_stop at the end of the input.
+int skip_refused(int quote) {
+    for (;;) {
+        if (at_end_of_input(peek())) return quoted_stop;
+        if (get() != quote) continue;
+        if (peek() != quote) return quoted_closed;
+        get();
+    }
+}
+
+// Collects quoted text up to the closing quote: quoted_closed, quoted_stop when the input
+// ends first, or quoted_refused when an escape stood for no character (the item has then
+// been passed over to its end).
 int collect_quoted(int quote) {
     for (;;) {
         int c = quoted_char(quote);
         if (c == quoted_skip) continue;
+        if (c == quoted_refused) return skip_refused(quote) == quoted_closed ? quoted_refused : quoted_stop;
         if (c < 0) return c;
         tokenizer.text.push_back(static_cast<char>(c));
     }
@@ -202,8 +219,11 @@ int based_number(int letter) {
         int c;
         do c = quoted_char('\'');
         while (c == quoted_skip);
-        if (c < 0) return token::end;
-        tokenizer.int_value = c;
+        tokenizer.int_value = c < 0 ? 0 : c;
+        // A lone quote, an escape that stands for no character or the end of the input: no
+        // character follows 0', and the clause is in error (it is no end of the input).
+        if (c == quoted_stop) set_read_error(read_error::unexpected_eof);
+        else if (c < 0) set_read_error(read_error::invalid_character);
         return token::integer;
     }
     int base = letter == 'x' ? 16 : letter == 'o' ? 8 : 2;
@@ -291,10 +311,8 @@ int scan_quoted_name() {
         return token::name;  // the read skips to the end of the clause
     }
     set_read_error(read_error::missing_quote);
-    return token::end;
+    return last == quoted_refused ? token::name : token::end;
 }
-
-int scan_after_layout(bool layout);
 
 int scan_string() {
     get();
@@ -305,8 +323,7 @@ int scan_string() {
     }
     if (last == quoted_closed) return token::string;
     set_read_error(read_error::unexpected_eof);
-    tokenizer.text.clear();
-    return scan_after_layout(false);
+    return last == quoted_refused ? token::string : token::end;
 }
 
 int scan_end_or_symbol() {
@@ -361,8 +378,15 @@ int scan_after_layout(bool layout) {
         return token::name;
     }
     if (c == '\'') return scan_quoted_name();
+    if (at_end_of_input(c)) {
+        get();
+        tokenizer.input_ended = true;
+        return token::end;
+    }
+    // A NUL byte of the text is a character like any other without a class: an error, not
+    // the end of the input.
     get();
-    if (c != 0) set_read_error(read_error::invalid_character);
+    set_read_error(read_error::invalid_character);
     return token::end;
 }
 
@@ -370,6 +394,7 @@ int scan_after_layout(bool layout) {
 
 int next_token() {
     tokenizer.text.clear();
+    tokenizer.input_ended = false;
     conversion.on = services_state.char_conversion_on;
     conversion.quoted = false;
     conversion.count = 0;

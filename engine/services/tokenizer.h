@@ -44,6 +44,7 @@ struct tokenizer_state {
     int token_line = 1;   // line on which the token being scanned (or a comment before it) starts
     int error_code = 0;   // first error of the current read, 0 when none
     int error_line = 0;   // the token_line of that error
+    bool input_ended = false;  // the last token::end was the end of the input, not an error
     bool echo_on = false;  // during a read: echo holds the clause text read so far
     std::string echo;
 };

@@ -218,13 +218,13 @@ leading_text leading_text_of(term_cell t, int max, bool left, int& budget) {
         if (is_number(t)) return leading_text::number;
         operator_info info;
         if (is_atom(t))
-            return lookup_operator(atom_cell_name(t), info) ? leading_text::bracket
+            return lookup_defined_operator(atom_cell_name(t), info) ? leading_text::bracket
                                                             : leading_text::plain;
         if (!is_ref(t) || !is_functor_header(*cell_ptr(t))) return leading_text::plain;
         const term_cell* cell = cell_ptr(t);
         const char* name = functor_name(cell[0]);
         const uint32_t arity = structure_arity(cell[0]);
-        if (!lookup_operator(name, info) || (arity == 2 && std::strcmp(name, ".") == 0))
+        if (!lookup_defined_operator(name, info) || (arity == 2 && std::strcmp(name, ".") == 0))
             return leading_text::plain;
         if (arity == 2) {
             const int type = infix_type(info.types);
@@ -268,10 +268,10 @@ leading_text leading_text_of(term_cell t, int max, int flags) {
 int operand_priority(term_cell arg) {
     arg = deref(arg);
     operator_info info;
-    if (is_atom(arg)) return lookup_operator(atom_cell_name(arg), info) ? 1 << 20 : -1;
+    if (is_atom(arg)) return lookup_defined_operator(atom_cell_name(arg), info) ? 1 << 20 : -1;
     if (!is_ref(arg) || !is_functor_header(*cell_ptr(arg))) return -1;
     const term_cell header = *cell_ptr(arg);
-    if (!lookup_operator(functor_name(header), info)) return -1;
+    if (!lookup_defined_operator(functor_name(header), info)) return -1;
     const uint32_t arity = structure_arity(header);
     if (arity == 2) return info.infix;
     if (arity != 1) return -1;
@@ -323,7 +323,8 @@ void term_writer::write_float(double value) {
 
 void term_writer::write_atom_text(const char* name, int flags) {
     if ((flags & write_flag::quoted) && atom_needs_quotes(name)) {
-        if (class_ == quoted_atom) put(' ');
+        // A quote right after a number would read as part of it: 0'a is a character code.
+        if (class_ == quoted_atom || class_ == number) put(' ');
         put('\'');
         for (const char* p = name; *p; ++p) {
             const auto c = static_cast<unsigned char>(*p);
@@ -356,7 +357,7 @@ void term_writer::write_atom_text(const char* name, int flags) {
 void term_writer::write_atom(term_cell atom, int flags, int mode) {
     const char* name = atom_cell_name(atom);
     operator_info info;
-    if (mode == operand_mode && lookup_operator(name, info)) {
+    if (mode == operand_mode && lookup_defined_operator(name, info)) {
         put('(');
         class_ = punctuation;
         write_atom_text(name, flags);
@@ -491,7 +492,7 @@ void term_writer::write_postfix(const char* name, int priority, int type, term_c
 bool term_writer::write_operator_form(const char* name, const term_cell* args, uint32_t arity,
                                       int flags, int max, int depth) {
     operator_info info;
-    if (!lookup_operator(name, info)) return false;
+    if (!lookup_defined_operator(name, info)) return false;
     if (arity == 2) {
         const int type = infix_type(info.types);
         if (type == 0 || info.infix == 0) return false;
@@ -551,7 +552,7 @@ void term_writer::write_structure(const term_cell* header, int flags, int max, i
     if ((arity == 1 || arity == 2) && write_operator_form(name, args, arity, flags, max, depth))
         return;
     operator_info info;
-    if (arity == 1 && std::strcmp(name, "{}") == 0 && !lookup_operator(name, info)) {
+    if (arity == 1 && std::strcmp(name, "{}") == 0 && !lookup_defined_operator(name, info)) {
         put('{');
         class_ = punctuation;
         push_char('}');
@@ -652,6 +653,14 @@ void term_writer::write_one(term_cell term, int flags, int max, int mode, int de
 void write_term_to_string(std::string& out, term_cell term, int flags, const machine* m) {
     term_writer writer(nullptr, &out, m);
     writer.write(term, flags, 1201, argument_mode, 0);
+}
+
+term_cell write_term_to_atom(term_cell term, int flags, machine* m) {
+    // A text longer than any atom is refused: writing stops soon after it gets there.
+    std::string text;
+    term_writer(nullptr, &text, m, MAX_ATOM_LENGTH).write(term, flags, 1201, argument_mode, 0);
+    if (!atom_length_allowed(m, text.size())) return nil_atom_cell();
+    return checked_atom_cell(atom_lookup(0, text.c_str()));
 }
 
 term_cell write_term_to_stream(stream_slot& slot, term_cell term, int flags, machine* m) {

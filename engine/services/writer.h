@@ -16,6 +16,9 @@ constexpr int left_operand = 0x100;  // internal: the term is the left operand o
 // Writes `term` at the slot's write position (flushing the buffer when the new text holds a
 // newline), or with write_flag::into_atom returns the atom of the text. Returns 1, or the atom.
 term_cell write_term_to_stream(stream_slot& slot, term_cell term, int flags, machine* m);
+// The text of `term` as an atom of module 0, the text kept whole (an atom of too long a text
+// raises the representation error and gives []).
+term_cell write_term_to_atom(term_cell term, int flags, machine* m);
 // Lets fatal exits show terms through the writer; called once the character classes exist.
 void init_term_writer();
 // Writes `term` into `out` (no slot involved).
