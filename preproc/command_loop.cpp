@@ -144,7 +144,12 @@ void CommandLoop::translateSource()
     MutableRefCountPtr<PrologModule> keep(module);
     module->setTarget(target_);
     module->setRegenerate(false);
+    module->clearInterfaceChanged();
     module->addPass();
+    // The source is read again from its start: its own op directives count from where they
+    // stand, not before.
+    revertOperatorChanges(*logicSyntax_, module->operatorLog());
+    refreshSystemOperators(*logicSyntax_);
     modules_.setCurrentModule(module);
     writer_.open(target_);
     targetOpened_ = true;
@@ -258,6 +263,11 @@ void CommandLoop::deleteModule()
     std::string name = readArgument();
     if (modules_.currentModule() != nullptr && modules_.currentModule()->sourceName() == name)
         modules_.setCurrentModule(nullptr);
+    // What the source defined goes with it: its operators and its classes.
+    if (MutableRefCountPtr<PrologModule> module = modules_.find(name); module.isSet()) {
+        revertOperatorChanges(*logicSyntax_, module->operatorLog());
+        refreshSystemOperators(*logicSyntax_);
+    }
     modules_.removeModule(name, err_);
     err_ << std::flush;
 }

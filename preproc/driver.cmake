@@ -36,6 +36,12 @@ add_test(NAME preproc_clause_roundtrip
                  $<TARGET_FILE:plurn> $<TARGET_FILE:preproc> $<TARGET_FILE:preproc_operator_list>)
 set_tests_properties(preproc_clause_roundtrip PROPERTIES LABELS script)
 
+# Sources with op directives through preproc, read back by the engine running their op/3 goals.
+add_test(NAME preproc_op_directives
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/operators/op_directives.py
+                 $<TARGET_FILE:plurn> $<TARGET_FILE:preproc>)
+set_tests_properties(preproc_op_directives PROPERTIES LABELS script)
+
 # Script tests: one scripted session of the program per case file.
 file(GLOB preproc_script_cases CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/*.case)
 foreach(case_file ${preproc_script_cases})

@@ -147,6 +147,15 @@ MethodTranslator::MethodTranslator(ClassDef* currentClass, PrologParser* parser,
     scopes_.emplace_back(new VariableScope());
 }
 
+// Super classes defined since the current class was read are bound first, as for the rest of
+// the translation.
+bool MethodTranslator::isSuperClassOfCurrent(ClassDef* classDef) const
+{
+    if (currentClass_->isSubclassOf(classDef)) return true;
+    if (ClassTable* table = parser_->classTable()) currentClass_->resolveSuperClasses(*table, false);
+    return currentClass_->isSubclassOf(classDef);
+}
+
 const OperatorDef* MethodTranslator::systemOperator(int index) const
 {
     return termParser_->systemOperator(static_cast<SystemOperator>(index));
@@ -792,7 +801,12 @@ MutableRefCountPtr<PTerm> MethodTranslator::methodCall(ClassDef* classDef, const
         self = MutableRefCountPtr<PTerm>(object);
     } else if (currentClass_ == nullptr) {
         throw parser_->errorAtTerm(original.get(), "can't call instance method '" + name + "' from static context");
-    } else if (classDef != currentClass_ && !currentClass_->isSubclassOf(classDef)) {
+    } else if (classDef != currentClass_ && !isSuperClassOfCurrent(classDef)) {
+        if (currentClass_->resolvedState() == 0 && !parser_->isFinalPass()) {
+            // A super class of the current class may still come later in the source.
+            parser_->defer();
+            return original;
+        }
         throw parser_->errorAtTerm(original.get(), "can't call instance method '" + name + "' because '" +
                                                        classDef->name() + "' is no super class of '" +
                                                        currentClass_->name() + "'");

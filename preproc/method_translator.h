@@ -86,6 +86,7 @@ private:
     MutableRefCountPtr<PTerm> attributeAccess(PTerm* object, PTerm* attribute, PTerm* context);
     ClassDef* classOfVariable(PTerm* variable);
 
+    bool isSuperClassOfCurrent(ClassDef* classDef) const;
     const OperatorDef* systemOperator(int index) const;
     bool isOperator(PTerm* term, int index) const;
     MutableRefCountPtr<PTerm> conjunction(const MutableRefCountPtr<PTerm>& a, const MutableRefCountPtr<PTerm>& b);

@@ -136,6 +136,10 @@ public:
     void addPass() { ++passCount_; }
     bool interfaceChanged() const { return interfaceChanged_ != 0; }
     void setInterfaceChanged() { interfaceChanged_ = 1; }
+    void clearInterfaceChanged() { interfaceChanged_ = 0; }
+    // What the op directives of the last translation changed in the operator tables; taken
+    // back before the source is read again.
+    OperatorLog& operatorLog() { return operatorLog_; }
 
     const std::vector<PrologModule*>& dependents() const { return dependents_; }
     void addDependent(PrologModule* module);
@@ -157,6 +161,7 @@ private:
     int passCount_ = 0;
     int interfaceChanged_ = 0;
     std::vector<PrologModule*> dependents_;
+    OperatorLog operatorLog_;
 };
 
 // The value of one #define.

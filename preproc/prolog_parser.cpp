@@ -144,8 +144,6 @@ void PrologParser::readDirective()
         readImport(0);
     } else if (word == "my_use_module") {
         readImport(1);
-    } else if (word == "op") {
-        ::readOpDirective(termParser_);
     } else if (word == "mode" || word == "dynamic" || word == "meta_predicate") {
         int kind = word == "mode" ? 0 : word == "dynamic" ? 1 : 2;
         MutableRefCountPtr<PTerm> term = readOperand(word, 0, 1150);
@@ -155,8 +153,77 @@ void PrologParser::readDirective()
     } else {
         tokenizer_->push_back_token();
         MutableRefCountPtr<PTerm> term = readOperand(":-", 0, 1200);
+        applyOperatorDirectives(term.get());
         MutableRefCountPtr<PTerm> translated = translateDirective(term.get());
         if (writer_ != nullptr) writer_->writeDirective(translated.get());
+    }
+}
+
+namespace {
+
+// The goals of a directive's conjunction, left to right.
+void collectGoals(PTerm* term, std::vector<PTerm*>& goals)
+{
+    while (auto* op = dynamic_cast<PTermOp*>(term)) {
+        if (op->parentheses() || op->arity() != 2 || op->operatorDef()->text() != ",") break;
+        collectGoals(op->arg(0).get(), goals);
+        term = op->arg(1).get();
+    }
+    goals.push_back(term);
+}
+
+bool isAtomTerm(const PTerm* term)
+{
+    auto* simple = dynamic_cast<const PTermSimple*>(term);
+    if (!simple || simple->kind() != kindToken || simple->text().empty()) return false;
+    char first = simple->text()[0];
+    return first != '"' && first != '`' && !(first >= '0' && first <= '9');
+}
+
+} // namespace
+
+// op/3 goals of a directive define their operators here as the engine will when it runs the
+// directive, one goal after the other; the directive itself is written through.
+void PrologParser::applyOperatorDirectives(PTerm* directive)
+{
+    std::vector<PTerm*> goals;
+    collectGoals(directive, goals);
+    for (PTerm* goal : goals) {
+        auto* call = dynamic_cast<PTermFunctor*>(goal);
+        if (!call || call->arity() != 3 || unquoted(call->name()) != "op") continue;
+        const std::string priorityText = call->arg(0)->toString();
+        bool digits = !priorityText.empty() && priorityText.size() <= 6 &&
+                      priorityText.find_first_not_of("0123456789") == std::string::npos;
+        if (call->arg(0)->kind() == kindNegative || (!digits && call->arg(0)->kind() != kindInteger))
+            throw errorAtTerm(goal, "operator priority must be an integer from 0 to 1200, not '" + priorityText + "'");
+        int priority = digits ? std::stoi(priorityText) : static_cast<PTermInt*>(call->arg(0).get())->value();
+        if (!isAtomTerm(call->arg(1).get()))
+            throw errorAtTerm(goal, "operator type must be an atom, not '" + call->arg(1)->toString() + "'");
+        std::vector<std::string> names;
+        PTerm* nameTerm = call->arg(2).get();
+        auto* list = dynamic_cast<PTermList*>(nameTerm);
+        std::vector<PTerm*> items;
+        if (list != nullptr && !list->hasTail() && list->arity() > 0) {
+            for (int i = 0; i < list->elementCount(); ++i) items.push_back(list->arg(i).get());
+        } else {
+            items.push_back(nameTerm);
+        }
+        for (PTerm* item : items) {
+            // '[]' is the empty list of names, as [] is.
+            if (auto* empty = dynamic_cast<PTermList*>(item); empty != nullptr && empty->arity() == 0) continue;
+            if (isAtomTerm(item) && unquoted(item->toString()) == "[]") continue;
+            if (auto* braces = dynamic_cast<PTermBraceList*>(item); braces != nullptr && braces->arity() == 0) {
+                names.push_back("{}");
+                continue;
+            }
+            if (!isAtomTerm(item))
+                throw errorAtTerm(goal, "operator name must be an atom, not '" + item->toString() + "'");
+            names.push_back(static_cast<PTermSimple*>(item)->text());
+        }
+        PrologModule* module = currentModule();
+        termParser_.defineOperators(priority, unquoted(call->arg(1)->toString()), names, goal->position(),
+                                    module != nullptr ? &module->operatorLog() : nullptr);
+        refreshSystemOperators(*tokenizer_->get_syntax());
     }
 }
 

@@ -65,6 +65,7 @@ private:
     void writeUnfailableWrapper(PredicateDef& record);
     void checkDeclarations();
     MutableRefCountPtr<PTerm> translateDirective(PTerm* term);
+    void applyOperatorDirectives(PTerm* directive);
 
     MutableRefCountPtr<PredicateDef> lastPredicate_;
     ModuleHash* modules_;

@@ -131,6 +131,9 @@ const ClassDef* ClassDef::laterSuperClassWithFields() const {
 
 void ClassDef::resolveSuperClasses(ClassTable& table, bool reportCycles) {
     for (auto& ref : supers_) {
+        // A super class bound but not yet checked resolves later: this class waits for it too,
+        // so that it is checked then.
+        if (ref.bound && ref.bound->resolvedState() == 0) table.addWaiting(this, ref.name);
         if (ref.bound) continue;
         ClassDef* known = table.find(ref.name);
         if (!known) {

@@ -35,6 +35,10 @@ public:
     // so its name in quotes is a plain atom.
     bool translatorOwn() const { return translatorOwn_; }
     void setTranslatorOwn() { translatorOwn_ = true; }
+    // Another definition (or none) has taken this one's place in its trie since: a term read
+    // with it is no longer read back in operator form.
+    bool retired() const { return retired_; }
+    void setRetired(bool on) { retired_ = on; }
     // The priority an operand after this operator must not exceed to be reduced with it:
     // priority - 1 when the last argument is strict (fx, xfx, yfx), else the priority (a
     // postfix operator takes its operand before anything follows).
@@ -51,4 +55,5 @@ private:
     int strict0_ = 0;
     int strict1_ = 0;
     bool translatorOwn_ = false;
+    bool retired_ = false;
 };

@@ -88,6 +88,15 @@ void cacheSystemOperators(TokenizerSyntax& syntax) {
     }
 }
 
+void refreshSystemOperators(TokenizerSyntax& syntax) {
+    for (const auto& entry : systemOperatorNames) {
+        StringTokenizer reader(entry.name, &syntax);
+        OperatorToken* record = reader.read_operator(entry.trie);
+        if (record && record->text() == entry.name && record != syntax.system_operator(entry.index))
+            syntax.set_system_operator(entry.index, record);
+    }
+}
+
 MutableRefCountPtr<TokenizerSyntax> makeLogicSyntax() {
     MutableRefCountPtr<TokenizerSyntax> syntax(new TokenizerSyntax);
     // The symbol characters of logic programs are separators, so that a name never runs on

@@ -23,6 +23,10 @@ void loadOperatorDirectives(TokenizerSyntax& syntax, const std::string& text, bo
 // is "Can't find def for '<name>' operator".
 void cacheSystemOperators(TokenizerSyntax& syntax);
 
+// Caches again the system operators that the tries hold now, after op directives changed
+// them; one that no longer stands keeps its cached definition.
+void refreshSystemOperators(TokenizerSyntax& syntax);
+
 // The logic syntax with the standard operators, preproc's own and the system operators cached.
 MutableRefCountPtr<TokenizerSyntax> makeLogicSyntax();
 // The C++ syntax: no tries, line and block comments.

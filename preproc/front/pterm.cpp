@@ -174,8 +174,11 @@ void PTermOp::printPieces(std::ostream& out, PTermWriter* writer, int from, int 
 void PTermOp::print(std::ostream& out, PTermWriter* writer) const {
     // In generated text an operator of the translator's own, which the engine does not have,
     // is written as a call, which the engine reads as the same term.
-    if (!operatorForm() || (writer && def_->translatorOwn())) {
-        out << def_->text();
+    // So is one whose definition another has replaced since the term was read: the text is
+    // then read under the new one.
+    if (!operatorForm() || (writer && (def_->translatorOwn() || def_->retired()))) {
+        const std::string& name = def_->text();
+        out << (name == "," || name == "|" ? "'" + name + "'" : name);
         printArguments(out, writer, '(', ')');
         return;
     }

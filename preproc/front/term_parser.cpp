@@ -1,5 +1,7 @@
 #include "front/term_parser.h"
 
+#include <cctype>
+
 #include "lex/string_tokenizer.h"
 #include "lex/text_helpers.h"
 
@@ -649,7 +651,109 @@ void PTermParser::registerOperator(std::unique_ptr<OperatorDef> def) {
     OperatorDef* record = def.release();
     MutableRefCountPtr<OperatorToken> hold(record);
     if (record->text_length() > 1) syntax->add_operator_tokens(trieLongNames, record->tokens(), record);
-    syntax->add_operator_tokens(record->position() != 0 ? trieInfix : triePrefix, record->tokens(), record);
+    placeOperator(*syntax, record->position() != 0 ? trieInfix : triePrefix, record->tokens(), record);
+}
+
+namespace {
+bool isSymbolName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!is_symbol_char(c)) return false;
+    return true;
+}
+
+bool isLetterName(const std::string& name) {
+    if (name.empty() || name[0] < 'a' || name[0] > 'z') return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+}  // namespace
+
+std::vector<std::string> PTermParser::operatorTokens(const std::string& written) const {
+    const std::string name = unquoted(written);
+    if (isSymbolName(name) || isLetterName(name) || name == ";" || name == "!" || name == "|") {
+        StringTokenizer reader(name, tokenizer_.get_syntax());
+        std::vector<std::string> tokens;
+        std::string joined;
+        for (std::string token = reader.get_token_or_eof(); !token.empty(); token = reader.get_token_or_eof()) {
+            tokens.push_back(token);
+            joined += token;
+        }
+        if (joined == name) return tokens;
+    }
+    // Only written in quotes is it one name: the quoted token itself is looked up.
+    return {"'" + name + "'"};
+}
+
+void PTermParser::checkOperatorName(const std::string& name, const OperatorDef& kind,
+                                    const std::vector<std::string>& tokens, const SourcePosition& position) const {
+    if (name == ",") throw makeErrorAt("operator ',' can't be changed", position);
+    if (name == "|" && !(kind.isInfix() && (kind.priority() == 0 || kind.priority() > 1000)))
+        throw makeErrorAt("'|' can only be an infix operator of a priority above 1000", position);
+    if (name == "{}") throw makeErrorAt("'" + name + "' can't be an operator", position);
+    if (kind.priority() == 0 || kind.isPrefix()) return;
+    auto* other = static_cast<const OperatorDef*>(tokenizer_.get_syntax()->operator_at(trieInfix, tokens));
+    if (other && other->isPostfix() != kind.isPostfix())
+        throw makeErrorAt("operator '" + name + "' can't be both an infix and a postfix operator", position);
+}
+
+void PTermParser::defineOperators(int priority, const std::string& typeWord, const std::vector<std::string>& names,
+                                  const SourcePosition& position, OperatorLog* log) {
+    std::unique_ptr<OperatorDef> kind(OperatorDef::fromTypeWord(typeWord, priority));
+    if (!kind) throw makeErrorAt("unsupported operator kind '" + typeWord + "'", position);
+    if (priority < 0 || priority > 1200)
+        throw makeErrorAt("operator priority must be from 0 to 1200, not " + std::to_string(priority), position);
+    std::vector<std::vector<std::string>> tokenLists;
+    for (const std::string& written : names) {
+        tokenLists.push_back(operatorTokens(written));
+        checkOperatorName(unquoted(written), *kind, tokenLists.back(), position);
+    }
+    TokenizerSyntax* syntax = tokenizer_.get_syntax();
+    const int trie = kind->isPrefix() ? triePrefix : trieInfix;
+    for (const auto& tokens : tokenLists) {
+        MutableRefCountPtr<OperatorToken> record;
+        if (priority > 0) {
+            std::unique_ptr<OperatorDef> def(OperatorDef::fromTypeWord(typeWord, priority));
+            for (const std::string& token : tokens) def->addToken(token);
+            record = def.release();
+        } else {
+            // Priority 0 removes the name's operator of this kind only (postfix is not infix).
+            auto* present = static_cast<const OperatorDef*>(syntax->operator_at(trie, tokens));
+            if (!present || present->isPostfix() != kind->isPostfix()) continue;
+        }
+        changeOperator(trie, tokens, record.get(), log);
+        // Trie 0 joins a longer name into one token while the name is an operator of any kind.
+        OperatorToken* standing = syntax->operator_at(trieInfix, tokens);
+        if (!standing) standing = syntax->operator_at(triePrefix, tokens);
+        std::string joined;
+        for (const std::string& token : tokens) joined += token;
+        if (joined.size() > 1) changeOperator(trieLongNames, tokens, standing, log);
+    }
+}
+
+void PTermParser::changeOperator(int trie, const std::vector<std::string>& tokens, OperatorToken* record,
+                                 OperatorLog* log) {
+    TokenizerSyntax& syntax = *tokenizer_.get_syntax();
+    MutableRefCountPtr<OperatorToken> before(syntax.operator_at(trie, tokens));
+    if (before.get() == record) return;
+    placeOperator(syntax, trie, tokens, record);
+    if (log) log->push_back(OperatorChange{trie, tokens, before, MutableRefCountPtr<OperatorToken>(record)});
+}
+
+void placeOperator(TokenizerSyntax& syntax, int n, const std::vector<std::string>& tokens, OperatorToken* record) {
+    OperatorToken* before = syntax.operator_at(n, tokens);
+    syntax.set_operator(n, tokens, record);
+    if (n == trieLongNames) return;
+    if (before && before != record) static_cast<OperatorDef*>(before)->setRetired(true);
+    if (record) static_cast<OperatorDef*>(record)->setRetired(false);
+}
+
+void revertOperatorChanges(TokenizerSyntax& syntax, OperatorLog& log) {
+    for (auto change = log.rbegin(); change != log.rend(); ++change)
+        if (syntax.operator_at(change->trie, change->tokens) == change->after.get())
+            placeOperator(syntax, change->trie, change->tokens, change->before.get());
+    log.clear();
 }
 
 // ---- builders ----

@@ -40,6 +40,21 @@ protected:
     ~PrologDefineProvider() = default;
 };
 
+// One change that an op directive made to a trie, kept so that it can be taken back.
+struct OperatorChange {
+    int trie;
+    std::vector<std::string> tokens;
+    MutableRefCountPtr<OperatorToken> before;  // null: the name was no operator of that kind
+    MutableRefCountPtr<OperatorToken> after;   // null: the directive removed it
+};
+using OperatorLog = std::vector<OperatorChange>;
+
+// Puts record (null: none) in the place tokens name in trie n, and marks the definition it
+// replaces as retired and record as standing.
+void placeOperator(TokenizerSyntax& syntax, int n, const std::vector<std::string>& tokens, OperatorToken* record);
+// Takes back the changes of log, last first, each only where it still stands, and empties it.
+void revertOperatorChanges(TokenizerSyntax& syntax, OperatorLog& log);
+
 // One step of the parser: an operand and the operator (or terminator) read after it.
 struct ParseItem {
     PTermPtr operand;
@@ -73,6 +88,14 @@ public:
     // Enters a definition into the syntax's tries: names longer than one character into
     // trie 0, prefix operators into trie 1, infix ones into trie 2.
     void registerOperator(std::unique_ptr<OperatorDef> def);
+    // Defines the operators of one op/3 call, or removes them for priority 0, by the engine's
+    // rules: every name is checked before any changes. Names are as written (quoted or not);
+    // errors are raised at position. Each change is appended to log when there is one.
+    void defineOperators(int priority, const std::string& typeWord, const std::vector<std::string>& names,
+                         const SourcePosition& position, OperatorLog* log);
+    // The tokens under which the tries hold the operator of a name as written: the tokens the
+    // name is read as when it can be written without quotes, else the quoted name alone.
+    std::vector<std::string> operatorTokens(const std::string& written) const;
     // The operators registered from now on are the translator's own.
     void markTranslatorOwn() { translatorOwn_ = true; }
 
@@ -123,6 +146,9 @@ private:
     PTermPtr reduceExpression(const ParseItem& first, int& index);
     void reduceTop(std::vector<const OperatorDef*>& operators, std::vector<PTermPtr>& operands) const;
     void checkPriorities(const PTermOp& term) const;
+    void checkOperatorName(const std::string& name, const OperatorDef& kind,
+                           const std::vector<std::string>& tokens, const SourcePosition& position) const;
+    void changeOperator(int trie, const std::vector<std::string>& tokens, OperatorToken* record, OperatorLog* log);
     PTermPtr nameTerm(const std::string& name, const SourcePosition& position) const;
     PTermPtr readCompound(const std::string& name, SourcePosition position);
     PTermPtr readOperatorCall(const std::string& name, SourcePosition position);

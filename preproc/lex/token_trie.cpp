@@ -15,6 +15,13 @@ void TokenTrie::insert(const std::vector<std::string>& tokens, size_t from, Oper
     node->value_ = value;
 }
 
+TokenTrie* TokenTrie::find(const std::vector<std::string>& tokens) const {
+    const TokenTrie* node = this;
+    for (const std::string& token : tokens)
+        if (!(node = node->find_child(token))) return nullptr;
+    return const_cast<TokenTrie*>(node);
+}
+
 void TokenTrie::print(std::ostream& out, int depth) const {
     if (value_) {
         write_tabs(out, depth);

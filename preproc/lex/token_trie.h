@@ -35,6 +35,8 @@ public:
     // insert of the same sequence replaces the value.
     void insert(const std::vector<std::string>& tokens, size_t from, OperatorToken* value);
     OperatorToken* value() const { return value_.get(); }
+    // The node that tokens lead to from this one, or null.
+    TokenTrie* find(const std::vector<std::string>& tokens) const;
     // A valued node prints its value's text, then each child's token and subtree, one level
     // deeper per tab.
     void print(std::ostream& out, int depth) const;

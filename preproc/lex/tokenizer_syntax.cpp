@@ -41,6 +41,21 @@ void TokenizerSyntax::add_operator_tokens(int n, const std::vector<std::string>&
     if (root && !tokens.empty()) root->insert(tokens, 0, record);
 }
 
+OperatorToken* TokenizerSyntax::operator_at(int n, const std::vector<std::string>& tokens) const {
+    TokenTrie* root = trie(n);
+    TokenTrie* node = root && !tokens.empty() ? root->find(tokens) : nullptr;
+    return node ? node->value() : nullptr;
+}
+
+void TokenizerSyntax::set_operator(int n, const std::vector<std::string>& tokens, OperatorToken* record) {
+    if (record) {
+        add_operator_tokens(n, tokens, record);
+        return;
+    }
+    TokenTrie* root = trie(n);
+    if (root && !tokens.empty() && root->find(tokens)) root->insert(tokens, 0, nullptr);
+}
+
 void TokenizerSyntax::set_system_operator_count(int n) { systemOperators_.assign(static_cast<size_t>(n), nullptr); }
 
 void TokenizerSyntax::set_system_operator(int i, OperatorToken* record) {

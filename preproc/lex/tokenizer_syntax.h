@@ -52,6 +52,10 @@ public:
     // alive as long as the syntax, even when a later definition replaces it in a trie, since
     // terms and caches keep plain pointers to it.
     void add_operator_tokens(int n, const std::vector<std::string>& tokens, OperatorToken* record);
+    // The record that tokens name in trie n, or null.
+    OperatorToken* operator_at(int n, const std::vector<std::string>& tokens) const;
+    // Puts record (null: none) in the place of whatever tokens name in trie n.
+    void set_operator(int n, const std::vector<std::string>& tokens, OperatorToken* record);
     // Whether text is the joined name of an operator entered into any trie.
     bool names_operator(const std::string& text) const { return operatorNames_.count(text) != 0; }
     const std::unordered_set<std::string>& operator_names() const { return operatorNames_; }

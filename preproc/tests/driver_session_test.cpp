@@ -1,6 +1,7 @@
 // Sessions of the command loop run in memory, and the module records and cache file under it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -456,4 +457,36 @@ TEST_F(DriverSession, LongOperatorChainsAreNoNesting)
         EXPECT_TRUE(text.ends_with("\n:- " + chain + ".\n"));
         EXPECT_NE(text.find("p(X):-\n\tX = (" + chain + ").\n"), std::string::npos);
     }
+}
+
+// Classes declared in any order, super classes after their subclasses included, translate (on
+// the second pass at the latest) into the same clauses.
+TEST_F(DriverSession, ClassesInAnyOrderTranslateAlike)
+{
+    std::vector<std::string> classes = {
+        "class c0 { public: int V; virtual void show(int S); };\n",
+        "class c1 : c0 { public: int W; void m1(int S); };\n",
+        "class c2 : c1 { public: void info(int S); };\n",
+        "class c4 : c2 { public: void go(int S); };\n",
+    };
+    const std::string methods = "c0::show(S) :- S = V.\n"
+                                "c1::m1(S) :- S = W.\n"
+                                "c2::info(S) :- S = 2.\n"
+                                "c4::go(S) :- c2.info(S), m1(T), show(T).\n";
+    std::sort(classes.begin(), classes.end());
+    std::string expected;
+    do {
+        std::string source;
+        for (const auto& text : classes) source += text;
+        source += methods;
+        const std::string prolog = "prolog 'c.gen'\n" + source + "^@";
+        SessionResult result = runSession(dir_, "source 'c.pl'\n" + prolog + "pass2\n" + prolog + "haserrors\nexit\n");
+        ASSERT_EQ(result.out.substr(result.out.find("*DONE*")), "*DONE*\n*OK*\n*EXIT*\n") << source << result.err;
+        std::string text = readFile(dir_ / "c.gen");
+        // The clauses come in the order of the methods; only the class descriptor moves.
+        std::string clauses = text.substr(text.find("c0_show(This"));
+        if (expected.empty()) expected = clauses;
+        EXPECT_EQ(clauses, expected) << source;
+        EXPECT_NE(text.find("c1_m1(This,T)"), std::string::npos) << text;
+    } while (std::next_permutation(classes.begin(), classes.end()));
 }

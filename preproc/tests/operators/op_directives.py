@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Sources with op directives through preproc, read back by the engine.
+
+Each case is a source of plain clauses with op directives: a table of chosen cases, then
+random ones (fixed seed) that define a few operators and use them in one clause. preproc
+translates each case in a session of its own; the engine reads the source and what preproc
+wrote, running the op/3 goals of directives as it reads (read_with_operators.pl). Fails when:
+  - the engine reads a source that preproc refuses, or reads it as other terms than preproc's
+    output, or cannot read preproc's output;
+  - a case marked with an error is not refused with that error.
+Sources the engine refuses may be refused by preproc, or written so that the engine reads them.
+
+usage: op_directives.py PLURN PREPROC [SEED [COUNT]]
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# (source, error preproc must give or None)
+CASES = [
+    (":- op(700, xfx, ===>).\nrule(a ===> b).\n", None),
+    (":- op(700, xfx, (===>)).\nrule(a ===> b, (===>)).\n", None),
+    (":- op(700, xfx, [===>, <===]).\nrule(a ===> b, c <=== d).\n", None),
+    (":- op(700, xfx, aa), op(700, xfx, bb).\nr(x aa y, y bb z).\n", None),
+    (":- op(700, xfx, 'a b').\nx(a 'a b' b).\n", None),
+    (":- op(200, fy, 'p q').\nx('p q' a, 'p q' 'p q' b).\n", None),
+    (":- op(200, xf, 's t').\nx(a 's t', f(b 's t')).\n", None),
+    (":- op(200, xfy, -).\nt(X) :- X = a - b - c.\nu(a - (b - c), (a - b) - c).\n", None),
+    ("x(a - b - c).\n:- op(200, xfy, -).\ny(a - b - c, 2 - 1 - 1).\n", None),
+    (":- op(400, xfx, +).\nx(a + b * c, (a + b) + c).\n", None),
+    (":- op(700, xfx, ===>).\na(x ===> y).\n:- op(0, xfx, ===>).\nb(===>(x, y)).\n", None),
+    (":- op(100, yfx, ^).\nx(a ^ b ^ c, - a ^ b).\n", None),
+    (":- op(1150, fx, table).\n:- table foo/1.\nfoo(1).\n", None),
+    (":- op(700, xfx, =).\np(X) :- X = a, Y = b, X \\= Y.\n", None),
+    (":- op(900, xfy, =>).\nr(a => b => c).\n", None),
+    (":- op(300, yf, @@).\nx(a @@ @@, f(a @@)).\n", None),
+    (":- op(0, yfx, *).\n:- op(200, xf, *).\nx(a *).\n", None),
+    (":- op(1, xf, *).\nx(a * b).\n", "operator '*' can't be both an infix and a postfix operator"),
+    (":- op(1000, xfy, ',').\n", "operator ',' can't be changed"),
+    (":- op(1300, xfx, foo).\n", "operator priority must be from 0 to 1200, not 1300"),
+    (":- op(700, xff, foo).\n", "unsupported operator kind 'xff'"),
+    (":- op(700, xfx, []).\nx([]).\n", None),
+    (":- op(700, xfx, '[]').\nx([]).\n", None),
+    (":- op(700, xfx, {}).\n", "'{}' can't be an operator"),
+    (":- op(700, xfx, ab), op(700, xfx, 'ab').\nx(a ab b, c 'ab' d).\n", None),
+    (":- op(200, xfy, ::).\nx(a :: b :: c).\n", None),
+]
+
+NAMES = ['===>', '<~', '~~', '**', '-', '+', '*', '^', ':', 'foo', 'bar', "'a b'", "'p q'", '@@', '$$', '\\\\']
+KINDS = {'xfx': 'infix', 'xfy': 'infix', 'yfx': 'infix', 'fy': 'prefix', 'fx': 'prefix', 'xf': 'postfix',
+         'yf': 'postfix'}
+STANDARD = [('+', 'infix'), ('-', 'infix'), ('-', 'prefix'), ('*', 'infix'), ('=', 'infix'), (':', 'infix'),
+            ('^', 'infix'), ('\\+', 'prefix')]
+
+
+def random_case(rng):
+    """A few op directives, then two clauses that use the operators where their kinds stand."""
+    uses, lines = list(STANDARD), []
+    for _ in range(rng.randint(1, 3)):
+        name = rng.choice(NAMES)
+        kind = rng.choice(list(KINDS))
+        priority = rng.choice([0, 100, 200, 400, 500, 700, 999, 1100])
+        if priority:
+            uses.append((name, KINDS[kind]))
+        lines.append(':- op(%d, %s, %s).' % (priority, kind, rng.choice([name, '(%s)' % name, '[%s]' % name])))
+
+    def term(depth):
+        if depth == 0 or rng.random() < 0.25:
+            return rng.choice(['a', 'b', 'X', '1', 'f(c)', '[a|b]'])
+        if rng.random() < 0.25:
+            return '(%s)' % term(depth - 1)
+        name, kind = rng.choice(uses)
+        if kind == 'prefix':
+            return '%s %s' % (name, term(depth - 1))
+        if kind == 'postfix':
+            return '%s %s' % (term(depth - 1), name)
+        return '%s %s %s' % (term(depth - 1), name, term(depth - 1))
+    lines.append('x(%s).' % term(3))
+    lines.append('y(X) :- X = (%s).' % term(3))
+    return '\n'.join(lines) + '\n'
+
+
+ERROR = re.compile(r"^(.*) at (-?\d+):(-?\d+), while reading 'c(\d+)\.pl'$")
+
+
+def run_preproc(preproc, cases_dir, i, text):
+    script = "source 'c%d.pl'\nprolog 'c%d.gen'\n%s\0haserrors\nexit\n" % (i, i, text)
+    result = subprocess.run([preproc], input=script.encode('latin-1'), cwd=cases_dir,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    for line in result.stderr.decode('latin-1').splitlines():
+        match = ERROR.match(line)
+        if match:
+            return match.group(1)
+    return None
+
+
+def main():
+    plurn, preproc = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 59
+    count = int(sys.argv[4]) if len(sys.argv) > 4 else 200
+    rng = random.Random(seed)
+    cases = list(CASES) + [(random_case(rng), None) for _ in range(count)]
+    work = tempfile.mkdtemp(prefix='op_directives_')
+    try:
+        cases_dir = os.path.join(work, 'cases')
+        os.mkdir(cases_dir)
+        errors = {}
+        for i, (text, _) in enumerate(cases):
+            with open(os.path.join(cases_dir, 'c%d.pl' % i), 'w', encoding='latin-1') as f:
+                f.write(text)
+            errors[i] = run_preproc(preproc, cases_dir, i, text)
+        shutil.copy(os.path.join(HERE, 'read_with_operators.pl'), os.path.join(work, 'compare.pl'))
+        with open(os.path.join(work, 'compare.pl'), 'a') as f:
+            f.write(':- compare_cases(%d).\n' % len(cases))
+        result = subprocess.run([plurn, '--batch', 'compare.pl'], cwd=work, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        outcomes, readings, last = {}, {}, None
+        for line in result.stdout.decode('latin-1').splitlines():
+            if line.startswith('RESULT '):
+                _, case, outcome = line.split()
+                last = int(case)
+                outcomes[last] = outcome
+            elif line.startswith(('SOURCE ', 'OUTPUT ')) and last is not None:
+                readings.setdefault(last, []).append(line)
+        faults, tally = [], {}
+        for i, (text, expected_error) in enumerate(cases):
+            outcome, error = outcomes.get(i, 'not_compared'), errors[i]
+            tally[outcome] = tally.get(outcome, 0) + 1
+            fault = None
+            if expected_error is not None:
+                if error != expected_error:
+                    fault = 'expected the error "%s", got %s' % (expected_error, error)
+            elif outcome == 'not_compared':
+                fault = 'the engine did not compare it'
+            elif outcome == 'refused':
+                pass
+            elif error is not None:
+                fault = 'refused: ' + error
+            elif outcome in ('missing', 'unreadable'):
+                fault = 'output ' + outcome
+            elif outcome == 'differs':
+                fault = 'read differently\n    ' + '\n    '.join(readings.get(i, []))
+            if fault:
+                faults.append((i, text, fault))
+        if os.environ.get("VERBOSE"):
+            for i in range(len(cases)): print(i, outcomes.get(i), errors[i])
+        print("%d cases: %s" % (len(cases), ', '.join('%s %d' % kv for kv in sorted(tally.items()))))
+        for i, text, fault in faults[:30]:
+            generated = os.path.join(cases_dir, 'c%d.gen' % i)
+            output = open(generated, encoding='latin-1').read() if os.path.exists(generated) else ''
+            print('--- case %d: %s\n%s--- written:\n%s' % (i, fault, text, output))
+        if faults:
+            print('%d of %d cases fail' % (len(faults), len(cases)))
+            return 1
+        return 0
+    finally:
+        if 'KEEP_WORK' not in os.environ:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
