@@ -1430,7 +1430,7 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
 '$partial_list'([_|T]) :- '$partial_list'(T).
 
 % Arithmetic errors: the operands as the instruction had them, the operator, the caller.
-% Where a whole expression was handed to the evaluator, the operator is + with 0 on the right,
+% Where a whole expression was handed to the evaluator, the operator is - with 0 on the right,
 % so the expression is searched for the part that cannot be evaluated: an unbound variable,
 % something not evaluable, a float where an integer is needed, a zero divisor. The values of
 % the sound parts are computed to find a zero divisor; a part that fails although it looks
@@ -1464,11 +1464,22 @@ error_builtin_arith4(X, Op, N, A) :-
     ).
 
 % '$eval_parts'(Exprs, Parent, Values, Formal, Culprit): the values of the operands Exprs of
-% the operation Parent, or the first error among them and the operation it names.
-'$eval_parts'([], _, [], none, none).
-'$eval_parts'([X|Xs], P, [V|Vs], F, C) :-
-    '$eval_part'(X, P, V, F0, C0),
-    (   F0 == none -> '$eval_parts'(Xs, P, Vs, F, C) ; F = F0, C = C0 ).
+% the operation Parent, or the first error among them and the operation it names. The operands
+% are taken in the order of compiled code: first those that are expressions, from left to
+% right (each is computed into a register before the operation runs), then the others (an
+% unbound variable or an atom fails only in the operation itself). So an expression raises the
+% same error compiled, called, or bound to the variable of a compiled X is T.
+'$eval_parts'(Xs, P, Vs, F, C) :-
+    '$eval_parts'(Xs, compound, P, Vs, F0, C0),
+    (   F0 == none -> '$eval_parts'(Xs, simple, P, Vs, F, C) ; F = F0, C = C0 ).
+
+'$eval_parts'([], _, _, [], none, none).
+'$eval_parts'([X|Xs], Kind, P, [V|Vs], F, C) :-
+    (   '$part_kind'(X, Kind) -> '$eval_part'(X, P, V, F0, C0) ; F0 = none ),
+    (   F0 == none -> '$eval_parts'(Xs, Kind, P, Vs, F, C) ; F = F0, C = C0 ).
+
+'$part_kind'(X, compound) :- compound(X).
+'$part_kind'(X, simple) :- \+ compound(X).
 
 '$eval_part'(X, P, _, instantiation_error, P) :- var(X), !.
 '$eval_part'(X, _, X, none, none) :- number(X), !.
@@ -1492,7 +1503,8 @@ error_builtin_arith4(X, Op, N, A) :-
 '$op_formal'(Op, [0, R], evaluation_error(zero_divisor)) :-
     ( Op == (**) ; Op == (^) ), integer(R), R < 0, !.
 % An integer to a negative power other than 1 and -1 would be a float.
-'$op_formal'(^, [X, R], type_error(float, X)) :- integer(X), integer(R), R < 0, !.
+'$op_formal'(^, [X, R], type_error(float, X)) :-
+    integer(X), X =\= 1, X =\= -1, integer(R), R < 0, !.
 '$op_formal'(log, [X], evaluation_error(undefined)) :- X < 0, !.
 '$op_formal'(Op, [X], F) :-
     ( Op == round ; Op == ceiling ; Op == floor ; Op == truncate ), float(X),
@@ -1510,7 +1522,6 @@ error_builtin_arith4(X, Op, N, A) :-
 '$integer_op'(/\).
 '$integer_op'(\/).
 '$integer_op'(\).
-'$integer_op'(~).
 '$integer_op'(rem).
 '$integer_op'(div).
 '$integer_op'(xor).

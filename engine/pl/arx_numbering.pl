@@ -4,7 +4,7 @@
 
 % opcode(InstructionName, Opcode): opcodes 0 to 361 are machine instructions, 362 to 364 exist
 % only in compiled-code files (label, switch cases), 365 never occurs in a body.
-% Opcodes 366 to 371 are machine instructions added after the file format fixed the others.
+% Opcodes 366 to 372 are machine instructions added after the file format fixed the others.
 opcode(getpvar, 0).
 opcode(getpval, 1).
 opcode(putpval, 2).
@@ -377,6 +377,7 @@ opcode(builtin_iso_arg_3, 368).
 opcode(builtin_iso_univ_2, 369).
 opcode(builtin_iso_callable_1, 370).
 opcode(sub_integer, 371).
+opcode(sub_float, 372).
 
 % inline_builtin(Name, Arity, Opcode): the built-in predicate Name/Arity is the instruction
 % Opcode; its operands are the registers that hold its arguments, in argument order.

@@ -2718,7 +2718,7 @@ alloc(scratch, St0, St, R) :- scratch(St0, St, R).
 expr_code(E, Alloc, R, St0, St, C0, C) :- tv(E), !,
     value_reg(E, S, St0, St1, C0, C1),
     alloc(Alloc, St1, St, R),
-    C1 = [ins(add_integer, [R, S, 0])|C].
+    C1 = [Eval|C], eval_whole(R, S, Eval).
 expr_code(E, Alloc, R, St0, St, [ins(put_int, [R, E])|C], C) :- integer(E), !,
     check_int(E), alloc(Alloc, St0, St, R).
 expr_code(E, Alloc, R, St0, St, [ins(put_float, [R, f(E)])|C], C) :- float(E), !,
@@ -2733,7 +2733,11 @@ expr_code(\(A), Alloc, R, St0, St, C0, C) :- !,
     value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(negate, [R, S])|C].
 expr_code(E, Alloc, R, St0, St, C0, C) :-
     scratch(St0, St1, T), put_term(E, T, St1, St2, C0, C1),
-    alloc(Alloc, St2, St, R), C1 = [ins(add_integer, [R, T, 0])|C].
+    alloc(Alloc, St2, St, R), C1 = [Eval|C], eval_whole(R, T, Eval).
+
+% eval_whole(R, S, Ins): R := the value of the expression in S, computed by the evaluator. It is
+% S - 0, which leaves every number as it is: S + 0 would turn -0.0 into 0.0.
+eval_whole(R, S, ins(sub_integer, [R, S, 0])).
 
 eval_constant(pi, 3.141592653589793).
 eval_constant(e, 2.718281828459045).
@@ -2759,7 +2763,7 @@ binary_code(+, A, B, Alloc, R, St0, St, C0, C) :-
 binary_code(-, A, B, Alloc, R, St0, St, C0, C) :-
     (   int32(B) -> value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(sub_integer, [R, S, B])|C]
     ;   int32(A) -> value_reg(B, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(integer_sub, [R, A, S])|C]
-    ;   float(B) -> NB is -B, value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(add_float, [R, S, f(NB)])|C]
+    ;   float(B) -> value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(sub_float, [R, S, f(B)])|C]
     ;   float(A) -> value_reg(B, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(float_sub, [R, f(A), S])|C]
     ;   two_regs(subtr, A, B, Alloc, R, St0, St, C0, C)
     ).
@@ -2880,7 +2884,7 @@ one_cell_instr(Name) :-
 
 arith_instr(Name) :-
     memberchk(Name, [add_integer, sub_integer, idiv_integer, modulo_integer, integer_sub, float_sub,
-                     add_float, add, subtr, idivision, logshiftl, logshiftr, multiply,
+                     add_float, sub_float, add, subtr, idivision, logshiftl, logshiftr, multiply,
                      division, maximum, c_modulo, bit_and, bit_or, negate, min1]).
 
 % ---------------------------------------------------------------------------------------------
@@ -3566,3 +3570,4 @@ instr_shape(368, [r,r,r]).
 instr_shape(369, [r,r]).
 instr_shape(370, [r]).
 instr_shape(371, [r,r,n]).
+instr_shape(372, [r,r,d]).

@@ -221,7 +221,7 @@ arith_value arith_apply_unary(const arith_value &x, int32_t op) {
         case AOP_PLUS: return x;
         case AOP_NEG:
             if (x.kind == ARITH_INT) return arith_int(wrap(0u - static_cast<uint32_t>(x.i)));
-            return arith_float(0.0 - x.f);
+            return arith_float(-x.f);  // 0.0 - x would turn -(0.0) into 0.0
         case AOP_NOT:
             if (x.kind != ARITH_INT) return arith_error();
             return arith_int(~x.i);
@@ -232,7 +232,7 @@ arith_value arith_apply_unary(const arith_value &x, int32_t op) {
         case AOP_ABS:
             if (x.kind == ARITH_INT)
                 return x.i < 0 ? arith_int(wrap(0u - static_cast<uint32_t>(x.i))) : x;
-            return x.f < 0 ? arith_float(0.0 - x.f) : x;
+            return arith_float(std::fabs(x.f));  // abs(-0.0) is 0.0
         case AOP_EXP: return float_of(x, std::exp);
         case AOP_ROUND:
             if (x.kind == ARITH_INT) return x;

@@ -167,6 +167,32 @@ TEST_F(instruction_run, two_register_operations_compute_through_fast_path_and_ev
     }
 }
 
+// A zero keeps its sign: X - 0 (which the compiler emits to evaluate a whole expression) leaves
+// -0.0 as it is, on the instruction's own path and through the evaluator, and -(0.0) is -0.0.
+TEST_F(instruction_run, zero_keeps_its_sign)
+{
+    struct {
+        std::vector<uint32_t> words;
+        term_cell source;
+        bool negative;
+    } cases[] = {
+        {{h(OP_sub_integer), bytes4(3, 1), 0}, floating(-0.0), true},
+        {{h(OP_sub_integer), bytes4(3, 1), 0}, structure("float_integer_part", {floating(-0.5)}), true},
+        {{h(OP_sub_integer), bytes4(3, 1), 0}, floating(0.0), false},
+        {{h(OP_add_integer), bytes4(3, 1), 0}, floating(-0.0), false},
+        {{h(OP_sub_float), bytes4(3, 1), low_word(0.0), high_word(0.0)}, floating(-0.0), true},
+        {{h(OP_min1), bytes4(3, 1)}, floating(0.0), true},
+        {{h(OP_min1), bytes4(3, 1)}, floating(-0.0), false},
+    };
+    for (auto &c : cases) {
+        int op = label_to_opcode(c.words[0]);
+        m->A[1] = c.source;
+        ASSERT_EQ(exec(c.words), SUCCEEDED) << opcode_table[op].name;
+        EXPECT_EQ(float_of(m->A[3]), 0.0) << opcode_table[op].name;
+        EXPECT_EQ(std::signbit(float_of(m->A[3])), c.negative) << opcode_table[op].name;
+    }
+}
+
 TEST_F(instruction_run, constant_operand_forms)
 {
     struct {
@@ -188,6 +214,9 @@ TEST_F(instruction_run, constant_operand_forms)
         {{h(OP_integer_sub), bytes4(3), 10, bytes4(1)}, make_int(4), I(6)},
         {{h(OP_float_sub), bytes4(3), low_word(1.5), high_word(1.5), bytes4(1)}, make_int(1), F(0.5)},
         {{h(OP_add_float), bytes4(3, 1), low_word(0.25), high_word(0.25)}, make_int(1), F(1.25)},
+        {{h(OP_sub_float), bytes4(3, 1), low_word(0.25), high_word(0.25)}, make_int(1), F(0.75)},
+        {{h(OP_sub_float), bytes4(3, 1), low_word(0.25), high_word(0.25)}, floating(2.0), F(1.75)},
+        {{h(OP_sub_float), bytes4(3, 1), low_word(0.25), high_word(0.25)}, expr("+", make_int(1), make_int(2)), F(2.75)},
         {{h(OP_negate), bytes4(3, 1)}, make_int(5), I(-6)},
         {{h(OP_min1), bytes4(3, 1)}, floating(2.5), F(-2.5)},
     };
@@ -259,6 +288,13 @@ TEST_F(instruction_run, binary_errors_report_raw_operands_operator_and_caller)
     EXPECT_EQ(float_of(m->A[1]), 1.5);
     EXPECT_EQ(m->A[2], atom("x"));
     EXPECT_EQ(m->A[3], atom("-"));
+
+    // X - F is reported as a subtraction of the constant, not an addition of its negation.
+    m->A[1] = atom("x");
+    ASSERT_EQ(exec({h(OP_sub_float), bytes4(3, 1), low_word(1.5), high_word(1.5)}), ARITH5);
+    EXPECT_EQ(m->A[1], atom("x"));
+    EXPECT_EQ(float_of(m->A[2]), 1.5);
+    EXPECT_EQ(m->A[3], atom("-"));
 }
 
 TEST_F(instruction_run, unary_errors_report_to_the_four_argument_predicate)
@@ -267,7 +303,7 @@ TEST_F(instruction_run, unary_errors_report_to_the_four_argument_predicate)
     m->A[1] = five;
     ASSERT_EQ(exec({h(OP_negate), bytes4(3, 1)}), ARITH4);
     EXPECT_EQ(m->A[1], five);
-    EXPECT_EQ(m->A[2], atom("~"));
+    EXPECT_EQ(m->A[2], atom("\\"));
     expect_caller_in(3, 4);
 }
 

@@ -91,6 +91,13 @@ TEST_F(ArithEval, EveryEvaluableFunctorOnIntegersAndFloats) {
         {"log(-1)", [&](I &t) { return t.op("log", i(-1)); }, "error"},
         {"abs(-3)", [&](I &t) { return t.op("abs", i(-3)); }, "int 3"},
         {"abs(-2.5)", [&](I &t) { return t.op("abs", t.flt(-2.5)); }, "float 2.5"},
+        // Zeros keep their sign as IEEE arithmetic gives it.
+        {"-(0.0)", [&](I &t) { return t.op("-", t.flt(0.0)); }, "float -0"},
+        {"-(-0.0)", [&](I &t) { return t.op("-", t.flt(-0.0)); }, "float 0"},
+        {"abs(-0.0)", [&](I &t) { return t.op("abs", t.flt(-0.0)); }, "float 0"},
+        {"-0.0 - 0", [&](I &t) { return t.op("-", t.flt(-0.0), i(0)); }, "float -0"},
+        {"-0.0 + 0", [&](I &t) { return t.op("+", t.flt(-0.0), i(0)); }, "float 0"},
+        {"float_integer_part(-0.5)", [&](I &t) { return t.op("float_integer_part", t.flt(-0.5)); }, "float -0"},
         {"exp(0)", [&](I &t) { return t.op("exp", i(0)); }, "float 1"},
         {"round(2.5)", [&](I &t) { return t.op("round", t.flt(2.5)); }, "int 3"},
         {"round(-2.5)", [&](I &t) { return t.op("round", t.flt(-2.5)); }, "int -2"},
