@@ -22,7 +22,12 @@ int size() { return static_cast<int>(registry.tables.size()); }
 
 GapicBINTable* at(int id) {
     if (id < 0 || id >= size()) return nullptr;
-    return registry.tables[static_cast<size_t>(id)].get();
+    MutableRefCountPtr<GapicBINTable>& entry = registry.tables[static_cast<size_t>(id)];
+    if (!entry) {  // reset: its empty table is made when it is first used
+        entry = new GapicBINTable;
+        entry->createFromEmpty();
+    }
+    return entry.get();
 }
 
 int append(GapicBINTable* t) {
@@ -30,7 +35,7 @@ int append(GapicBINTable* t) {
     return size() - 1;
 }
 
-void replace(int id, GapicBINTable* t) { registry.tables[static_cast<size_t>(id)] = t; }
+void reset(int id) { registry.tables[static_cast<size_t>(id)] = nullptr; }
 
 }  // namespace table_registry
 

@@ -110,9 +110,7 @@ bool dbms_new_table(Call& call) {
 }
 
 bool dbms_reset_table(Call& call) {
-    MutableRefCountPtr<GapicBINTable> t(new GapicBINTable);
-    t->createFromEmpty();
-    table_registry::replace(call.integer(1), t.get());
+    table_registry::reset(call.integer(1));
     return true;
 }
 

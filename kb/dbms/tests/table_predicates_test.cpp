@@ -253,6 +253,20 @@ TEST_F(TablePredicates, ResetKeepsTheIdAndEmptiesTheTable) {
     EXPECT_EQ(table_registry::at(id)->columnCount(), 0);
 }
 
+// A loop that loads and resets tables keeps only the registry's slots: a reset lets go of the
+// old table at once, and the id's new empty table is a table of its own.
+TEST_F(TablePredicates, ResetLetsGoOfTheOldTable) {
+    const int id = mixedTable(3);
+    MutableRefCountPtr<GapicBINTable> old(table_registry::at(id));
+    ASSERT_EQ(old->referenceCount(), 2);
+    ASSERT_EQ(call(dbms_reset_table, {integer(id)}), 1);
+    EXPECT_EQ(old->referenceCount(), 1);
+    ASSERT_TRUE(define(id, "i", "int", 0));
+    EXPECT_NE(table_registry::at(id), old.get());
+    EXPECT_EQ(table_registry::at(id)->columnCount(), 1);
+    EXPECT_EQ(old->columnCount(), 5);
+}
+
 TEST_F(TablePredicates, Get0ReadsTableZero) {
     if (table_registry::size() == 0) newTable();
     ASSERT_EQ(call(dbms_reset_table, {integer(0)}), 1);

@@ -46,7 +46,9 @@ show_example_entries(Set, Example) :- example_sets(8, Set, Example).
 % write_examples(Base, Preds, Examples): Examples is a list of clause lists, one an example,
 % each defining some of the predicates Preds (no other: control constructs that the compiler
 % turns into predicates of their own are refused). Writes one compiled section an example to
-% Base.ew and its offset to Base.kbj.
+% Base.ew and its offset to Base.kbj. The clauses are compiled as the system's own code is,
+% wherever write_examples/3 is called from: a call of a library predicate goes to the library
+% (loaded on its first call), so an example needs no set-up of the session that wrote it.
 write_examples(Base, Preds, Examples) :-
     '$not_cyclic_list'(Preds, write_examples/3),
     '$ex_keys'(Preds, Keys),
@@ -85,7 +87,7 @@ write_examples(Base, Preds, Examples) :-
 
 '$ex_compile_all'([], _, []).
 '$ex_compile_all'([Clauses|Es], Keys, [Preds|Ps]) :-
-    toc_compile_terms(Clauses, Preds),
+    without_lenient(toc_compile_terms(Clauses, Preds)),
     '$ex_own_preds'(Preds, Keys),
     '$ex_compile_all'(Es, Keys, Ps).
 
