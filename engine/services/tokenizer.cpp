@@ -197,7 +197,8 @@ int collect_quoted(int quote) {
     for (;;) {
         int c = quoted_char(quote);
         if (c == quoted_skip) continue;
-        if (c == quoted_refused) return skip_refused(quote) == quoted_closed ? quoted_refused : quoted_stop;
+        if (c == quoted_refused)
+            return skip_refused(quote) == quoted_closed ? quoted_refused : quoted_stop;
         if (c < 0) return c;
         tokenizer.text.push_back(static_cast<char>(c));
     }

@@ -51,6 +51,27 @@ TEST_F(operators_test, RedefinitionReplacesOrAddsTypes) {
     EXPECT_EQ(lookup("=").infix, 700);
 }
 
+// Priority 0 removes a class from what the reader and the writer see, though the table keeps
+// the entry: a name with no class left is no operator.
+TEST_F(operators_test, PriorityZeroRemovesTheClass) {
+    add_operator(300, op_type::fy, "qq_probe");
+    add_operator(0, op_type::fy, "qq_probe");
+    operator_info info;
+    EXPECT_FALSE(lookup_defined_operator("qq_probe", info));
+    EXPECT_EQ(info.types, 0);
+    add_operator(0, op_type::yfx, "-");
+    ASSERT_TRUE(lookup_defined_operator("-", info));
+    EXPECT_EQ(info.types, op_type::fy);
+    EXPECT_EQ(info.prefix, 200);
+    EXPECT_EQ(info.infix, 0);
+    add_operator(100, op_type::xf, "=");
+    ASSERT_TRUE(lookup_defined_operator("=", info));
+    EXPECT_EQ(info.types, op_type::xf);
+    EXPECT_EQ(info.infix, 0);
+    EXPECT_EQ(info.postfix, 100);
+    EXPECT_EQ(lookup("=").infix, 700);
+}
+
 TEST_F(operators_test, TableHoldsEightyNames) {
     // The standard operators take 50 of the 80 entries.
     for (int n = 0; n < 30; ++n)

@@ -226,6 +226,25 @@ TEST_F(reader_writer_test, SyntaxErrorsAreReportedAndSkipped) {
     EXPECT_NE(messages.find("<somewhere here>"), std::string::npos);
 }
 
+// A clause the reader refuses costs that clause only: the next read gives the next clause.
+TEST_F(reader_writer_test, FaultyClauseIsSkippedToItsEnd) {
+    const std::string faulty[] = {
+        "a :- ,.",       "a --> |.",      "(a :- ,).",       "0''1.",
+        "0'\\z.",        "g('a\\zb').",   "g(\"\\q\").",     "g('\\x4G\\').",
+        "g('\\777\\').", "g(a \xf7 b).",  std::string("g(1) \0 :- h.", 12),
+    };
+    for (const std::string& text : faulty) {
+        const int number = input_slot(text + "\nnext.\n");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(read_term_from_slot(m->slots[number], m), 0u) << text;
+        EXPECT_EQ(read_term_from_slot(m->slots[number], m), atom("next")) << text;
+        EXPECT_EQ(read_term_from_slot(m->slots[number], m), atom("end_of_file")) << text;
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("syntax_error"), std::string::npos)
+            << text;
+        close_input(number);
+    }
+}
+
 // The message names the cause and shows the clause read; the parse stack is not shown.
 TEST_F(reader_writer_test, SyntaxErrorsShowTheMessageOnly) {
     const struct {

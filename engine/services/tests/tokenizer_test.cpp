@@ -53,7 +53,9 @@ TEST_F(tokenizer_test, TokenTable) {
         {"foo(a) foo (a)", "1:foo 135 1:a 136 1:foo 134 1:a 136 "},
         {"X _y _ [ ] { } | ,", "2:X 2:_y 2:_ 137 138 139 140 141 142 "},
         {"0x1F 0xg 0'a 0'\\n 0' ", "3:31 3:0 1:xg 3:97 3:10 3:32 "},
-        {"0o17 0b101 0''' 0''", "3:15 3:5 3:39 "},
+        {"0o17 0b101 0''' 0''", "3:15 3:5 3:39 3:0 !invalid character"},
+        {"0''1", "3:0 !invalid character"},
+        {"0'\\z", "3:0 !invalid character"},
         {"1.5e3 1e3 1.x 0e5", "4:1500.000000 4:1000.000000 3:1 1:. 1:x 3:0 1:e5 "},
         {"2.5e 1e", "4:2.500000 1:e 4:1.000000 1:e "},
         {"'it''s' \"a\"\"b\" '\\x41\\'", "1:it's 5:a\"b 1:A "},
@@ -62,7 +64,7 @@ TEST_F(tokenizer_test, TokenTable) {
         {"a. b.", "1:a 15 1:b 15 "},
         {"end.", "1:end 15 "},
         {"x\r\ny", "1:x 1:y "},
-        {"'abc\\q'", "!Missing quote"},
+        {"'abc\\q'", "1:abc !Missing quote"},
         {"'unclosed", "!Missing quote"},
         {"\"open", "!Unexpected eof"},
         {"a /* never closed", "1:a !Unexpected eof"},
@@ -75,6 +77,41 @@ TEST_F(tokenizer_test, TokenTable) {
         {"a \xd7", "1:a !invalid character"},
     };
     for (const auto& c : cases) EXPECT_EQ(tokens(c.text), c.expected) << c.text;
+}
+
+// A character is one byte: an escape above 255 is refused, however it is written.
+TEST_F(tokenizer_test, EscapesAbove255AreRefused) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"'\\377\\' 0'\\xff\\ \"\\x41\\\"", "1:\xff 3:255 5:A "},
+        {"'\\400\\'", "1: !invalid character"},
+        {"'\\777\\'", "1: !invalid character"},
+        {"'\\x100\\'", "1: !invalid character"},
+        {"'\\x1000000041\\'", "1: !invalid character"},
+        {"0'\\x141\\", "3:0 !invalid character"},
+        {"\"\\x1FF\\\"", "5: !invalid character"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tokens(c.text), c.expected) << c.text;
+}
+
+// After an escape that stands for no character the scan goes on after the closing quote, and
+// a NUL byte of the text is an invalid character, not the end of the input.
+TEST_F(tokenizer_test, RefusedEscapesAndNulBytes) {
+    EXPECT_EQ(tokens(std::string("a \0 b", 5)), "1:a !invalid character");
+    for (const char* text : {"'a\\zb' c", "'\\x4G\\' c", "\"\\q\" c", "'\\777\\' c"}) {
+        const int number = input_slot(text);
+        load_cursor(m->slots[number], m);
+        reset_tokenizer_state();
+        tokenizer.consumed = 0;
+        next_token();
+        EXPECT_NE(tokenizer.error_code, 0) << text;
+        EXPECT_EQ(next_token(), token::name) << text;
+        EXPECT_EQ(tokenizer.text, "c") << text;
+        store_cursor();
+        close_input(number);
+    }
 }
 
 TEST_F(tokenizer_test, LongTokensAndLinesAreCounted) {

@@ -1,13 +1,19 @@
 % Random terms written with writeq/1 and read back give the same term (up to the names of
 % their variables): every operator class, operator atoms as operands and as functors, signs
-% and negative numbers, curly and list terms, atoms that need quotes. Each term goes through
-% a file (writeq/2, then read/2) and through term_to_atom/2. A term that does not come back
-% is printed with the text it was written as.
+% and negative numbers, curly and list terms, atoms that need quotes, operator names that
+% need quotes, a name that is a prefix and an infix operator, one that is a prefix and a
+% postfix operator. Each term goes through a file (writeq/2 and write_canonical/2, then
+% read/2), through term_to_atom/2 and through ~q of format/3 into an atom. A term that does
+% not come back is printed with the text it was written as.
 
 :- op(200, xf, fact).
 :- op(250, yf, ++).
 :- op(650, fx, qq).
 :- op(300, xfx, ~>).
+:- op(700, xfx, 'x y').
+:- op(700, xfx, '').
+:- op(199, fx, foo), op(700, xfx, foo).
+:- op(200, xf, \).
 
 % name_arity(Name, Arity): names taken for compounds.
 name_arity(f, 1). name_arity(g, 2). name_arity(h, 3).
@@ -19,6 +25,7 @@ name_arity(=, 2). name_arity(is, 2). name_arity(~>, 2). name_arity(:, 2). name_a
 name_arity(->, 2). name_arity(:-, 2). name_arity('|', 2). name_arity(@, 2). name_arity(<, 2).
 name_arity('{}', 1). name_arity('{}', 2). name_arity('[]', 1). name_arity('[]', 2). name_arity('.', 1).
 name_arity('hello world', 2). name_arity('A', 1). name_arity('`', 1).
+name_arity('x y', 2). name_arity('', 2). name_arity(foo, 1). name_arity(foo, 2).
 
 % leaf(K, T): the atoms, numbers and variables terms are built from.
 leaf(a). leaf('B'). leaf('hello world'). leaf([]). leaf('{}'). leaf('[]'). leaf(-). leaf(+).
@@ -26,6 +33,7 @@ leaf(\+). leaf(is). leaf(','). leaf('|'). leaf(;). leaf(!). leaf('`'). leaf('a''
 leaf('.'). leaf('/*'). leaf(mod). leaf(^). leaf(dynamic). leaf(fact). leaf(&). leaf(:-).
 leaf(++). leaf(qq). leaf(~>). leaf(*). leaf('\n'). leaf(-1). leaf(0). leaf(7). leaf(-3).
 leaf(134217727). leaf(-134217728). leaf(1.5). leaf(-2.25). leaf(1.0e10). leaf(-0.5).
+leaf('x y'). leaf(foo). leaf(\).
 leaf(_). leaf(_).
 
 % The generator: a small linear congruential sequence, the same on every run.
@@ -64,34 +72,44 @@ args(A, D, S0, S, [X|Xs]) :- term(D, S0, S1, X), A1 is A - 1, args(A1, D, S1, S,
 terms(0, _, []) :- !.
 terms(N, S0, [T|Ts]) :- term(4, S0, S, T), N1 is N - 1, terms(N1, S, Ts).
 
-write_all([], _).
-write_all([T|Ts], Out) :- writeq(Out, T), write(Out, ' .'), nl(Out), write_all(Ts, Out).
+write_all([], _, _).
+write_all([T|Ts], W, Out) :- write_one(W, Out, T), write(Out, ' .'), nl(Out), write_all(Ts, W, Out).
+write_one(writeq, Out, T) :- writeq(Out, T).
+write_one(write_canonical, Out, T) :- write_canonical(Out, T).
 
-% Every term read back from the file, then every term through term_to_atom/2.
-check_file([], _, Bad, Bad).
-check_file([T|Ts], In, Bad0, Bad) :-
+% Every term read back from the file.
+check_file([], _, _, Bad, Bad).
+check_file([T|Ts], W, In, Bad0, Bad) :-
     catch(read(In, R), E, R = error(E)),
     (   variant(R, T) -> Bad1 = Bad0
-    ;   write('file: '), writeq(T), write('  read back as '), write_canonical(R), nl,
+    ;   write(W), write(': '), writeq(T), write('  read back as '), write_canonical(R), nl,
         Bad1 is Bad0 + 1
     ),
-    check_file(Ts, In, Bad1, Bad).
-check_atoms([], Bad, Bad).
-check_atoms([T|Ts], Bad0, Bad) :- var(T), !, check_atoms(Ts, Bad0, Bad).
-check_atoms([T|Ts], Bad0, Bad) :-
-    term_to_atom(T, A),
+    check_file(Ts, W, In, Bad1, Bad).
+check_through_file(Ts, W, Bad0, Bad) :-
+    open('terms.txt', write, Out), write_all(Ts, W, Out), close(Out),
+    open('terms.txt', read, In), check_file(Ts, W, In, Bad0, Bad), close(In).
+
+% Every term through an atom and term_to_atom/2.
+check_atoms([], _, Bad, Bad).
+check_atoms([T|Ts], W, Bad0, Bad) :- var(T), !, check_atoms(Ts, W, Bad0, Bad).
+check_atoms([T|Ts], W, Bad0, Bad) :-
+    atom_text(W, T, A),
     catch(term_to_atom(R, A), E, R = error(E)),
     (   variant(R, T) -> Bad1 = Bad0
-    ;   write('term_to_atom: '), write(A), write('  read back as '), write_canonical(R), nl,
+    ;   write(W), write(': '), write(A), write('  read back as '), write_canonical(R), nl,
         Bad1 is Bad0 + 1
     ),
-    check_atoms(Ts, Bad1, Bad).
+    check_atoms(Ts, W, Bad1, Bad).
+atom_text(term_to_atom, T, A) :- term_to_atom(T, A).
+atom_text(format_q, T, A) :- format(atom(A), "~q", [T]).
 
 run :-
     terms(3000, 4242, Ts),
-    open('terms.txt', write, Out), write_all(Ts, Out), close(Out),
-    open('terms.txt', read, In), check_file(Ts, In, 0, Bad1), close(In),
-    check_atoms(Ts, Bad1, Bad),
+    check_through_file(Ts, writeq, 0, Bad1),
+    check_through_file(Ts, write_canonical, Bad1, Bad2),
+    check_atoms(Ts, term_to_atom, Bad2, Bad3),
+    check_atoms(Ts, format_q, Bad3, Bad),
     (   Bad =:= 0 -> write('random terms: all read back') ; write('random terms: some differ') ),
     nl.
 
