@@ -682,7 +682,7 @@ specialized_inline_builtin(@>=, 2, 139, swapped).
 specialized_inline_builtin(==, 2, 140, direct).
 specialized_inline_builtin(\==, 2, 141, direct).
 specialized_inline_builtin(\=, 2, 142, direct).
-specialized_inline_builtin(is, 2, 8, arith).
+specialized_inline_builtin(is, 2, 371, arith).
 specialized_inline_builtin(=, 2, 6, unify).
 specialized_inline_builtin(fail, 0, 157, direct).
 specialized_inline_builtin(false, 0, 157, direct).

@@ -67,7 +67,7 @@ const specialized specialized_goals[] = {
     {"==", 2, "test_term_equal", "direct"},
     {"\\==", 2, "test_term_not_equal", "direct"},
     {"\\=", 2, "test_term_not_unify", "direct"},
-    {"is", 2, "add_integer", "arith"},
+    {"is", 2, "sub_integer", "arith"},
     {"=", 2, "gettval", "unify"},
     {"fail", 0, "fail", "direct"},
     {"false", 0, "fail", "direct"},
