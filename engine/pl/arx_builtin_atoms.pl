@@ -155,9 +155,9 @@ atom_concat(A, B, C) :-
 % ---------------------------------------------------------------------------------------------
 % sub_atom(+Atom, ?Before, ?Length, ?After, ?Sub): Sub is the part of Atom that starts after
 % Before characters, is Length long and leaves After characters. Solutions come in order of
-% Before, then of Length. The codes of Atom are taken once; the positions are walked along
-% them one step at a time, so that a solution costs the piece it makes (or, for a given Sub,
-% its comparison), not the text before it.
+% Before, then of Length. The pieces are cut from the atom's text (io_utils/3, operation 6)
+% and a given Sub is looked for in it (operation 7), so that a solution costs the piece it
+% makes, not the text before it.
 
 sub_atom(Atom, B, L, A, Sub) :-
     '$must_be_atom'(Atom, sub_atom/5),
@@ -165,65 +165,41 @@ sub_atom(Atom, B, L, A, Sub) :-
     '$var_or_length'(B, sub_atom/5),
     '$var_or_length'(L, sub_atom/5),
     '$var_or_length'(A, sub_atom/5),
-    '$atom_to_codes'(Atom, Cs),
     atomlen(Atom, N),
-    (   atom(Sub) -> '$sub_atom_known'(Cs, N, B, L, A, Sub)
-    ;   '$sub_atom_enum'(Cs, N, B, L, A, Sub)
+    (   atom(Sub) -> '$sub_atom_known'(Atom, N, B, L, A, Sub)
+    ;   '$sub_atom_enum'(Atom, N, B, L, A, Sub)
     ).
 
-% A given Sub: at the Before given, at the one that After leaves, or at each place it matches.
-'$sub_atom_known'(Cs, N, B, L, A, Sub) :-
-    '$atom_to_codes'(Sub, SubCs),
+% A given Sub: at the Before given, at the one that After leaves, or at each place it starts.
+'$sub_atom_known'(Atom, N, B, L, A, Sub) :-
     atomlen(Sub, L),
     Max is N - L,
-    (   integer(B) -> B >= 0, B =< Max, A is N - B - L, '$skip_codes'(B, Cs, Rest), '$prefix_codes'(SubCs, Rest)
-    ;   integer(A) -> B is N - L - A, B >= 0, B =< Max, '$skip_codes'(B, Cs, Rest), '$prefix_codes'(SubCs, Rest)
-    ;   '$sub_atom_find'(Cs, 0, Max, SubCs, B), A is N - B - L
+    (   integer(B) -> B >= 0, B =< Max, A is N - B - L, io_utils(6, sub(Atom, B, L), Sub)
+    ;   integer(A) -> B is N - L - A, B >= 0, B =< Max, io_utils(6, sub(Atom, B, L), Sub)
+    ;   '$sub_atom_find'(Atom, Sub, 0, Max, B), A is N - B - L
     ).
 
-% '$sub_atom_find'(Cs, B0, Max, SubCs, B): B from B0 up to Max where SubCs starts in the text
-% (Cs is the text from B0 on).
-'$sub_atom_find'(Cs, B0, Max, SubCs, B) :-
-    '$next_match'(Cs, B0, Max, SubCs, Cs1, B1),
+% '$sub_atom_find'(Atom, Sub, From, Max, B): each place B from From on where Sub starts.
+'$sub_atom_find'(Atom, Sub, From, Max, B) :-
+    From =< Max,
+    io_utils(7, find(Atom, Sub, From), B1),
     (   B = B1
-    ;   B1 < Max, Cs1 = [_|Cs2], B2 is B1 + 1, '$sub_atom_find'(Cs2, B2, Max, SubCs, B)
+    ;   B2 is B1 + 1, '$sub_atom_find'(Atom, Sub, B2, Max, B)
     ).
-
-'$next_match'(Cs, B0, Max, SubCs, Cs1, B1) :-
-    B0 =< Max,
-    (   '$prefix_codes'(SubCs, Cs) -> Cs1 = Cs, B1 = B0
-    ;   Cs = [_|Cs2], B2 is B0 + 1, '$next_match'(Cs2, B2, Max, SubCs, Cs1, B1)
-    ).
-
-'$prefix_codes'([], _).
-'$prefix_codes'([C|Cs], [C|Ds]) :- '$prefix_codes'(Cs, Ds).
 
 % An unknown Sub: the Before given, the one that Length and After leave, or each in turn.
-'$sub_atom_enum'(Cs, N, B, L, A, Sub) :-
-    (   integer(B) -> B >= 0, B =< N, '$skip_codes'(B, Cs, Rest), '$sub_atom_piece'(Rest, N, B, L, A, Sub)
-    ;   integer(L), integer(A) -> B is N - L - A, B >= 0, '$skip_codes'(B, Cs, Rest), '$sub_atom_piece'(Rest, N, B, L, A, Sub)
-    ;   '$sub_atom_from'(Cs, 0, N, B, L, A, Sub)
-    ).
-
-'$sub_atom_from'(Cs, B0, N, B, L, A, Sub) :-
-    (   B = B0, '$sub_atom_piece'(Cs, N, B0, L, A, Sub)
-    ;   B0 < N, Cs = [_|Cs1], B1 is B0 + 1, '$sub_atom_from'(Cs1, B1, N, B, L, A, Sub)
-    ).
-
-% '$sub_atom_piece'(Rest, N, B, L, A, Sub): the pieces that start at B (Rest the text from there).
-'$sub_atom_piece'(Rest, N, B, L, A, Sub) :-
+'$sub_atom_enum'(Atom, N, B, L, A, Sub) :-
+    (   integer(B) -> B >= 0, B =< N
+    ;   integer(L), integer(A) -> B is N - L - A, B >= 0
+    ;   '$between0'(0, N, B)
+    ),
     R is N - B,
     '$sub_atom_length'(L, A, R),
-    '$take_codes'(L, Rest, SubCs),
-    '$codes_to_atom'(SubCs, Sub).
+    io_utils(6, sub(Atom, B, L), Sub).
 '$sub_atom_length'(L, A, Rest) :- integer(L), !, L >= 0, L =< Rest, A is Rest - L.
 '$sub_atom_length'(L, A, Rest) :- integer(A), !, A >= 0, A =< Rest, L is Rest - A.
 '$sub_atom_length'(L, A, Rest) :- '$between0'(0, Rest, L), A is Rest - L.
 
-'$skip_codes'(0, Cs, Cs) :- !.
-'$skip_codes'(N, [_|Cs], Rest) :- N1 is N - 1, '$skip_codes'(N1, Cs, Rest).
-'$take_codes'(0, _, []) :- !.
-'$take_codes'(N, [C|Cs], [C|Ts]) :- N1 is N - 1, '$take_codes'(N1, Cs, Ts).
 
 % '$between0'(Low, High, X): X from Low up to High.
 '$between0'(L, H, L) :- L =< H.

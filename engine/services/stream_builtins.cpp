@@ -23,6 +23,7 @@
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
 #include "services/builtin_args.h"
+#include "services/random_atoms.h"
 #include "services/reader.h"
 #include "services/stream_properties.h"
 #include "services/stream_slots.h"
@@ -639,6 +640,8 @@ int b_io_utils_3(machine* m) {
     }
     if (int_value(op) >= 3 && int_value(op) <= 5)
         return format_float(m, "efg"[int_value(op) - 3], first, second);
+    if (int_value(op) == 6) return sub_atom_piece(m, first, second);
+    if (int_value(op) == 7) return sub_atom_place(m, first, second);
     if (int_value(op) == 1) {
         if (!is_atom(first)) return say(m, stderr, "Illegal first argument for rename_file/2\n"), -1;
         if (!is_atom(second))
