@@ -29,7 +29,7 @@
 :- dynamic toc_kept_message/4.   % toc_kept_message(Kind, File, Line, Message): of a user's file
 :- dynamic toc_read_failed/0.    % a term of a user's file could not be read
 :- dynamic toc_read_item/2.      % toc_read_item(N, Item): the N-th item of a user's file read so far
-:- dynamic toc_item_of/4.        % toc_item_of(Name, Arity, Item, File:Line): its clause items, in order
+:- dynamic toc_item_of/4.        % toc_item_of(Name, Arity, N, File:Line): its clause items, in order
 :- dynamic toc_ran_goals/4.      % toc_ran_goals(Goals, Items, Loaded, Messages): run, read, loaded, shown
 :- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
 :- dynamic toc_deferred/2.       % toc_deferred(Name, Arity): in core as a stub, see load_changed_preds/1
@@ -330,7 +330,7 @@ log_items([I|Is], Rest) :-
     assertz(toc_read_item(N, I)),
     (   clause_item_key(I, Name/Arity)
     ->  ( toc_term_at(File, Line) -> Place = File:Line ; Place = none ),
-        assertz(toc_item_of(Name, Arity, I, Place))
+        assertz(toc_item_of(Name, Arity, N, Place))
     ;   true
     ),
     log_items(Is, Rest).
@@ -340,8 +340,9 @@ clause_item_key(clause(H0, _), N/A) :-
 clause_item_key(asm(H, _), N/A) :- functor(H, N, A).
 
 % The tables of the items read are keyed by name and arity apart, so that a look-up by
-% predicate does not walk the entries of every other one (all Name/Arity terms share a key).
-item_of(N/A, I, Place) :- toc_item_of(N, A, I, Place).
+% predicate does not walk the entries of every other one (all Name/Arity terms share a key);
+% a predicate's table holds the numbers of its items, so that each item is stored once.
+item_of(N/A, I, Place) :- toc_item_of(N, A, K, Place), toc_read_item(K, I).
 deferred(N/A) :- toc_deferred(N, A).
 
 plain_directive(T) :- nonvar(T), ( T = (:- D) ; T = (?- D) ), !, nonvar(D), \+ compiler_declaration(D).
