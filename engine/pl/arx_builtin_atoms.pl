@@ -155,7 +155,9 @@ atom_concat(A, B, C) :-
 % ---------------------------------------------------------------------------------------------
 % sub_atom(+Atom, ?Before, ?Length, ?After, ?Sub): Sub is the part of Atom that starts after
 % Before characters, is Length long and leaves After characters. Solutions come in order of
-% Before, then of Length.
+% Before, then of Length. The pieces are cut from the atom's text (io_utils/3, operation 8)
+% and a given Sub is looked for in it (operation 9), so that a solution costs the piece it
+% makes, not the text before it.
 
 sub_atom(Atom, B, L, A, Sub) :-
     '$must_be_atom'(Atom, sub_atom/5),
@@ -163,43 +165,41 @@ sub_atom(Atom, B, L, A, Sub) :-
     '$var_or_length'(B, sub_atom/5),
     '$var_or_length'(L, sub_atom/5),
     '$var_or_length'(A, sub_atom/5),
-    '$atom_to_codes'(Atom, Cs),
     atomlen(Atom, N),
-    (   atom(Sub) -> '$sub_atom_known'(Cs, N, B, L, A, Sub)
-    ;   '$sub_atom_enum'(Cs, N, B, L, A, Sub)
+    (   atom(Sub) -> '$sub_atom_known'(Atom, N, B, L, A, Sub)
+    ;   '$sub_atom_enum'(Atom, N, B, L, A, Sub)
     ).
 
-'$sub_atom_known'(Cs, N, B, L, A, Sub) :-
-    '$atom_to_codes'(Sub, SubCs),
+% A given Sub: at the Before given, at the one that After leaves, or at each place it starts.
+'$sub_atom_known'(Atom, N, B, L, A, Sub) :-
     atomlen(Sub, L),
     Max is N - L,
-    '$sub_atom_before'(B, A, N, L, Max),
-    '$skip_codes'(B, Cs, Rest),
-    '$append'(SubCs, _, Rest).
+    (   integer(B) -> B >= 0, B =< Max, A is N - B - L, io_utils(8, sub(Atom, B, L), Sub)
+    ;   integer(A) -> B is N - L - A, B >= 0, B =< Max, io_utils(8, sub(Atom, B, L), Sub)
+    ;   '$sub_atom_find'(Atom, Sub, 0, Max, B), A is N - B - L
+    ).
 
-% Before values to try: the one given, the one that After leaves, or all from 0 to Max.
-'$sub_atom_before'(B, A, N, L, Max) :- integer(B), !, B >= 0, B =< Max, A is N - B - L.
-'$sub_atom_before'(B, A, N, L, Max) :- integer(A), !, B is N - L - A, B >= 0, B =< Max.
-'$sub_atom_before'(B, A, N, L, Max) :- '$between0'(0, Max, B), A is N - B - L.
+% '$sub_atom_find'(Atom, Sub, From, Max, B): each place B from From on where Sub starts.
+'$sub_atom_find'(Atom, Sub, From, Max, B) :-
+    From =< Max,
+    io_utils(9, find(Atom, Sub, From), B1),
+    (   B = B1
+    ;   B2 is B1 + 1, '$sub_atom_find'(Atom, Sub, B2, Max, B)
+    ).
 
-'$sub_atom_enum'(Cs, N, B, L, A, Sub) :-
-    '$sub_atom_before_any'(B, L, A, N),
-    Rest is N - B,
-    '$sub_atom_length'(L, A, Rest),
-    '$skip_codes'(B, Cs, Cs1),
-    '$take_codes'(L, Cs1, SubCs),
-    '$codes_to_atom'(SubCs, Sub).
-'$sub_atom_before_any'(B, _, _, N) :- integer(B), !, B >= 0, B =< N.
-'$sub_atom_before_any'(B, L, A, N) :- integer(L), integer(A), !, B is N - L - A, B >= 0.
-'$sub_atom_before_any'(B, _, _, N) :- '$between0'(0, N, B).
+% An unknown Sub: the Before given, the one that Length and After leave, or each in turn.
+'$sub_atom_enum'(Atom, N, B, L, A, Sub) :-
+    (   integer(B) -> B >= 0, B =< N
+    ;   integer(L), integer(A) -> B is N - L - A, B >= 0
+    ;   '$between0'(0, N, B)
+    ),
+    R is N - B,
+    '$sub_atom_length'(L, A, R),
+    io_utils(8, sub(Atom, B, L), Sub).
 '$sub_atom_length'(L, A, Rest) :- integer(L), !, L >= 0, L =< Rest, A is Rest - L.
 '$sub_atom_length'(L, A, Rest) :- integer(A), !, A >= 0, A =< Rest, L is Rest - A.
 '$sub_atom_length'(L, A, Rest) :- '$between0'(0, Rest, L), A is Rest - L.
 
-'$skip_codes'(0, Cs, Cs) :- !.
-'$skip_codes'(N, [_|Cs], Rest) :- N1 is N - 1, '$skip_codes'(N1, Cs, Rest).
-'$take_codes'(0, _, []) :- !.
-'$take_codes'(N, [C|Cs], [C|Ts]) :- N1 is N - 1, '$take_codes'(N1, Cs, Ts).
 
 % '$between0'(Low, High, X): X from Low up to High.
 '$between0'(L, H, L) :- L =< H.

@@ -29,10 +29,10 @@
 :- dynamic toc_kept_message/4.   % toc_kept_message(Kind, File, Line, Message): of a user's file
 :- dynamic toc_read_failed/0.    % a term of a user's file could not be read
 :- dynamic toc_read_item/2.      % toc_read_item(N, Item): the N-th item of a user's file read so far
-:- dynamic toc_item_of/3.        % toc_item_of(Name/Arity, Item, File:Line): its clause items, in order
+:- dynamic toc_item_of/4.        % toc_item_of(Name, Arity, N, File:Line): its clause items, in order
 :- dynamic toc_ran_goals/4.      % toc_ran_goals(Goals, Items, Loaded, Messages): run, read, loaded, shown
 :- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
-:- dynamic toc_deferred/1.       % toc_deferred(Name/Arity): in core as a stub, see load_changed_preds/1
+:- dynamic toc_deferred/2.       % toc_deferred(Name, Arity): in core as a stub, see load_changed_preds/1
 :- dynamic toc_sym_index/4.     % toc_sym_index(Name, Arity, Module, I): symbol I of the section
 :- dynamic toc_plain_bound/1.    % toc_plain_bound(N): a directive that ran came after item N
 
@@ -94,10 +94,10 @@ user_preds1(Goal, Source) :-
     retractall(toc_kept_message(_, _, _, _)),
     retractall(toc_read_failed),
     retractall(toc_read_item(_, _)),
-    retractall(toc_item_of(_, _, _)),
+    retractall(toc_item_of(_, _, _, _)),
     retractall(toc_ran_goals(_, _, _, _)),
     assertz(toc_ran_goals(0, 0, 0, 0)),
-    retractall(toc_deferred(_)),
+    retractall(toc_deferred(_, _)),
     retractall(toc_plain_bound(_)),
     retractall(toc_consulting(_)),
     assertz(toc_consulting(Source)),
@@ -106,7 +106,7 @@ user_preds1(Goal, Source) :-
     ),
     % After a compile that failed, the code read so far stays loaded; after one that worked,
     % the load of the compiled code replaces the stubs.
-    (   var(E) -> retractall(toc_deferred(_)) ; catch(load_deferred, _, true) ),
+    (   var(E) -> retractall(toc_deferred(_, _)) ; catch(load_deferred, _, true) ),
     retractall(toc_lenient),
     toc_ran_goals(Ran, _, _, Shown),
     show_new_messages(Shown, _),
@@ -329,9 +329,9 @@ log_items([I|Is], Rest) :-
     N is N0 + 1,
     assertz(toc_ran_goals(Ran, N, L, Sh)),
     assertz(toc_read_item(N, I)),
-    (   clause_item_key(I, K)
+    (   clause_item_key(I, Name/Arity)
     ->  ( toc_term_at(File, Line) -> Place = File:Line ; Place = none ),
-        assertz(toc_item_of(K, I, Place))
+        assertz(toc_item_of(Name, Arity, N, Place))
     ;   true
     ),
     log_items(Is, Rest).
@@ -339,6 +339,12 @@ log_items([I|Is], Rest) :-
 clause_item_key(clause(H0, _), N/A) :-
     nonvar(H0), ( H0 = _:H -> true ; H = H0 ), nonvar(H), functor(H, N, A).
 clause_item_key(asm(H, _), N/A) :- functor(H, N, A).
+
+% The tables of the items read are keyed by name and arity apart, so that a look-up by
+% predicate does not walk the entries of every other one (all Name/Arity terms share a key);
+% a predicate's table holds the numbers of its items, so that each item is stored once.
+item_of(N/A, I, Place) :- toc_item_of(N, A, K, Place), toc_read_item(K, I).
+deferred(N/A) :- toc_deferred(N, A).
 
 plain_directive(T) :- nonvar(T), ( T = (:- D) ; T = (?- D) ), !, nonvar(D), \+ compiler_declaration(D).
 compiler_declaration(module(_, _)).
@@ -356,7 +362,8 @@ compiler_declaration(initialization(_, _)).
 run_read_directives :-
     toc_ran_goals(Ran, Read, Loaded, Shown0),
     show_new_messages(Shown0, Shown),
-    findall(I, ( toc_read_item(N, I), N > Loaded ), New),
+    First is Loaded + 1,
+    read_items_from(First, Read, New),
     file_module(M),
     record_local_preds(New, M),
     load_changed_preds(New),
@@ -373,6 +380,14 @@ run_read_directives :-
     run_goals_from(Goals, Path, Ran, Ran1),
     retract(toc_ran_goals(_, Read1, Loaded1, Shown1)),
     assertz(toc_ran_goals(Ran1, Read1, Loaded1, Shown1)).
+
+% read_items_from(+N, +Last, -Items): the items read from the N-th to the Last, each found by
+% its number, so that a directive costs the items read since the last one, not all.
+read_items_from(N, Last, []) :- N > Last, !.
+read_items_from(N, Last, Items) :-
+    (   toc_read_item(N, I) -> Items = [I|Items1] ; Items = Items1 ),
+    N1 is N + 1,
+    read_items_from(N1, Last, Items1).
 
 % note_plain_bound(+Term): where a directive that looks at the program came; the code of the
 % clauses below it is loaded after it also when the compiled file is loaded (user_file_code/4).
@@ -400,7 +415,7 @@ library_spec(L) :- nonvar(L), L = library(_).
 % compiled again at each of them, only when it is called. A stub stays until new clauses come
 % after it was called.
 load_changed_preds(New) :-
-    findall(K, ( member(I, New), clause_item_key(I, K), \+ toc_deferred(K) ), Ks0),
+    findall(K, ( member(I, New), clause_item_key(I, K), \+ deferred(K) ), Ks0),
     sort(Ks0, Ks),
     (   Ks == [] -> true
     ;   stub_items(Ks, Stubs, Direct),
@@ -414,7 +429,7 @@ load_changed_preds(New) :-
 % one are loaded as they are.
 stub_items([], [], []).
 stub_items([K|Ks], Stubs, Direct) :-
-    findall(I, toc_item_of(K, I, _), Is0),
+    findall(I, item_of(K, I, _), Is0),
     findall(S, ( member(I, Is0), stub_head(I, S) ), Ss0),
     sort(Ss0, Ss),
     (   ( Ss == [] ; Is0 = [_] )
@@ -435,7 +450,7 @@ stub_clauses([Spec|Ss], K, [clause(S, ('$toc_force'(K), S))|Cs], T) :-
 
 deferred_keys([]).
 deferred_keys([clause(_, ('$toc_force'(K), _))|Cs]) :-
-    (   toc_deferred(K) -> true ; assertz(toc_deferred(K)) ),
+    (   deferred(K) -> true ; K = N/A, assertz(toc_deferred(N, A)) ),
     deferred_keys(Cs).
 
 load_items([]) :- !.
@@ -447,8 +462,8 @@ load_items(Items) :-
 
 % '$toc_force'(+Name/Arity): called by a stub, loads the predicate's clauses read so far.
 '$toc_force'(K) :-
-    (   retract(toc_deferred(K))
-    ->  findall(I, toc_item_of(K, I, _), Items),
+    (   K = N/A, retract(toc_deferred(N, A))
+    ->  findall(I, item_of(K, I, _), Items),
         load_with_aliases(Items)
     ;   K = N/A,
         throw(error(existence_error(procedure, N/A), '$toc_force'/1))
@@ -456,8 +471,8 @@ load_items(Items) :-
 
 % load_deferred: every stub replaced by its predicate's clauses read so far.
 load_deferred :-
-    findall(K, retract(toc_deferred(K)), Ks),
-    findall(I, ( member(K, Ks), toc_item_of(K, I, _) ), Items),
+    findall(N/A, retract(toc_deferred(N, A)), Ks),
+    findall(I, ( member(K, Ks), item_of(K, I, _) ), Items),
     load_with_aliases(Items).
 
 % load_with_aliases(+Items): loads their code; the library predicates it calls for the first
@@ -492,7 +507,7 @@ nested_compile(G) :- call(G).
 % The compiler's state while it reads a file; a directive may consult another file, whose
 % compile uses the same tables.
 compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB)) :-
-    findall(toc_deferred(A1), toc_deferred(A1), DF),
+    findall(toc_deferred(A1, A2), toc_deferred(A1, A2), DF),
     findall(toc_plain_bound(A1), toc_plain_bound(A1), PB),
     findall(toc_local(A1, A2, A3), toc_local(A1, A2, A3), L),
     findall(toc_file_module(A1, A2), toc_file_module(A1, A2), FM),
@@ -509,17 +524,17 @@ compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO
     findall(toc_read_item(A1, A2), toc_read_item(A1, A2), RI),
     findall(toc_ran_goals(A1, A2, A3, A4), toc_ran_goals(A1, A2, A3, A4), RG),
     findall(toc_consulting(A1), toc_consulting(A1), C),
-    findall(toc_item_of(A1, A2, A3), toc_item_of(A1, A2, A3), IO).
+    findall(toc_item_of(A1, A2, A3, A4), toc_item_of(A1, A2, A3, A4), IO).
 
 restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB)) :-
-    retractall(toc_deferred(_)), retractall(toc_plain_bound(_)),
+    retractall(toc_deferred(_, _)), retractall(toc_plain_bound(_)),
     retractall(toc_local(_, _, _)), retractall(toc_file_module(_, _)),
     retractall(toc_dynamic(_, _)), retractall(toc_source_dir(_)), retractall(toc_lenient),
     retractall(toc_term_at(_, _)), retractall(toc_seen(_, _)), retractall(toc_last(_, _)),
     retractall(toc_discontiguous(_, _)), retractall(toc_library_call(_, _)),
     retractall(toc_kept_message(_, _, _, _)), retractall(toc_read_failed),
     retractall(toc_read_item(_, _)), retractall(toc_ran_goals(_, _, _, _)),
-    retractall(toc_consulting(_)), retractall(toc_item_of(_, _, _)),
+    retractall(toc_consulting(_)), retractall(toc_item_of(_, _, _, _)),
     assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB]).
 assert_all([]).
 assert_all([Fs|Fss]) :- assert_facts(Fs), assert_all(Fss).
@@ -643,6 +658,7 @@ library_pred(N, A) :- functor(S, N, A), host_protected(S), !.
 library_pred(N, A) :- host_library_pred(N, A).
 
 % The clauses of a static predicate belong together unless it is declared discontiguous.
+discontiguous_check(N, A) :- toc_last(N, A), !.  % the next clause of the same predicate
 discontiguous_check(N, A) :-
     (   toc_last(N, A) -> true
     ;   toc_seen(N, A), \+ toc_discontiguous(N, A), \+ toc_dynamic(N, A)
@@ -1354,7 +1370,7 @@ takable_clauses([C|Cs], Sym, K, Out) :-
 % at the place where that clause was read (when the clauses of the predicate read are exactly
 % those compiled), kept once with the messages about the file.
 report_clause(sym(_, N, A), K, Msg, Culprit) :-
-    findall(P, toc_item_of(N/A, _, P), Places),
+    findall(P, toc_item_of(N, A, _, P), Places),
     (   nth_place(Places, K, F:L)
     ->  Message = format('~w: ~q (clause ~d of ~q)', [Msg, Culprit, K, N/A])
     ;   toc_consulting(Path)

@@ -205,6 +205,53 @@ int b_name_2(machine *m) {
     return bind_or_unify(m, builtin_arg(m, 2), list);
 }
 
+namespace {
+
+// The name of an atom with its length. Names never change and are never freed, so the length of
+// the last atom asked for is kept: taking many pieces of one long atom measures it once.
+std::string_view atom_text(term_cell atom) {
+    static int32_t last_atom = -1;
+    static size_t last_length = 0;
+    const int32_t number = atom_number_of(atom);
+    const char *name = atom_name(number);
+    if (number != last_atom) {
+        last_length = std::strlen(name);
+        last_atom = number;
+    }
+    return {name, last_length};
+}
+
+// The arguments of a three-argument spec term, dereferenced; false for anything else.
+bool spec_args(term_cell spec, term_cell args[3]) {
+    if (!is_structure(spec) || structure_arity(*cell_ptr(spec)) != 3) return false;
+    for (int i = 0; i < 3; ++i) args[i] = deref(cell_ptr(spec)[i + 1]);
+    return true;
+}
+
+}  // namespace
+
+int sub_atom_piece(machine *m, term_cell spec, term_cell result) {
+    term_cell a[3];
+    if (!spec_args(spec, a) || !is_atom(a[0]) || !is_int(a[1]) || !is_int(a[2])) return 0;
+    const std::string_view text = atom_text(a[0]);
+    const int64_t before = int_value(a[1]), length = int_value(a[2]);
+    if (before < 0 || length < 0 || before + length > static_cast<int64_t>(text.size())) return 0;
+    const std::string piece(text.substr(static_cast<size_t>(before), static_cast<size_t>(length)));
+    return unify_terms(result, atom_cell(0, piece.c_str()), m);
+}
+
+int sub_atom_place(machine *m, term_cell spec, term_cell result) {
+    term_cell a[3];
+    if (!spec_args(spec, a) || !is_atom(a[0]) || !is_atom(a[1]) || !is_int(a[2])) return 0;
+    const std::string sub(atom_cell_name(a[1]));
+    const std::string_view text = atom_text(a[0]);
+    const int64_t from = int_value(a[2]);
+    if (from < 0 || from > static_cast<int64_t>(text.size())) return 0;
+    const size_t at = text.find(sub, static_cast<size_t>(from));
+    if (at == std::string_view::npos) return 0;
+    return unify_terms(result, make_int(static_cast<int32_t>(at)), m);
+}
+
 int b_atom_concat_ggf_3(machine *m) {
     const term_cell a = builtin_deref(m, 1), b = builtin_deref(m, 2);
     if (is_unbound(a) || is_unbound(b)) {

@@ -17,6 +17,12 @@ uint32_t random_next();
 int b_op_3(machine *m);
 
 int b_name_2(machine *m);
+// sub(Atom, Before, Length): Result is the atom of the Length characters of Atom after the
+// first Before; fails for other arguments or a piece outside the atom. Costs the piece only.
+int sub_atom_piece(machine *m, term_cell spec, term_cell result);
+// find(Atom, Sub, From): Result is the first place at or after From where Sub starts in Atom;
+// fails when there is none or for other arguments.
+int sub_atom_place(machine *m, term_cell spec, term_cell result);
 int b_atom_concat_ggf_3(machine *m);
 int b_add_module_3(machine *m);
 int b_module_2(machine *m);

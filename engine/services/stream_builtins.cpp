@@ -23,6 +23,7 @@
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
 #include "services/builtin_args.h"
+#include "services/random_atoms.h"
 #include "services/reader.h"
 #include "services/stream_properties.h"
 #include "services/stream_slots.h"
@@ -643,6 +644,8 @@ int b_io_utils_3(machine* m) {
         const int quoted = int_value(op) == 7 ? write_flag::quoted : 0;
         return bind(m, second, write_term_to_atom(first, quoted | write_flag::var_names, m));
     }
+    if (int_value(op) == 8) return sub_atom_piece(m, first, second);
+    if (int_value(op) == 9) return sub_atom_place(m, first, second);
     if (int_value(op) == 1) {
         if (!is_atom(first)) return say(m, stderr, "Illegal first argument for rename_file/2\n"), -1;
         if (!is_atom(second))

@@ -101,6 +101,47 @@ TEST_F(RandomAtoms, AtomConcatJoinsAtomicTexts) {
     EXPECT_EQ(show(joined).size(), 10000u);
 }
 
+// The pieces sub_atom/5 cuts (Atom, Before, Length) and the places it finds (Atom, Sub, From):
+// every piece inside the atom, nothing outside it, whatever the numbers.
+TEST_F(RandomAtoms, SubAtomPiecesAndPlacesStayInsideTheAtom) {
+    const auto piece = [&](term_cell atom_term, int32_t before, int32_t length) {
+        const term_cell r = var();
+        return sub_atom_piece(m, s("sub", {atom_term, integer(before), integer(length)}), r) ? show(r) : "failed";
+    };
+    const auto place = [&](const char *text, const char *sub, int32_t from) {
+        const term_cell r = var();
+        return sub_atom_place(m, s("find", {atom(text), atom(sub), integer(from)}), r) ? show(r) : "failed";
+    };
+    const term_cell abcde = atom("abcde");
+    EXPECT_EQ(piece(abcde, 1, 3), "bcd");
+    EXPECT_EQ(piece(abcde, 0, 5), "abcde");
+    EXPECT_EQ(piece(abcde, 5, 0), "");
+    EXPECT_EQ(piece(abcde, 4, 2), "failed");
+    EXPECT_EQ(piece(abcde, 6, 0), "failed");
+    EXPECT_EQ(piece(abcde, -1, 1), "failed");
+    EXPECT_EQ(piece(abcde, 1, -1), "failed");
+    EXPECT_EQ(piece(abcde, 2147483, 2147483), "failed");
+    EXPECT_EQ(piece(atom("x__M_y"), 0, 6), "x__M_y");  // a piece is a plain atom, as name/2 makes
+    const std::string long_text(100000, 'q');
+    const term_cell long_atom = atom(long_text.c_str());
+    EXPECT_EQ(piece(long_atom, 99998, 2), "qq");
+    EXPECT_EQ(piece(long_atom, 99999, 2), "failed");
+    EXPECT_EQ(piece(abcde, 4, 1), "e");  // another atom after the long one: its own length
+    EXPECT_EQ(piece(abcde, 4, 2), "failed");
+
+    EXPECT_EQ(place("abracadabra", "abra", 0), "0");
+    EXPECT_EQ(place("abracadabra", "abra", 1), "7");
+    EXPECT_EQ(place("abracadabra", "abra", 8), "failed");
+    EXPECT_EQ(place("abc", "", 3), "3");
+    EXPECT_EQ(place("abc", "", 4), "failed");
+    EXPECT_EQ(place("abc", "c", -1), "failed");
+    const term_cell r = var();
+    EXPECT_EQ(sub_atom_piece(m, s("sub", {integer(1), integer(0), integer(1)}), r), 0);
+    EXPECT_EQ(sub_atom_piece(m, s("sub", {abcde, integer(0)}), r), 0);
+    EXPECT_EQ(sub_atom_place(m, s("find", {abcde, integer(1), integer(0)}), r), 0);
+    EXPECT_EQ(sub_atom_place(m, atom("find"), r), 0);
+}
+
 TEST_F(RandomAtoms, AddModuleMovesNamesIntoAndOutOfModules) {
     const term_cell q = var();
     args({q, atom("m"), atom("foo")});

@@ -1,6 +1,7 @@
 % An atom is at most 134,217,727 characters long (its length is a small integer): a longer one
 % is refused where it would be made, with representation_error(max_atom_length), and nothing
-% is made. Taking a long atom apart asks the heap for more than it may hold: resource_error.
+% is made. Taking a long atom apart into codes asks the heap for more than it may hold:
+% resource_error; sub_atom/5 cuts its piece from the text and needs no such room.
 doubled(0, A, A) :- !.
 doubled(N, A0, A) :- atom_concat(A0, A0, A1), N1 is N - 1, doubled(N1, A1, A).
 
