@@ -64,7 +64,8 @@ def number_tokens(text, instructions):
         start = pos
         while pos < len(text) and text[pos] not in b" \n":
             pos += 1
-        if start < pos and (kind in CHECKED or instructions):
+        number = re.fullmatch(rb"-?\d+", text[start:pos])  # code holds words and floats too
+        if number and (kind in CHECKED or instructions):
             spans.append((start, pos))
         return int(text[start:pos]) if kind != "code" and start < pos else text[start:pos]
 
