@@ -74,6 +74,7 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
         classDef = read;
         classes_->insert(read->name(), read);
     }
+    classes_->noteDefined(classDef.get());
     classDef->resolveSuperClasses(*classes_);
     int changed = 0;
     if (classDef->checkSuperClasses(changed) == 0) {

@@ -95,9 +95,11 @@ TEST_F(DriverSession, DeletedModuleThenSaveAndLoad)
     EXPECT_EQ(second.err, "LOAD after.cache\nSAVE again.cache\nSAVE DONE\n");
     EXPECT_EQ(readFile(dir_ / "after.cache"), readFile(dir_ / "again.cache"));
 
+    // The class went with the source that defined it.
     std::ostringstream out, err;
     dumpCache((dir_ / "after.cache").string(), "square", out, err);
-    EXPECT_NE(out.str().find("-> square_area @ shape"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("square"), std::string::npos) << out.str();
+    EXPECT_EQ(err.str().find("Error"), std::string::npos) << err.str();
 }
 
 // Saving twice numbers the objects afresh: both files are the same bytes, and loading one
@@ -146,12 +148,15 @@ TEST_F(DriverSession, CorruptCacheLeavesTheSessionAsItWas)
     ASSERT_NE(record, std::string::npos);
     flipped[record + 4] = static_cast<char>(flipped[record + 4] ^ 0x80);
     struct Case { std::string bytes; const char* error; };
+    const char* const mismatch = "Checksum does not match (a damaged file, or one of an older preproc)";
     const Case cases[] = {
-        {bytes.substr(0, 2), "Unexpected end of file"},
-        {bytes.substr(0, 7), "Count 2 more than the rest of the file holds"},
-        {bytes.substr(0, bytes.size() / 2), "Unexpected end of file"},
-        {bytes.substr(0, bytes.size() - 1), "Unexpected end of file"},
-        {flipped, "Count 8388610 more than the rest of the file holds"},
+        {bytes.substr(0, 2), "Checksum missing"},
+        {bytes.substr(0, 7), mismatch},
+        {bytes.substr(0, bytes.size() / 2), mismatch},
+        {bytes.substr(0, bytes.size() - 1), mismatch},
+        {flipped, mismatch},
+        // Whole, but written without a checksum, as older caches were.
+        {bytes.substr(0, bytes.size() - cacheChecksumSize), mismatch},
     };
     for (const auto& c : cases) {
         std::ofstream(dir_ / "bad.cache", std::ios::binary) << c.bytes;
