@@ -595,3 +595,25 @@ TEST_F(DriverSession, RemovedClassIsForgotten)
     SessionResult loaded = runSession(dir_, "load 'c.cache'\n" + without + pointUser + pointUser + "haserrors\nexit\n");
     EXPECT_EQ(firstError(loaded), firstError(fresh));
 }
+
+// A source's op directives count from where they stand each time it is read: read again, its
+// clauses before the directive do not see the operator (as in a fresh session), and a
+// standard operator defined anew keeps its meaning for the translator.
+TEST_F(DriverSession, OperatorsCountFromTheirDirective)
+{
+    const std::string defines = "source 'o.pl'\nprolog 'o.gen'\n:- op(700, xfx, ===>).\nr(a ===> b).\n^@";
+    const std::string usesFirst = "prolog 'o.gen'\nr(a ===> b).\n:- op(700, xfx, ===>).\n^@";
+    SessionResult fresh = runSession(dir_, "source 'o.pl'\n" + usesFirst + "haserrors\nexit\n");
+    SessionResult again = runSession(dir_, defines + usesFirst + "haserrors\nexit\n");
+    EXPECT_EQ(fresh.out, "*ERROR*\n*EXIT*\n");
+    EXPECT_EQ(again.out, fresh.out) << again.err;
+
+    SessionResult equals = runSession(dir_, "source 'p.pl'\nprolog 'p.gen'\n:- op(700, xfx, =).\n"
+                                            "class pt { public: int X; pt(int A); };\n"
+                                            "pt::pt(A) :- X := A.\nmain :- P = new pt(1), write(P).\n^@"
+                                            "haserrors\nexit\n");
+    EXPECT_EQ(equals.out, "*OK*\n*EXIT*\n") << equals.err;
+    const std::string text = readFile(dir_ / "p.gen");
+    EXPECT_NE(text.find(":- op(700,xfx,=)."), std::string::npos) << text;
+    EXPECT_NE(text.find("functor(P,pt,1),\n\tpt_pt(P,1)"), std::string::npos) << text;
+}
