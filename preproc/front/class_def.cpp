@@ -462,13 +462,16 @@ void ClassTable::resolveDependents(const std::string& name) {
     resolving_.pop_back();
 }
 
-void ClassTable::invalidateSubclasses(ClassDef* cls) {
+std::set<std::string> ClassTable::invalidateSubclasses(ClassDef* cls) {
+    std::set<std::string> sources;
     for (const auto& entry : classes_) {
         if (!entry.value->isSubclassOf(cls)) continue;
         entry.value->setResolvedState(0);
         int changed = 0;
         entry.value->checkSuperClasses(changed);
+        if (changed) sources.insert(entry.value->source());
     }
+    return sources;
 }
 
 void ClassTable::resolveAll() {

@@ -617,3 +617,19 @@ TEST_F(DriverSession, OperatorsCountFromTheirDirective)
     EXPECT_NE(text.find(":- op(700,xfx,=)."), std::string::npos) << text;
     EXPECT_NE(text.find("functor(P,pt,1),\n\tpt_pt(P,1)"), std::string::npos) << text;
 }
+
+// A class edit that moves the fields of a subclass defined in another source marks that source
+// and its users too.
+TEST_F(DriverSession, SuperClassEditReachesSubclassModules)
+{
+    auto point = [](const std::string& fields) {
+        return "source 'a.gen'\nprolog 'a.out'\nclass pt { public: " + fields + " };\n^@";
+    };
+    const std::string sub = "source 'c.gen'\nprolog 'c.out'\nclass q : pt { public: int Z; void z(int V); };\n"
+                            "q::z(V) :- V = Z.\n^@";
+    const std::string user = "source 'd.pl'\nprolog 'd.out'\n:- use_module('$SRC_DIR/c').\n"
+                             "main :- q Q, Q = new q(), V = Q.Z, write(V).\n^@";
+    SessionResult result = runSession(dir_, point("int X;") + sub + user + "pass2\n" + point("int W; int X;") +
+                                                "pass2\nexit\n");
+    EXPECT_EQ(result.out, "*DONE*\nc.gen\nd.pl\n*DONE*\n*EXIT*\n") << result.err;
+}
