@@ -74,6 +74,7 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
         classDef = read;
         classes_->insert(read->name(), read);
     }
+    classes_->noteDefined(classDef.get());
     classDef->resolveSuperClasses(*classes_);
     int changed = 0;
     if (classDef->checkSuperClasses(changed) == 0) {
@@ -90,7 +91,8 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
     classes_->resolveDependents(classDef->name());
     // A new class has no checked subclasses yet; a redefined one only matters to them when
     // what they copy from it changed.
-    if (redefined && classDef->layoutChanged()) classes_->invalidateSubclasses(classDef.get());
+    if (redefined && classDef->layoutChanged())
+        for (const std::string& source : classes_->invalidateSubclasses(classDef.get())) regenerateUsersOf(source);
     std::string layoutError = classes_->fieldsOutsideFirstSuperClass(classDef.get());
     if (!layoutError.empty()) throw errorAt(classPos, layoutError);
     if (!classDef->hasVirtualMethods()) return;
@@ -99,6 +101,24 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
         writer_->writeNewlines(1);
         writer_->writeFact(descriptor.get());
     }
+}
+
+// A subclass defined by source changed with its super class: that source is translated again
+// (this one too: clauses before the change may have used the old layout), and so are the
+// modules that use it.
+void PrologParser::regenerateUsersOf(const std::string& source)
+{
+    if (modules_ == nullptr) return;
+    PrologModule* current = currentModule();
+    if (current != nullptr && current->sourceName() == source) {
+        current->setInterfaceChanged();
+        defer();
+        return;
+    }
+    MutableRefCountPtr<PrologModule> module = modules_->find(source);
+    if (!module.isSet()) return;
+    module->setRegenerate(true);
+    module->markDependentsForRegeneration();
 }
 
 // class(C, PolymorphicSupers, [], [method(Head, Body, Flags), ...])

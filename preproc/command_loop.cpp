@@ -13,11 +13,21 @@
 
 namespace {
 
-void readCacheFile(std::streambuf& file, ModuleHash& modules, ClassTable& classes)
+// Reads a whole cache file's bytes, checksum first.
+void readCacheFile(const std::string& file, ModuleHash& modules, ClassTable& classes)
 {
-    BinIOStream stream(file, BinIOStream::reading);
+    std::stringbuf body(checkedCacheBody(file), std::ios::in);
+    BinIOStream stream(body, BinIOStream::reading);
     modules.readCache(stream, classes);
     stream.finish();
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open()) return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
 }
 
 // A file buffer that remembers whether any write failed, so that a cache is only put in
@@ -155,9 +165,11 @@ void CommandLoop::translateSource()
     targetOpened_ = true;
     skipCommandLine();
     reader_.reset_positions();
+    classes_.beginSource(sourceName_);
     try {
         PrologParser parser(&reader_, &classes_, &modules_, &writer_);
         parser.run();
+        forgetRemovedClasses(sourceName_, module);
         if (module->interfaceChanged()) module->markDependentsForRegeneration();
         writer_.close();
     } catch (const ParserError& error) {
@@ -179,9 +191,11 @@ void CommandLoop::copyHeader()
     copier.set_source_name(sourceName_);
     copier.open_copy(target_);
     targetOpened_ = true;
+    classes_.beginSource(sourceName_);
     try {
         CppClassScanner scanner(&copier, &classes_);
         scanner.run();
+        forgetRemovedClasses(sourceName_, nullptr);
     } catch (const ParserError& error) {
         copier.close_copy();
         deleteTarget();
@@ -192,6 +206,24 @@ void CommandLoop::copyHeader()
     // look for another one: that would swallow the next command.
     if (copier.end_flag() != 0) reader_.set_end_flag(1);
     skipToFileEnd();
+}
+
+// The classes that source defined before and defines no more (after its translation, or its
+// deletion) are forgotten; the modules that defined them or their subclasses, and the modules
+// that use those, are translated again. translated is the module just translated, whose
+// dependents are marked when its translation ends.
+void CommandLoop::forgetRemovedClasses(const std::string& source, PrologModule* translated)
+{
+    for (const std::string& owner : classes_.removeUndefined(source)) {
+        MutableRefCountPtr<PrologModule> affected = modules_.find(owner);
+        if (!affected.isSet()) continue;
+        if (affected.get() == translated) {
+            translated->setInterfaceChanged();
+            continue;
+        }
+        affected->markDependentsForRegeneration();
+        if (owner != source) affected->setRegenerate(true);
+    }
 }
 
 void CommandLoop::reportErrors()
@@ -215,11 +247,14 @@ void CommandLoop::saveCache()
     CheckedFileBuffer file;
     bool written = false;
     if (file.open(temporary)) {
+        std::stringbuf body(std::ios::out);
         {
-            BinIOStream stream(file, BinIOStream::writing);
+            BinIOStream stream(body, BinIOStream::writing);
             modules_.writeCache(stream, classes_);
             stream.finish();
         }
+        const std::string bytes = withCacheChecksum(body.str());
+        file.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         written = file.close() && std::rename(temporary.c_str(), path.c_str()) == 0;
         if (!written) std::remove(temporary.c_str());
     }
@@ -231,17 +266,14 @@ void CommandLoop::loadCache()
 {
     std::string path = readArgument();
     err_ << "LOAD " << path << '\n' << std::flush;
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (file.is_open()) {
-        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (readWholeFile(path, bytes)) {
         try {
             // A whole read into empty tables first: a corrupt file changes nothing.
             ModuleHash probeModules;
             ClassTable probeClasses;
-            std::stringbuf probe(bytes, std::ios::in);
-            readCacheFile(probe, probeModules, probeClasses);
-            std::stringbuf cache(bytes, std::ios::in);
-            readCacheFile(cache, modules_, classes_);
+            readCacheFile(bytes, probeModules, probeClasses);
+            readCacheFile(bytes, modules_, classes_);
         } catch (const BinIOError& error) {
             err_ << ">>> Error: " << '\n' << error << '\n' << std::flush;
         } catch (const ParserError& error) {
@@ -268,6 +300,8 @@ void CommandLoop::deleteModule()
         revertOperatorChanges(*logicSyntax_, module->operatorLog());
         refreshSystemOperators(*logicSyntax_);
     }
+    classes_.beginSource(name);
+    forgetRemovedClasses(name, nullptr);
     modules_.removeModule(name, err_);
     err_ << std::flush;
 }
@@ -316,9 +350,9 @@ void dumpCache(const std::string& path, const std::string& pattern, std::ostream
     ModuleHash modules;
     ClassTable classes;
     try {
-        std::filebuf file;
-        if (file.open(path, std::ios::in | std::ios::binary) == nullptr) return;
-        readCacheFile(file, modules, classes);
+        std::string bytes;
+        if (!readWholeFile(path, bytes)) return;
+        readCacheFile(bytes, modules, classes);
         classes.resolveAll();
         if (pattern != "depend") {
             modules.listDefinesMatching(out, pattern);

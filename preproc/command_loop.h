@@ -50,6 +50,7 @@ private:
     void listRegenerations();
     void deleteModule();
     void deleteTarget();
+    void forgetRemovedClasses(const std::string& source, PrologModule* translated);
     void skipToFileEnd();
     void skipCommandLine();
     void addUniqueError(const ParserError& error);

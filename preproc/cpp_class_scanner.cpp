@@ -147,6 +147,7 @@ void CppClassScanner::enterClass(MutableRefCountPtr<ClassDef> classDef)
     } else {
         classes_->insert(classDef->name(), classDef);
     }
+    classes_->noteDefined(classDef.get());
     classDef->resolveSuperClasses(*classes_);
     int changed = 0;
     if (classDef->checkSuperClasses(changed) == 0) return;

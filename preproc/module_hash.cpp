@@ -9,7 +9,8 @@
 
 namespace {
 
-const int CACHE_VERSION = 1;
+// 2: class records name their source, and the file ends in a checksum.
+const int CACHE_VERSION = 2;
 // How many more arguments than bytes left in the file a predicate record may claim.
 const int argumentCountSlack = 1024;
 

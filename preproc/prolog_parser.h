@@ -54,6 +54,7 @@ private:
     MutableRefCountPtr<PTerm> readOperand(const std::string& op, int argument, int priority);
     void readPreprocessorDirective();
     void readClassItem(const SourcePosition& classPos);
+    void regenerateUsersOf(const std::string& source);
     void readClause(const std::string& first);
     void readPredicateSpecs(std::vector<std::pair<std::string, int>>& specs);
     void checkPredicateName(const std::string& name, const std::string& message) const;

@@ -164,6 +164,32 @@ int BinIOStream::registerObject(BinIOSerializable* object) {
     return static_cast<int>(objects_.size()) - 1;
 }
 
+uint32_t cacheChecksum(const std::string& bytes, size_t count) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count && i < bytes.size(); ++i) {
+        crc ^= static_cast<unsigned char>(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string withCacheChecksum(std::string bytes) {
+    uint32_t crc = cacheChecksum(bytes, bytes.size());
+    for (size_t i = 0; i < cacheChecksumSize; ++i) bytes += static_cast<char>((crc >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::string checkedCacheBody(const std::string& file) {
+    if (file.size() < cacheChecksumSize) throw BinIOError("Checksum missing", static_cast<long>(file.size()));
+    const size_t body = file.size() - cacheChecksumSize;
+    uint32_t stored = 0;
+    for (size_t i = 0; i < cacheChecksumSize; ++i)
+        stored |= static_cast<uint32_t>(static_cast<unsigned char>(file[body + i])) << (8 * i);
+    if (stored != cacheChecksum(file, body))
+        throw BinIOError("Checksum does not match (a damaged file, or one of an older preproc)", static_cast<long>(body));
+    return file.substr(0, body);
+}
+
 void BinIOStream::checkVersion(int expected, bool strict) {
     int version = readInt();
     if (version != expected && strict) {

@@ -14,6 +14,15 @@
 
 class BinIOStream;
 
+// The checksum that ends a cache file: CRC-32 of every byte before it, 4 bytes little endian.
+constexpr size_t cacheChecksumSize = 4;
+uint32_t cacheChecksum(const std::string& bytes, size_t count);
+// bytes followed by their checksum.
+std::string withCacheChecksum(std::string bytes);
+// The bytes of a whole cache file without the checksum; BinIOError when the checksum is missing
+// or does not match (a damaged file, or one written before files had checksums).
+std::string checkedCacheBody(const std::string& file);
+
 class BinIOError {
 public:
     BinIOError(std::string message, long position) : message_(std::move(message)), position_(position) {}

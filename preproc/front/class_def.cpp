@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 #include "lex/text_helpers.h"
 
@@ -192,19 +193,41 @@ void ClassDef::bindMethods() {
     }
 }
 
-// Inherited members are looked up through the super classes, never copied, so a check costs
-// only the class's own members and its direct super classes.
+// Everything the translation of a class's users reads from the class itself: each field with
+// its place and type, each method with its modifiers, argument types and declaring class, the
+// object size and whether it is a C++ class. Inherited members are looked up through the super
+// classes, never copied, so a super class counts by its interface version.
+std::string ClassDef::interfaceText() const {
+    std::ostringstream text;
+    text << cppClass_ << ' ' << lastAttributeIndex_ << '\n';
+    for (const auto& attribute : attributes_) {
+        text << "field " << attribute->name() << ' ' << attribute->index() << ' ';
+        if (attribute->type()) text << *attribute->type();
+        text << '\n';
+    }
+    std::vector<std::string> methods;
+    for (const auto& entry : ownMethods_) {
+        const ClassDefMethod& method = *entry.value;
+        std::ostringstream line;
+        line << "method " << entry.key << ' ' << method.flags() << ' '
+             << (method.topClass() ? method.topClass()->name() : std::string()) << ' ';
+        for (int i = 0; i < method.argCount(); ++i)
+            if (method.arg(i).type()) line << *method.arg(i).type() << ',';
+        methods.push_back(line.str());
+    }
+    std::sort(methods.begin(), methods.end());
+    for (const auto& line : methods) text << line << '\n';
+    return text.str();
+}
+
 bool ClassDef::compareInterface() {
-    std::vector<std::string> names;
-    for (const auto& attribute : attributes_) names.push_back(attribute->name());
-    for (const auto& entry : ownMethods_) names.push_back(entry.key + "()");
-    std::sort(names.begin(), names.end());
+    std::string interface = interfaceText();
     std::vector<std::pair<const ClassDef*, int>> supers;
     for (const auto& ref : supers_)
         if (ref.bound) supers.emplace_back(ref.bound, ref.bound->interfaceVersion_);
-    bool changed = checked_ && (names != checkedNames_ || supers != checkedSupers_);
+    bool changed = checked_ && (interface != checkedInterface_ || supers != checkedSupers_);
     checked_ = 1;
-    checkedNames_ = std::move(names);
+    checkedInterface_ = std::move(interface);
     checkedSupers_ = std::move(supers);
     if (changed) ++interfaceVersion_;
     return changed;
@@ -327,6 +350,7 @@ void ClassDef::write(BinIOStream& stream) const {
     ownMethods_.write(stream, [](BinIOStream& out, const MutableRefCountPtr<ClassDefMethod>& method) {
         writeMethod(out, *method);
     });
+    stream.writeString(source_);
 }
 
 void ClassDef::read(BinIOStream& stream, const ClassDefVisitorReader& readVisitor) {
@@ -348,6 +372,7 @@ void ClassDef::read(BinIOStream& stream, const ClassDefVisitorReader& readVisito
         MutableRefCountPtr<ClassDefMethod> method = readMethod(stream, readVisitor);
         addMethod(key, method.get());
     }
+    source_ = stream.readString();
 }
 
 ClassDefRef readClassDefEntry(BinIOStream& stream, const std::string& name, const ClassDefVisitorReader& readVisitor) {
@@ -362,6 +387,55 @@ void ClassWaitList::add(ClassDef* cls) {
     for (const auto& waiting : classes_)
         if (waiting.get() == cls) return;
     classes_.emplace_back(cls);
+}
+
+void ClassWaitList::remove(const ClassDef* cls) {
+    classes_.erase(std::remove_if(classes_.begin(), classes_.end(),
+                                  [cls](const ClassDefRef& waiting) { return waiting.get() == cls; }),
+                   classes_.end());
+}
+
+bool ClassDef::unbindSuperClass(const ClassDef* cls) {
+    bool found = false;
+    for (auto& ref : supers_) {
+        if (ref.bound != cls) continue;
+        ref.bound = nullptr;
+        found = true;
+    }
+    return found;
+}
+
+void ClassTable::beginSource(const std::string& source) {
+    translated_ = source;
+    definedNow_.clear();
+}
+
+void ClassTable::noteDefined(ClassDef* cls) {
+    cls->setSource(translated_);
+    definedNow_.insert(cls->name());
+}
+
+std::vector<std::string> ClassTable::removeUndefined(const std::string& source) {
+    std::vector<std::string> gone;
+    for (const auto& entry : classes_)
+        if (entry.value->source() == source && !definedNow_.count(entry.key)) gone.push_back(entry.key);
+    std::set<std::string> affected;
+    for (const std::string& name : gone) {
+        ClassDefRef cls = classes_.find(name);
+        // Its subclasses wait for a class of that name again, unresolved.
+        for (const auto& entry : classes_) {
+            ClassDef* at = entry.value.get();
+            if (at == cls.get() || !at->isSubclassOf(cls.get())) continue;
+            at->setResolvedState(0);
+            affected.insert(at->source());
+            if (at->unbindSuperClass(cls.get())) addWaiting(at, name);
+        }
+        for (const auto& entry : waiting_) entry.value->remove(cls.get());
+        classes_.erase(name);
+        removed_.push_back(cls);
+        affected.insert(source);
+    }
+    return std::vector<std::string>(affected.begin(), affected.end());
 }
 
 void ClassTable::addWaiting(ClassDef* cls, const std::string& superName) {
@@ -388,13 +462,16 @@ void ClassTable::resolveDependents(const std::string& name) {
     resolving_.pop_back();
 }
 
-void ClassTable::invalidateSubclasses(ClassDef* cls) {
+std::set<std::string> ClassTable::invalidateSubclasses(ClassDef* cls) {
+    std::set<std::string> sources;
     for (const auto& entry : classes_) {
         if (!entry.value->isSubclassOf(cls)) continue;
         entry.value->setResolvedState(0);
         int changed = 0;
         entry.value->checkSuperClasses(changed);
+        if (changed) sources.insert(entry.value->source());
     }
+    return sources;
 }
 
 void ClassTable::resolveAll() {

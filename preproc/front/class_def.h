@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -154,6 +155,11 @@ public:
     void setName(const std::string& name) { name_ = name; }
     const std::string& name() const { return name_; }
     void setCppClass(int flag) { cppClass_ = flag; }
+    // The source (its name in the session) whose last translation defined the class; cached.
+    const std::string& source() const { return source_; }
+    void setSource(const std::string& source) { source_ = source; }
+    // Drops the binding of every super class reference to cls; true when there was one.
+    bool unbindSuperClass(const ClassDef* cls);
     int isCppClass() const { return cppClass_; }
 
     void addAttribute(const std::string& name, ClassDefAttribute* attribute);
@@ -177,7 +183,7 @@ public:
     int resolvedState() const { return resolved_; }
     void setResolvedState(int state) { resolved_ = state; }
     int lastAttributeIndex() const { return lastAttributeIndex_; }
-    // Whether the last check found the member names or the attribute layout changed: only then
+    // Whether the last check found the interface or the attribute layout changed: only then
     // do subclasses, which number their attributes and bind their methods after it, need to be
     // checked again.
     bool layoutChanged() const { return layoutChanged_ != 0; }
@@ -214,9 +220,10 @@ private:
     ClassDef* findDeclaringClass(const std::string& key);
     void numberAttributes();
     void bindMethods();
-    // Compares the member names and super classes with those of the last check; true when
-    // they changed.
+    // Compares the interface and super classes with those of the last check; true when they
+    // changed.
     bool compareInterface();
+    std::string interfaceText() const;
     template <class Item, class Table>
     Item* lookUp(const std::string& key, Table ClassDef::*table) const;
     void rebuildOwnAttributeTable();
@@ -224,9 +231,9 @@ private:
     std::vector<MutableRefCountPtr<ClassDefAttribute>> attributes_;
     MutableRefCountStringKeyHash<ClassDefItem> ownAttributes_;
     MutableRefCountStringKeyHash<ClassDefMethod> ownMethods_;
-    // What the last check saw: own member names, and each bound super class with the interface
+    // What the last check saw: the interface text, and each bound super class with the interface
     // version it had; the version grows whenever the names seen through this class change.
-    std::vector<std::string> checkedNames_;
+    std::string checkedInterface_;
     std::vector<std::pair<const ClassDef*, int>> checkedSupers_;
     int checked_ = 0;
     int interfaceVersion_ = 0;
@@ -236,6 +243,7 @@ private:
     int lastAttributeIndex_ = 0;
     int layoutChanged_ = 1;
     int cppClass_ = 0;
+    std::string source_;
     // Methods dropped by a redefinition stay alive: predicates keep plain pointers to them.
     std::vector<MutableRefCountPtr<ClassDefMethod>> retiredMethods_;
 };
@@ -244,6 +252,7 @@ private:
 class ClassWaitList : public RefCountObject {
 public:
     void add(ClassDef* cls);
+    void remove(const ClassDef* cls);
     const std::vector<ClassDefRef>& classes() const { return classes_; }
 
 private:
@@ -260,8 +269,16 @@ public:
     void addWaiting(ClassDef* cls, const std::string& superName);
     // Binds and checks the classes waiting for name, and then those waiting for them.
     void resolveDependents(const std::string& name);
-    // Checks again every class derived from cls.
-    void invalidateSubclasses(ClassDef* cls);
+    // Checks again every class derived from cls; returns the sources of those that changed.
+    std::set<std::string> invalidateSubclasses(ClassDef* cls);
+    // A translation of source starts: the classes it defines are noted from now on.
+    void beginSource(const std::string& source);
+    // cls is defined (or defined again) by the source being translated.
+    void noteDefined(ClassDef* cls);
+    // After a complete translation of source: removes the classes it defined before and no
+    // longer defines, as a fresh session would not know them. Returns the sources of the
+    // classes that lost a super class on the way (theirs included).
+    std::vector<std::string> removeUndefined(const std::string& source);
     // After a cache load: binds every class's super classes, then checks every class.
     void resolveAll();
     // The name of a super class of cls through which the super class names in the table lead
@@ -280,6 +297,10 @@ private:
     MutableRefCountStringKeyHash<ClassDef> classes_;
     MutableRefCountStringKeyHash<ClassWaitList> waiting_;
     std::vector<std::string> resolving_;
+    std::string translated_;
+    std::set<std::string> definedNow_;
+    // Removed classes stay alive: predicates and methods keep plain pointers into them.
+    std::vector<ClassDefRef> removed_;
 };
 
 // Reads a class definition after the class keyword.

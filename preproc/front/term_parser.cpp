@@ -717,6 +717,7 @@ void PTermParser::defineOperators(int priority, const std::string& typeWord, con
             std::unique_ptr<OperatorDef> def(OperatorDef::fromTypeWord(typeWord, priority));
             for (const std::string& token : tokens) def->addToken(token);
             record = def.release();
+            syntax->add_operator_name(unquoted(record->text()));
         } else {
             // Priority 0 removes the name's operator of this kind only (postfix is not infix).
             auto* present = static_cast<const OperatorDef*>(syntax->operator_at(trie, tokens));

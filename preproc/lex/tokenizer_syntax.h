@@ -56,6 +56,9 @@ public:
     OperatorToken* operator_at(int n, const std::vector<std::string>& tokens) const;
     // Puts record (null: none) in the place of whatever tokens name in trie n.
     void set_operator(int n, const std::vector<std::string>& tokens, OperatorToken* record);
+    // Notes text as an operator's name (as names_operator tells), for a name only written in
+    // quotes, whose record's text keeps the quotes.
+    void add_operator_name(const std::string& text) { operatorNames_.insert(text); }
     // Whether text is the joined name of an operator entered into any trie.
     bool names_operator(const std::string& text) const { return operatorNames_.count(text) != 0; }
     const std::unordered_set<std::string>& operator_names() const { return operatorNames_; }

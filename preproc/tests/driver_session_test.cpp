@@ -95,9 +95,11 @@ TEST_F(DriverSession, DeletedModuleThenSaveAndLoad)
     EXPECT_EQ(second.err, "LOAD after.cache\nSAVE again.cache\nSAVE DONE\n");
     EXPECT_EQ(readFile(dir_ / "after.cache"), readFile(dir_ / "again.cache"));
 
+    // The class went with the source that defined it.
     std::ostringstream out, err;
     dumpCache((dir_ / "after.cache").string(), "square", out, err);
-    EXPECT_NE(out.str().find("-> square_area @ shape"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("square"), std::string::npos) << out.str();
+    EXPECT_EQ(err.str().find("Error"), std::string::npos) << err.str();
 }
 
 // Saving twice numbers the objects afresh: both files are the same bytes, and loading one
@@ -146,12 +148,15 @@ TEST_F(DriverSession, CorruptCacheLeavesTheSessionAsItWas)
     ASSERT_NE(record, std::string::npos);
     flipped[record + 4] = static_cast<char>(flipped[record + 4] ^ 0x80);
     struct Case { std::string bytes; const char* error; };
+    const char* const mismatch = "Checksum does not match (a damaged file, or one of an older preproc)";
     const Case cases[] = {
-        {bytes.substr(0, 2), "Unexpected end of file"},
-        {bytes.substr(0, 7), "Count 2 more than the rest of the file holds"},
-        {bytes.substr(0, bytes.size() / 2), "Unexpected end of file"},
-        {bytes.substr(0, bytes.size() - 1), "Unexpected end of file"},
-        {flipped, "Count 8388610 more than the rest of the file holds"},
+        {bytes.substr(0, 2), "Checksum missing"},
+        {bytes.substr(0, 7), mismatch},
+        {bytes.substr(0, bytes.size() / 2), mismatch},
+        {bytes.substr(0, bytes.size() - 1), mismatch},
+        {flipped, mismatch},
+        // Whole, but written without a checksum, as older caches were.
+        {bytes.substr(0, bytes.size() - cacheChecksumSize), mismatch},
     };
     for (const auto& c : cases) {
         std::ofstream(dir_ / "bad.cache", std::ios::binary) << c.bytes;
@@ -187,9 +192,12 @@ TEST_F(DriverSession, MutatedCachesAreReadOrReportedUnderAMemoryLimit)
         struct rlimit bound = {limit, limit};
         setrlimit(RLIMIT_AS, &bound);
 #endif
+        // The body is mutated; every other round gets a checksum that matches again, so that
+        // the reader itself meets the damage.
+        const std::string body = bytes.substr(0, bytes.size() - cacheChecksumSize);
         std::mt19937 random(91);
         for (int round = 0; round < 1500; ++round) {
-            std::string mutated = bytes;
+            std::string mutated = body;
             const int changes = 1 + static_cast<int>(random() % 3);
             for (int i = 0; i < changes; ++i) {
                 const size_t at = random() % mutated.size();
@@ -198,8 +206,9 @@ TEST_F(DriverSession, MutatedCachesAreReadOrReportedUnderAMemoryLimit)
                 case 1: mutated[at] = static_cast<char>(random()); break;
                 default: mutated.resize(at);
                 }
-                if (mutated.empty()) mutated = bytes;
+                if (mutated.empty()) mutated = body;
             }
+            mutated = round % 2 ? withCacheChecksum(mutated) : mutated + bytes.substr(body.size());
             std::ofstream(dir_ / "m.cache", std::ios::binary) << mutated;
             SessionResult result = runSession(dir_, "load 'm.cache'\nsave 'again.cache'\nexit\n");
             std::ostringstream out, err;
@@ -215,6 +224,32 @@ TEST_F(DriverSession, MutatedCachesAreReadOrReportedUnderAMemoryLimit)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A cache with one to four bytes changed is refused whole, and the session keeps what it had:
+// a damaged class record never loads with another meaning.
+TEST_F(DriverSession, FlippedCacheBytesAreRefused)
+{
+    const std::string point = "source 'a.pl'\nprolog 'a.gen'\n"
+                              "class pt { public: int X; int Y; pt(int A, int B); };\n"
+                              "pt::pt(A, B) :- X := A, Y := B.\n^@";
+    runSession(dir_, point + "save 'full.cache'\nexit\n");
+    const std::string bytes = readFile(dir_ / "full.cache");
+    ASSERT_GT(bytes.size(), 100u);
+    std::mt19937 random(59);
+    for (int round = 0; round < 200; ++round) {
+        std::string flipped = bytes;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i) {
+            const size_t at = random() % flipped.size();
+            flipped[at] = static_cast<char>(flipped[at] ^ (1 + random() % 255));
+        }
+        std::ofstream(dir_ / "bad.cache", std::ios::binary) << flipped;
+        SessionResult result = runSession(dir_, point + "load 'bad.cache'\nsave 'after.cache'\nexit\n");
+        ASSERT_NE(result.err.find("Binary file corrupt: Checksum does not match"), std::string::npos)
+            << "round " << round << ": " << result.err;
+        ASSERT_EQ(readFile(dir_ / "after.cache"), bytes) << "round " << round;
+    }
 }
 
 TEST(ModuleRecords, DefineListingPadsNamesToThirtyColumns)
@@ -489,4 +524,112 @@ TEST_F(DriverSession, ClassesInAnyOrderTranslateAlike)
         EXPECT_EQ(clauses, expected) << source;
         EXPECT_NE(text.find("c1_m1(This,T)"), std::string::npos) << text;
     } while (std::next_permutation(classes.begin(), classes.end()));
+}
+
+namespace {
+
+const char* const pointUser = "source 'b.pl'\nprolog 'b.gen'\n:- use_module('$SRC_DIR/a').\n"
+                              "main :- pt P, P = new pt(1, 2), V = P.X, P.show(), write(x_is(V)).\n^@";
+
+std::string pointSource(const std::string& members)
+{
+    return "source 'a.gen'\nprolog 'a.out'\nclass pt { public: " + members +
+           " pt(int A, int B); };\npt::pt(A, B) :- X := A, Y := B.\npt::show.\n^@";
+}
+
+} // namespace
+
+// An edit of a class that changes what its users are translated against marks them for
+// regeneration, in the session and after save and load, and they then read the new class;
+// an edit that changes nothing for them marks nothing.
+TEST_F(DriverSession, ClassEditsReachTheirUsers)
+{
+    struct Edit {
+        const char* before;
+        const char* after;
+        bool reaches;
+    };
+    const Edit edits[] = {
+        {"int X; int Y; void show();", "int Y; int X; void show();", true},
+        {"int X; int Y; virtual void show();", "int X; int Y; void show();", true},
+        {"int X; int Y; void show();", "int X; int Y; virtual void show();", true},
+        {"int X; int Y; void show();", "int X; int Y; static void show();", true},
+        {"int X; int Y; void show();", "int X; int Y; int Z; void show();", true},
+        {"int X; int Y; void show();", "int X;   int Y;  void show() const;", false},
+    };
+    for (const auto& edit : edits) {
+        // The second translation of a settles a first pass that waited for show's clause.
+        const std::string before = pointSource(edit.before) + pointSource(edit.before) + pointUser;
+        const std::string after = pointSource(edit.after) + pointSource(edit.after);
+        SessionResult first = runSession(dir_, before + "save 'c.cache'\nexit\n");
+        const std::string userBefore = readFile(dir_ / "b.gen");
+        ASSERT_NE(userBefore.find("main"), std::string::npos) << edit.before << first.err;
+
+        SessionResult same = runSession(dir_, before + after + "pass2\n" + pointUser + "exit\n");
+        EXPECT_EQ(same.out.find("b.pl\n") != std::string::npos, edit.reaches) << edit.after << same.out;
+        EXPECT_EQ(readFile(dir_ / "b.gen") != userBefore, edit.reaches) << edit.after << readFile(dir_ / "b.gen");
+
+        SessionResult loaded = runSession(dir_, "load 'c.cache'\n" + after + "pass2\nexit\n");
+        EXPECT_EQ(loaded.out.find("b.pl\n") != std::string::npos, edit.reaches) << edit.after << loaded.out;
+    }
+}
+
+// A class its source no longer defines is unknown to its users, in the session and after save
+// and load, as in a session that never saw it.
+TEST_F(DriverSession, RemovedClassIsForgotten)
+{
+    const std::string with = pointSource("int X; int Y; void show();");
+    const std::string without = "source 'a.gen'\nprolog 'a.out'\nother(1).\n^@";
+    auto firstError = [](const SessionResult& result) {
+        size_t at = result.err.find("Error 1:\n");
+        return at == std::string::npos ? std::string() : result.err.substr(at, result.err.find('\n', at + 9) - at);
+    };
+    SessionResult fresh = runSession(dir_, without + pointUser + pointUser + "haserrors\nexit\n");
+    ASSERT_NE(firstError(fresh).find("class 'pt' not defined"), std::string::npos) << fresh.err;
+
+    SessionResult same = runSession(dir_, with + pointUser + without + "pass2\n" + pointUser + "haserrors\nexit\n");
+    EXPECT_EQ(same.out, "b.pl\n*DONE*\n*ERROR*\n*EXIT*\n");
+    EXPECT_EQ(firstError(same), firstError(fresh));
+
+    runSession(dir_, with + pointUser + "save 'c.cache'\nexit\n");
+    SessionResult loaded = runSession(dir_, "load 'c.cache'\n" + without + pointUser + pointUser + "haserrors\nexit\n");
+    EXPECT_EQ(firstError(loaded), firstError(fresh));
+}
+
+// A source's op directives count from where they stand each time it is read: read again, its
+// clauses before the directive do not see the operator (as in a fresh session), and a
+// standard operator defined anew keeps its meaning for the translator.
+TEST_F(DriverSession, OperatorsCountFromTheirDirective)
+{
+    const std::string defines = "source 'o.pl'\nprolog 'o.gen'\n:- op(700, xfx, ===>).\nr(a ===> b).\n^@";
+    const std::string usesFirst = "prolog 'o.gen'\nr(a ===> b).\n:- op(700, xfx, ===>).\n^@";
+    SessionResult fresh = runSession(dir_, "source 'o.pl'\n" + usesFirst + "haserrors\nexit\n");
+    SessionResult again = runSession(dir_, defines + usesFirst + "haserrors\nexit\n");
+    EXPECT_EQ(fresh.out, "*ERROR*\n*EXIT*\n");
+    EXPECT_EQ(again.out, fresh.out) << again.err;
+
+    SessionResult equals = runSession(dir_, "source 'p.pl'\nprolog 'p.gen'\n:- op(700, xfx, =).\n"
+                                            "class pt { public: int X; pt(int A); };\n"
+                                            "pt::pt(A) :- X := A.\nmain :- P = new pt(1), write(P).\n^@"
+                                            "haserrors\nexit\n");
+    EXPECT_EQ(equals.out, "*OK*\n*EXIT*\n") << equals.err;
+    const std::string text = readFile(dir_ / "p.gen");
+    EXPECT_NE(text.find(":- op(700,xfx,=)."), std::string::npos) << text;
+    EXPECT_NE(text.find("functor(P,pt,1),\n\tpt_pt(P,1)"), std::string::npos) << text;
+}
+
+// A class edit that moves the fields of a subclass defined in another source marks that source
+// and its users too.
+TEST_F(DriverSession, SuperClassEditReachesSubclassModules)
+{
+    auto point = [](const std::string& fields) {
+        return "source 'a.gen'\nprolog 'a.out'\nclass pt { public: " + fields + " };\n^@";
+    };
+    const std::string sub = "source 'c.gen'\nprolog 'c.out'\nclass q : pt { public: int Z; void z(int V); };\n"
+                            "q::z(V) :- V = Z.\n^@";
+    const std::string user = "source 'd.pl'\nprolog 'd.out'\n:- use_module('$SRC_DIR/c').\n"
+                             "main :- q Q, Q = new q(), V = Q.Z, write(V).\n^@";
+    SessionResult result = runSession(dir_, point("int X;") + sub + user + "pass2\n" + point("int W; int X;") +
+                                                "pass2\nexit\n");
+    EXPECT_EQ(result.out, "*DONE*\nc.gen\nd.pl\n*DONE*\n*EXIT*\n") << result.err;
 }
