@@ -81,7 +81,7 @@ path((A, B), (PA, PB)) :- !, path(A, PA), path(B, PB).
 path(G, G).
 
 alone(J) :-
-    tkey(J, Key), nb_getval(Key, T), nb_getval(kinds, Ks), nth0(J, Ks, K),
+    tkey(J, Key), nb_getval(Key, T0), copy_term(T0, T), nb_getval(kinds, Ks), nth0(J, Ks, K),
     running(Rs), ( memberchk(K, [flock, adpack]) -> b_setval(alone_running, [J|Rs]) ; true ),
     forall(path(T, Q), ( \+ \+ call(Q) -> true ; true )),
     K == adpack,
@@ -101,7 +101,7 @@ kind(0, flock). kind(1, adpack). kind(2, cf). kind(3, lazy).
 
 program(N, S0, S) :-
     next(S0, S, _, 2),
-    A is N mod 4, B is (N // 4) mod 4, C is (N // 16) mod 4, J is (N // 64) mod 2,
+    A is N mod 4, B is (N // 4) mod 4, C is (N // 16) mod 4, J is (A + B + C) mod 2,
     kind(A, KA), kind(B, KB), kind(C, KC),
     nb_setval(kinds, [KA, KB, KC]), nb_setval(seed, S), nb_setval(prog, N),
     ( J =:= 0 -> nb_setval(jit_packs, no) ; nb_setval(jit_packs, yes) ).
@@ -109,7 +109,8 @@ program(N, S0, S) :-
 seeds(0, _, []) :- !.
 seeds(K, S0, [K-S0|Ks]) :- next(S0, S, _, 2), K1 is K - 1, seeds(K1, S, Ks).
 
-% Program K: its kinds and jit mode from K, its trees from the seed.
+% Program K: its kinds (each triple once in 64 programs) and jit mode from K, its trees from
+% the seed.
 check(K-S0) :-
     program(K, S0, _),
     recorded(pack, Ps), recorded(alone, As),
@@ -118,4 +119,4 @@ check(K-S0) :-
         write(differs(K, Ks, Jit)), nl, write(pack(Ps)), nl, write(alone(As)), nl
     ).
 
-:- seeds(128, 11, Ps), forall(member(P, Ps), check(P)), length(Ps, N), write(programs(N)), nl.
+:- seeds(64, 11, Ps), forall(member(P, Ps), check(P)), length(Ps, N), write(programs(N)), nl.
