@@ -1,9 +1,10 @@
 % Random programs of three packs (every kind for each, lazy ones compiled whole or one branching
-% point at a time) whose query leaves call the packs after them, compile any of the three again
-% (their own pack too) and collect the heap, in a small heap (renewed.args). Each program runs
-% twice: as packs, and with every pack replaced by its queries run one by one; the two must
-% record the same. A run goes on with the code it started with and the next call runs the new
-% code; a pack in the code zone refuses new code while it runs, and so does the model.
+% point at a time) whose query leaves call their own pack or the packs after them (three calls
+% deep at most), compile any of the three again (their own pack too) and collect the heap, in a
+% small heap (renewed.args). Each program runs twice: as packs, and with every pack replaced
+% by its queries run one by one; the two must record the same. A run goes on with the code it
+% started with and the next call runs the new code; a pack in the code zone refuses new code
+% while it runs, and so does the model.
 
 next(S0, S, R, N) :- S is (S0 * 1103 + 12345) mod 65536, R is (S // 16) mod N.
 
@@ -45,15 +46,15 @@ actions(N, P, X, [A|As], S0, S) :-
     N1 is N - 1,
     actions(N1, P, X, As, S3, S).
 
-% A renewal is undone at the end of its leaf, so that what a later call runs does not depend on
-% the order in which a pack tries its queries.
-action(0, P, J, _, _, cp(J)) :- J > P, !.
+% A renewal is undone at the end of its leaf (the version it found comes back), so that what
+% a later call runs does not depend on the order in which a pack tries its queries.
+action(0, P, J, _, _, cp(J)) :- J >= P, !.
 action(0, _, _, _, X, X > 0).
-action(1, P, J, V, _, (renew(J, V), cp(J), renew(J, 0))) :- J > P, !.
-action(1, _, J, V, _, (renew(J, V), garbage_collect, renew(J, 0))).
+action(1, P, J, V, _, (version(J, W), renew(J, V), cp(J), renew(J, W))) :- J >= P, !.
+action(1, _, J, V, _, (version(J, W), renew(J, V), garbage_collect, renew(J, W))).
 action(2, _, _, _, _, garbage_collect).
-action(3, P, J, _, _, (cp(J), garbage_collect)) :- J > P, !.
-action(3, P, _, V, _, (renew(P, V), renew(P, 0))).
+action(3, P, J, _, _, (cp(J), garbage_collect)) :- J >= P, !.
+action(3, P, _, V, _, (version(P, W), renew(P, V), renew(P, W))).
 
 conj([], G, G).
 conj([A|As], G, (A, C)) :- conj(As, G, C).
@@ -62,8 +63,11 @@ pname(J, N) :- nb_getval(prog, K), atomic_list_concat([pk, K, '_', J], N).
 tkey(J, K) :- atomic_list_concat([tree, J], K).
 
 % A pack is called and may end with no query left that succeeds: (Pack ; true).
-cp(J) :- nb_getval(mode, pack), !, pname(J, N), ( call(N) ; true ).
-cp(J) :- ( alone(J) ; true ).
+cp(_) :- depth(D), D >= 3, !.
+cp(J) :- depth(D), D1 is D + 1, b_setval(depth, D1), cp1(J).
+depth(D) :- catch(b_getval(depth, D), _, D = 0).
+cp1(J) :- nb_getval(mode, pack), !, pname(J, N), ( call(N) ; true ).
+cp1(J) :- ( alone(J) ; true ).
 
 renew(J, V) :-
     nb_getval(seed, S), tree(J, V, S, T), nb_getval(kinds, Ks), nth0(J, Ks, K),
@@ -71,7 +75,10 @@ renew(J, V) :-
     ->  pname(J, N), catch(( compile_pack((N :- T), K), Ok = yes ), error(permission_error(_, _, _), _), Ok = no)
     ;   running(Rs), ( memberchk(K, [flock, adpack]), memberchk(J, Rs) -> Ok = no ; Ok = yes )
     ),
-    (   Ok == yes -> tkey(J, Key), nb_setval(Key, T) ; rec(refused(J, V)) ).
+    (   Ok == yes -> tkey(J, Key), nb_setval(Key, T), vkey(J, VK), nb_setval(VK, V) ; rec(refused(J, V)) ).
+
+vkey(J, K) :- atomic_list_concat([version, J], K).
+version(J, V) :- vkey(J, K), nb_getval(K, V).
 
 running(Rs) :- catch(b_getval(alone_running, Rs), _, Rs = []).
 
@@ -88,9 +95,10 @@ alone(J) :-
     b_setval(alone_running, Rs).
 
 setup(Mode) :-
-    nb_setval(mode, Mode), nb_setval(recs, []), b_setval(alone_running, []),
+    nb_setval(mode, Mode), nb_setval(recs, []), b_setval(alone_running, []), b_setval(depth, 0),
     nb_getval(seed, S), nb_getval(kinds, Ks),
-    forall(nth0(J, Ks, K), ( tree(J, 0, S, T), tkey(J, Key), nb_setval(Key, T), pname(J, N), compile_pack((N :- T), K) )).
+    forall(nth0(J, Ks, K), ( tree(J, 0, S, T), tkey(J, Key), nb_setval(Key, T), vkey(J, VK), nb_setval(VK, 0),
+                             pname(J, N), compile_pack((N :- T), K) )).
 
 recorded(Mode, Rs) :-
     setup(Mode),
