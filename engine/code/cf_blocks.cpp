@@ -462,6 +462,11 @@ uint32_t *write_program(machine *m, const cf_program &prog)
     raise_heap_floor(m);
     if (prog.incremental)
         m->compile_resume_point = nullptr;
+    const uint32_t owner = !flock_starts.empty() ? flock_starts.front()[3]
+                           : prog.incremental ? static_cast<uint32_t>(emulator_state.current_flock_index)
+                                              : 0;
+    if (owner != 0)
+        cf_state.block_index[addr_to_word(code)] = owner;
     return code;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "logicore/logicore.h"
@@ -40,6 +41,11 @@ struct cf_block_state {
     std::vector<cf_entry> table;
     // Blocks replaced by a newer one: kept until a collection finds them unreachable.
     std::vector<uint32_t> retired;
+    // The flock index whose tables the flock_try instructions of a block name, by the block's
+    // code start: its own flock_start's, or the running pack's for a branch compiled into it.
+    // A block may be reached first through a continuation or a choicepoint while another pack's
+    // index is current; the collector reads this instead. The collector keeps it moved.
+    std::unordered_map<uint32_t, uint32_t> block_index;
 };
 extern cf_block_state cf_state;
 // Forgets every block (for a fresh machine; the blocks lay on the old machine's heap).

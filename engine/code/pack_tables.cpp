@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <unordered_map>
 
+#include "code/cf_blocks.h"
 #include "code/code_zone.h"
 #include "core/emulator_state.h"
 #include "core/interned_symbols.h"
@@ -85,6 +86,9 @@ uint32_t *grow_flock_index(uint32_t *index)
     for (pack_run &r : runs)  // runs of the pack go on in the moved index
         if (r.index == old_word)
             r.index = addr_to_word(moved);
+    for (auto &[code, owner] : cf_state.block_index)
+        if (owner == old_word)
+            owner = addr_to_word(moved);
     emulator_state.current_flock_index = static_cast<int32_t>(addr_to_word(moved));
     return moved;
 }
@@ -219,6 +223,7 @@ void free_flock_index(uint32_t *index)
             r.index = 0;
             r.saved.clear();
         }
+    std::erase_if(cf_state.block_index, [index](const auto &entry) { return entry.second == addr_to_word(index); });
     arena_free(index);
 }
 

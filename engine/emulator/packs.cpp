@@ -301,6 +301,10 @@ uint32_t adpack_current_member(const uint32_t *q)
 void adpack_mark_done(machine &w, uint32_t node)
 {
     for (;;) {
+        // A node is done once: a group that finished marked its parent done already, up to
+        // where a group still had work, and counting it again would end that group early.
+        if (w.adpack_flags[node] & NODE_DONE)
+            return;
         w.adpack_flags[node] |= NODE_DONE;
         uint32_t *x = adpack_group_of(w, node);
         x[GROUP_REMAINING] -= 1;

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "logicore/heap_gc.h"
@@ -384,6 +385,9 @@ void heap_collection::mark_cf_block(term_cell *block) {
         return;
     }
     byte(block) |= GC_CF_START;
+    // Its flock_try instructions name tables of its own pack, whichever index the way here had.
+    const auto owner = cf_state.block_index.find(addr_to_word(block + 2));
+    if (owner != cf_state.block_index.end()) emulator_state.current_flock_index = static_cast<int32_t>(owner->second);
     cf_blocks_.push_back(block);
     cf_block_index_.push_back(emulator_state.current_flock_index);
     live_ += block[1] / 4 + 4;
@@ -707,6 +711,13 @@ void heap_collection::copy_cf_blocks() {
             fatal_exit("copy_cf_block: unexpected end of block\n");
         cf_new_blocks_.push_back(moved);
     }
+    // The blocks that belong to a pack keep their pack at their new places; dropped ones go.
+    std::unordered_map<uint32_t, uint32_t> owners;
+    for (size_t i = 0; i < cf_blocks_.size(); ++i) {
+        const auto owner = cf_state.block_index.find(addr_to_word(cf_blocks_[i] + 2));
+        if (owner != cf_state.block_index.end()) owners[addr_to_word(cf_new_blocks_[i] + 2) - d_] = owner->second;
+    }
+    cf_state.block_index = std::move(owners);
     update_cf_tables();
 }
 

@@ -17,6 +17,7 @@
 
 compile_pack(Spec, Kind) :-
     '$pack_spec'(Spec, Kind, Head0, Body0),
+    '$pack_callable_body'(Body0, Body0),
     '$pack_plain_copy'((Head0 :- Body0), (Head :- Body)),
     '$pack_compile'(Kind, Head, Body),
     '$pack_note'(Kind, Head, Body).
@@ -118,6 +119,17 @@ compile_pack(Spec, Kind) :-
     ).
 '$pack_spec'((Head :- _), _, _, _) :- !, throw(error(type_error(callable, Head), compile_pack/2)).
 '$pack_spec'(Spec, _, _, _) :- throw(error(type_error(clause, Spec), compile_pack/2)).
+
+% A body whose control constructs hold a goal that is not callable (a number) is refused as
+% assertz/1 refuses it, naming the body. A variable is called when the pack runs, and a list
+% consults its files, as call/1 does.
+'$pack_callable_body'(G, _) :- var(G), !.
+'$pack_callable_body'((A, B), Body) :- !, '$pack_callable_body'(A, Body), '$pack_callable_body'(B, Body).
+'$pack_callable_body'((A ; B), Body) :- !, '$pack_callable_body'(A, Body), '$pack_callable_body'(B, Body).
+'$pack_callable_body'((A -> B), Body) :- !, '$pack_callable_body'(A, Body), '$pack_callable_body'(B, Body).
+'$pack_callable_body'((A *-> B), Body) :- !, '$pack_callable_body'(A, Body), '$pack_callable_body'(B, Body).
+'$pack_callable_body'(G, _) :- callable(G), !.
+'$pack_callable_body'(_, Body) :- throw(error(type_error(callable, Body), compile_pack/2)).
 
 '$pack_kind'(K) :- var(K), !, throw(error(instantiation_error, compile_pack/2)).
 '$pack_kind'(K) :- memberchk(K, [cf, lazy, flock, adpack]), !.
@@ -444,10 +456,40 @@ jit_compile(Tree) :-
 
 % The instructions of the goals of a branch, by the goal's form: tests on two terms, calls by
 % arity (the call forms name the goal term itself), and control constructs through call/1.
-'$pack_goals'([], C, C).
-'$pack_goals'([G|Gs], C, C0) :-
+% A cut cuts the goals of its segment before it, as in the segment predicates of a pack in the
+% code zone: the goals up to the last one that cuts are called as one conjunction. That
+% conjunction is built from the last goal up, each cell made with its values: the code keeps
+% it, and backtracking must not undo a binding inside it.
+'$pack_goals'(Gs, [i(202, G), i(193, 1, 0, 0)|C], C0) :-
+    '$pack_last_cut'(Gs, Pre, Post), !,
+    '$pack_reverse'(Pre, [], [Last|Rev]),
+    '$pack_conj_from'(Rev, Last, G),
+    '$pack_plain_goals'(Post, C, C0).
+'$pack_goals'(Gs, C, C0) :- '$pack_plain_goals'(Gs, C, C0).
+
+'$pack_plain_goals'([], C, C).
+'$pack_plain_goals'([G|Gs], C, C0) :-
     '$pack_goal'(G, C, C1),
-    '$pack_goals'(Gs, C1, C0).
+    '$pack_plain_goals'(Gs, C1, C0).
+
+% '$pack_last_cut'(+Goals, -Pre, -Post): Pre ends with the last goal that cuts its clause.
+'$pack_last_cut'([G|Gs], Pre, Post) :-
+    (   '$pack_last_cut'(Gs, Pre1, Post1) -> Pre = [G|Pre1], Post = Post1
+    ;   '$pack_cuts'(G), Pre = [G], Post = Gs
+    ).
+
+'$pack_reverse'([], R, R).
+'$pack_reverse'([X|Xs], R0, R) :- '$pack_reverse'(Xs, [X|R0], R).
+
+'$pack_conj_from'([], C, C).
+'$pack_conj_from'([G|Gs], C0, C) :- '$pack_conj_from'(Gs, (G, C0), C).
+
+'$pack_cuts'(G) :- var(G), !, fail.
+'$pack_cuts'(!).
+'$pack_cuts'((A, B)) :- ( '$pack_cuts'(A) -> true ; '$pack_cuts'(B) ).
+'$pack_cuts'((A ; B)) :- ( '$pack_cuts'(A) -> true ; '$pack_cuts'(B) ).
+'$pack_cuts'((A -> B)) :- ( '$pack_cuts'(A) -> true ; '$pack_cuts'(B) ).
+'$pack_cuts'((A *-> B)) :- ( '$pack_cuts'(A) -> true ; '$pack_cuts'(B) ).
 
 '$pack_goal'(G, [i(202, G), i(193, 1, 0, 0)|C], C) :- var(G), !.
 '$pack_goal'(true, C, C) :- !.
@@ -467,6 +509,7 @@ jit_compile(Tree) :-
 '$pack_test'(_ > _, 215).
 
 '$pack_control'(G) :- \+ callable(G), !.
+'$pack_control'([_|_]) :- !.
 '$pack_control'(G) :- functor(G, N, A), '$pack_control'(N, A).
 '$pack_control'(',', 2).
 '$pack_control'(';', 2).
