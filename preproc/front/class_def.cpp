@@ -469,7 +469,10 @@ std::set<std::string> ClassTable::invalidateSubclasses(ClassDef* cls) {
         entry.value->setResolvedState(0);
         int changed = 0;
         entry.value->checkSuperClasses(changed);
-        if (changed) sources.insert(entry.value->source());
+        // A class of the source being translated that it has not read yet is read again
+        // later, with the new layout.
+        const bool readLater = entry.value->source() == translated_ && !definedNow_.count(entry.key);
+        if (changed && !readLater) sources.insert(entry.value->source());
     }
     return sources;
 }

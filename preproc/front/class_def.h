@@ -269,7 +269,8 @@ public:
     void addWaiting(ClassDef* cls, const std::string& superName);
     // Binds and checks the classes waiting for name, and then those waiting for them.
     void resolveDependents(const std::string& name);
-    // Checks again every class derived from cls; returns the sources of those that changed.
+    // Checks again every class derived from cls; returns the sources of those that changed,
+    // except the source being translated when it reads the changed class again later.
     std::set<std::string> invalidateSubclasses(ClassDef* cls);
     // A translation of source starts: the classes it defines are noted from now on.
     void beginSource(const std::string& source);

@@ -148,9 +148,10 @@ def main():
                 fault = 'read differently\n    ' + '\n    '.join(readings.get(i, []))
             if fault:
                 faults.append((i, text, fault))
-        if os.environ.get("VERBOSE"):
-            for i in range(len(cases)): print(i, outcomes.get(i), errors[i])
-        print("%d cases: %s" % (len(cases), ', '.join('%s %d' % kv for kv in sorted(tally.items()))))
+        if os.environ.get('VERBOSE'):  # every case's outcome and preproc's error
+            for i in range(len(cases)):
+                print(i, outcomes.get(i), errors[i])
+        print('%d cases: %s' % (len(cases), ', '.join('%s %d' % kv for kv in sorted(tally.items()))))
         for i, text, fault in faults[:30]:
             generated = os.path.join(cases_dir, 'c%d.gen' % i)
             output = open(generated, encoding='latin-1').read() if os.path.exists(generated) else ''
