@@ -170,8 +170,8 @@ namespace {
 
 // A term read that an interrupt cut short gives back what it had consumed (all of it came from
 // refills that emptied the buffer), so that the read made again after the interrupt reads the
-// same text: nothing sent or typed is lost. (An abort drops the terminal's, see
-// drop_typed_input.)
+// same text: nothing sent or typed is lost. (After an abort the top level drops the terminal's
+// through $drop_typed_input.)
 void give_back_interrupted_text(stream_slot& slot) {
     if (!tokenizer.echo_on || tokenizer.echo.empty()) return;
     const std::string& text = tokenizer.echo;
@@ -308,8 +308,8 @@ int insert_input_text(stream_slot& slot, const char* text) {
 
 void insert_input_bytes(stream_slot& slot, const char* text, size_t count) {
     const long length = static_cast<long>(count);
-    // The end mark has its own place, before the data area: text put in front of it leaves it
-    // behind; the read after the text asks the source again.
+    // The end mark has its own place, before the data area: text put in front of it replaces
+    // it, and the read after the text asks the source again.
     if (slot_holds_end_mark(slot)) slot.read_pos = slot.read_end = slot.input_buffer + input_headroom;
     const long unread = slot.read_end - slot.read_pos;
     if (slot.read_pos - slot.input_buffer >= length) {
