@@ -40,6 +40,8 @@ constexpr int step_timeout_ms = 20000;
 constexpr int idle_key_ms = 300;
 constexpr int max_idle_keys = 20;
 const std::string cursor_query = "\x1b[6n";
+// How long a program that shows the text an interrupt waits for is given to settle.
+constexpr int settle_ms = 200;
 
 // The text as a terminal shows it: escape sequences (ESC [ parameters letter) and carriage
 // returns removed.
@@ -138,6 +140,9 @@ void answer_interrupt_at(int fd, const std::string& raw, std::vector<std::string
     if (shown_text(raw.substr(typed_at)).find(text) == std::string::npos)
         return;
     ++next_line;
+    // A moment for the program to settle into its wait (the terminal in raw mode), so that the
+    // terminal does not echo the keys typed ahead.
+    usleep(settle_ms * 1000);
     write_all(fd, "\x03" + following_keys(lines, next_line));
     typed_at = raw.size();
 }
