@@ -31,7 +31,14 @@
     Ball \== none,
     nb_setval('$ball', none),
     '$ball_term'(Ball, B),
-    (   Catcher = B -> call(Recovery) ; throw(B) ).
+    (   B == '$aborted', var(Catcher) -> Catcher = B, '$recover_aborted'(Recovery)
+    ;   Catcher = B -> call(Recovery)
+    ;   throw(B)
+    ).
+% An abort that a catch-all (a variable catcher) meets runs its recovery and goes on to the top
+% level: a program cannot swallow it. A catcher that names '$aborted' ends it: the system's own
+% catch-alls that must restore their state, and the top level, nest one inside theirs.
+'$recover_aborted'(Recovery) :- ( call(Recovery) -> true ; true ), throw('$aborted').
 
 boot :-
     pred_protection(yes),
@@ -48,7 +55,7 @@ boot :-
 boot :-
     filev(Fs),
     (   Fs == [] -> true
-    ;   catch(consult(Fs), E, boot_handler(E)) -> true
+    ;   catch(catch(consult(Fs), '$aborted', boot_handler('$aborted')), E, boot_handler(E)) -> true
     ;   true
     ),
     toplevel.

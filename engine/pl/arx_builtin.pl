@@ -832,14 +832,15 @@ peek_byte(S, B) :- '$get_unit'(S, 1, byte, B, peek_byte/2).
     '$in_unit'(Kind, X, PI),
     ( Kind == byte -> Use = byte_in ; Use = text_in ),
     '$stream'(S, PI, Use, N),
-    '$unit_of'(N, Op, K),
+    '$unit_of'(N, Op, K, PI),
     (   Kind == char -> '$code_char'(K, X0) ; X0 = K ),
     X = X0.
 % A wait for input that an interrupt cut short is made again once the interrupt has been served
-% (at the next call).
-'$unit_of'(N, Op, K) :-
+% (at the next call); a read that failed raises the I/O error.
+'$unit_of'(N, Op, K, PI) :-
     (   '$stream_unit'(N, Op, K0) -> K = K0
-    ;   '$input_interrupted', '$unit_of'(N, Op, K)
+    ;   '$input_interrupted' -> '$unit_of'(N, Op, K, PI)
+    ;   '$input_failed'(N, PI)
     ).
 '$in_unit'(_, X, _) :- var(X), !.
 '$in_unit'(char, X, _) :- ( X == end_of_file ; '$char'(X) ), !.
@@ -867,9 +868,14 @@ read(S, T) :- '$input_stream'(S, read/2, N), '$read_or_error'(N, T, read/2).
 '$read_or_error'(N, T, PI) :-
     (   '$read'(N, T0) -> ( T0 == end_of_file -> '$stream_note_end'(N) ; true ), T = T0
     ;   '$input_interrupted' -> '$read_or_error'(N, T, PI)
+    ;   '$input_failed'(N, PI)
     ;   throw(error(syntax_error(read), PI))
     ).
 '$input_interrupted' :- '$prolog_flag'(1, 6, F), F == yes.
+% A read of stream N that the system could not make (a connection reset, a device error) is an
+% I/O error naming the file, or the number of a socket stream.
+'$input_failed'(N, PI) :-
+    io_misc(9, N, File), throw(error(system_error(io_error(read, File)), PI)).
 % ---------------------------------------------------------------------------------------------
 % Attributed variables and coroutines. deal_with_wakeup(Woken, Goal): Woken alternates the
 % attribute list of each attributed variable that was bound and the value it was bound to;
@@ -1135,7 +1141,12 @@ consult(Files) :- '$consult_list'(Files).
     seeing(Old),
     see(2),
     set_prompt('|: '),
-    (   catch(toc_compile_user_input(Code), E, true) -> true ; true ),
+    % The inner catch/3 takes an abort too (a variable catcher passes it on), so that the input
+    % is restored before any ball goes on; the same below.
+    (   catch(catch(toc_compile_user_input(Code), '$aborted', E = '$aborted'), E, true)
+    ->  true
+    ;   true
+    ),
     see(Old),
     (   var(E) -> true ; throw(E) ),
     nb_getval('$toc_ran', Ran),
@@ -1153,9 +1164,10 @@ consult(Files) :- '$consult_list'(Files).
 '$load_user_file'(W, File) :-
     '$prolog_flag'(1, 3, Mode),
     (   Mode == ask -> '$prolog_flag'(0, 3, exception) ; true ),
-    (   catch(load_file(W, user), E, true) -> true ; E = failed ),
+    (   catch(catch(load_file(W, user), '$aborted', E = '$aborted'), E, true) -> true ; E = failed ),
     '$prolog_flag'(0, 3, Mode),
     (   var(E) -> true
+    ;   E == '$aborted' -> throw(E)
     ;   '$broken_code_file'(W)
     ;   Mode == overwrite -> throw(E)
     ;   throw(error(permission_error(modify, static_procedure, File), consult/1))
@@ -1225,7 +1237,7 @@ consult(Files) :- '$consult_list'(Files).
 '$in_file'(P, G) :-
     (   nb_getval('$file_loading', Old) -> true ; Old = none ),
     nb_setval('$file_loading', P),
-    (   catch(G, E, true) -> true ; true ),
+    (   catch(catch(G, '$aborted', E = '$aborted'), E, true) -> true ; true ),
     nb_setval('$file_loading', Old),
     (   var(E) -> true ; throw(E) ).
 % A directive of a source carries its line; its messages name the file and the line. After a
@@ -1289,7 +1301,7 @@ consult(Files) :- '$consult_list'(Files).
 % '$init_main'(G): the main goal of a script (initialization(G, main)): the run ends after it,
 % with status 0 when it succeeds, 1 when it fails or raises an error.
 '$init_main'(G) :-
-    (   catch(G, E, true)
+    (   catch(catch(G, '$aborted', E = '$aborted'), E, true)
     ->  (   var(E) -> halt(0)
         ;   print_message(error, E), halt(1)
         )
@@ -1307,6 +1319,7 @@ consult(Files) :- '$consult_list'(Files).
 '$user_directive'(G, _) :- call(G), !.
 '$user_directive'(G, Where) :-
     '$directive_message'(Where, warning, format('directive failed: ~q', [G])).
+'$directive_message'(_, error, '$aborted') :- !.  % the abort goes on to the top level, which says so
 '$directive_message'(none, Kind, Msg) :- !, print_message(Kind, Msg).
 '$directive_message'(F:L, Kind, Msg) :- print_message(Kind, '$source_at'(F, L, Msg)).
 % ---------------------------------------------------------------------------------------------
@@ -1563,9 +1576,15 @@ deal_with_sigint(G) :-
     ).
 
 '$interrupt_answer'(C) :-
-    (   '$single_key'(C) -> '$interrupt_echo'(C)
+    (   '$key'(C) -> '$interrupt_echo'(C)
     ;   '$line_answer'(C)
     ).
+% '$key'(K): one key typed on the terminal; fails when none can be read so (no terminal, or the
+% line editor off). A wait that an interrupt ended (-2) is taken up again once the interrupt has
+% been served (at the next call), so that "c" returns to the same wait.
+'$key'(K) :-
+    '$single_key'(K0),
+    (   K0 =:= -2 -> '$key'(K) ; K = K0 ).
 '$interrupt_echo'(C) :-
     (   C >= 32, C < 127 -> name(K, [C]), '$write'(1, K, 0) ; true ),
     '$write'(1, '\n', 0).

@@ -159,7 +159,7 @@ setup_call_cleanup(S, G, C) :-
 '$scc_run'(G, Id, C, Det) :-
     '$current_cp'(B0),
     '$watch_cp'(B0, Id),
-    catch(G, E, true),
+    catch(catch(G, '$aborted', E = '$aborted'), E, true),
     '$current_cp'(B1),
     (   nonvar(E) -> '$unwatch_cp'(Id), '$scc_cleanup'(Id, C), throw(E)
     ;   B0 == B1 -> Det = true, '$unwatch_cp'(Id), '$scc_cleanup'(Id, C)

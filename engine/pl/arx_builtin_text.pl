@@ -19,6 +19,7 @@ read_term(S, T, Options) :- '$input_stream'(S, read_term/3, N), '$read_term'(N, 
         '$read_results'(Options, T0, Names),
         T = T0
     ;   see(I), '$input_interrupted' -> '$read_term'(N, T, Options, PI)
+    ;   '$input_failed'(N, PI)
     ;   throw(error(syntax_error(read_term), PI))
     ).
 '$read_results'([], _, _).

@@ -254,7 +254,7 @@ debug_call(G) :-
 % is the first character of the answer line other than blanks; the rest of the line is
 % dropped. An empty line gives the newline, the end of the input -1.
 '$dbg_read_command'(C) :-
-    '$single_key'(C), !,
+    '$key'(C), !,
     (   C >= 32, C < 127 -> name(K, [C]), '$dbg_w'(K) ; true ),
     '$dbg_w'('\n').
 '$dbg_read_command'(C) :-

@@ -5,7 +5,7 @@
 
 toplevel :-
     repeat,
-    catch('$tl_cycle', E, '$tl_report'(E)),
+    catch(catch('$tl_cycle', '$aborted', '$tl_report'('$aborted')), E, '$tl_report'(E)),
     fail.
 
 % One query. The prompt is shown by the input stream when it reads from a terminal (and
@@ -29,7 +29,8 @@ toplevel :-
 
 '$tl_query'(Query, _) :- Query == end_of_file, !, halt.
 '$tl_query'(Query, Names) :-
-    catch('$tl_run'(Query, Names), E, '$tl_report'(E)),
+    catch(catch('$tl_run'(Query, Names), '$aborted', '$tl_report'('$aborted')), E,
+          '$tl_report'(E)),
     !.
 '$tl_query'(_, _).
 
@@ -45,7 +46,10 @@ toplevel :-
     ;   '$tl_say'(no)
     ).
 
-'$tl_report'(E) :- print_message(error, E).
+% After an abort, what was typed for the abandoned query is dropped.
+'$tl_report'(E) :-
+    (   E == '$aborted' -> '$drop_typed_input' ; true ),
+    print_message(error, E).
 
 % '$tl_answer'(Names): succeeds when the user wants no more solutions. A variable whose name
 % starts with an underscore is not shown; nor is one left unbound, unless an earlier variable
@@ -161,7 +165,7 @@ toplevel :-
 '$tl_stop'(Names, Shown) :-
     '$write'(0, ' ', 0),
     ( '$flush'(0) -> true ; true ),
-    (   '$single_key'(K) -> '$tl_key'(K, Names, Shown)
+    (   '$key'(K) -> '$tl_key'(K, Names, Shown)
     ;   '$tl_stop_line'
     ).
 '$tl_key'(K, Names, Shown) :-

@@ -101,7 +101,9 @@ user_preds1(Goal, Source) :-
     retractall(toc_plain_bound(_)),
     retractall(toc_consulting(_)),
     assertz(toc_consulting(Source)),
-    (   catch(Goal, E, true) -> true
+    % The inner catch/3 takes an abort too (a variable catcher passes it on), so that the
+    % compiler's state is restored before any ball goes on; the same below.
+    (   catch(catch(Goal, '$aborted', E = '$aborted'), E, true) -> true
     ;   E = error(toc_compile('the source cannot be compiled', Source), _)
     ),
     % After a compile that failed, the code read so far stays loaded; after one that worked,
@@ -143,7 +145,7 @@ toc_compile_files(Sources, WFile) :-
 without_lenient(G) :-
     toc_lenient, !,
     retractall(toc_lenient),
-    (   catch(G, E, true) -> R = true ; R = false ),
+    (   catch(catch(G, '$aborted', E = '$aborted'), E, true) -> R = true ; R = false ),
     assertz(toc_lenient),
     (   nonvar(E) -> throw(E) ; R == true ).
 without_lenient(G) :- call(G).
@@ -161,7 +163,7 @@ write_w_file(Preds, WFile) :-
     host_open_output(WFile, Out),
     current_output(Old),
     set_output(Out),
-    catch(write_section(Tables, Preds), E, true),
+    catch(catch(write_section(Tables, Preds), '$aborted', E = '$aborted'), E, true),
     set_output(Old),
     close(Out),
     retractall(toc_sym_index(_, _, _, _)),
@@ -246,7 +248,9 @@ read_file_items(F, Items, Tail) :-
     file_directory(F, Dir),
     assertz(toc_source_dir(Dir)),
     host_open_source(F, In),
-    (   catch(( next_clause(In, F, 0, T), read_items(T, In, F, Items, Tail) ), E, true) -> true
+    (   catch(catch(( next_clause(In, F, 0, T), read_items(T, In, F, Items, Tail) ),
+                    '$aborted', E = '$aborted'), E, true)
+    ->  true
     ;   E = error(toc_compile('the source cannot be read', F), _)
     ),
     close(In),
@@ -499,7 +503,7 @@ nested_compile(G) :-
     toc_consulting(_), !,
     load_deferred,
     compiler_state(State),
-    (   catch(G, E, true) -> R = true ; R = false ),
+    (   catch(catch(G, '$aborted', E = '$aborted'), E, true) -> R = true ; R = false ),
     restore_compiler_state(State),
     (   nonvar(E) -> throw(E) ; R == true ).
 nested_compile(G) :- call(G).

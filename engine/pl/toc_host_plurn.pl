@@ -23,8 +23,12 @@ host_user_input(2).
 host_open_source(File, S) :- open(File, read, S).
 host_open_output(File, S) :- open(File, write, S).
 
-% The reader's own instruction: a term that cannot be read is reported and fails.
-host_read_clause(S, T) :- '$read'(S, T).
+% The reader's own instruction: a term that cannot be read is reported and fails; a source
+% that the system cannot read raises the I/O error.
+host_read_clause(S, T) :-
+    (   '$read'(S, T) -> true
+    ;   io_misc(9, S, F) -> throw(error(system_error(io_error(read, F)), consult/1))
+    ).
 
 host_directive(op(P, T, N)) :- op(P, T, N).
 

@@ -176,8 +176,10 @@ key_event terminal::decode_escape() {
     return make_key(key::none);
 }
 
-key_event terminal::read_key() {
-    int c = next_byte(-1);
+key_event terminal::read_key(const volatile int* interrupt_flag) {
+    const bool got_input = !pending_.empty() || fill(-1);
+    if (interrupt_flag != nullptr && *interrupt_flag) return make_key(key::interrupted);
+    int c = got_input ? next_byte(-1) : -1;
     if (c < 0) {
         if (errno == EINTR) return make_key(key::interrupted);
         return make_key(errno == 0 ? key::closed : key::failed);

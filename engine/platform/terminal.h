@@ -45,7 +45,10 @@ public:
     bool enter_raw_mode();
     void leave_raw_mode();
 
-    key_event read_key();
+    // The next key. With `interrupt_flag`, a set flag makes it key::interrupted (also when it
+    // was set while the wait for input ended with input), and what was typed stays queued for
+    // the next read.
+    key_event read_key(const volatile int* interrupt_flag = nullptr);
     // Column (0-based) of the cursor, asked from the terminal; `fallback` when it does not answer.
     int cursor_column(int fallback);
     // Width of the window in columns (80 when unknown).

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "logicore/unify.h"
 #include "logicore/utilities.h"
 #include "platform/dirsearch.h"
 #include "services/services_state.h"
+#include "services/stream_slots.h"
 #include "platform/process.h"
 
 // --- history ring ------------------------------------------------------------------------------
@@ -122,16 +124,17 @@ void place_cursor(const line_editor& e) {
                            (e.scroll_offset ? e.scroll_offset - 2 : 0));
 }
 
+// Blanks cover what an earlier, longer drawing left past the new end: the drawn width is the
+// widest the line has been drawn since it started, typed character by character or redrawn.
 void redraw(line_editor& e) {
     if (e.cursor < e.scroll_offset) e.scroll_offset = e.cursor;
-    e.drawn_width = std::max(e.drawn_width, length_of(e));
-    const int shown = std::min(e.drawn_width, e.width - e.start_column);
     std::string text;
     if (e.scroll_offset) text += "..";
     const int end = visible_end(e);
     text += e.line.substr(e.scroll_offset, std::max(0, end - e.scroll_offset));
     if (end != length_of(e)) text += "..";
-    text.resize(std::max(0, shown), ' ');
+    e.drawn_width = std::max(e.drawn_width, static_cast<int>(text.size()));
+    text.resize(std::min(e.drawn_width, std::max(0, e.width - e.start_column)), ' ');
     e.term->move_to_column(e.start_column);
     e.term->write(text);
     place_cursor(e);
@@ -154,6 +157,7 @@ void move_cursor(line_editor& e, int delta) {
 void draw_char_at_cursor(line_editor& e) {
     const int column = e.cursor + e.start_column - e.scroll_offset + (e.scroll_offset ? 2 : 0);
     if (column >= e.width) return;
+    e.drawn_width = std::max(e.drawn_width, column - e.start_column + 1);
     e.term->move_to_column(column);
     e.term->write(std::string(1, e.line[e.cursor]));
 }
@@ -318,9 +322,10 @@ void handle_key(line_editor& e, const key_event& k) {
             break;
         case key::closed: e.status = 2; break;
         case key::interrupted:
-            // An interrupt abandons the line being typed; the reader is told, so that the
-            // interrupt is served at once rather than after the next line.
-            e.line.clear();
+            // An interrupt ends the wait for the line; the reader is told, so that the interrupt
+            // is served at once rather than after the next line. The text typed so far starts
+            // the next line the editor reads, unless an abort drops it.
+            e.interrupted_line = e.line;
             e.status = 3;
             break;
         case key::failed:
@@ -394,6 +399,7 @@ const char* editor_read_line(line_editor& editor, const char* prompt) {
     editor.term->enter_raw_mode();
     const char* last_line = std::strrchr(prompt, '\n');
     start_line(editor, static_cast<int>(std::strlen(last_line ? last_line + 1 : prompt)));
+    for (const char c : std::exchange(editor.interrupted_line, std::string())) put_char(editor, c);
     // An interrupt that came while the terminal was asked for the cursor ended that wait only.
     while (editor.status == 0) {
         if (sigint_flag) {
@@ -417,7 +423,7 @@ bool editor_read_key(line_editor& editor, int* code) {
     // An interrupt that is already waiting is served at once, as one during the wait.
     key_event k{key::interrupted};
     while (!sigint_flag) {
-        k = editor.term->read_key();
+        k = editor.term->read_key(&sigint_flag);  // an interrupt leaves the key for the menu
         if (k.kind != key::none) break;
     }
     editor.term->leave_raw_mode();
@@ -425,10 +431,10 @@ bool editor_read_key(line_editor& editor, int* code) {
         case key::character: *code = k.code; break;
         case key::enter: *code = 10; break;
         case key::tab: *code = 9; break;
+        case key::interrupted: *code = interrupted_key; break;
         case key::end_of_input:
         case key::closed:
-        case key::failed:
-        case key::interrupted: *code = -1; break;
+        case key::failed: *code = -1; break;
         default: *code = 0; break;
     }
     return true;
@@ -452,4 +458,11 @@ int b_single_key_1(machine* m) {
     int code = 0;
     if (!editor_read_key(*services_state.active_line_editor, &code)) return 0;
     return unify_terms(m->A[1], make_int(code), m);
+}
+
+int b_drop_typed_input_0(machine* m) {
+    if (!standard_input_is_terminal()) return 1;
+    drop_unread_input(m->slots[2]);
+    if (services_state.active_line_editor != nullptr) services_state.active_line_editor->interrupted_line.clear();
+    return 1;
 }

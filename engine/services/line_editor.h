@@ -40,6 +40,7 @@ struct line_editor {
     std::string line;
     bool insert_mode = true;
     std::string plain_input;  // bytes read ahead when the input is no terminal
+    std::string interrupted_line;  // typed when an interrupt ended the wait; starts the next line
 };
 
 // Readies the editor; loads the history from `path` when one is given.
@@ -47,15 +48,22 @@ void editor_create(line_editor& editor, const char* path);
 // Saves the history to `path` when one is given.
 void editor_destroy(line_editor& editor, const char* path);
 // Reads one line after showing `prompt`; null at the end of input, and null with `status` 3
-// when an interrupt arrived while the line was being typed (the line is dropped).
+// when an interrupt arrived while the line was being typed (the text typed so far starts the
+// next line read).
 const char* editor_read_line(line_editor& editor, const char* prompt);
 // One key typed on the terminal, read in raw mode that is left at once: its character code, 10
-// for Enter, -1 at the end of input or on an interrupt. False (nothing read) when the input is
-// no terminal.
+// for Enter, -1 at the end of input, interrupted_key when an interrupt ended the wait. False
+// (nothing read) when the input is no terminal.
+constexpr int interrupted_key = -2;
 bool editor_read_key(line_editor& editor, int* code);
-// $single_key(Code): editor_read_key on the active editor; fails when it is off or the input
-// is no terminal. Defined as a predicate of the engine at start-up.
+// $single_key(Code): editor_read_key on the active editor (interrupted_key when an interrupt
+// ended the wait); fails when it is off or the input is no terminal. Defined as a predicate of
+// the engine at start-up.
 int b_single_key_1(machine* m);
+// $drop_typed_input: after an abort, the text typed on the terminal for the abandoned query
+// (the part of it a read had taken, given back when an interrupt cut the read short, and the
+// line being typed) is dropped. Nothing is dropped when standard input is no terminal.
+int b_drop_typed_input_0(machine* m);
 // $line_answer(Code): the answer to a question asked while standard input is no terminal (or
 // the editor is off): the first byte of the next whole line read from the descriptor itself,
 // after what the input stream has already read ahead (left there for its reader); 10 for an

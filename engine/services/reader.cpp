@@ -670,9 +670,10 @@ term_cell read_term_from_slot(stream_slot& slot, machine* m, int arity) {
     make_room_for_token();
     reduce(1400);
     term_cell result = 0;
-    if (services_state.input_interrupted) {
-        // An interrupt cut the input short: the clause typed so far is dropped without a
-        // message, and the read fails; the interrupt is served next.
+    if (services_state.input_interrupted || last_read_failed()) {
+        // An interrupt cut the input short (the clause read so far is given back), or the
+        // source could not be read: the read fails without a message; the interrupt is served
+        // next, or the read error raised.
     } else if (kind == token::end && state.stack.size() > 1 && !tokenizer.error_code) {
         set_read_error(read_error::unexpected_eof);
         report_error(slot, start_line, m);

@@ -53,10 +53,13 @@ term_cell arg(machine *m, int k) { return deref(m->A[k]); }
 bool known_socket(term_cell t) { return is_int(t) && state.open_sockets.count(int_value(t)) != 0; }
 
 int bind_output(machine *m, term_cell var, term_cell value) {
-    if (!is_unbound(var)) return 1;
+    if (!is_unbound(var)) return var == value ? 1 : 0;
     bind_variable(m, cell_ptr(var), value);
     return 1;
 }
+
+// A bound stream argument can only be the number of the new stream.
+bool may_name_stream(term_cell t) { return is_unbound(t) || is_int(t); }
 
 // --- socket streams ----------------------------------------------------------------------------
 
@@ -103,6 +106,14 @@ void close_socket_stream(stream_slot *slot) {
 
 bool is_socket_stream(const stream_slot &slot) {
     return slot.kind == STREAM_CALLBACK && slot.read_callback == read_socket;
+}
+
+// Binds the stream argument to the new stream's number; a stream argument bound to another
+// value fails the operation, which then closes the stream it made and its socket.
+int bind_stream_or_close(machine *m, term_cell stream, int number) {
+    if (bind_output(m, stream, make_int(number))) return 1;
+    close_socket_stream(&m->slots[number]);
+    return 0;
 }
 
 // A stream slot reading and writing the socket: its number, or 0 when no slot is free.
@@ -174,7 +185,7 @@ int connect_socket(machine *m) {
     const term_cell socket = arg(m, 1), host = arg(m, 2), port = arg(m, 3);
     if (!known_socket(socket) || !is_atom(host)) return 0;
     keep_host_atom(m, host);
-    if (!is_int(port)) return 0;
+    if (!is_int(port) || !may_name_stream(arg(m, 4))) return 0;
     const char *name = atom_cell_name(host);
     uint32_t address = 0;
     if (!platform_lookup_ipv4(name, address)) {
@@ -189,7 +200,7 @@ int connect_socket(machine *m) {
     }
     const int number = make_socket_stream(m, int_value(socket));
     if (number == 0) return 0;
-    return bind_output(m, arg(m, 4), make_int(number));
+    return bind_stream_or_close(m, arg(m, 4), number);
 }
 
 int listen_socket(machine *m) {
@@ -200,7 +211,7 @@ int listen_socket(machine *m) {
 
 int accept_socket(machine *m) {
     const term_cell socket = arg(m, 1);
-    if (!known_socket(socket)) return 0;
+    if (!known_socket(socket) || !may_name_stream(arg(m, 3))) return 0;
     std::string peer;
     const int connection = platform_socket_accept(int_value(socket), peer, &sigint_flag);
     if (connection == SOCKET_INTERRUPTED) return interrupted_wait();
@@ -219,8 +230,8 @@ int accept_socket(machine *m) {
         platform_socket_close(connection);
         return 0;
     }
-    bind_output(m, client, peer_atom);
-    return bind_output(m, arg(m, 3), make_int(number));
+    if (!bind_stream_or_close(m, arg(m, 3), number)) return 0;
+    return bind_output(m, client, peer_atom);
 }
 
 }  // namespace

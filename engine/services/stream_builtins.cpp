@@ -685,11 +685,12 @@ int b_io_misc_3(machine* m) {
         return 0;
     }
     const int operation = int_value(op);
-    if (operation < 1 || operation > 8) return 1;
-    if (operation == 8) {  // the file's name when output to the slot could not be written
+    if (operation < 1 || operation > 9) return 1;
+    if (operation == 8 || operation == 9) {  // the file's name when the slot could not be written (8) or read (9)
         stream_slot* slot = slot_at(m, stream);
         int32_t name;
-        if (slot == nullptr || !take_output_failure(*slot, &name)) return 0;
+        if (slot == nullptr) return 0;
+        if (!(operation == 8 ? take_output_failure(*slot, &name) : take_input_failure(*slot, &name))) return 0;
         // A socket stream has no file ($$gen_cp stands for its name): it is named by its number.
         if (name == atom_number_of(interned_atom_cell(interned_atom_id::gen_cp))) return bind(m, value, stream);
         return bind(m, value, make_atom(name));

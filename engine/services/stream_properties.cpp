@@ -93,17 +93,11 @@ bool may_read_ahead(int number, const stream_slot& slot) {
     return number >= standard_slots && slot.kind == STREAM_INPUT_FD && slot.fd != 0;
 }
 
-bool buffer_holds_end(const stream_slot& slot) {
-    if (slot.input_buffer == nullptr) return false;
-    const char* data = slot.input_buffer + input_headroom;
-    return slot.read_pos == data && slot.read_end == data + 1 && *data == 0;
-}
-
 const char* end_of_stream_state(machine* m, int number, stream_slot& slot) {
     const stream_properties& p = properties_of(number);
     if (p.past_end) return "past";
     if (may_read_ahead(number, slot)) return peek_slot_code(slot, m) == -1 ? "at" : "not";
-    return buffer_holds_end(slot) ? "at" : "not";
+    return slot_holds_end_mark(slot) ? "at" : "not";
 }
 
 term_cell alias_list(machine* m, const std::vector<int32_t>& aliases) {
@@ -251,10 +245,10 @@ int stream_unit_3(machine* m) {
     stream_properties& p = properties_of(number);
     if (p.past_end && p.at_end == end_action::eof_code) return bind(m, 3, make_int(-1));
     const int c = peek_slot_code(*slot, m);
-    if (services_state.input_interrupted) return 0;
+    if (services_state.input_interrupted || last_read_failed()) return 0;
     if (int_value(op) == 0) {
         // At the end the marker is consumed too, so that a read after a reset asks the source.
-        if (c >= 0 || buffer_holds_end(*slot)) get_slot_char(*slot);
+        if (c >= 0 || slot_holds_end_mark(*slot)) get_slot_char(*slot);
         if (c < 0) p.past_end = true;
     }
     return bind(m, 3, make_int(c));

@@ -61,6 +61,18 @@ int interrupted_refill() {
     return 0;
 }
 
+char* end_mark_place(char* buffer) { return buffer + input_headroom - 1; }
+
+bool holds_end_mark(const char* pos, const char* end, const char* buffer) {
+    if (buffer == nullptr) return false;
+    const char* data = buffer + input_headroom;
+    return pos == data - 1 && end == data && *pos == 0;
+}
+
+bool slot_holds_end_mark(const stream_slot& slot) {
+    return holds_end_mark(slot.read_pos, slot.read_end, slot.input_buffer);
+}
+
 const char* buffered_text_end(const char* write_buffer) {
     return reinterpret_cast<const write_buffer_header*>(write_buffer)[-1].text_end;
 }
@@ -80,11 +92,6 @@ void register_exit_flush() {
     static bool registered = false;
     if (!registered) std::atexit(flush_live_buffers_at_exit);
     registered = true;
-}
-
-void report_read_error() {
-    std::fputs("an error occurred while reading from stream\n", stderr);
-    std::fprintf(stderr, "This is the reason: %s\n", std::strerror(errno));
 }
 
 int read_descriptor(int fd, char* dest, int max) {
@@ -156,28 +163,28 @@ void load_cursor(stream_slot& slot, machine* owner) {
     slot_state.cursor.fd = slot.fd;
     slot_state.cursor.slot = &slot;
     slot_state.cursor.owner = owner;
+    slot_state.read_failed = false;
 }
 
 namespace {
 
-// A term read from a socket that an interrupt cut short gives back what it had consumed (all of
-// it came from refills that emptied the buffer; each interrupted refill added an end mark),
-// so that the read made again after the interrupt reads the same text. The terminal's typed
-// text is dropped instead: the interrupt abandons it.
+// A term read that an interrupt cut short gives back what it had consumed (all of it came from
+// refills that emptied the buffer), so that the read made again after the interrupt reads the
+// same text: nothing sent or typed is lost. (After an abort the top level drops the terminal's
+// through $drop_typed_input.)
 void give_back_interrupted_text(stream_slot& slot) {
-    if (slot.read_callback == nullptr || !tokenizer.echo_on || tokenizer.echo.empty()) return;
+    if (!tokenizer.echo_on || tokenizer.echo.empty()) return;
     const std::string& text = tokenizer.echo;
-    size_t length = text.size();
-    while (length > 0 && text[length - 1] == 0) --length;  // the end marks of interrupted refills
-    insert_input_bytes(slot, text.data(), length);
-    tokenizer.line -= static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(length), '\n'));
+    insert_input_bytes(slot, text.data(), text.size());
+    tokenizer.line -= static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 }  // namespace
 
 void store_cursor() {
-    const bool interrupted = slot_state.drop_end_mark;
-    if (interrupted) {
+    const bool dropped = slot_state.drop_end_mark;
+    const bool interrupted = dropped && services_state.input_interrupted;
+    if (dropped) {
         char* data = slot_state.cursor.buffer + input_headroom;
         if (slot_state.cursor.pos >= slot_state.cursor.end || cursor_at_end_of_input()) slot_state.cursor.pos = slot_state.cursor.end = data;
         slot_state.drop_end_mark = false;
@@ -190,16 +197,22 @@ void store_cursor() {
     if (interrupted) give_back_interrupted_text(slot);
 }
 
+// A refill that read nothing leaves the end mark; one whose source failed notes the failure
+// and ends the read in progress as an interrupt does, without an end of input.
 static void refill_cursor() {
     char* data = slot_state.cursor.buffer + input_headroom;
-    int count = refill_input(data, slot_state.cursor.size);
+    const int count = refill_input(data, slot_state.cursor.size);
     if (count < 0) {
-        report_read_error();
-        count = 0;
+        slot_state.input_failures[slot_state.cursor.slot] = slot_state.cursor.slot->name;
+        slot_state.read_failed = true;
+        slot_state.drop_end_mark = true;
     }
-    if (count == 0) {
-        data[0] = 0;
-        count = 1;
+    if (count <= 0) {
+        slot_state.cursor.pos = end_mark_place(slot_state.cursor.buffer);
+        *slot_state.cursor.pos = 0;
+        slot_state.cursor.end = data;
+        if (tokenizer.echo_on && !slot_state.drop_end_mark) tokenizer.echo.push_back(0);
+        return;
     }
     slot_state.cursor.pos = data;
     slot_state.cursor.end = data + count;
@@ -227,8 +240,7 @@ void cursor_unread(int c) {
 }
 
 bool cursor_at_end_of_input() {
-    char* data = slot_state.cursor.buffer + input_headroom;
-    return slot_state.cursor.pos == data && slot_state.cursor.end == data + 1 && *data == 0;
+    return holds_end_mark(slot_state.cursor.pos, slot_state.cursor.end, slot_state.cursor.buffer);
 }
 
 int refill_input(char* dest, int max) {
@@ -279,10 +291,13 @@ int get_slot_char(stream_slot& slot) {
     return c;
 }
 
+void drop_unread_input(stream_slot& slot) {
+    if (slot.input_buffer != nullptr) slot.read_pos = slot.read_end = slot.input_buffer + input_headroom;
+    if (slot.fd == 0 && slot.read_callback == nullptr) slot_state.editor_line = pending_line{};
+}
+
 long unread_input_bytes(const stream_slot& slot) {
-    if (slot.input_buffer == nullptr) return 0;
-    char* data = slot.input_buffer + input_headroom;
-    if (slot.read_pos == data && slot.read_end == data + 1 && *data == 0) return 0;
+    if (slot.input_buffer == nullptr || slot_holds_end_mark(slot)) return 0;
     return slot.read_end - slot.read_pos;
 }
 
@@ -293,6 +308,9 @@ int insert_input_text(stream_slot& slot, const char* text) {
 
 void insert_input_bytes(stream_slot& slot, const char* text, size_t count) {
     const long length = static_cast<long>(count);
+    // The end mark has its own place, before the data area: text put in front of it replaces
+    // it, and the read after the text asks the source again.
+    if (slot_holds_end_mark(slot)) slot.read_pos = slot.read_end = slot.input_buffer + input_headroom;
     const long unread = slot.read_end - slot.read_pos;
     if (slot.read_pos - slot.input_buffer >= length) {
         slot.read_pos -= length;
@@ -368,6 +386,16 @@ char* flush_write_buffer(stream_slot& slot, char* end) {
 
 void note_output_failure(const stream_slot& slot) { slot_state.output_failures[&slot] = slot.name; }
 
+bool take_input_failure(const stream_slot& slot, int32_t* name) {
+    auto found = slot_state.input_failures.find(&slot);
+    if (found == slot_state.input_failures.end()) return false;
+    *name = found->second;
+    slot_state.input_failures.erase(found);
+    return true;
+}
+
+bool last_read_failed() { return slot_state.read_failed; }
+
 bool take_output_failure(const stream_slot& slot, int32_t* name) {
     auto found = slot_state.output_failures.find(&slot);
     if (found == slot_state.output_failures.end()) return false;
@@ -439,6 +467,7 @@ int alloc_stream_slot(machine* m) {
     for (int number = 3; number < STREAM_SLOTS; ++number) {
         if (m->slots[number].kind != STREAM_FREE) continue;
         stream_closed(number);  // whoever freed it last, the new stream starts with no properties
+        slot_state.input_failures.erase(&m->slots[number]);
         return number;
     }
     std::fputs("Too many files open\n", stderr);

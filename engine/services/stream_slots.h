@@ -31,7 +31,10 @@ int cursor_peek();
 // Consumes one character: counts it and its newline in the tokenizer's counters.
 int cursor_get();
 void cursor_unread(int c);
+// The end of input: a NUL byte in the headroom just before the data area, where only a refill
+// that read nothing puts it; a NUL byte that a read returned lies in the data area and is data.
 bool cursor_at_end_of_input();
+bool slot_holds_end_mark(const stream_slot& slot);
 
 // Stores the prompt shown by the next refill of an interactive standard input.
 void set_prompt(const char* text);
@@ -46,6 +49,12 @@ void flush_slot(stream_slot& slot);
 void note_output_failure(const stream_slot& slot);
 // True (with the file's name atom) once for each failure noted.
 bool take_output_failure(const stream_slot& slot, int32_t* name);
+// A read that the system could not make (a connection reset, a device error) is noted the same
+// way; the read in progress ends as at an interrupt, with no end of input, and its built-in
+// fails when last_read_failed() says so (the read since the cursor was last loaded), for its
+// logic-program caller to raise the I/O error.
+bool take_input_failure(const stream_slot& slot, int32_t* name);
+bool last_read_failed();
 void free_write_buffer(stream_slot& slot);
 // Appends bytes to the slot's write buffer, flushing when it fills.
 void append_to_slot(stream_slot& slot, const char* text, size_t length);
@@ -108,11 +117,16 @@ struct stream_slot_state {
     pending_line editor_line;
     // Output failures not yet reported: file name atom by slot.
     std::unordered_map<const stream_slot*, int32_t> output_failures;
+    // Read failures not yet reported, the same way; and whether the current built-in met one.
+    std::unordered_map<const stream_slot*, int32_t> input_failures;
+    bool read_failed = false;
 };
 extern stream_slot_state slot_state;
 // Puts the state back as at start-up: no cursor loaded, no pending line, no failure noted.
 // Buffers that slots still hold stay registered for the flush at exit.
 void reset_stream_slots();
 
+// Drops what the slot has read ahead (for standard input also the rest of an editor line).
+void drop_unread_input(stream_slot& slot);
 // Number of bytes read but not yet consumed in the slot's input buffer.
 long unread_input_bytes(const stream_slot& slot);

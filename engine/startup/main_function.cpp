@@ -49,6 +49,7 @@ void create_tables() {
     reset_operators();
     define_dynamic_db_predicates();
     define_foreign_pred(atom_lookup(0, "$single_key"), 1, b_single_key_1, nullptr);
+    define_foreign_pred(atom_lookup(0, "$drop_typed_input"), 0, b_drop_typed_input_0, nullptr);
     define_foreign_pred(atom_lookup(0, "$line_answer"), 1, b_line_answer_1, nullptr);
     define_cut_watch_predicates();
     define_skip_list_predicate(nullptr);

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <csignal>
+#include <vector>
+#include <pthread.h>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -111,6 +115,81 @@ TEST_F(line_editor_test, EditingKeys) {
         {"   \r", "   "},
     };
     for (const auto& c : cases) EXPECT_EQ(type(c.keys), c.line) << c.line;
+}
+
+// The rows the terminal shows for what the editor wrote: carriage return, cursor right
+// (ESC [ n C) and line feed move the cursor, other sequences are left out, characters overwrite.
+std::vector<std::string> screen_rows(const std::string& written) {
+    std::vector<std::string> rows(1);
+    size_t column = 0;
+    for (size_t i = 0; i < written.size(); ++i) {
+        const char c = written[i];
+        if (c == '\x1b' && i + 1 < written.size() && written[i + 1] == '[') {
+            size_t j = i + 2;
+            int n = 0;
+            for (; j < written.size() && !std::isalpha(static_cast<unsigned char>(written[j])); ++j)
+                n = std::isdigit(static_cast<unsigned char>(written[j])) ? n * 10 + (written[j] - '0') : 0;
+            if (j < written.size() && written[j] == 'C') column += n;
+            i = j;
+        } else if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            rows.emplace_back();
+            column = 0;
+        } else {
+            std::string& row = rows.back();
+            if (row.size() <= column) row.resize(column + 1, ' ');
+            row[column++] = c;
+        }
+    }
+    for (auto& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+    return rows;
+}
+
+// After deleting keys the screen shows exactly the line being edited: the redraw blanks the
+// columns that the deleted characters held, also when the line was typed without a redraw.
+TEST_F(line_editor_test, TheScreenShowsExactlyTheLineAfterDeletions) {
+    const std::string ctrl_d = "\x04";
+    const struct {
+        std::string keys;
+        const char* line;
+    } cases[] = {
+        {"X = abc" + backspace + backspace + ".\r", "X = a."},
+        {"abcdef" + left + left + left + del + del + "\r", "abcf"},
+        {"abcdef" + left + left + left + ctrl_d + "\r", "abcef"},
+        {"abc" + home + del + "\r", "bc"},
+        {"abcdef" + backspace + backspace + backspace + backspace + "\r", "ab"},
+    };
+    for (const auto& c : cases) {
+        {
+            std::lock_guard<std::mutex> guard(output_lock);
+            output.clear();
+        }
+        EXPECT_EQ(type(c.keys), c.line);
+        const std::vector<std::string> rows = screen_rows(screen_output());
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[rows.size() - 2], std::string("> ") + c.line) << c.line;
+    }
+}
+
+// An interrupt that ends the wait for a line keeps what was typed: the next line read starts
+// with it.
+TEST_F(line_editor_test, AnInterruptedLineStartsTheNextLine) {
+    struct sigaction quiet{};
+    quiet.sa_handler = [](int) {};
+    struct sigaction before{};
+    sigaction(SIGUSR1, &quiet, &before);  // no restart: the wait ends with EINTR
+    const pthread_t reader = pthread_self();
+    std::thread interrupter([reader] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pthread_kill(reader, SIGUSR1);
+    });
+    EXPECT_EQ(type("foo("), "<end>");
+    interrupter.join();
+    sigaction(SIGUSR1, &before, nullptr);
+    EXPECT_EQ(editor.status, 3);
+    EXPECT_EQ(type("bar)\r"), "foo(bar)");
+    EXPECT_EQ(type("x\r"), "x");  // kept for one line only
 }
 
 TEST_F(line_editor_test, EndOfInputAndTerminalModeRestored) {

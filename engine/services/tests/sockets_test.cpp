@@ -149,6 +149,35 @@ protected:
                atom_cell_name(deref(cell_ptr(t)[1])) + ")";
     }
 
+    // Every byte of the stream up to its end, as get_byte/2 reads them: -2 stands for a read
+    // that failed.
+    std::string read_bytes(int n) {
+        std::string bytes;
+        for (;;) {
+            const int c = peek_slot_code(m->slots[n], m);
+            if (last_read_failed()) return bytes + "<failed>";
+            if (c < 0) return bytes;
+            get_slot_char(m->slots[n]);
+            bytes.push_back(static_cast<char>(c));
+        }
+    }
+    // Connects a new socket of the engine to a peer that accepts on a fresh port and runs body
+    // with the connection; the stream's number.
+    template <typename F>
+    int connect_to_peer(F body) {
+        int port = 0;
+        const int listener = listen_here(port);
+        fork_peer([listener, body] {
+            const int fd = accept(listener, nullptr, nullptr);
+            bound_waits(fd);
+            return body(fd);
+        });
+        close(listener);
+        const term_cell stream = var();
+        EXPECT_EQ(sockets(6, make_int(new_socket()), atom("127.0.0.1"), make_int(port), stream), 1);
+        return int_value(deref(stream));
+    }
+
     // Forks a peer running body; its exit status is what wait_peer gives back.
     template <typename F>
     void fork_peer(F body) {
@@ -475,6 +504,120 @@ TEST_F(Sockets, ClosingTheStreamClosesTheSocketOnce) {
     EXPECT_EQ(sockets(2, make_int(s)), 1);  // a later close spares the newer file
     EXPECT_TRUE(descriptor_open(newer));
     close(newer);
+    EXPECT_EQ(wait_peer(), 0);
+}
+
+// NUL bytes are data: a peer that sends its bytes one at a time, so that each refill gets one
+// byte, NUL bytes among them, is read to the last byte; only the end of the connection ends
+// the stream.
+TEST_F(Sockets, BytesSentOneAtATimeArriveWholeNulBytesIncluded) {
+    static const std::string sent("ab\0cd\0\0e\0", 9);
+    const int n = connect_to_peer([](int fd) {
+        for (const char c : sent) {
+            send(fd, &c, 1, 0);
+            usleep(20000);
+        }
+        close(fd);
+        return 0;
+    });
+    EXPECT_EQ(read_bytes(n), sent);
+    EXPECT_EQ(read_term_text(n), "end_of_file");
+    close_stream(n);
+    EXPECT_EQ(wait_peer(), 0);
+}
+
+// A peer that resets the connection (a close with a zero linger time) mid-stream: the read
+// fails and says so, naming the stream for the I/O error, instead of reading as the end.
+TEST_F(Sockets, AResetConnectionIsAReadFailureNotAnEnd) {
+    const int n = connect_to_peer([](int fd) {
+        send(fd, "ab", 2, 0);
+        char go = 0;
+        if (recv(fd, &go, 1, 0) != 1) return 1;
+        const linger abortive{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        close(fd);
+        return 0;
+    });
+    const int c = peek_slot_code(m->slots[n], m);
+    EXPECT_EQ(c, 'a');
+    write_stream(n, "x");  // the peer resets once "ab" has arrived
+    EXPECT_EQ(read_bytes(n), "ab<failed>");
+    int32_t name = 0;
+    EXPECT_TRUE(take_input_failure(m->slots[n], &name));
+    EXPECT_FALSE(take_input_failure(m->slots[n], &name));  // reported once
+    close_stream(n);
+    EXPECT_EQ(wait_peer(), 0);
+}
+
+TEST_F(Sockets, ATermReadCutShortByAResetFailsWithoutAnEndOfFile) {
+    const int n = connect_to_peer([](int fd) {
+        send(fd, "foo(", 4, 0);
+        char go = 0;
+        if (recv(fd, &go, 1, 0) != 1) return 1;
+        const linger abortive{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        close(fd);
+        return 0;
+    });
+    pollfd first{m->slots[n].fd, POLLIN, 0};
+    ASSERT_EQ(poll(&first, 1, PEER_SECONDS * 1000), 1);
+    write_stream(n, "x");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read_term_from_slot(m->slots[n], m), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // no syntax error is reported
+    EXPECT_TRUE(last_read_failed());
+    int32_t name = 0;
+    EXPECT_TRUE(take_input_failure(m->slots[n], &name));
+    close_stream(n);
+    EXPECT_EQ(wait_peer(), 0);
+}
+
+// A stream argument bound to another value fails the connect or the accept as a unification
+// would, and what the call opened is closed again: the peer sees the connection end, and no
+// stream slot stays taken. A bound argument that is the new stream's number succeeds.
+TEST_F(Sockets, ABoundStreamArgumentFailsAndClosesWhatWasOpened) {
+    const auto peer_sees_the_end = [](int fd) {
+        bool timed_out = false;
+        receive_all(fd, &timed_out);
+        return timed_out ? 1 : 0;
+    };
+    const auto no_stream_open = [this] {
+        for (int i = 3; i < STREAM_SLOTS; ++i)
+            if (m->slots[i].kind != STREAM_FREE) return false;
+        return true;
+    };
+    int port = 0;
+    const int listener = listen_here(port);
+    fork_peer([listener, peer_sees_the_end] {
+        const int fd = accept(listener, nullptr, nullptr);
+        bound_waits(fd);
+        return peer_sees_the_end(fd);
+    });
+    close(listener);
+    const int s = new_socket();
+    EXPECT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), make_int(99)), 0);
+    EXPECT_TRUE(no_stream_open());
+    EXPECT_EQ(wait_peer(), 0);
+
+    const int server_socket = server(port);
+    for (const term_cell bound : {make_int(99), atom("x")}) {
+        fork_peer([port, peer_sees_the_end] { return peer_sees_the_end(peer_connect(port)); });
+        EXPECT_EQ(sockets(8, make_int(server_socket), var(), bound), 0);
+        if (bound == atom("x")) {  // refused before the accept: the peer is taken by the next one
+            const term_cell stream = var();
+            ASSERT_EQ(sockets(8, make_int(server_socket), var(), stream), 1);
+            close_stream(int_value(deref(stream)));
+        }
+        EXPECT_TRUE(no_stream_open());
+        EXPECT_EQ(wait_peer(), 0);
+    }
+    fork_peer([port] {
+        close(peer_connect(port));
+        return 0;
+    });
+    ASSERT_EQ(sockets(8, make_int(server_socket), var(), make_int(3)), 1);  // the first free slot
+    EXPECT_EQ(m->slots[3].kind, STREAM_CALLBACK);
+    close_stream(3);
     EXPECT_EQ(wait_peer(), 0);
 }
 

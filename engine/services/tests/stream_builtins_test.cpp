@@ -231,7 +231,8 @@ TEST_F(stream_builtins_test, PeekAndCharacters) {
               "Illegal first argument for peek_code/2\n");
     EXPECT_EQ(stdout_of([&] { EXPECT_FALSE(call(b_peek_code_2, {atom("nope"), var()})); }),
               "peek_code/2 on file which is not open\n");
-    EXPECT_TRUE(call(b_io_misc_3, {make_int(9), make_int(in), var()}));
+    EXPECT_FALSE(call(b_io_misc_3, {make_int(9), make_int(in), var()}));  // no read failed
+    EXPECT_TRUE(call(b_io_misc_3, {make_int(10), make_int(in), var()}));
     EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(call(b_io_misc_3, {atom("x"), make_int(0), var()})); }),
               "Bad argument for io_misc_a/3\n");
     const term_cell current = var();

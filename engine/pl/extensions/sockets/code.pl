@@ -48,20 +48,26 @@ socket_connect(Socket, _, _) :- var(Socket), !, throw('Free first arg for socket
 socket_connect(_, Address, _) :- var(Address), !, throw('Free second arg for socket_connect/2').
 socket_connect(Socket, 'AF_UNIX'(Path), Stream) :- !, socket_connect_un(Socket, Path, Stream).
 socket_connect(Socket, 'AF_INET'(Host, Port), fd(Stream)) :-
-    (   socket_connect_in(Socket, Host, Port, Stream) -> true
-    ;   '$input_interrupted', socket_connect(Socket, 'AF_INET'(Host, Port), fd(Stream))
+    (   socket_connect_in(Socket, Host, Port, S0) -> true
+    ;   '$input_interrupted', socket_connect(Socket, 'AF_INET'(Host, Port), fd(S0))
     ),
-    !.
+    !,
+    new_stream(S0, Stream).
 
 socket_listen(Socket, Backlog) :- socket_listen_i(Socket, Backlog), !.
 socket_listen(_, _) :- throw('socket_listen/2  failed').
 
 socket_accept(Socket, Client, fd(Stream)) :-
-    (   socket_accept_i(Socket, Client, Stream) -> true
-    ;   '$input_interrupted' -> socket_accept(Socket, Client, fd(Stream))
+    (   socket_accept_i(Socket, Client, S0) -> true
+    ;   '$input_interrupted' -> socket_accept(Socket, Client, fd(S0))
     ;   throw('socket_accept/3  failed')
     ),
-    !.
+    !,
+    new_stream(S0, Stream).
+
+% The new stream's number for the caller's stream argument: one bound to another value fails
+% the call, as a unification does, and the stream (with its connection) is closed again.
+new_stream(S0, Stream) :- ( Stream = S0 -> true ; '$close'(S0), fail ).
 socket_accept(_, _, _) :- throw('socket_accept/3  failed').
 
 socket_accept(Socket, Stream) :- socket_accept(Socket, _, Stream).

@@ -8,7 +8,9 @@
 // "key:"), typed ahead with the line before it, since a single key is read without a query;
 // a line "<ctrl-c>" types the interrupt character and "<ctrl-d>" the end of input alone; in a
 // line, "<up>" types the Up arrow key, "<left>" the Left arrow key, "<backspace>" Backspace and
-// "<ctrl-d>" Ctrl-D. Once the session is used up,
+// "<ctrl-d>" Ctrl-D. A line "<ctrl-c>@TEXT" types the interrupt character (and the key lines
+// after it) once TEXT shows after what was typed last: an interrupt while the program waits
+// for a single key, which asks no query. Once the session is used up,
 // each query is answered with Ctrl-D (twice: once more for a single key read next), and a
 // program that waits for a single key without asking is sent Ctrl-D after a short quiet spell.
 // The transcript goes to standard output, cleaned for comparison: terminal control
@@ -38,6 +40,8 @@ constexpr int step_timeout_ms = 20000;
 constexpr int idle_key_ms = 300;
 constexpr int max_idle_keys = 20;
 const std::string cursor_query = "\x1b[6n";
+// How long a program that shows the text an interrupt waits for is given to settle.
+constexpr int settle_ms = 200;
 
 // The text as a terminal shows it: escape sequences (ESC [ parameters letter) and carriage
 // returns removed.
@@ -108,6 +112,41 @@ std::string typed_text(const std::string& line)
     return with_keys(line) + "\r";
 }
 
+const std::string interrupt_at_prefix = "<ctrl-c>@";
+
+bool is_interrupt_at_line(const std::string& line)
+{
+    return line.compare(0, interrupt_at_prefix.size(), interrupt_at_prefix) == 0;
+}
+
+// Where in the raw output the last typing happened.
+size_t typed_at = 0;
+
+// The key lines after the line just typed.
+std::string following_keys(const std::vector<std::string>& lines, size_t& next_line)
+{
+    std::string keys;
+    while (next_line < lines.size() && is_key_line(lines[next_line]))
+        keys += typed_text(lines[next_line++]);
+    return keys;
+}
+
+// Types the interrupt of a "<ctrl-c>@TEXT" line that is next, once TEXT has shown.
+void answer_interrupt_at(int fd, const std::string& raw, std::vector<std::string>& lines, size_t& next_line)
+{
+    if (next_line >= lines.size() || !is_interrupt_at_line(lines[next_line]))
+        return;
+    const std::string text = lines[next_line].substr(interrupt_at_prefix.size());
+    if (shown_text(raw.substr(typed_at)).find(text) == std::string::npos)
+        return;
+    ++next_line;
+    // A moment for the program to settle into its wait (the terminal in raw mode), so that the
+    // terminal does not echo the keys typed ahead.
+    usleep(settle_ms * 1000);
+    write_all(fd, "\x03" + following_keys(lines, next_line));
+    typed_at = raw.size();
+}
+
 // Answers every cursor query found in raw from `seen` on, typing the next session line after
 // each (or Ctrl-D when none is left), together with the key lines that follow it: single keys
 // are read without a cursor query, so they are typed ahead and wait in the input.
@@ -119,14 +158,14 @@ void answer_queries(int fd, const std::string& raw, size_t& seen, std::vector<st
         std::string reply = "\x1b[1;" + std::to_string(current_column(raw.substr(0, at)) + 1) + "R";
         if (next_line < lines.size()) {
             reply += typed_text(lines[next_line++]);
-            while (next_line < lines.size() && is_key_line(lines[next_line]))
-                reply += typed_text(lines[next_line++]);
+            reply += following_keys(lines, next_line);
         } else {
             // Ctrl-D ends the line asked for, and one more waits for a single key the program
             // may read before it asks again (a key read sends no query).
             reply += "\x04\x04";
         }
         write_all(fd, reply);
+        typed_at = raw.size();
     }
 }
 
@@ -229,6 +268,7 @@ int main(int argc, char** argv)
             break;  // the program has ended (the pty reports an error once it is closed)
         raw.append(chunk, static_cast<size_t>(n));
         answer_queries(fd, raw, seen, lines, next_line);
+        answer_interrupt_at(fd, raw, lines, next_line);
     }
     int status = 0;
     waitpid(child, &status, 0);

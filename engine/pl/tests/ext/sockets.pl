@@ -24,6 +24,7 @@ main :-
     close(In),
     socket_close(C),
     errors(S, Port),
+    bound_stream(S, Port),
     closed_peer(S, Port),
     socket_close(S).
 
@@ -64,6 +65,19 @@ errors(S, Port) :-
     catch(socket_accept(S, '10.0.0.1', fd(_)), E, ( writeq(E), nl )),
     read(Out, T), writeq(T), nl,
     close(Out).
+
+% A stream argument bound to another value fails the connect and the accept, and the stream
+% each made is closed: the accepted connection ends, and no stream is left open.
+bound_stream(S, Port) :-
+    socket('AF_INET', C),
+    ( socket_connect(C, 'AF_INET'(localhost, Port), fd(99)) -> writeq(connected) ; writeq(no_connect) ), nl,
+    socket('AF_INET', D),
+    socket_connect(D, 'AF_INET'(localhost, Port), fd(Out)),
+    ( socket_accept(S, _, fd(99)) -> writeq(accepted) ; writeq(no_accept) ), nl,
+    ( socket_accept(S, _, fd(foo)) -> writeq(accepted) ; writeq(no_accept) ), nl,
+    read(Out, T), writeq(T), nl,
+    close(Out),
+    findall(N, ( stream_property(N, mode(_)), N > 2 ), Open), writeq(open(Open)), nl.
 
 thrown(socket(_, _)).
 thrown(socket(foo, _)).
