@@ -21,6 +21,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'roundtrip'))
+from clause_roundtrip import run_engine  # noqa: E402
 
 # (source, error preproc must give or None)
 CASES = [
@@ -115,19 +117,8 @@ def main():
             with open(os.path.join(cases_dir, 'c%d.pl' % i), 'w', encoding='latin-1') as f:
                 f.write(text)
             errors[i] = run_preproc(preproc, cases_dir, i, text)
-        shutil.copy(os.path.join(HERE, 'read_with_operators.pl'), os.path.join(work, 'compare.pl'))
-        with open(os.path.join(work, 'compare.pl'), 'a') as f:
-            f.write(':- compare_cases(%d).\n' % len(cases))
-        result = subprocess.run([plurn, '--batch', 'compare.pl'], cwd=work, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-        outcomes, readings, last = {}, {}, None
-        for line in result.stdout.decode('latin-1').splitlines():
-            if line.startswith('RESULT '):
-                _, case, outcome = line.split()
-                last = int(case)
-                outcomes[last] = outcome
-            elif line.startswith(('SOURCE ', 'OUTPUT ')) and last is not None:
-                readings.setdefault(last, []).append(line)
+        outcomes, readings = run_engine(plurn, work, len(cases),
+                                        os.path.join(HERE, 'read_with_operators.pl'))
         faults, tally = [], {}
         for i, (text, expected_error) in enumerate(cases):
             outcome, error = outcomes.get(i, 'not_compared'), errors[i]

@@ -39,7 +39,7 @@ compare_case(I) :-
     format('RESULT ~w ~w~n', [I, Outcome]),
     (   Outcome == differs
     ->  read_all(In, A1), read_all(Out, B1),
-        format('SOURCE ~q~nOUTPUT ~q~n', [A1, B1])
+        format('ENGINE ~q~nOUTPUT ~q~n', [A1, B1])
     ;   true
     ).
 

@@ -52,8 +52,10 @@ def run_preproc(preproc, work, clauses):
     return errors, result.stderr.decode('latin-1')
 
 
-def run_engine(plurn, work, count):
-    shutil.copy(os.path.join(HERE, 'compare_readings.pl'), os.path.join(work, 'compare.pl'))
+def run_engine(plurn, work, count, script=os.path.join(HERE, 'compare_readings.pl')):
+    """Runs the comparing script over cases/c0.. in work: each case's outcome, and the two
+    readings of each case that differs."""
+    shutil.copy(script, os.path.join(work, 'compare.pl'))
     with open(os.path.join(work, 'compare.pl'), 'a') as f:
         f.write(':- compare_cases(%d).\n' % count)
     result = subprocess.run([plurn, '--batch', 'compare.pl'], cwd=work, stdin=subprocess.DEVNULL,
