@@ -2,6 +2,7 @@
 // images or the engine's home directory.
 #include "code/library_search.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +73,60 @@ int load_sections(FILE *file, machine *m) {
     }
 }
 
+// The seal that consult puts at the end of a .w it writes: '#', the checksum of every byte
+// before it as 16 hexadecimal digits, and a newline. A changed number that would still read as
+// valid code (another opcode, register, label or symbol) breaks the checksum.
+constexpr std::size_t SEAL_SIZE = 18;
+
+// FNV-1a over the bytes: any single changed byte changes the result.
+uint64_t code_checksum(const std::string &bytes, std::size_t length) {
+    uint64_t sum = 14695981039346656037ULL;
+    for (std::size_t i = 0; i < length; ++i) {
+        sum ^= static_cast<unsigned char>(bytes[i]);
+        sum *= 1099511628211ULL;
+    }
+    return sum;
+}
+
+std::string seal_for(const std::string &bytes, std::size_t length) {
+    char seal[SEAL_SIZE + 1];
+    std::snprintf(seal, sizeof seal, "#%016" PRIx64 "\n", code_checksum(bytes, length));
+    return seal;
+}
+
+// Whether the text ends with something of the seal's shape (its checksum is not tested).
+bool ends_with_seal(const std::string &text) {
+    if (text.size() < SEAL_SIZE) return false;
+    const std::size_t at = text.size() - SEAL_SIZE;
+    if (text[at] != '#' || text.back() != '\n') return false;
+    for (std::size_t i = at + 1; i + 1 < text.size(); ++i)
+        if (!std::strchr("0123456789abcdef", text[i])) return false;
+    return true;
+}
+
+bool read_whole_file(FILE *file, std::string &text) {
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    return !std::ferror(file);
+}
+
+// Loads a sealed file's sections from its bytes before the seal, once the checksum holds. A
+// checksum that fails refuses the file whole, as a broken body does.
+int load_sealed(const std::string &text, machine *m) {
+    const std::size_t length = text.size() - SEAL_SIZE;
+    if (text.compare(length, SEAL_SIZE, seal_for(text, length)) != 0) {
+        if (code_state.broken_code_recoverable) return LOAD_BROKEN_BODY;
+        unreadable_code_body();
+    }
+    std::string body = text.substr(0, length);
+    FILE *file = body.empty() ? nullptr : fmemopen(body.data(), body.size(), "r");
+    if (file == nullptr) return code_state.broken_code_recoverable ? LOAD_BROKEN_BODY : LOAD_NOT_READ;
+    const int result = load_sections(file, m);
+    std::fclose(file);
+    return result;
+}
+
 const code_image *find_image(const char *name) {
     const code_image *table = code_image_table();
     for (int i = 0; i < code_image_count(); ++i)
@@ -116,9 +171,28 @@ int load_code_file(const char *path, machine *m, int32_t file_atom) {
     FILE *file = std::fopen(path, "r");
     if (file == nullptr) return LOAD_NOT_READ;
     record_file_with_mtime(path, file_atom);
-    const int result = load_sections(file, m);
+    std::string text;
+    int result;
+    if (read_whole_file(file, text) && ends_with_seal(text)) {
+        result = load_sealed(text, m);
+    } else {
+        std::rewind(file);  // a file without a seal (written before seals) is read as it is
+        result = load_sections(file, m);
+    }
     std::fclose(file);
     return result;
+}
+
+bool seal_code_file(const char *path) {
+    FILE *file = std::fopen(path, "r+b");
+    if (file == nullptr) return false;
+    std::string text;
+    bool sealed = read_whole_file(file, text) && std::fseek(file, 0, SEEK_END) == 0;
+    if (sealed) {
+        const std::string seal = seal_for(text, text.size());
+        sealed = std::fwrite(seal.data(), 1, seal.size(), file) == seal.size();
+    }
+    return std::fclose(file) == 0 && sealed;
 }
 
 bool library_code_exists(const char *name) {

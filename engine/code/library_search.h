@@ -28,8 +28,13 @@ enum : int { LOAD_DONE = 1, LOAD_REFUSED = 2, LOAD_NOT_READ = 3 };
 // Loads every section of a .w file and records the file under file_atom in the loaded-file
 // table. LOAD_DONE; LOAD_REFUSED when a protected predicate may not be replaced; LOAD_NOT_READ
 // when the file cannot be opened, holds no section, or a section has another format number
-// (the sections before it stay loaded).
+// (the sections before it stay loaded). A file that ends with a seal (seal_code_file) is read
+// only when its checksum holds.
 int load_code_file(const char *path, machine *m, int32_t file_atom);
+
+// Appends to a .w just written its seal: a checksum of its bytes that load_code_file verifies,
+// refusing the file when it fails. False when the file cannot be read or written.
+bool seal_code_file(const char *path);
 
 // Whether the library `name` (lib/NAME.w) can be loaded: a built-in image or a file under the
 // home directory. Nothing is printed.

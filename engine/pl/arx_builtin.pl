@@ -1217,10 +1217,13 @@ consult(Files) :- '$consult_list'(Files).
     (   '$append'(Base, ".pl", Codes) -> true ; Base = Codes ),
     '$append'(Base, ".w", WCodes),
     name(W, WCodes).
-% '$compile_source'(Src, Code, Ran): compiles Src to the .w beside it (written anew).
+% '$compile_source'(Src, Code, Ran): compiles Src to the .w beside it (written anew), which
+% then gets its seal, a checksum that the loader verifies so that a changed .w is refused (one
+% that cannot be sealed is still loaded, checked as an older .w is).
 '$compile_source'(Src, Code, Ran) :-
     '$compiled_name'(Src, W),
     toc_compile_source(Src, W, Code),
+    (   Code == W, io_utils(6, W, _) -> true ; true ),
     nb_getval('$toc_ran', Ran).
 % The source files consulted so far, whose static predicates listing/0,1 show.
 :- dynamic '$consulted_source'/1.

@@ -99,6 +99,51 @@ TEST_F(library_search, a_users_file_with_a_wrong_arity_or_stray_bytes_is_refused
     code_state.broken_code_recoverable = false;
 }
 
+// A sealed file (consult seals the .w it writes) is read while the checksum in its seal holds:
+// a number changed into another valid one, which the structure cannot show, refuses it whole.
+// Without its seal it is a file written before seals and loads as it is.
+TEST_F(library_search, a_sealed_file_loads_only_while_its_checksum_holds)
+{
+    std::string path = write_file("sealed.w", section("fine") + section("other"));
+    ASSERT_TRUE(seal_code_file(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string sealed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t seal_at = sealed.size() - 18;
+    ASSERT_EQ(sealed.substr(0, seal_at), section("fine") + section("other"));
+    ASSERT_EQ(sealed[seal_at], '#');
+    std::string constant_changed = sealed, digit_changed = sealed;
+    constant_changed[constant_changed.find("85 1 1")+5] = '7';  // fine(7): well-formed
+    digit_changed[seal_at + 1] = digit_changed[seal_at + 1] == '0' ? '1' : '0';
+    const struct {
+        const char *name;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"sealed", sealed, LOAD_DONE},
+        {"seal_removed", sealed.substr(0, seal_at), LOAD_DONE},
+        {"constant_changed", constant_changed, LOAD_BROKEN_BODY},  // nothing of it is entered
+        {"seal_digit_changed", digit_changed, LOAD_BROKEN_BODY},
+        {"seal_alone", sealed.substr(seal_at), LOAD_BROKEN_BODY},
+    };
+    code_state.broken_code_recoverable = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        entries[user_functor("fine", 1)] = entries[user_functor("other", 1)] = 0;
+        std::string file = write_file(std::string(c.name) + ".w", c.text);
+        EXPECT_EQ(load_code_file(file.c_str(), m, file_atom(file)), c.result);
+        EXPECT_EQ(defined("fine"), c.result == LOAD_DONE);
+        EXPECT_EQ(defined("other"), c.result == LOAD_DONE);
+    }
+    // Bytes after a seal make it a file without one, whose stray end is refused.
+    std::string appended = write_file("appended.w", sealed + "xy");
+    EXPECT_EQ(load_code_file(appended.c_str(), m, file_atom(appended)), LOAD_BROKEN_BODY);
+    code_state.broken_code_recoverable = false;
+    // A caller that does not recover from a broken file reads a sealed one all the same.
+    entries[user_functor("other", 1)] = 0;
+    EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), LOAD_DONE);
+    EXPECT_TRUE(defined("other"));
+}
+
 TEST_F(library_search, an_empty_file_is_not_read_but_recorded_and_a_missing_one_is_neither)
 {
     std::string empty = write_file("empty.w", "");

@@ -3,14 +3,17 @@
 runs the program as written; it never dies of a signal or hangs. A damaged compiled file with
 no source beside it is refused, and --batch then ends with status 1.
 
-usage: damaged_code_file.py PLURN [--sample N] [--seed S] [--instructions]
+usage: damaged_code_file.py PLURN [--sample N] [--code-sample N] [--seed S]
 
-The fixture is compiled once; then each case damages a copy of its .w (named damages, then a
-deterministic sample of single-number changes) and runs it with a time limit. A number change
-that leaves a well-formed file (another atom, another constant) may change what the program
-does, so for those only the absence of a signal and of a hang is required; a file the loader
-refuses must give the source's own output.
+The fixture is compiled once. Consult ends the .w it writes with a seal, a checksum of the
+bytes before it. Without its seal the file is a .w as written before seals, which must still
+load, checked by its structure alone: the named damages and a sample of changes to the numbers
+whose every wrong value the structure shows (--sample) are made to it. With its seal, a sample
+of changes to any number (--code-sample; another opcode, register, label or symbol would make
+another well-formed program) and damages to the seal itself must be refused. Every case runs
+with a time limit and must give the source's own output.
 """
+import concurrent.futures
 import os
 import random
 import re
@@ -44,11 +47,13 @@ def run(plurn, folder, args):
     return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
 
 
-# The numbers whose every wrong value the loader can tell: the format and mode, the counts, the
-# module indexes and the ignored number of a predicate's head. A name's length, a symbol's
-# arity, a predicate's symbol or an instruction changed to another valid one can make another
-# well-formed program (a name may hold a newline), which only --instructions adds to the sample.
+# The numbers whose every wrong value the structure of a file without a seal shows: the format
+# and mode, the counts, the module indexes and the ignored number of a predicate's head. A
+# name's length, a symbol's arity, a predicate's symbol or an instruction changed to another
+# valid one can make another well-formed program (a name may hold a newline): only the seal
+# tells those, and the sample of a sealed file takes every number.
 CHECKED = ("header", "count", "module", "ignored")
+SEAL = re.compile(rb"#[0-9a-f]{16}\n\Z")
 
 
 def number_tokens(text, instructions):
@@ -91,6 +96,16 @@ def number_tokens(text, instructions):
     return spans
 
 
+def seal_damages(sealed):
+    """(name, bytes, refused) of a sealed file whose seal is damaged or gone."""
+    digit = len(sealed) - 5
+    other = b"0" if sealed[digit:digit + 1] != b"0" else b"1"
+    return [("seal_digit_changed", sealed[:digit] + other + sealed[digit + 1:], True),
+            ("seal_cut_by_5", sealed[:-5], True),
+            ("seal_hash_changed", sealed[:-18] + b"$" + sealed[-17:], True),
+            ("seal_removed", sealed[:-18], False)]
+
+
 def named_damages(good):
     symbol_v = re.search(rb"\n0 1 1 v\n", good)
     assert symbol_v, "the fixture's symbol table has no v/1"
@@ -119,46 +134,68 @@ def number_changes(good, sample, seed, instructions):
     return cases
 
 
+def run_case(plurn, case, args):
+    """Writes the case's a.pl and a.w in a folder of their own and runs plurn on args."""
+    name, source, damaged = case
+    with tempfile.TemporaryDirectory() as folder:
+        if source is not None:
+            with open(os.path.join(folder, "a.pl"), "w") as f:
+                f.write(source)
+            os.utime(os.path.join(folder, "a.pl"), (1e9, 1e9))  # older than the damaged a.w
+        with open(os.path.join(folder, "a.w"), "wb") as f:
+            f.write(damaged)
+        return run(plurn, folder, args)
+
+
 def main():
     plurn = os.path.abspath(sys.argv[1])
     sample = int(sys.argv[sys.argv.index("--sample") + 1]) if "--sample" in sys.argv else 150
+    code_sample = int(sys.argv[sys.argv.index("--code-sample") + 1]) if "--code-sample" in sys.argv else 60
     seed = int(sys.argv[sys.argv.index("--seed") + 1]) if "--seed" in sys.argv else 55
-    instructions = "--instructions" in sys.argv
-    folder = tempfile.mkdtemp()
-    source, code = os.path.join(folder, "a.pl"), os.path.join(folder, "a.w")
-    with open(source, "w") as f:
-        f.write(FIXTURE)
-    status, expected, _ = run(plurn, folder, ["a.pl"])
-    assert status == 0 and os.path.exists(code), f"the fixture did not compile: {status}"
-    with open(code, "rb") as f:
-        good = f.read()
-    failures = []
-    cases = named_damages(good) + number_changes(good, sample, seed, instructions)
-    refused = 0
-    for name, damaged in cases:
-        os.utime(source, (1e9, 1e9))  # older than every damaged a.w below
-        with open(code, "wb") as f:
-            f.write(damaged)
-        status, out, err = run(plurn, folder, ["a.pl"])
-        if status is None:
-            failures.append(f"{name}: no end within {TIME_LIMIT} s")
-        elif status < 0 or status > 1:
-            failures.append(f"{name}: status {status}\n{err[-400:]}")
-        elif REFUSED in err or not instructions:
-            refused += REFUSED in err
-            if out != expected or status != 0:
-                failures.append(f"{name}: status {status}, output\n{out}{err[-400:]}")
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "a.pl"), "w") as f:
+            f.write(FIXTURE)
+        status, expected, _ = run(plurn, folder, ["a.pl"])
+        assert status == 0 and os.path.exists(os.path.join(folder, "a.w")), f"the fixture did not compile: {status}"
+        with open(os.path.join(folder, "a.w"), "rb") as f:
+            sealed = f.read()
+    assert SEAL.search(sealed), "consult wrote no seal at the end of a.w"
+    plain = sealed[:-18]
+    # (name, bytes, refused): refused True or False says whether the loader must refuse it, None
+    # leaves it open; every case must give the source's output.
+    cases = [("plain", plain, False), ("sealed", sealed, False)]
+    # An empty file or one of another format is not taken for compiled code: it is compiled
+    # again without a message.
+    cases += [(name, damaged, name not in ("empty", "other_format")) for name, damaged in named_damages(plain)]
+    cases += [(name, damaged, None) for name, damaged in number_changes(plain, sample, seed, False)]
+    cases += seal_damages(sealed)
+    cases += [(name, damaged, True) for name, damaged in number_changes(sealed, code_sample, seed, True)]
     # Without its source, a refused file ends a --batch run with status 1, after one message.
-    os.remove(source)
-    for name, damaged in named_damages(good):
-        with open(code, "wb") as f:
-            f.write(damaged)
-        status, out, err = run(plurn, folder, ["a.w"])
-        if status != 1 or "v(1)" in out:
-            failures.append(f"{name} without source: status {status}, output\n{out}{err[-400:]}")
+    lone = [(name, damaged) for name, damaged in named_damages(plain)]
+    lone += [(name, damaged) for name, damaged, _ in seal_damages(sealed)[:1]]
+    lone += number_changes(sealed, 3, seed, True)
+    failures = []
+    refused = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        runs = [pool.submit(run_case, plurn, (name, FIXTURE, damaged), ["a.pl"]) for name, damaged, _ in cases]
+        lone_runs = [pool.submit(run_case, plurn, (name, None, damaged), ["a.w"]) for name, damaged in lone]
+        for (name, _, must_refuse), done in zip(cases, runs):
+            status, out, err = done.result()
+            refused += REFUSED in err
+            if status is None:
+                failures.append(f"{name}: no end within {TIME_LIMIT} s")
+            elif status != 0 or out != expected:
+                failures.append(f"{name}: status {status}, output\n{out}{err[-400:]}")
+            elif must_refuse is not None and must_refuse != (REFUSED in err):
+                failures.append(f"{name}: {'not ' if must_refuse else ''}refused\n{err[-400:]}")
+        for (name, _), done in zip(lone, lone_runs):
+            status, out, err = done.result()
+            if status != 1 or "v(1)" in out:
+                failures.append(f"{name} without source: status {status}, output\n{out}{err[-400:]}")
     for failure in failures:
         print("FAIL", failure)
-    print(f"{len(cases)} damaged files, {refused} refused and compiled again, {len(failures)} failures")
+    print(f"{len(cases)} damaged files, {refused} refused and compiled again, "
+          f"{len(lone)} without source, {len(failures)} failures")
     return 1 if failures else 0
 
 
