@@ -1223,7 +1223,7 @@ consult(Files) :- '$consult_list'(Files).
 '$compile_source'(Src, Code, Ran) :-
     '$compiled_name'(Src, W),
     toc_compile_source(Src, W, Code),
-    (   Code == W, io_utils(6, W, _) -> true ; true ),
+    (   Code == W, io_utils(10, W, _) -> true ; true ),
     nb_getval('$toc_ran', Ran).
 % The source files consulted so far, whose static predicates listing/0,1 show.
 :- dynamic '$consulted_source'/1.

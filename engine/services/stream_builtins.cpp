@@ -669,7 +669,7 @@ int b_io_utils_3(machine* m) {
         }
         return 1;
     }
-    if (int_value(op) == 6) return is_atom(first) && seal_code_file(atom_cell_name(first)) ? 1 : 0;
+    if (int_value(op) == 10) return is_atom(first) && seal_code_file(atom_cell_name(first)) ? 1 : 0;
     return 0;
 }
 
