@@ -526,18 +526,22 @@ TEST_F(Sockets, BytesSentOneAtATimeArriveWholeNulBytesIncluded) {
     EXPECT_EQ(wait_peer(), 0);
 }
 
+// A peer's side: sends text, waits for one byte from the reader, then resets the connection
+// (a close with a zero linger time). 0 when it got that far.
+int send_then_reset(int fd, const std::string &text) {
+    send(fd, text.data(), text.size(), 0);
+    char go = 0;
+    if (recv(fd, &go, 1, 0) != 1) return 1;
+    const linger abortive{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    close(fd);
+    return 0;
+}
+
 // A peer that resets the connection (a close with a zero linger time) mid-stream: the read
 // fails and says so, naming the stream for the I/O error, instead of reading as the end.
 TEST_F(Sockets, AResetConnectionIsAReadFailureNotAnEnd) {
-    const int n = connect_to_peer([](int fd) {
-        send(fd, "ab", 2, 0);
-        char go = 0;
-        if (recv(fd, &go, 1, 0) != 1) return 1;
-        const linger abortive{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-        close(fd);
-        return 0;
-    });
+    const int n = connect_to_peer([](int fd) { return send_then_reset(fd, "ab"); });
     const int c = peek_slot_code(m->slots[n], m);
     EXPECT_EQ(c, 'a');
     write_stream(n, "x");  // the peer resets once "ab" has arrived
@@ -550,15 +554,7 @@ TEST_F(Sockets, AResetConnectionIsAReadFailureNotAnEnd) {
 }
 
 TEST_F(Sockets, ATermReadCutShortByAResetFailsWithoutAnEndOfFile) {
-    const int n = connect_to_peer([](int fd) {
-        send(fd, "foo(", 4, 0);
-        char go = 0;
-        if (recv(fd, &go, 1, 0) != 1) return 1;
-        const linger abortive{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-        close(fd);
-        return 0;
-    });
+    const int n = connect_to_peer([](int fd) { return send_then_reset(fd, "foo("); });
     pollfd first{m->slots[n].fd, POLLIN, 0};
     ASSERT_EQ(poll(&first, 1, PEER_SECONDS * 1000), 1);
     write_stream(n, "x");

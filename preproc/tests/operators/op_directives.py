@@ -22,7 +22,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'roundtrip'))
-from clause_roundtrip import run_engine  # noqa: E402
+from clause_roundtrip import report_faults, run_engine  # noqa: E402
 
 # (source, error preproc must give or None)
 CASES = [
@@ -143,14 +143,7 @@ def main():
             for i in range(len(cases)):
                 print(i, outcomes.get(i), errors[i])
         print('%d cases: %s' % (len(cases), ', '.join('%s %d' % kv for kv in sorted(tally.items()))))
-        for i, text, fault in faults[:30]:
-            generated = os.path.join(cases_dir, 'c%d.gen' % i)
-            output = open(generated, encoding='latin-1').read() if os.path.exists(generated) else ''
-            print('--- case %d: %s\n%s--- written:\n%s' % (i, fault, text, output))
-        if faults:
-            print('%d of %d cases fail' % (len(faults), len(cases)))
-            return 1
-        return 0
+        return 1 if report_faults(faults, len(cases), cases_dir, 'case', shown=30) else 0
     finally:
         if 'KEEP_WORK' not in os.environ:
             shutil.rmtree(work, ignore_errors=True)

@@ -71,6 +71,17 @@ def run_engine(plurn, work, count, script=os.path.join(HERE, 'compare_readings.p
     return outcomes, readings
 
 
+def report_faults(faults, count, cases, noun, shown=40):
+    """Prints the first faults, each case's text and what preproc wrote for it; true when any."""
+    for i, text, fault in faults[:shown]:
+        generated = os.path.join(cases, 'c%d.gen' % i)
+        output = open(generated, encoding='latin-1').read() if os.path.exists(generated) else ''
+        print('--- %s %d: %s\n%s--- written:\n%s' % (noun, i, fault, text, output))
+    if faults:
+        print('%d of %d %ss fail' % (len(faults), count, noun))
+    return bool(faults)
+
+
 def compare_operator_tables(plurn, operator_list, work):
     """The lines that only one of the two tables has, marked engine: or preproc:."""
     with open(os.path.join(work, 'operators.pl'), 'w') as f:
@@ -132,12 +143,7 @@ def main():
                 faults.append((i, text, fault))
         print('%d clauses: %s' % (count, ', '.join(
             '%s%s %d' % (o, ' (preproc error)' if r else '', n) for (o, r), n in sorted(tally.items()))))
-        for i, text, fault in faults[:40]:
-            generated = os.path.join(cases, 'c%d.gen' % i)
-            output = open(generated, encoding='latin-1').read() if os.path.exists(generated) else ''
-            print('--- clause %d: %s\n%s--- written:\n%s' % (i, fault, text, output))
-        if faults:
-            print('%d of %d clauses fail' % (len(faults), count))
+        if report_faults(faults, count, cases, 'clause'):
             if 'KEEP_WORK' in os.environ:
                 print('work kept in ' + work)
             return 1
