@@ -5,7 +5,8 @@
 #include "lex/text_helpers.h"
 
 namespace {
-// Arguments, list elements and list tails are read up to this priority, as the engine reads them.
+// Arguments, list elements and list tails are written bare up to this priority; above it, in
+// brackets (a list element of priority 1000, which the reader takes bare, too).
 constexpr int argumentPriority = 999;
 // Any term: what brackets and braces hold.
 constexpr int maxPriority = 1200;

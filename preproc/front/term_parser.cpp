@@ -10,6 +10,7 @@ namespace {
 constexpr int terminatorPriority = 99999;
 constexpr int emptyStackPriority = 100000;
 constexpr int maxArgumentPriority = 999;
+constexpr int maxListElementPriority = 1000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool startsVariable(const std::string& text) {
@@ -78,6 +79,20 @@ PTermPtr PTermParser::parseArgument(const std::string& terminators, int& index) 
                                 std::to_string(maxArgumentPriority) + " it needs brackets",
                             *argument);
     return argument;
+}
+
+// As the engine reads them, a list element and the tail after '|' may be operator terms up to
+// priority 1000 ("[a spy b]" after op(1000, yfx, spy)); a postfix operator applies there
+// whatever its priority. Above that they need brackets.
+PTermPtr PTermParser::parseListElement(int& index) {
+    PTermPtr element = parseTerminated(",|]", index);
+    const auto* op = dynamic_cast<const PTermOp*>(element.get());
+    const bool postfix = op && !op->parentheses() && op->operatorDef()->isPostfix() && op->arity() == 1;
+    if (!postfix && element->checkedPriority() > maxListElementPriority)
+        throw makeTermError("list element (" + element->toString() + ") wrong priority: above " +
+                                std::to_string(maxListElementPriority) + " it needs brackets",
+                            *element);
+    return element;
 }
 
 PTermPtr PTermParser::parseTerminated(const std::string& terminators, int& index) {
@@ -305,19 +320,23 @@ bool PTermParser::readPrefixOperator(ParseItem& item) {
         if (!item.operand) item.op = def;
         return true;
     }
-    if (name == "#" && next.text == "PRE") {
+    // The markers are #PRE# and #def#: "# PRE" or "# def" without the second '#' is no marker.
+    const bool marker = name == "#" && (next.text == "PRE" || next.text == "def") && hashFollows();
+    if (marker && next.text == "PRE") {
         tokenizer_.expect("#");
         item.operand = readModuleCall(position);
         return true;
     }
-    if (name == "#" && next.text == "def") {
+    if (marker) {
         item.operand = readDefine(position);
         return true;
     }
-    if (!next.text.empty()) tokenizer_.push_back_token();
-    // '#' is an operator only to start those markers; elsewhere it is the atom it is for the
-    // engine ("# + a" is +(#, a)).
-    if (next.text.empty() || name == "#" || endsOperand(item.terminators)) {
+    if (!next.text.empty()) tokenizer_.push_back_record(next);
+    // preproc's own '#' is an operator only to start those markers; elsewhere it is the atom it
+    // is for the engine ("# + a" is +(#, a)). Once an op directive has made '#' a prefix
+    // operator, it is that operator as in the engine.
+    const bool markerOnly = name == "#" && def->translatorOwn();
+    if (next.text.empty() || markerOnly || endsOperand(item.terminators)) {
         item.operand = nameTerm(name, position);
         return true;
     }
@@ -410,6 +429,14 @@ bool PTermParser::callFollows(const std::string& text) {
     if (!tokenizer_.token().empty()) tokenizer_.push_back_token();
     tokenizer_.push_back_record(name);
     return call;
+}
+
+// Whether the next token is '#'; it stays unread.
+bool PTermParser::hashFollows() {
+    tokenizer_.read_token();
+    const bool hash = tokenizer_.token() == "#";
+    if (!tokenizer_.token().empty()) tokenizer_.push_back_token();
+    return hash;
 }
 
 // Whether the next token is a full stop that ends the clause: one followed by layout or by
@@ -560,10 +587,10 @@ PTermPtr PTermParser::readList(const SourcePosition& position) {
     auto* list = static_cast<PTermList*>(term.get());
     if (tokenizer_.accept("]")) return term;
     int index = 0;
-    while (index == 0) list->addArg(parseArgument(",|]", index));
+    while (index == 0) list->addArg(parseListElement(index));
     if (index == 1) {
-        // The tail is an argument like the elements: "[a|-1]", "[a|b+c]" and "[a|(b,c)]".
-        list->addArg(parseArgument(",|]", index));
+        // The tail is read as the elements are: "[a|-1]", "[a|b+c]" and "[a|(b,c)]".
+        list->addArg(parseListElement(index));
         list->setTail();
         if (index != 2) throw makeError("expected ']', found '" + tokenizer_.token() + "'");
     }
@@ -693,8 +720,10 @@ void PTermParser::checkOperatorName(const std::string& name, const OperatorDef& 
         throw makeErrorAt("'|' can only be an infix operator of a priority above 1000", position);
     if (name == "{}") throw makeErrorAt("'" + name + "' can't be an operator", position);
     if (kind.priority() == 0 || kind.isPrefix()) return;
+    // preproc's own operators (':=', '#', '.') are unknown to the engine, which lets a source
+    // define a postfix operator of their names; the source's definition then replaces them.
     auto* other = static_cast<const OperatorDef*>(tokenizer_.get_syntax()->operator_at(trieInfix, tokens));
-    if (other && other->isPostfix() != kind.isPostfix())
+    if (other && !other->translatorOwn() && other->isPostfix() != kind.isPostfix())
         throw makeErrorAt("operator '" + name + "' can't be both an infix and a postfix operator", position);
 }
 

@@ -76,9 +76,12 @@ public:
 
     // One term up to one of the terminator characters, which is consumed.
     PTermPtr parseExpression(const std::string& terminators);
-    // As parseExpression, for an argument, a list element or a list tail: an operator above
-    // priority 999 needs brackets there. index is the position in terminators of the one found.
+    // As parseExpression, for an argument: an operator above priority 999 needs brackets there.
+    // index is the position in terminators of the one found.
     PTermPtr parseArgument(const std::string& terminators, int& index);
+    // A list element or the tail after '|', up to one of ",|]" (index 0, 1 or 2): an operator
+    // above priority 1000 needs brackets there, unless it is postfix.
+    PTermPtr parseListElement(int& index);
     // One primary term.
     virtual PTermPtr parse();
 
@@ -139,6 +142,7 @@ private:
     enum class NameUse { asOperator, asCall, asAtom };
     const OperatorDef* peekOperator(int trie, NameUse& use);
     const OperatorDef* readOperatorName(int trie);
+    bool hashFollows();
     bool callFollows(const std::string& text);
     bool atClauseEnd();
     bool continuesLongerName(const std::vector<std::string>& tokens, const std::string& next);

@@ -228,14 +228,14 @@ TEST_F(TermParserTest, ReportsErrors) {
         {"#PRE#EOF#.", "unexpected end of file at 1:5, while reading 'test.pl'"},
         {"#def#MAX#.", "no definition found for #def#: MAX at 1:5, while reading 'test.pl'"},
         {"f(a :- b).", "argument (a :- b) wrong priority: above 999 it needs brackets at 1:2, while reading 'test.pl'"},
-        {"X = [a, b ; c].", "argument (b ; c) wrong priority: above 999 it needs brackets at 1:8, while reading 'test.pl'"},
-        {"X = [a|b :- c].", "argument (b :- c) wrong priority: above 999 it needs brackets at 1:7, while reading 'test.pl'"},
+        {"X = [a, b ; c].", "list element (b ; c) wrong priority: above 1000 it needs brackets at 1:8, while reading 'test.pl'"},
+        {"X = [a|b :- c].", "list element (b :- c) wrong priority: above 1000 it needs brackets at 1:7, while reading 'test.pl'"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.error) << c.text;
 }
 
-// The tail after '|' is an argument like the elements: operators up to priority 999, a
-// negative number, a prefix operator; it is written back with the brackets it needs.
+// The tail after '|' is read as the elements are: operators up to priority 1000, a negative
+// number, a prefix operator; it is written back with the brackets it needs.
 TEST_F(TermParserTest, ListTailIsReadAsAnArgument) {
     struct Case { const char* text; const char* tail; const char* written; };
     const Case cases[] = {
