@@ -306,4 +306,60 @@ TEST_F(EngineReading, PreprocReadsAndWritesOperatorMixesAsTheEngineReadsThem)
     }
 }
 
+// The same under operators that a source defines, defined alike in both: preproc's own '#' and
+// ':=' taken by the source, and operators of priority 1000 and postfix ones in lists.
+TEST_F(EngineReading, PreprocReadsAndWritesUnderDefinedOperatorsAsTheEngineReadsThem)
+{
+    struct Operator { int priority; const char* type; const char* name; };
+    struct Case { Operator op; const char* text; };
+    const Case cases[] = {
+        {{700, "fx", "#"}, "u(# a)"},
+        {{700, "fx", "#"}, "v(# PRE, # def, [# a])"},
+        {{200, "xf", ":="}, "s(a :=)"},
+        {{200, "xf", "#"}, "s(a #, f(b #))"},
+        {{1000, "yfx", "spy"}, "w([a spy b])"},
+        {{1000, "yfx", "spy"}, "w([a spy b, c], [a|b spy c], [a spy b spy c|d])"},
+        {{1000, "yfx", "spy"}, "w(f(a spy b))"},
+        {{1000, "xfx", "spz"}, "w([a spz b|c])"},
+        {{1000, "fx", "pfx"}, "w([pfx a, b])"},
+        {{1000, "xfy", "spx"}, "w([a spx b])"},
+        {{1000, "fy", "pfy"}, "w([pfy a])"},
+        {{1100, "xf", "post"}, "w([a post], [a = b post|c post])"},
+        {{1100, "xf", "post"}, "w(f(a post))"},
+        {{1001, "yfx", "over"}, "w([a over b])"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.text) + " after op(" + std::to_string(c.op.priority) + ", " +
+                                 c.op.type + ", " + c.op.name + ")";
+        auto engine = [&c, this](const std::string& text) {
+            reset_operators();
+            add_operator(c.op.priority, operator_type_bit(c.op.type), c.op.name);
+            return engineForm(text);
+        };
+        syntax = makeLogicSyntax();
+        try {
+            StringTokenizer reader("", syntax.get());
+            PTermParser(reader, nullptr).defineOperators(c.op.priority, c.op.type, {c.op.name}, SourcePosition(),
+                                                         nullptr);
+        } catch (const ParserError& error) {
+            ADD_FAILURE() << what << ": preproc refuses the operator: " << error.message();
+            continue;
+        }
+        const std::string read = engine(c.text);
+        PTermPtr term = preprocTerm(c.text);
+        if (read == "error") {
+            if (term) {
+                EXPECT_NE(engine(term->toString()), "error") << what << ": preproc writes " << term->toString();
+            }
+            continue;
+        }
+        if (!term) {
+            ADD_FAILURE() << what << ": preproc refuses it, the engine reads " << read;
+            continue;
+        }
+        EXPECT_EQ(engine(functional(*term)), read) << what << ": preproc reads " << functional(*term);
+        EXPECT_EQ(engine(term->toString()), read) << what << ": preproc writes " << term->toString();
+    }
+}
+
 } // namespace

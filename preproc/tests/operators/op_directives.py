@@ -2,7 +2,8 @@
 """Sources with op directives through preproc, read back by the engine.
 
 Each case is a source of plain clauses with op directives: a table of chosen cases, then
-random ones (fixed seed) that define a few operators and use them in one clause. preproc
+random ones (fixed seed) that define a few operators and use them in one clause, then as many
+that also take preproc's own names and priority 1000 and use terms as list elements. preproc
 translates each case in a session of its own; the engine reads the source and what preproc
 wrote, running the op/3 goals of directives as it reads (read_with_operators.pl). Fails when:
   - the engine reads a source that preproc refuses, or reads it as other terms than preproc's
@@ -52,6 +53,22 @@ CASES = [
     (":- op(700, xfx, {}).\n", "'{}' can't be an operator"),
     (":- op(700, xfx, ab), op(700, xfx, 'ab').\nx(a ab b, c 'ab' d).\n", None),
     (":- op(200, xfy, ::).\nx(a :: b :: c).\n", None),
+    # '#' made a prefix operator applies as in the engine; only #PRE# and #def# are markers
+    (":- op(700, fx, #).\nu(# a).\nv(# PRE, # def, [# a], #(b)).\n", None),
+    (":- op(700, xfx, #).\nu(a # b).\n", None),
+    # preproc's own ':=' and '#' are unknown to the engine: a postfix operator may take their names
+    (":- op(200, xf, :=).\ns(a :=).\n", None),
+    (":- op(200, xf, #).\ns(a #, f(b #)).\n", None),
+    (":- op(200, xf, :=), op(700, xfx, :=).\n", "operator ':=' can't be both an infix and a postfix operator"),
+    # list elements and tails up to priority 1000, a postfix operator at any
+    (":- op(1000, yfx, spy).\nw([a spy b]).\n", None),
+    (":- op(1000, yfx, spy).\nw([a spy b, c], [a|b spy c], [a, b spy c spy d|e]).\n", None),
+    (":- op(1000, xfx, spz), op(1000, fx, pfx).\nw([a spz b|c], [pfx a, pfx b]).\n", None),
+    (":- op(1000, xfy, spx), op(1000, fy, pfy).\nw([a spx b], [pfy a]).\n", None),
+    (":- op(1100, xf, post).\nw([a post], [a = b post|c post]).\n", None),
+    (":- op(1001, yfx, over).\nw([a over b]).\n", "list element (a over b) wrong priority: above 1000 it needs brackets"),
+    ("w([a :- b]).\n", "list element (a :- b) wrong priority: above 1000 it needs brackets"),
+    (":- op(1000, yfx, spy).\nw(f(a spy b)).\n", "argument (a spy b) wrong priority: above 999 it needs brackets"),
 ]
 
 NAMES = ['===>', '<~', '~~', '**', '-', '+', '*', '^', ':', 'foo', 'bar', "'a b'", "'p q'", '@@', '$$', '\\\\']
@@ -61,13 +78,19 @@ STANDARD = [('+', 'infix'), ('-', 'infix'), ('-', 'prefix'), ('*', 'infix'), ('=
             ('^', 'infix'), ('\\+', 'prefix')]
 
 
-def random_case(rng):
+# The wider batch: also preproc's own names and priority 1000, and terms as list elements.
+WIDE_NAMES = NAMES + ['#', ':=']
+PRIORITIES = [0, 100, 200, 400, 500, 700, 999, 1100]
+WIDE_PRIORITIES = PRIORITIES + [1000, 1000]
+
+
+def random_case(rng, wide=False):
     """A few op directives, then two clauses that use the operators where their kinds stand."""
     uses, lines = list(STANDARD), []
     for _ in range(rng.randint(1, 3)):
-        name = rng.choice(NAMES)
+        name = rng.choice(WIDE_NAMES if wide else NAMES)
         kind = rng.choice(list(KINDS))
-        priority = rng.choice([0, 100, 200, 400, 500, 700, 999, 1100])
+        priority = rng.choice(WIDE_PRIORITIES if wide else PRIORITIES)
         if priority:
             uses.append((name, KINDS[kind]))
         lines.append(':- op(%d, %s, %s).' % (priority, kind, rng.choice([name, '(%s)' % name, '[%s]' % name])))
@@ -77,6 +100,8 @@ def random_case(rng):
             return rng.choice(['a', 'b', 'X', '1', 'f(c)', '[a|b]'])
         if rng.random() < 0.25:
             return '(%s)' % term(depth - 1)
+        if wide and rng.random() < 0.2:
+            return rng.choice(['[%s]', '[%s, a]', '[a|%s]', '[a, %s|b]']) % term(depth - 1)
         name, kind = rng.choice(uses)
         if kind == 'prefix':
             return '%s %s' % (name, term(depth - 1))
@@ -108,6 +133,8 @@ def main():
     count = int(sys.argv[4]) if len(sys.argv) > 4 else 200
     rng = random.Random(seed)
     cases = list(CASES) + [(random_case(rng), None) for _ in range(count)]
+    wide = random.Random(seed + 1)
+    cases += [(random_case(wide, wide=True), None) for _ in range(count)]
     work = tempfile.mkdtemp(prefix='op_directives_')
     try:
         cases_dir = os.path.join(work, 'cases')
