@@ -390,8 +390,11 @@ bool PTermParser::endsOperand(const std::string& terminators) {
     // A call is an operand; so is an infix operator's name before a closing bracket, whereas a
     // postfix operator there applies to the name before it.
     if (!infix || use == NameUse::asCall || (use == NameUse::asAtom && !infix->isPostfix())) return false;
+    // A name that is an infix and a prefix operator ("- - a") is the prefix one here; so is a
+    // longer prefix operator's name that starts with the infix one's tokens ("- @@ a" after
+    // op(500, fx, @@), beside the infix '@').
     const OperatorDef* prefix = peekOperator(triePrefix, use);
-    return !(prefix && prefix->text() == infix->text());
+    return !(prefix && prefix->text().size() >= infix->text().size());
 }
 
 // The operator of trie n that the next tokens name, or null; the tokens stay unread. use tells

@@ -307,7 +307,8 @@ TEST_F(EngineReading, PreprocReadsAndWritesOperatorMixesAsTheEngineReadsThem)
 }
 
 // The same under operators that a source defines, defined alike in both: preproc's own '#' and
-// ':=' taken by the source, and operators of priority 1000 and postfix ones in lists.
+// ':=' taken by the source, operators of priority 1000 and postfix ones in lists, and prefix
+// operators whose names start with an infix operator's.
 TEST_F(EngineReading, PreprocReadsAndWritesUnderDefinedOperatorsAsTheEngineReadsThem)
 {
     struct Operator { int priority; const char* type; const char* name; };
@@ -327,6 +328,9 @@ TEST_F(EngineReading, PreprocReadsAndWritesUnderDefinedOperatorsAsTheEngineReads
         {{1100, "xf", "post"}, "w([a post], [a = b post|c post])"},
         {{1100, "xf", "post"}, "w(f(a post))"},
         {{1001, "yfx", "over"}, "w([a over b])"},
+        // a prefix operator's name that starts with an infix one's, after a prefix operator
+        {{500, "fx", "@@"}, "x(\\+ @@ - f(c), \\+ @@ a)"},
+        {{700, "fy", "<~"}, "x(\\+ <~ X, <~ <~ b - [a|b])"},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.text) + " after op(" + std::to_string(c.op.priority) + ", " +

@@ -69,6 +69,8 @@ CASES = [
     (":- op(1001, yfx, over).\nw([a over b]).\n", "list element (a over b) wrong priority: above 1000 it needs brackets"),
     ("w([a :- b]).\n", "list element (a :- b) wrong priority: above 1000 it needs brackets"),
     (":- op(1000, yfx, spy).\nw(f(a spy b)).\n", "argument (a spy b) wrong priority: above 999 it needs brackets"),
+    # after a prefix operator, a prefix operator whose name starts with an infix one's ('@', '<')
+    (":- op(500, fx, @@), op(700, fy, <~).\nx(\\+ @@ - f(c), \\+ <~ X, <~ <~ b).\n", None),
 ]
 
 NAMES = ['===>', '<~', '~~', '**', '-', '+', '*', '^', ':', 'foo', 'bar', "'a b'", "'p q'", '@@', '$$', '\\\\']
