@@ -56,5 +56,9 @@ text_nul :-
     read_bytes('nul.txt', Bs), writeq(text_nul(Bs)), nl,
     open('nul.txt', read, R),
     forall(member(G, [peek_char(R, _), get_char(R, _)]), ( catch(G, E, true), writeq(E), nl )),
-    close(R).
+    close(R),
+    % Into text: codes hold the byte, an atom or characters cannot.
+    format(codes(Cs), 'a~cb', [0]), writeq(Cs), nl,
+    forall(member(G, [format(atom(_), '~c', [0]), format(chars(_), '~c', [0])]),
+           ( catch(G, E, true), writeq(E), nl )).
 :- text_nul.
