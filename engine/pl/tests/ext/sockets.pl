@@ -47,7 +47,20 @@ closed_peer(S, Port) :-
     write(Out, more),
     catch(close(Out), E2, true),
     (   E2 = error(system_error(io_error(write, Out)), close/1) -> writeq(close_error) ; writeq(E2) ),
-    nl.
+    nl,
+    % The same through socket_close/1, which closes the stream all the same.
+    socket('AF_INET', D),
+    socket_connect(D, 'AF_INET'('127.0.0.1', Port), fd(Out2)),
+    socket_accept(S, _, fd(In2)),
+    close(In2),
+    ( flush_until_error(Out2, 1000, _) -> true ; true ),
+    write(Out2, more),
+    catch(socket_close(D), E3, true),
+    (   E3 = error(system_error(io_error(write, Out2)), socket_close/1) -> writeq(socket_close_error)
+    ;   writeq(E3)
+    ),
+    nl,
+    findall(N, ( stream_property(N, mode(_)), N > 2 ), Open), writeq(open(Open)), nl.
 
 flush_until_error(Out, K, E) :-
     K > 0,
