@@ -796,7 +796,7 @@ put_byte(S, B) :- '$put_unit'(S, byte, B, put_byte/2).
     '$stream_put'(N, K).
 '$out_unit'(char, C, K, _) :- '$char'(C), !, atom_codes(C, [K]).
 '$out_unit'(char, C, _, PI) :- throw(error(type_error(character, C), PI)).
-'$out_unit'(code, C, C, _) :- integer(C), C > 0, C < 256, !.
+'$out_unit'(code, C, C, _) :- integer(C), C >= 0, C < 256, !.
 '$out_unit'(code, C, _, PI) :- integer(C), !, throw(error(representation_error(character_code), PI)).
 '$out_unit'(code, C, _, PI) :- throw(error(type_error(integer, C), PI)).
 '$out_unit'(byte, B, B, _) :- integer(B), B >= 0, B =< 255, !.
@@ -833,7 +833,7 @@ peek_byte(S, B) :- '$get_unit'(S, 1, byte, B, peek_byte/2).
     ( Kind == byte -> Use = byte_in ; Use = text_in ),
     '$stream'(S, PI, Use, N),
     '$unit_of'(N, Op, K, PI),
-    (   Kind == char -> '$code_char'(K, X0) ; X0 = K ),
+    (   Kind == char -> '$code_char'(K, X0, PI) ; X0 = K ),
     X = X0.
 % A wait for input that an interrupt cut short is made again once the interrupt has been served
 % (at the next call); a read that failed raises the I/O error.
@@ -851,8 +851,10 @@ peek_byte(S, B) :- '$get_unit'(S, 1, byte, B, peek_byte/2).
 '$in_unit'(code, _, _).
 '$in_unit'(byte, X, _) :- integer(X), X >= -1, X =< 255, !.
 '$in_unit'(byte, X, PI) :- throw(error(type_error(in_byte, X), PI)).
-'$code_char'(-1, end_of_file) :- !.
-'$code_char'(K, C) :- name(X, [K]), '$as_char'(X, K, C).
+% The byte 0 is no character: an atom cannot hold it.
+'$code_char'(-1, end_of_file, _) :- !.
+'$code_char'(0, _, PI) :- !, throw(error(representation_error(character_code), PI)).
+'$code_char'(K, C, _) :- name(X, [K]), '$as_char'(X, K, C).
 '$as_char'(X, _, X) :- atom(X), !.
 '$as_char'(_, K, C) :- D is K - 0'0, '$digit_char'(D, C).
 '$digit_char'(0, '0'). '$digit_char'(1, '1'). '$digit_char'(2, '2'). '$digit_char'(3, '3').
@@ -963,7 +965,7 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
 '$fmt_do'(0'g, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, 0'g, A, As), '$fmt_float'(0'g, N, A, Codes).
 '$fmt_do'(0'n, N, As, As, t(Codes)) :- !, ( N == none -> K = 1 ; K = N ), '$fmt_repeat'(K, 10, Codes).
 '$fmt_do'(0'c, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, 0'c, C, As),
-    (   integer(C), C > 0 -> true ; '$fmt_error'('~c expects a character code', C) ),
+    (   integer(C), C >= 0 -> true ; '$fmt_error'('~c expects a character code', C) ),
     ( N == none -> K = 1 ; K = N ), '$fmt_repeat'(K, C, Codes).
 '$fmt_do'(0'i, _, As0, As, none) :- !, '$fmt_arg'(As0, 0'i, _, As).
 '$fmt_do'(0'~, _, As, As, t([0'~])) :- !.
@@ -1571,15 +1573,24 @@ error_builtin_arith4(X, Op, N, A) :-
 % the actions and ask again; at the end of the input the run is aborted.
 
 deal_with_sigint(G) :-
-    '$write'(1, '\nInterrupted: c continue, a abort, e exit, t trace, h help? ', 0),
-    ( '$flush'(1) -> true ; true ),
+    '$interrupt_prompt'('\n'),
     '$interrupt_answer'(C),
     (   '$interrupt_action'(C) -> '$interrupt_act'(C, G)
     ;   '$interrupt_help', deal_with_sigint(G)
     ).
 
+'$interrupt_prompt'(Lead) :-
+    '$write'(1, Lead, 0),
+    '$write'(1, 'Interrupted: c continue, a abort, e exit, t trace, h help? ', 0),
+    ( '$flush'(1) -> true ; true ).
+
+% A further interrupt while the menu waits for its key brings a menu of its own (served at the
+% next call, the prompt's); once that one goes on, this menu asks again, its prompt shown anew.
 '$interrupt_answer'(C) :-
-    (   '$key'(C) -> '$interrupt_echo'(C)
+    (   '$single_key'(K0)
+    ->  (   K0 =:= -2 -> '$interrupt_prompt'(''), '$interrupt_answer'(C)
+        ;   C = K0, '$interrupt_echo'(C)
+        )
     ;   '$line_answer'(C)
     ).
 % '$key'(K): one key typed on the terminal; fails when none can be read so (no terminal, or the

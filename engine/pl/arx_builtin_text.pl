@@ -370,9 +370,13 @@ current_op(P, T, N) :-
 '$fmt_pieces_as_text'([P|Ps], [P|Ts]) :- '$fmt_pieces_as_text'(Ps, Ts).
 '$fmt_join'([], Text, Text).
 '$fmt_join'([Cs|Css], Acc, Text) :- '$append'(Cs, Acc, Acc1), '$fmt_join'(Css, Acc1, Text).
-'$fmt_deliver'(atom, Text, A) :- '$codes_to_atom'(Text, A0), A = A0.
+'$fmt_deliver'(atom, Text, A) :- '$fmt_no_nul'(Text), '$codes_to_atom'(Text, A0), A = A0.
 '$fmt_deliver'(codes(T), Text, Cs) :- '$append'(Text, T, Cs0), Cs = Cs0.
-'$fmt_deliver'(chars(T), Text, Cs) :- '$codes_to_chars'(Text, Chs), '$append'(Chs, T, Cs0), Cs = Cs0.
+'$fmt_deliver'(chars(T), Text, Cs) :-
+    '$fmt_no_nul'(Text), '$codes_to_chars'(Text, Chs), '$append'(Chs, T, Cs0), Cs = Cs0.
+% The byte 0 (written by ~c) is no character: no atom holds it.
+'$fmt_no_nul'(Text) :-
+    (   memberchk(0, Text) -> throw(error(representation_error(character_code), format/3)) ; true ).
 
 % ---------------------------------------------------------------------------------------------
 % writeln/1,2 and atomic_list_concat/2,3 (which also splits an atom at a separator).

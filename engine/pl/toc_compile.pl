@@ -1657,14 +1657,17 @@ proper_list(L) :- nonvar(L), L = [_|T], proper_list(T).
 
 vars_of(T, Vs) :- term_variables(T, Vs).
 
-vars_of(T, Acc, Vs) :- var(T), !, ( var_member(T, Acc) -> Vs = Acc ; Vs = [T|Acc] ).
-vars_of(T, Acc, Vs) :- struct(T), !, T =.. [_|Args], vars_of_list(Args, Acc, Vs).
-vars_of(_, Acc, Acc).
+% vars_of(T, Acc, Vs): Vs is Acc with the variables of T not in it put in front, the last found
+% first. term_variables/2 walks T, so that any term (a cyclic one too) ends the walk.
+vars_of(T, Acc, Vs) :- term_variables(T, TVs), add_new_vars(TVs, Acc, Vs).
 
-vars_of_list([], Acc, Acc).
-vars_of_list([T|Ts], Acc, Vs) :- vars_of(T, Acc, Acc1), vars_of_list(Ts, Acc1, Vs).
+add_new_vars([], Acc, Acc).
+add_new_vars([V|Vs], Acc, All) :-
+    (   var_member(V, Acc) -> Acc1 = Acc ; Acc1 = [V|Acc] ),
+    add_new_vars(Vs, Acc1, All).
 
-var_member(V, [W|Ws]) :- ( V == W -> true ; var_member(V, Ws) ).
+% A list that ends unbound has no further members: it is not grown for ever.
+var_member(V, L) :- nonvar(L), L = [W|Ws], ( V == W -> true ; var_member(V, Ws) ).
 
 % ---------------------------------------------------------------------------------------------
 % Predicates: entry, indexing, clause chain

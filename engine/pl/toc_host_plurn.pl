@@ -79,8 +79,13 @@ host_skip_layout(S, K0, K) :-
     ->  io_misc(3, S, _), host_skip_comment(S, K0, K1), host_skip_layout(S, K1, K)
     ;   K = K0
     ).
-host_skip_line(S) :- io_misc(3, S, C), ( C =:= 10 ; C =:= -1 ), !.
-host_skip_line(S) :- host_skip_line(S).
+% A stream that cannot be read fails the skip (io_misc/3 fails), at once.
+host_skip_line(S) :-
+    io_misc(3, S, C),
+    (   C =:= 10 -> true
+    ;   C =:= -1 -> true
+    ;   host_skip_line(S)
+    ).
 host_skip_comment(S, K0, K) :-
     io_misc(3, S, C),
     (   C =:= -1 -> K = K0

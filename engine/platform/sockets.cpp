@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -41,34 +42,65 @@ int connect_result(int fd) {
     return error;
 }
 
+std::string lower_case(const char *text) {
+    std::string s(text);
+    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 }  // namespace
 
-int platform_socket_open(socket_domain domain) {
-    return socket(domain == socket_domain::local ? AF_UNIX : AF_INET, SOCK_STREAM, 0);
+socket_failure platform_socket_failure(int error) {
+    const char *name = strerrorname_np(error);
+    return {name != nullptr ? lower_case(name) : "errno_" + std::to_string(error), std::strerror(error)};
+}
+
+socket_failure platform_lookup_failure(int code) {
+    if (code == EAI_SYSTEM) return platform_socket_failure(errno);
+    const char *name = "eai_fail";
+    switch (code) {
+    case EAI_NONAME: name = "eai_noname"; break;
+    case EAI_AGAIN: name = "eai_again"; break;
+    case EAI_FAMILY: name = "eai_family"; break;
+    case EAI_MEMORY: name = "eai_memory"; break;
+#ifdef EAI_NODATA
+    case EAI_NODATA: name = "eai_nodata"; break;
+#endif
+    default: break;
+    }
+    return {name, gai_strerror(code)};
+}
+
+int platform_socket_open(socket_domain domain, int &error) {
+    const int fd = socket(domain == socket_domain::local ? AF_UNIX : AF_INET, SOCK_STREAM, 0);
+    error = fd < 0 ? errno : 0;
+    return fd;
 }
 
 void platform_socket_close(int fd) { close(fd); }
 
-bind_outcome platform_socket_bind(int fd, int port, int &bound_port) {
+int platform_socket_bind(int fd, int port, int &bound_port) {
     sockaddr_in a = ipv4_address(htonl(INADDR_ANY), port);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return bind_outcome::bind_failed;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return errno;
     socklen_t length = sizeof a;
-    if (getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length) != 0) return bind_outcome::name_failed;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length) != 0) return errno;
     bound_port = ntohs(a.sin_port);
-    return bind_outcome::bound;
+    return 0;
 }
 
-bool platform_socket_listen(int fd, int backlog) { return listen(fd, backlog) == 0; }
+int platform_socket_listen(int fd, int backlog) { return listen(fd, backlog) == 0 ? 0 : errno; }
 
-bool platform_lookup_ipv4(const char *host, uint32_t &address) {
+int platform_lookup_ipv4(const char *host, uint32_t &address) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
+    const int code = getaddrinfo(host, nullptr, &hints, &found);
+    if (code != 0) return code;
+    if (found == nullptr) return EAI_NONAME;
     address = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(found);
-    return true;
+    return 0;
 }
 
 int platform_socket_connect(int fd, uint32_t address, int port, volatile int *interrupt_flag) {
@@ -91,19 +123,27 @@ int platform_socket_connect(int fd, uint32_t address, int port, volatile int *in
     return result;
 }
 
-int platform_socket_accept(int fd, std::string &peer, volatile int *interrupt_flag) {
+int platform_socket_accept(int fd, std::string &peer, int &error, volatile int *interrupt_flag) {
     sockaddr_storage a{};
+    error = 0;
     const int flags = set_nonblocking(fd, true);
-    if (flags < 0) return -1;
+    if (flags < 0) {
+        error = errno;
+        return -1;
+    }
     int connection = -1;
     for (;;) {
         socklen_t length = sizeof a;
         connection = accept(fd, reinterpret_cast<sockaddr *>(&a), &length);
         if (connection >= 0) break;
         if (errno == EINTR) continue;
-        if (!would_block(errno)) break;
+        if (!would_block(errno)) {
+            error = errno;
+            break;
+        }
         const wait_outcome waited = platform_wait_for_descriptor(fd, false, interrupt_flag);
         if (waited == wait_outcome::interrupted) connection = SOCKET_INTERRUPTED;
+        if (waited == wait_outcome::failed) error = errno;
         if (waited != wait_outcome::ready) break;
     }
     fcntl(fd, F_SETFL, flags);
@@ -111,6 +151,7 @@ int platform_socket_accept(int fd, std::string &peer, volatile int *interrupt_fl
     if (connection < 0) return -1;
     if (a.ss_family != AF_INET) {
         close(connection);
+        error = EAFNOSUPPORT;
         return -1;
     }
     char text[INET_ADDRSTRLEN];

@@ -14,25 +14,37 @@ enum class socket_domain { local, internet };
 // What a call whose wait an interrupt ended returns (no error number or count is negative).
 constexpr int SOCKET_INTERRUPTED = -2;
 
-// A new stream socket of the domain (protocol 0), or -1.
-int platform_socket_open(socket_domain domain);
+// Why a socket call failed: the error's name in lower case (econnrefused, eai_noname ...) and
+// the system's text for it.
+struct socket_failure {
+    std::string cause;
+    std::string text;
+};
+// The failure of an error number (errno).
+socket_failure platform_socket_failure(int error);
+// The failure of a host-name lookup, from the code platform_lookup_ipv4 returned.
+socket_failure platform_lookup_failure(int code);
+
+// A new stream socket of the domain (protocol 0), or -1 with error set.
+int platform_socket_open(socket_domain domain, int &error);
 void platform_socket_close(int fd);
 
-enum class bind_outcome { bound, bind_failed, name_failed };
 // Binds the socket to the port (0: any free port) on every local address; bound_port receives
-// the port it got.
-bind_outcome platform_socket_bind(int fd, int port, int &bound_port);
-// Puts the socket into listening mode; false when the platform refuses.
-bool platform_socket_listen(int fd, int backlog);
+// the port it got. 0, or the error number of the failed bind or of reading the port back.
+int platform_socket_bind(int fd, int port, int &bound_port);
+// Puts the socket into listening mode: 0, or the error number of the refusal.
+int platform_socket_listen(int fd, int backlog);
 
-// The IPv4 address (network byte order) of a host name or dotted address; false when unknown.
-bool platform_lookup_ipv4(const char *host, uint32_t &address);
+// The IPv4 address (network byte order) of a host name or dotted address: 0, or the resolver's
+// code of the failure (for platform_lookup_failure).
+int platform_lookup_ipv4(const char *host, uint32_t &address);
 // Connects to the address and port; 0, the error number of the failure, or SOCKET_INTERRUPTED
 // (the connect goes on; calling again with the same arguments waits for its end).
 int platform_socket_connect(int fd, uint32_t address, int port, volatile int *interrupt_flag);
-// Waits for one connection: the new socket, -1 (the peer's address is then not IPv4, or the
-// accept failed) or SOCKET_INTERRUPTED. peer receives the peer's dotted address.
-int platform_socket_accept(int fd, std::string &peer, volatile int *interrupt_flag);
+// Waits for one connection: the new socket, -1 (error then holds the accept's error number, or
+// EAFNOSUPPORT when the peer's address is not IPv4) or SOCKET_INTERRUPTED. peer receives the
+// peer's dotted address.
+int platform_socket_accept(int fd, std::string &peer, int &error, volatile int *interrupt_flag);
 
 // One receive of at most max bytes: the count, 0 when the peer has closed, -1 on error,
 // SOCKET_INTERRUPTED when nothing had come before the interrupt.

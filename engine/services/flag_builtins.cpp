@@ -13,12 +13,14 @@
 #include "services/writer.h"
 #include "code/code_state.h"
 #include "services/services_state.h"
+#include "services/sockets.h"
 
 namespace {
 
 enum : int32_t { FLAG_UNDEFINED = 0, FLAG_QUIET = 1, FLAG_LINE_EDITOR = 2, FLAG_OVERWRITE = 3, FLAG_CODE_GC = 4, FLAG_DEPTH = 5, FLAG_INPUT_INTERRUPTED = 6,
                  FLAG_DOUBLE_QUOTES = 7, FLAG_CHAR_CONVERSION = 8, FLAG_CONVERSION_TABLE = 9,
-                 FLAG_TERMINAL_INPUT = 10, FLAG_BATCH = 11 };
+                 FLAG_TERMINAL_INPUT = 10, FLAG_BATCH = 11, FLAG_SOCKET_FAILURE_CAUSE = 12,
+                 FLAG_SOCKET_FAILURE_TEXT = 13 };
 
 struct named_value {
     const char *name;
@@ -143,6 +145,11 @@ int get_flag(machine *m, int32_t flag, term_cell value) {
     case FLAG_CHAR_CONVERSION: return bind_name(m, value, services_state.char_conversion_on ? "on" : "off");
     case FLAG_TERMINAL_INPUT: return bind_name(m, value, standard_input_is_terminal() ? "yes" : "no");
     case FLAG_BATCH: return bind_name(m, value, services_state.batch_mode ? "yes" : "no");
+    // Why the last socket operation failed; none (and '') when the system refused nothing.
+    case FLAG_SOCKET_FAILURE_CAUSE:
+        return bind_name(m, value, last_socket_failure() ? last_socket_failure()->cause.c_str() : "none");
+    case FLAG_SOCKET_FAILURE_TEXT:
+        return bind_name(m, value, last_socket_failure() ? last_socket_failure()->text.c_str() : "");
     default: return 0;
     }
 }

@@ -4,8 +4,11 @@
 // The engine keeps the descriptors of the sockets it made or accepted, each with the stream slot
 // it feeds, if any. Every operation on a descriptor that is not one of them fails, except
 // closing, which then does nothing: a number that once named a socket may name another file
-// by now. A socket closed by operation 2 leaves its stream at the end of input, writing nowhere;
-// closing the stream afterwards closes nothing more.
+// by now. Closing a socket by operation 2 closes its stream too, as close/1 would; closing the
+// stream first closes its socket, and operation 2 then does nothing.
+//
+// An operation that the system refuses (a refused connection, an unknown host, a port in use)
+// fails and keeps why: last_socket_failure() gives it to the library, which raises it.
 #include "services/sockets.h"
 
 #include <cerrno>
@@ -18,6 +21,7 @@
 #include "platform/sockets.h"
 #include "services/builtin_args.h"
 #include "services/services_state.h"
+#include "services/stream_builtins.h"
 #include "services/stream_slots.h"
 
 namespace {
@@ -31,6 +35,9 @@ struct sockets_state {
     // belongs to.
     int32_t host_slot = -1;
     machine *host_slot_machine = nullptr;
+    // Why the last operation failed, when the system refused it.
+    bool failed = false;
+    socket_failure failure;
 };
 sockets_state state;
 
@@ -48,6 +55,14 @@ void keep_host_atom(machine *m, term_cell atom) {
 }
 
 term_cell arg(machine *m, int k) { return deref(m->A[k]); }
+
+// The operation fails because the system refused it.
+int refused(const socket_failure &why) {
+    state.failed = true;
+    state.failure = why;
+    return 0;
+}
+int refused(int error) { return refused(platform_socket_failure(error)); }
 
 // A small integer naming one of the engine's sockets.
 bool known_socket(term_cell t) { return is_int(t) && state.open_sockets.count(int_value(t)) != 0; }
@@ -141,25 +156,26 @@ int create_socket(machine *m) {
         std::fputs("sockets b_socket_i: shouldn't happen!\n", stderr);
         return 0;
     }
-    const int fd = platform_socket_open(int_value(domain) == 0 ? socket_domain::local : socket_domain::internet);
-    if (fd < 0) return 0;
+    int error = 0;
+    const int fd = platform_socket_open(int_value(domain) == 0 ? socket_domain::local : socket_domain::internet, error);
+    if (fd < 0) return refused(error);
     state.open_sockets[fd] = NO_STREAM;
     bind_variable(m, cell_ptr(result), make_int(fd));
     return 1;
 }
 
+// Closes the socket and the stream made on it; A2, when unbound, receives the number of the
+// stream closed, for the library to raise what could not be sent.
 int close_socket(machine *m) {
     const term_cell socket = arg(m, 1);
     if (!is_int(socket)) return 0;
     const auto found = state.open_sockets.find(int_value(socket));
     if (found == state.open_sockets.end()) return 1;
-    const int fd = found->first;
-    if (found->second != NO_STREAM) {
-        stream_slot &slot = m->slots[found->second];
-        if (is_socket_stream(slot) && slot.fd == fd) {
-            flush_slot(slot);
-            slot.fd = -1;
-        }
+    const int fd = found->first, number = found->second;
+    if (number != NO_STREAM && is_socket_stream(m->slots[number]) && m->slots[number].fd == fd) {
+        close_stream_slot(m, number);  // closes the socket too
+        if (is_unbound(arg(m, 2))) bind_variable(m, cell_ptr(arg(m, 2)), make_int(number));
+        return 1;
     }
     state.open_sockets.erase(found);
     platform_socket_close(fd);
@@ -170,11 +186,8 @@ int bind_socket(machine *m) {
     const term_cell socket = arg(m, 1), port = arg(m, 2);
     if (!known_socket(socket) || !is_int(port)) return 0;
     int bound_port = 0;
-    switch (platform_socket_bind(int_value(socket), int_value(port), bound_port)) {
-    case bind_outcome::bind_failed: std::fputs("Cannot bind to INET socket\n", stderr); return 0;
-    case bind_outcome::name_failed: std::fputs("Cannot find port for INET socket\n", stderr); return 0;
-    case bind_outcome::bound: break;
-    }
+    const int error = platform_socket_bind(int_value(socket), int_value(port), bound_port);
+    if (error != 0) return refused(error);
     const term_cell result = arg(m, 3);
     if (!is_unbound(result)) return 0;
     bind_variable(m, cell_ptr(result), make_int(bound_port));
@@ -188,34 +201,31 @@ int connect_socket(machine *m) {
     if (!is_int(port) || !may_name_stream(arg(m, 4))) return 0;
     const char *name = atom_cell_name(host);
     uint32_t address = 0;
-    if (!platform_lookup_ipv4(name, address)) {
-        std::fprintf(stderr, "lookup of host %s\n failed", name);
-        return 0;
-    }
+    const int lookup = platform_lookup_ipv4(name, address);
+    if (lookup != 0) return refused(platform_lookup_failure(lookup));
     const int error = platform_socket_connect(int_value(socket), address, int_value(port), &sigint_flag);
     if (error == SOCKET_INTERRUPTED) return interrupted_wait();
-    if (error != 0) {
-        std::fprintf(stderr, "connecting to socket failed because: : %s\n", std::strerror(error));
-        return 0;
-    }
+    if (error != 0) return refused(error);
     const int number = make_socket_stream(m, int_value(socket));
-    if (number == 0) return 0;
+    if (number == 0) return refused(EMFILE);
     return bind_stream_or_close(m, arg(m, 4), number);
 }
 
 int listen_socket(machine *m) {
     const term_cell socket = arg(m, 1), backlog = arg(m, 2);
     if (!known_socket(socket) || !is_int(backlog) || int_value(backlog) < 1) return 0;
-    return platform_socket_listen(int_value(socket), int_value(backlog)) ? 1 : 0;
+    const int error = platform_socket_listen(int_value(socket), int_value(backlog));
+    return error == 0 ? 1 : refused(error);
 }
 
 int accept_socket(machine *m) {
     const term_cell socket = arg(m, 1);
     if (!known_socket(socket) || !may_name_stream(arg(m, 3))) return 0;
     std::string peer;
-    const int connection = platform_socket_accept(int_value(socket), peer, &sigint_flag);
+    int error = 0;
+    const int connection = platform_socket_accept(int_value(socket), peer, error, &sigint_flag);
     if (connection == SOCKET_INTERRUPTED) return interrupted_wait();
-    if (connection < 0) return 0;
+    if (connection < 0) return refused(error);
     const term_cell peer_atom = atom_cell(0, peer.c_str());
     keep_host_atom(m, peer_atom);
     const term_cell client = arg(m, 2);
@@ -228,7 +238,7 @@ int accept_socket(machine *m) {
     if (number == 0) {
         state.open_sockets.erase(connection);
         platform_socket_close(connection);
-        return 0;
+        return refused(EMFILE);
     }
     if (!bind_stream_or_close(m, arg(m, 3), number)) return 0;
     return bind_output(m, client, peer_atom);
@@ -238,6 +248,7 @@ int accept_socket(machine *m) {
 
 int b_dollar_sockets_5(machine *m) {
     services_state.input_interrupted = false;
+    state.failed = false;
     const term_cell op = arg(m, 5);
     if (!is_int(op)) return 0;
     switch (int_value(op)) {
@@ -261,3 +272,5 @@ void reset_sockets_state() {
 }
 
 bool is_engine_socket(int fd) { return state.open_sockets.count(fd) != 0; }
+
+const socket_failure *last_socket_failure() { return state.failed ? &state.failure : nullptr; }

@@ -2,9 +2,10 @@
 #pragma once
 
 #include "logicore/logicore.h"
+#include "platform/sockets.h"
 
 // $sockets(A1, A2, A3, A4, Op) with its arguments in the registers A1..A5 themselves; Op 0 start,
-// 1 create, 2 close, 3 bind a local-domain socket (nothing), 4 bind, 5 connect a local-domain
+// 1 create, 2 close (with its stream; A2, when unbound, receives the stream's number), 3 bind a local-domain socket (nothing), 4 bind, 5 connect a local-domain
 // socket (fails), 6 connect, 7 listen, 8 accept. 1, or 0 to fail.
 int b_dollar_sockets_5(machine *m);
 
@@ -13,3 +14,6 @@ bool is_engine_socket(int fd);
 // Closes the sockets that no stream holds (a stream closes its own) and forgets every socket
 // and the host atom's slot: the sockets as at start-up.
 void reset_sockets_state();
+// Why the last operation failed, when the system refused it (a refused connection, an unknown
+// host ...); null when it succeeded or failed on its arguments.
+const socket_failure *last_socket_failure();

@@ -280,6 +280,8 @@ int io_seek(stream_slot& slot, term_cell value) {
 
 }  // namespace
 
+void close_stream_slot(machine* m, int number) { close_slot(m, number); }
+
 // --- selecting the current streams -------------------------------------------------------------
 
 int b_see_1(machine* m) {

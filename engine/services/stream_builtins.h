@@ -16,6 +16,9 @@ int b_told_0(machine* m);
 int b_dollar_open_3(machine* m);
 int b_file_to_stream_3(machine* m);
 int b_dollar_close_1(machine* m);
+// Closes an open slot above the standard ones as $close/1 does: its file or callback, its
+// properties and aliases; current input or output falls back to the standard stream.
+void close_stream_slot(machine* m, int number);
 int b_dollar_flush_1(machine* m);
 int b_flush_0(machine* m);
 

@@ -204,9 +204,16 @@ TEST_F(Sockets, BindToPortZeroGivesTheChosenPort) {
     // A bound third argument fails after the bind.
     const int t = new_socket();
     EXPECT_EQ(sockets(4, make_int(t), make_int(0), make_int(1)), 0);
+    EXPECT_EQ(last_socket_failure(), nullptr);  // failed on its argument: nothing refused
+    // Bound already: the system refuses, and the failure says why, printing nothing.
     testing::internal::CaptureStderr();
     EXPECT_EQ(sockets(4, make_int(t), make_int(0), var()), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot bind to INET socket\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(last_socket_failure(), nullptr);
+    EXPECT_EQ(last_socket_failure()->cause, "einval");
+    // The next operation starts with no failure kept.
+    EXPECT_EQ(sockets(7, make_int(t), make_int(0)), 0);
+    EXPECT_EQ(last_socket_failure(), nullptr);
 }
 
 TEST_F(Sockets, RefusedCallsFailAndLeaveNoDescriptor) {
@@ -257,17 +264,23 @@ TEST_F(Sockets, ResetClosesTheSocketsNoStreamHolds) {
     EXPECT_FALSE(descriptor_open(s));
 }
 
+// An unknown host and a refused connection fail quietly, keeping why for the library to raise.
 TEST_F(Sockets, UnknownHostAndRefusedConnection) {
     const int s = new_socket();
     testing::internal::CaptureStderr();
     EXPECT_EQ(sockets(6, make_int(s), atom("nosuchhost.invalid"), make_int(80), var()), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "lookup of host nosuchhost.invalid\n failed");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(last_socket_failure(), nullptr);
+    EXPECT_EQ(last_socket_failure()->cause.rfind("eai_", 0), 0u) << last_socket_failure()->cause;
+    EXPECT_FALSE(last_socket_failure()->text.empty());
     int port = 0;
     close(listen_here(port));  // a port nobody listens on now
     testing::internal::CaptureStderr();
     EXPECT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), var()), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "connecting to socket failed because: : Connection refused\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(last_socket_failure(), nullptr);
+    EXPECT_EQ(last_socket_failure()->cause, "econnrefused");
+    EXPECT_EQ(last_socket_failure()->text, "Connection refused");
 }
 
 TEST_F(Sockets, AcceptedConnectionIsAStreamBothWays) {
@@ -455,32 +468,49 @@ TEST_F(Sockets, AnInterruptEndsASendThatThePeerHoldsUpAsAnOutputFailure) {
     EXPECT_EQ(wait_peer(), 0);
 }
 
-TEST_F(Sockets, ClosingTheSocketEndsItsStreamAndNothingClosesTwice) {
+// Closing the socket closes the stream made on it: the buffered text is sent, the slot is free
+// again and its number given back; a second close spares the file that took the old number.
+TEST_F(Sockets, ClosingTheSocketClosesItsStreamAndNothingClosesTwice) {
     int port = 0;
     const int listener = listen_here(port);
     fork_peer([listener] {
         const int fd = accept(listener, nullptr, nullptr);
         bound_waits(fd);
-        send(fd, "a.\n", 3, 0);
-        return receive_all(fd).empty() ? 0 : 1;  // nothing written after the close arrives
+        return receive_all(fd) == "bye" ? 0 : 1;
     });
     close(listener);
     const int s = new_socket();
     const term_cell stream = var();
     ASSERT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), stream), 1);
     const int n = int_value(deref(stream));
-    EXPECT_EQ(sockets(2, make_int(s)), 1);
-    EXPECT_EQ(read_term_text(n), "end_of_file");
-    write_stream(n, "lost.\n");
-    int32_t name = 0;
-    EXPECT_TRUE(take_output_failure(m->slots[n], &name));  // nothing is sent, and that is said
+    append_to_slot(m->slots[n], "bye", 3);
+    const term_cell closed = var();
+    EXPECT_EQ(sockets(2, make_int(s), closed), 1);
+    EXPECT_EQ(deref(closed), make_int(n));
+    EXPECT_EQ(m->slots[n].kind, STREAM_FREE);
+    EXPECT_FALSE(is_engine_socket(s));
     const int newer = open("/dev/null", O_RDONLY);  // takes the socket's old number
     EXPECT_EQ(newer, s);
-    close_stream(n);
-    EXPECT_EQ(sockets(2, make_int(s)), 1);
+    EXPECT_EQ(sockets(2, make_int(s), var()), 1);
     EXPECT_TRUE(descriptor_open(newer));
     close(newer);
     EXPECT_EQ(wait_peer(), 0);
+}
+
+// A client that closes only its socket can connect for ever: more connections than there are
+// stream slots leave none taken.
+TEST_F(Sockets, ClosingSocketsAloneGivesEverySlotBack) {
+    int port = 0;
+    const int s = server(port);
+    for (int k = 0; k < STREAM_SLOTS + 20; ++k) {
+        const int c = new_socket();
+        const term_cell out = var(), in = var();
+        ASSERT_EQ(sockets(6, make_int(c), atom("127.0.0.1"), make_int(port), out), 1) << k;
+        ASSERT_EQ(sockets(8, make_int(s), var(), in), 1) << k;
+        close_stream(int_value(deref(in)));
+        ASSERT_EQ(sockets(2, make_int(c)), 1);
+    }
+    for (int i = 3; i < STREAM_SLOTS; ++i) EXPECT_EQ(m->slots[i].kind, STREAM_FREE) << i;
 }
 
 TEST_F(Sockets, ClosingTheStreamClosesTheSocketOnce) {

@@ -47,3 +47,18 @@ every_position(N) :-
 :- same(4095, 0'a, A), append(A, [0, 0'z], Bs), round_trip(nul_at_4095, Bs).
 :- same(8192, 0'a, A), append(A, [0], Bs), round_trip(nul_after_8192, Bs).
 :- same(4097, 0, Bs), round_trip(nuls_4097, Bs).
+
+% The byte 0 written to a text stream: put_code/2 and format's ~c write it, as get_code/2 reads
+% it. get_char/2 and peek_char/2 at it raise naming themselves (an atom cannot hold it); the
+% peek leaves the byte for the get.
+text_nul :-
+    open('nul.txt', write, W), put_code(W, 0), format(W, '~c~2c', [0, 0]), put_code(W, 0'z), close(W),
+    read_bytes('nul.txt', Bs), writeq(text_nul(Bs)), nl,
+    open('nul.txt', read, R),
+    forall(member(G, [peek_char(R, _), get_char(R, _)]), ( catch(G, E, true), writeq(E), nl )),
+    close(R),
+    % Into text: codes hold the byte, an atom or characters cannot.
+    format(codes(Cs), 'a~cb', [0]), writeq(Cs), nl,
+    forall(member(G, [format(atom(_), '~c', [0]), format(chars(_), '~c', [0])]),
+           ( catch(G, E, true), writeq(E), nl )).
+:- text_nul.
