@@ -25,11 +25,11 @@ run -- "$plurn" --arx_home "$home" -f "$home/boot.w" --batch -g seven
 expect_status "-g seven (absolute boot file)" 7
 
 run -- "$plurn" --arx_home "$home" -f boot.w --batch -g nowhere
-expect_status "missing goal" 0
+expect_status "missing goal" 2
 expect_err "missing goal" "no goal nowhere/0 in file boot.w"
 
 run -- "$plurn" --arx_home "$home" -f absent.w --batch
-expect_status "missing boot file" 0
+expect_status "missing boot file" 2
 expect_err "missing boot file" "Can't find absent.w because: $home/absent.w does not exist
 please (re)define ARX_HOME or use --arx_home option"
 

@@ -41,4 +41,41 @@ for round in first second; do
     expect_out_has "$round run of bad.pl" "on line 2 in file $work/bad.pl"
     [ ! -f bad.w ] || fail "$round run: no bad.w"
 done
+# A .w names the files its compile included (an include inside an included file too): a later
+# consult compiles the source again when one of them is newer than the .w, or gone.
+mkdir inc
+printf ':- include(part).\n:- part_fact(X), deep_fact(Y), write(X/Y), nl.\n' >inc/a.pl
+printf ':- include(deep).\npart_fact(old).\n' >inc/part.pl
+printf 'deep_fact(1).\n' >inc/deep.pl
+touch -d '2020-01-01' inc/a.pl inc/part.pl inc/deep.pl
+include_round() {  # name, expected output, whether the .w is to be reused
+    run -- "$plurn" --batch inc/a.pl
+    expect_out "$1" "$2"
+    expect_status "$1" 0
+    local reused=no
+    [ "$(stat -c %Y inc/a.w)" = "$(date -d '2021-01-01' +%s)" ] && reused=yes
+    [ "$reused" = "$3" ] || fail "$1: a.w reused: $3 expected"
+    touch -d '2020-01-01' inc/a.pl inc/part.pl inc/deep.pl  # an edit is newer than 2021
+    touch -d '2021-01-01' inc/a.w
+}
+include_round "first compile" "old/1" no
+include_round "nothing changed" "old/1" yes
+printf ':- include(deep).\npart_fact(new).\n' >inc/part.pl
+include_round "included file edited" "new/1" no
+printf 'deep_fact(2).\n' >inc/deep.pl
+include_round "nested included file edited" "new/2" no
+include_round "nothing changed again" "new/2" yes
+
+# A .w without its seal (written by an earlier build) is not trusted beside its source, even
+# when newer: the source is compiled again, whatever the .w holds.
+printf 'fact(source).\n:- fact(X), write(X), nl.\n' >plain.pl
+touch -d '2020-01-01' plain.pl
+run -- "$plurn" --batch plain.pl
+sed -e 's/^0 0 6 source$/0 0 6 copied/' -e '/^#[0-9a-f]\{16\}$/d' plain.w >plain.tmp
+mv plain.tmp plain.w
+grep -q '^0 0 6 copied$' plain.w || fail "the unsealed plain.w names fact(copied)"
+run -- "$plurn" --batch plain.pl
+expect_out "unsealed .w beside its source" "source"
+expect_err "unsealed .w beside its source" ""
+tail -n 1 plain.w | grep -q '^#[0-9a-f]\{16\}$' || fail "plain.w written again with its seal"
 finish

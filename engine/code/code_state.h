@@ -19,6 +19,8 @@ struct code_room_state {
     // While set (a user's file loaded after start-up), a malformed code file throws
     // broken_code_file instead of ending the process.
     bool broken_code_recoverable = false;
+    // The functor of the protected predicate whose overwrite the loader refused last (-1: none).
+    int32_t refused_functor = -1;
     // 0 with --nocodegc: the code zone is never collected.
     int codegc_flag = 1;
 };

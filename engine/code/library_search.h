@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "logicore/logicore.h"
 
@@ -32,9 +33,15 @@ enum : int { LOAD_DONE = 1, LOAD_REFUSED = 2, LOAD_NOT_READ = 3 };
 // only when its checksum holds.
 int load_code_file(const char *path, machine *m, int32_t file_atom);
 
-// Appends to a .w just written its seal: a checksum of its bytes that load_code_file verifies,
-// refusing the file when it fails. False when the file cannot be read or written.
-bool seal_code_file(const char *path);
+// Appends to a .w just written the record of the files its compile read besides its source
+// (none: no record) and its seal: a checksum of its bytes that load_code_file verifies, refusing
+// the file when it fails. False when the file cannot be read or written.
+bool seal_code_file(const char *path, const std::vector<std::string> &read_files = {});
+
+// Whether a .w may stand for its source as it is: it ends with a seal, and every file of its
+// include record exists and is older than it. A .w without a seal (written by an earlier build,
+// or one whose seal could not be written) is not: consult compiles its source again.
+bool code_file_is_current(const char *path);
 
 // Whether the library `name` (lib/NAME.w) can be loaded: a built-in image or a file under the
 // home directory. Nothing is printed.

@@ -1308,6 +1308,11 @@ struct staged_predicate {
     overwrite_decision decision;
 };
 
+// The predicates of the earlier sections of a file that loads whole or not at all
+// (whole_file_load), not yet entered.
+std::vector<staged_predicate> file_staged;
+bool staging_whole_file = false;
+
 void enter_staged(std::vector<staged_predicate> &staged, machine *m)
 {
     for (const staged_predicate &p : staged) {
@@ -1326,6 +1331,8 @@ void enter_staged(std::vector<staged_predicate> &staged, machine *m)
     staged.clear();
 }
 
+void drop_staged(std::vector<staged_predicate> &staged);
+
 int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predicate> &staged)
 {
     read_module_table(stream);
@@ -1341,7 +1348,12 @@ int load_staged_body(code_stream &stream, machine *m, std::vector<staged_predica
         if (entries[f] != 0) {
             decision = decide_overwrite(f, question_armed);
             if (decision == overwrite_decision::refuse) {
-                enter_staged(staged, m);
+                code_state.refused_functor = f;
+                // A user's file loads whole or not at all; a library keeps what came before.
+                if (code_state.broken_code_recoverable)
+                    drop_staged(staged);
+                else
+                    enter_staged(staged, m);
                 return 2;
             }
         }
@@ -1439,7 +1451,8 @@ int load_term_predicates(machine *m, term_cell list, long &bad_opcode)
 // file that turns out broken (when code_state.broken_code_recoverable is set) leaves the program as it was.
 int load_code_body(code_stream &stream, machine *m, const std::function<bool()> &what_follows_is_sound)
 {
-    std::vector<staged_predicate> staged;
+    std::vector<staged_predicate> section_staged;
+    std::vector<staged_predicate> &staged = staging_whole_file ? file_staged : section_staged;
     int result;
     hold_flock_index();
     try {
@@ -1447,7 +1460,8 @@ int load_code_body(code_stream &stream, machine *m, const std::function<bool()> 
         if (result == 1) {
             if (what_follows_is_sound && !what_follows_is_sound())
                 unreadable_code_body();
-            enter_staged(staged, m);
+            if (!staging_whole_file)
+                enter_staged(staged, m);
         }
     } catch (const broken_code_file &) {
         // Drop the predicate being built (the last block of the zone) and those read before it.
@@ -1458,4 +1472,29 @@ int load_code_body(code_stream &stream, machine *m, const std::function<bool()> 
     if (stream.mode == 2)
         lzw_decoder_release(stream.decoder);
     return result;
+}
+
+whole_file_load::whole_file_load(bool whole) : active(whole && !staging_whole_file)
+{
+    if (active)
+        staging_whole_file = true;
+}
+
+whole_file_load::~whole_file_load()
+{
+    if (!active)
+        return;
+    drop_staged(file_staged);
+    staging_whole_file = false;
+}
+
+void whole_file_load::commit(machine *m)
+{
+    if (!active)
+        return;
+    hold_flock_index();
+    enter_staged(file_staged, m);
+    restore_held_flock_index();
+    staging_whole_file = false;
+    active = false;
 }

@@ -10,11 +10,29 @@
 #include "logicore/logicore.h"
 
 // Loads every predicate of one section body. 1 when done, 2 when a protected predicate may not
-// be overwritten (-Oe), 0 when the predicate filter refuses one. A malformed body ends the
-// process with a message and status 1. When given, what_follows_is_sound is asked once the
-// whole body is read and before any predicate is entered; false makes the body broken.
+// be overwritten (-Oe; code_state.refused_functor names it), 0 when the predicate filter
+// refuses one. A malformed body ends the process with a message and status 1. When given,
+// what_follows_is_sound is asked once the whole body is read and before any predicate is
+// entered; false makes the body broken. While code_state.broken_code_recoverable is set, a
+// refused predicate leaves the program as it was, as a broken body does.
 int load_code_body(code_stream &stream, machine *m,
                    const std::function<bool()> &what_follows_is_sound = nullptr);
+
+// While a whole_file_load made with `whole` true lives, load_code_body enters nothing: the
+// predicates of every section wait for commit(), and are dropped if it is never called (a later
+// section broken or refused), so that a user's file loads whole or not at all. With `whole`
+// false (or inside another one) it changes nothing.
+class whole_file_load {
+public:
+    explicit whole_file_load(bool whole);
+    ~whole_file_load();
+    whole_file_load(const whole_file_load &) = delete;
+    whole_file_load &operator=(const whole_file_load &) = delete;
+    void commit(machine *m);
+
+private:
+    bool active;
+};
 
 // Loads the predicates of an instruction-term list (load_in_core/1, example code): each a
 // header term, whose first argument names the predicate and whose second is an integer, then

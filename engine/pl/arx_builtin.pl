@@ -1106,8 +1106,9 @@ print_message(_, _).
 
 % ---------------------------------------------------------------------------------------------
 % Loading source files. A name is tried as it is, then with .pl and .w added; a source is
-% compiled to the .w file beside it when that is missing or older, then loaded, and its
-% directives run in order, each under catch/3 so that one failing does not stop the others.
+% compiled to the .w file beside it when that is missing, older, not sealed, or older than a
+% file its compile included, then loaded, and its directives run in order, each under catch/3
+% so that one failing does not stop the others.
 consult(Files) :- '$consult_list'(Files).
 '$consult_list'(F) :- var(F), !, throw(error(instantiation_error, consult/1)).
 '$consult_list'([]) :- !.
@@ -1160,8 +1161,8 @@ consult(Files) :- '$consult_list'(Files).
 '$load_compiled'(terms(List), _) :- !, load_in_core(List).
 '$load_compiled'(W, File) :- '$load_user_file'(W, File).
 % '$load_user_file'(W, File): loads a compiled file; while the loader would ask on standard
-% input before replacing a protected predicate, it refuses instead (the load stops there),
-% which is reported as a permission error.
+% input before replacing a protected predicate, it refuses instead (nothing of the file is
+% loaded), which is reported as a permission error that names the predicate.
 % The same holds under -Oe; under -O the predicate is replaced.
 '$load_user_file'(W, File) :-
     '$prolog_flag'(1, 3, Mode),
@@ -1172,6 +1173,8 @@ consult(Files) :- '$consult_list'(Files).
     ;   E == '$aborted' -> throw(E)
     ;   '$broken_code_file'(W)
     ;   Mode == overwrite -> throw(E)
+    ;   io_utils(11, Name, Arity)
+    ->  throw(error(permission_error(modify, static_procedure, Name/Arity), consult/1))
     ;   throw(error(permission_error(modify, static_procedure, File), consult/1))
     ).
 % A compiled file that the loader refuses (it cannot be read to its end, or a count, range or
@@ -1220,12 +1223,14 @@ consult(Files) :- '$consult_list'(Files).
     '$append'(Base, ".w", WCodes),
     name(W, WCodes).
 % '$compile_source'(Src, Code, Ran): compiles Src to the .w beside it (written anew), which
-% then gets its seal, a checksum that the loader verifies so that a changed .w is refused (one
-% that cannot be sealed is still loaded, checked as an older .w is).
+% then gets the names of the files the compile included, so that needs_recompile/2 follows
+% them, and its seal, a checksum that the loader verifies so that a changed .w is refused (one
+% that cannot be sealed is loaded now and compiled again at the next consult).
 '$compile_source'(Src, Code, Ran) :-
     '$compiled_name'(Src, W),
     toc_compile_source(Src, W, Code),
-    (   Code == W, io_utils(10, W, _) -> true ; true ),
+    toc_source_includes(Src, Included),
+    (   Code == W, io_utils(10, W, Included) -> true ; true ),
     nb_getval('$toc_ran', Ran).
 % The source files consulted so far, whose static predicates listing/0,1 show.
 :- dynamic '$consulted_source'/1.

@@ -35,6 +35,7 @@
 :- dynamic toc_deferred/2.       % toc_deferred(Name, Arity): in core as a stub, see load_changed_preds/1
 :- dynamic toc_sym_index/4.     % toc_sym_index(Name, Arity, Module, I): symbol I of the section
 :- dynamic toc_plain_bound/1.    % toc_plain_bound(N): a directive that ran came after item N
+:- dynamic toc_included/2.       % toc_included(Source, File): a file the compile of Source included
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -101,6 +102,7 @@ user_preds1(Goal, Source) :-
     retractall(toc_plain_bound(_)),
     retractall(toc_consulting(_)),
     assertz(toc_consulting(Source)),
+    retractall(toc_included(Source, _)),
     % The inner catch/3 takes an abort too (a variable catcher passes it on), so that the
     % compiler's state is restored before any ball goes on; the same below.
     (   catch(catch(Goal, '$aborted', E = '$aborted'), E, true) -> true
@@ -282,7 +284,18 @@ include_items(F, Items, Tail) :-
     ;   host_file_exists(Path1) -> Path = Path1
     ;   host_error(F, 'cannot find the included file')
     ),
+    note_included(Path),
     read_file_items(Path, Items, Tail).
+
+% note_included(+Path): the compile of a user's source read Path, which its compiled file then
+% names, so that a later consult compiles the source again when Path has changed.
+note_included(Path) :-
+    (   toc_consulting(Source), \+ toc_included(Source, Path) -> assertz(toc_included(Source, Path))
+    ;   true
+    ).
+
+% toc_source_includes(+Source, -Files): the files that the last compile of Source included.
+toc_source_includes(Source, Files) :- findall(F, toc_included(Source, F), Files).
 
 % A clause end_of_file. ends the source as its end does (a variable read is no end).
 read_items(T, _, _, Rest, Rest) :- T == end_of_file, !.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "code/code_zone.h"
 #include "code/library_search.h"
@@ -613,8 +614,41 @@ int b_needs_recompile_2(machine* m) {
     const int64_t source_time = modification_time(atom_cell_name(source));
     const int64_t compiled_time = modification_time(atom_cell_name(compiled));
     if (source_time == 0 || compiled_time == 0 || source_time >= compiled_time) return 1;
-    return first_number(atom_cell_name(compiled)) != code_format_number;
+    if (first_number(atom_cell_name(compiled)) != code_format_number) return 1;
+    return code_file_is_current(atom_cell_name(compiled)) ? 0 : 1;
 }
+
+namespace {
+
+// The names of a proper list of atoms; false for anything else (an unbound tail included).
+bool atom_list_names(term_cell list, std::vector<std::string>& names) {
+    const list_skip walk = skip_list_pairs(list);
+    if (!is_nil(deref(walk.tail))) return false;
+    for (term_cell l = deref(list); is_list(l); l = deref(list_pair(l)[1])) {
+        const term_cell name = deref(list_pair(l)[0]);
+        if (!is_atom(name)) return false;
+        names.emplace_back(atom_cell_name(name));
+    }
+    return true;
+}
+
+// io_utils(10, W, Files): seals the .w that consult has just written, recording Files, the files
+// its compile read besides its source (an unbound Files records none).
+int seal_written_code_file(term_cell file, term_cell read_files) {
+    std::vector<std::string> names;
+    if (!is_atom(file) || (!is_unbound(read_files) && !atom_list_names(read_files, names))) return 0;
+    return seal_code_file(atom_cell_name(file), names) ? 1 : 0;
+}
+
+// io_utils(11, Name, Arity): the protected predicate whose overwrite the last load of a user's
+// compiled file refused; fails when it refused none.
+int refused_predicate(machine* m, term_cell name, term_cell arity) {
+    const int32_t f = code_state.refused_functor;
+    if (f < 0) return 0;
+    return bind(m, name, make_atom_term(functab[f].name, m)) && bind(m, arity, make_int(functab[f].arity)) ? 1 : 0;
+}
+
+}  // namespace
 
 // Digits-Number as C's printf writes Number with conversion e, f or g and precision Digits
 // (0 to 1000), into the atom `result`; 0 (failure) for arguments of another kind.
@@ -671,7 +705,8 @@ int b_io_utils_3(machine* m) {
         }
         return 1;
     }
-    if (int_value(op) == 10) return is_atom(first) && seal_code_file(atom_cell_name(first)) ? 1 : 0;
+    if (int_value(op) == 10) return seal_written_code_file(first, second);
+    if (int_value(op) == 11) return refused_predicate(m, first, second);
     return 0;
 }
 
@@ -730,6 +765,7 @@ int b_load_file_2(machine* m) {
         return 2;
     }
     code_state.broken_code_recoverable = true;  // a user's file: a broken one is an error, not an exit
+    code_state.refused_functor = -1;
     const int result = load_code_file(name, m, atom_number_of(path));
     code_state.broken_code_recoverable = false;
     services_state.last_user_load_result = result;

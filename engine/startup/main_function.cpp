@@ -29,7 +29,9 @@
 namespace {
 
 constexpr const char *BUILD_HOST = "x86_64-linux-gnu";
-constexpr int OPTION_VALUE_ERROR_STATUS = 2;
+// A start that cannot run its goal (a bad option, a boot file that cannot be loaded, a start
+// goal it does not define) ends with this status, never with success.
+constexpr int FAILED_START_STATUS = 2;
 
 // What the process's start keeps: its settings, its line editor and its one machine.
 struct process_start {
@@ -96,7 +98,7 @@ void read_command_line(int argc, char **argv) {
     case option_outcome::usage_exit:
     case option_outcome::info_exit: engine_exit(0);
     case option_outcome::missing_value:
-    case option_outcome::invalid_option: engine_exit(OPTION_VALUE_ERROR_STATUS);
+    case option_outcome::invalid_option: engine_exit(FAILED_START_STATUS);
     case option_outcome::run: break;
     }
     set_command_line_lists(start.settings.user_arguments, start.settings.file_arguments);
@@ -133,14 +135,14 @@ extern "C" int MAIN_FUNCTION(int argc, char **argv) {
     if (services_state.line_editor_enabled) history_file(1);
 
     const char *boot = start.settings.boot_file.c_str();
-    if (load_library_code(boot, nullptr, atom_lookup(0, boot)) == 0) engine_exit(0);
+    if (load_library_code(boot, nullptr, atom_lookup(0, boot)) == 0) engine_exit(FAILED_START_STATUS);
     define_acyclic_term_predicate(nullptr);
     define_stream_predicates(nullptr);
     const uint32_t entry = pred_entry_lookup(0, 0, start.settings.goal.c_str());
     if (entry == 0) {
         std::fprintf(stderr, "no goal %s/0 in file %s\n", start.settings.goal.c_str(), boot);
         if (services_state.line_editor_enabled) history_file(0);
-        return 0;
+        return FAILED_START_STATUS;
     }
     const int result = run_start_goal(build_machine(entry));
     free_libraries();

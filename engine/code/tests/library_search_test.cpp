@@ -1,12 +1,14 @@
 // Loading .w files section by section and libraries by name from the home directory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "code/code_state.h"
 #include "code/library_search.h"
@@ -142,6 +144,173 @@ TEST_F(library_search, a_sealed_file_loads_only_while_its_checksum_holds)
     entries[user_functor("other", 1)] = 0;
     EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), LOAD_DONE);
     EXPECT_TRUE(defined("other"));
+}
+
+// A user's file whose later section is broken, or redefines a protected predicate that may not
+// be replaced, leaves the program as it was: its earlier sections are not entered either, and
+// the refusal names the predicate. A library keeps the sections before the refused one.
+TEST_F(library_search, a_users_file_loads_all_its_sections_or_none)
+{
+    code_state.protect_setting = 1;
+    std::string builtin = write_file("builtin.w", section("guarded"));
+    ASSERT_EQ(load_code_file(builtin.c_str(), m, file_atom(builtin)), LOAD_DONE);
+    code_state.protect_setting = 0;
+    code_state.overwrite_option = OVERWRITE_REFUSE;
+    const uint32_t guarded = entries[user_functor("guarded", 1)];
+    const struct {
+        const char *name;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"broken_second", section("early") + "214\n1\n1\n0 4 user\n1\n0 1 4 late\n1\n0 0 85 1 1 999 361 \n",
+         LOAD_BROKEN_BODY},
+        {"refused_second", section("early") + section("guarded"), LOAD_REFUSED},
+        {"refused_in_the_same_section",
+         "214\n1\n1\n0 4 user\n2\n0 1 5 early\n0 1 7 guarded\n2\n0 0 85 1 1 159 361 \n1 0 85 1 2 159 361 \n",
+         LOAD_REFUSED},
+        {"refused_after_one_of_its_own", section("early") + section("late") + section("guarded"),
+         LOAD_REFUSED},
+    };
+    for (const bool users_file : {true, false}) {
+        code_state.broken_code_recoverable = users_file;
+        for (const auto &c : cases) {
+            if (!users_file && c.result == LOAD_BROKEN_BODY) continue;  // that would end the process
+            SCOPED_TRACE(std::string(c.name) + (users_file ? " (user's file)" : " (library)"));
+            entries[user_functor("early", 1)] = entries[user_functor("late", 1)] = 0;
+            code_state.refused_functor = -1;
+            std::string path = write_file(std::string(c.name) + ".w", c.text);
+            EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), c.result);
+            EXPECT_EQ(defined("early"), !users_file);
+            EXPECT_FALSE(users_file && defined("late"));
+            EXPECT_EQ(entries[user_functor("guarded", 1)], guarded);
+            EXPECT_EQ(code_state.refused_functor, c.result == LOAD_REFUSED ? user_functor("guarded", 1) : -1);
+        }
+    }
+    code_state.broken_code_recoverable = false;
+}
+
+// A compiled program of four clauses as consult writes it, without its seal.
+const char FOUR_CLAUSES[] =
+    "214\n1\n1\n0 4 user\n4\n0 1 1 p\n0 1 1 q\n0 2 1 r\n0 0 1 a\n3\n"
+    "0 0 122 1 4 -1 3 362 4 363 -1 0 2 364 i 1 1 364 i 2 2 125 1 2 0 3 362 3 101 1 5 362 1 85 1 1 "
+    "159 362 5 116 1 362 2 85 1 2 159 361 \n"
+    "1 0 45 3 0 2 1 2 2 1 72 0 193 1 0 1 2 2 249 151 249 1 -1 158 361 \n"
+    "2 0 52 1 82 3 50 3 6 3 2 159 361 \n";
+
+// Every change of one digit of an unsealed file, loaded as a user's file: the loader reads it
+// to its end or refuses it whole, never reading outside what it holds (run under the sanitizers
+// too). Only the seal tells another well-formed program from the one compiled.
+TEST_F(library_search, every_one_digit_change_of_an_unsealed_file_loads_whole_or_not_at_all)
+{
+    const std::string good = FOUR_CLAUSES;
+    const int32_t defined_by_it[] = {user_functor("p", 1), user_functor("q", 1), user_functor("r", 2)};
+    std::string path = (dir / "changed.w").string();
+    code_state.broken_code_recoverable = true;
+    int loaded = 0, refused = 0;
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        if (good[at] < '0' || good[at] > '9') continue;
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            if (digit == good[at]) continue;
+            std::string changed = good;
+            changed[at] = digit;
+            SCOPED_TRACE("byte " + std::to_string(at) + " made " + digit);
+            for (int32_t f : defined_by_it) entries[f] = 0;
+            write_file("changed.w", changed);
+            const int result = load_code_file(path.c_str(), m, file_atom(path));
+            ASSERT_TRUE(result == LOAD_DONE || result == LOAD_BROKEN_BODY) << result;
+            if (result == LOAD_DONE) {
+                ++loaded;
+                continue;
+            }
+            ++refused;
+            for (int32_t f : defined_by_it) EXPECT_EQ(entries[f], 0u) << functab[f].name;
+        }
+    }
+    code_state.broken_code_recoverable = false;
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// The files a compile included go between a .w's last section and its seal. The loader skips
+// them; the .w stands for its source only while it is sealed and each of them exists and is
+// older than it. An engine that knows no such record finds bytes after the last section.
+TEST_F(library_search, a_sealed_file_names_the_files_its_compile_included)
+{
+    const std::string part = write_file("part.pl", "part_fact(old).\n");
+    const std::string odd = write_file("odd\nname #included 1 2.pl", "");
+    std::string path = write_file("main.w", section("main_fact"));
+    fs::last_write_time(part, fs::last_write_time(path) - std::chrono::hours(1));
+    fs::last_write_time(odd, fs::last_write_time(path) - std::chrono::hours(1));
+    ASSERT_TRUE(seal_code_file(path.c_str(), {part, odd}));
+    std::ifstream in(path, std::ios::binary);
+    const std::string sealed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(sealed.find(part), std::string::npos);
+
+    code_state.broken_code_recoverable = true;
+    EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), LOAD_DONE);
+    EXPECT_TRUE(defined("main_fact"));
+    EXPECT_TRUE(code_file_is_current(path.c_str()));
+
+    // Unsealed, the record is bytes after the last section: refused whole.
+    entries[user_functor("main_fact", 1)] = 0;
+    std::string unsealed = write_file("unsealed.w", sealed.substr(0, sealed.size() - 18));
+    EXPECT_EQ(load_code_file(unsealed.c_str(), m, file_atom(unsealed)), LOAD_BROKEN_BODY);
+    EXPECT_FALSE(defined("main_fact"));
+    EXPECT_FALSE(code_file_is_current(unsealed.c_str()));
+    code_state.broken_code_recoverable = false;
+
+    fs::last_write_time(part, fs::last_write_time(path) + std::chrono::seconds(1));
+    EXPECT_FALSE(code_file_is_current(path.c_str()));
+    fs::last_write_time(part, fs::last_write_time(path) - std::chrono::hours(1));
+    EXPECT_TRUE(code_file_is_current(path.c_str()));
+    fs::remove(odd);
+    EXPECT_FALSE(code_file_is_current(path.c_str()));
+}
+
+TEST_F(library_search, an_include_record_that_does_not_hold_together_refuses_the_file)
+{
+    const std::string body = section("rec_fact");
+    const std::string entry = "#include 6 /a/b.c\n";
+    const struct {
+        const char *name;
+        std::string record;
+        int result;
+    } cases[] = {
+        {"sound", entry + "#included 1 33\n", LOAD_DONE},
+        {"size_one_short", entry + "#included 1 32\n", LOAD_BROKEN_BODY},
+        {"size_past_the_start", entry + "#included 1 9999\n", LOAD_BROKEN_BODY},
+        {"count_one_more", entry + "#included 2 33\n", LOAD_BROKEN_BODY},
+        {"count_none", entry + "#included 0 33\n", LOAD_BROKEN_BODY},
+        {"name_length_past_the_end", "#include 60 /a/b.c\n#included 1 34\n", LOAD_BROKEN_BODY},
+        {"no_size", entry + "#included 1\n", LOAD_BROKEN_BODY},
+    };
+    code_state.broken_code_recoverable = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        entries[user_functor("rec_fact", 1)] = 0;
+        std::string path = write_file(std::string(c.name) + ".w", body + c.record);
+        ASSERT_TRUE(seal_code_file(path.c_str()));  // the checksum holds: only the record is wrong
+        EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), c.result);
+        EXPECT_EQ(defined("rec_fact"), c.result == LOAD_DONE);
+        EXPECT_FALSE(code_file_is_current(path.c_str()));  // /a/b.c does not exist
+    }
+    code_state.broken_code_recoverable = false;
+}
+
+// A record longer than the tail needs_recompile/2 reads first is read whole all the same.
+TEST_F(library_search, a_long_include_record_is_followed)
+{
+    std::string path = write_file("many.w", section("many_fact"));
+    std::vector<std::string> files;
+    for (int i = 0; i < 60; ++i)
+        files.push_back(write_file("part_" + std::string(100, 'x') + std::to_string(i) + ".pl", ""));
+    for (const std::string &file : files)
+        fs::last_write_time(file, fs::last_write_time(path) - std::chrono::hours(1));
+    ASSERT_TRUE(seal_code_file(path.c_str(), files));
+    ASSERT_GT(fs::file_size(path), 6000u);
+    EXPECT_TRUE(code_file_is_current(path.c_str()));
+    fs::last_write_time(files.front(), fs::last_write_time(path) + std::chrono::seconds(1));
+    EXPECT_FALSE(code_file_is_current(path.c_str()));
 }
 
 TEST_F(library_search, an_empty_file_is_not_read_but_recorded_and_a_missing_one_is_neither)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every form of an option that `plurn --help` shows does what the help says: values attached
 # (-gGOAL, -fFILE) or in the next argument, and -O / -Oe for a compiled file that redefines a
-# protected predicate (a plain consult loads under both).
+# protected predicate (a plain consult loads under both; the refusal names the predicate). A
+# start that fails (a boot file or start goal that does not exist) ends with status 2.
 # usage: option_forms.sh PLURN
 set -u
 plurn=$(realpath "$1")
@@ -18,30 +19,30 @@ timeout 60 "$plurn" --batch b.pl < /dev/null > /dev/null 2>&1
 sed -e 's/^0 3 10 my_between$/0 3 7 between/' -e '/^#[0-9a-f]\{16\}$/d' b.w > between.w
 printf ":- catch(consult('between.w'), error(E, _), true), between(1, 3, X), write(E/X), nl.\n" > g.pl
 
-# options (one line, split at blanks) | pattern of the output (stdout and stderr)
-while IFS='|' read -r options pattern; do
+# options (one line, split at blanks) | exit status | pattern of the output (stdout and stderr)
+while IFS='|' read -r options expected pattern; do
     read -r -a args <<< "$options"
     rm -f f.w g.w
     timeout 60 "$plurn" --batch "${args[@]}" < /dev/null > out.txt 2>&1
     status=$?
-    if [ "$status" -ne 0 ] || ! grep -qE -- "$pattern" out.txt; then
+    if [ "$status" -ne "$expected" ] || ! grep -qE -- "$pattern" out.txt; then
         echo "FAIL [$options]: status $status, no '$pattern' in:"; head -c 600 out.txt; echo
         failed=$((failed + 1))
     fi
 done <<'TABLE'
--O f.pl|^ok\(1\)$
--Oe f.pl|^ok\(1\)$
--O g.pl|^_[0-9]*/42$
--Oe g.pl|^permission_error\(modify,static_procedure,between.w\)/1$
-g.pl|^permission_error\(modify,static_procedure,between.w\)/1$
--gboot f.pl|^ok\(1\)$
--g boot f.pl|^ok\(1\)$
--gnosuch f.pl|^no goal nosuch/0 in file arx_boot.w$
--farx_boot.w f.pl|^ok\(1\)$
--f arx_boot.w f.pl|^ok\(1\)$
--fnosuch.w f.pl|^Can't find nosuch.w
--h30000 -c5000 -l5000 -t5000 -m64 f.pl|^ok\(1\)$
--ax f.pl|^ok\(1\)$
+-O f.pl|0|^ok\(1\)$
+-Oe f.pl|0|^ok\(1\)$
+-O g.pl|0|^_[0-9]*/42$
+-Oe g.pl|0|^permission_error\(modify,static_procedure,between/3\)/1$
+g.pl|0|^permission_error\(modify,static_procedure,between/3\)/1$
+-gboot f.pl|0|^ok\(1\)$
+-g boot f.pl|0|^ok\(1\)$
+-gnosuch f.pl|2|^no goal nosuch/0 in file arx_boot.w$
+-farx_boot.w f.pl|0|^ok\(1\)$
+-f arx_boot.w f.pl|0|^ok\(1\)$
+-fnosuch.w f.pl|2|^Can't find nosuch.w
+-h30000 -c5000 -l5000 -t5000 -m64 f.pl|0|^ok\(1\)$
+-ax f.pl|0|^ok\(1\)$
 TABLE
 
 [ "$failed" -eq 0 ] && echo "option forms: all cases passed"

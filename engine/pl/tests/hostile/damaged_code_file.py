@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
 """A damaged compiled file beside its source: plurn refuses it, compiles the source again and
 runs the program as written; it never dies of a signal or hangs. A damaged compiled file with
-no source beside it is refused, and --batch then ends with status 1.
+no source beside it is refused, and --batch then ends with status 1; an intact one loads.
 
 usage: damaged_code_file.py PLURN [--sample N] [--code-sample N] [--seed S]
 
 The fixture is compiled once. Consult ends the .w it writes with a seal, a checksum of the
-bytes before it. Without its seal the file is a .w as written before seals, which must still
-load, checked by its structure alone: the named damages and a sample of changes to the numbers
-whose every wrong value the structure shows (--sample) are made to it. With its seal, a sample
-of changes to any number (--code-sample; another opcode, register, label or symbol would make
-another well-formed program) and damages to the seal itself must be refused. Every case runs
-with a time limit and must give the source's own output.
+bytes before it. Without its seal the file is a .w as written before seals: beside its source it
+is not trusted (the source is compiled again, without reading it, whatever it holds: the named
+damages and a sample of changes to any number, --sample); named alone it is checked by its
+structure. With its seal, a sample of changes to any number (--code-sample; another opcode,
+register, label or symbol would make another well-formed program) and damages to the seal
+itself must be refused. Every case runs with a time limit and must give the source's own output.
 """
 import concurrent.futures
 import os
@@ -97,12 +97,14 @@ def number_tokens(text, instructions):
 
 
 def seal_damages(sealed):
-    """(name, bytes, refused) of a sealed file whose seal is damaged or gone."""
+    """(name, bytes, refused) of a sealed file whose seal is damaged or gone: a seal whose
+    checksum fails is refused; one without the seal's shape leaves a file without a seal, which
+    beside its source is not read."""
     digit = len(sealed) - 5
     other = b"0" if sealed[digit:digit + 1] != b"0" else b"1"
     return [("seal_digit_changed", sealed[:digit] + other + sealed[digit + 1:], True),
-            ("seal_cut_by_5", sealed[:-5], True),
-            ("seal_hash_changed", sealed[:-18] + b"$" + sealed[-17:], True),
+            ("seal_cut_by_5", sealed[:-5], False),
+            ("seal_hash_changed", sealed[:-18] + b"$" + sealed[-17:], False),
             ("seal_removed", sealed[:-18], False)]
 
 
@@ -164,21 +166,22 @@ def main():
     # (name, bytes, refused): refused True or False says whether the loader must refuse it, None
     # leaves it open; every case must give the source's output.
     cases = [("plain", plain, False), ("sealed", sealed, False)]
-    # An empty file or one of another format is not taken for compiled code: it is compiled
-    # again without a message.
-    cases += [(name, damaged, name not in ("empty", "other_format")) for name, damaged in named_damages(plain)]
-    cases += [(name, damaged, None) for name, damaged in number_changes(plain, sample, seed, False)]
+    # Without its seal, beside its source, the file is not read at all: no refusal is reported.
+    cases += [(name, damaged, False) for name, damaged in named_damages(plain)]
+    cases += [(name, damaged, False) for name, damaged in number_changes(plain, sample, seed, True)]
     cases += seal_damages(sealed)
     cases += [(name, damaged, True) for name, damaged in number_changes(sealed, code_sample, seed, True)]
     # Without its source, a refused file ends a --batch run with status 1, after one message.
     lone = [(name, damaged) for name, damaged in named_damages(plain)]
     lone += [(name, damaged) for name, damaged, _ in seal_damages(sealed)[:1]]
     lone += number_changes(sealed, 3, seed, True)
+    intact_lone = [("plain_alone", plain), ("sealed_alone", sealed)]
     failures = []
     refused = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         runs = [pool.submit(run_case, plurn, (name, FIXTURE, damaged), ["a.pl"]) for name, damaged, _ in cases]
         lone_runs = [pool.submit(run_case, plurn, (name, None, damaged), ["a.w"]) for name, damaged in lone]
+        intact_runs = [pool.submit(run_case, plurn, (name, None, text), ["a.w"]) for name, text in intact_lone]
         for (name, _, must_refuse), done in zip(cases, runs):
             status, out, err = done.result()
             refused += REFUSED in err
@@ -192,9 +195,13 @@ def main():
             status, out, err = done.result()
             if status != 1 or "v(1)" in out:
                 failures.append(f"{name} without source: status {status}, output\n{out}{err[-400:]}")
+        for (name, _), done in zip(intact_lone, intact_runs):
+            status, out, err = done.result()
+            if status != 0 or out != expected:
+                failures.append(f"{name}: status {status}, output\n{out}{err[-400:]}")
     for failure in failures:
         print("FAIL", failure)
-    print(f"{len(cases)} damaged files, {refused} refused and compiled again, "
+    print(f"{len(cases)} damaged files beside their source, {refused} refused and compiled again, "
           f"{len(lone)} without source, {len(failures)} failures")
     return 1 if failures else 0
 
