@@ -563,7 +563,8 @@ user_term_items_checked(T, Items, Rest) :-
         (   refused_pred(N, A)
         ->  report_at(error, error(permission_error(modify, static_procedure, N/A), _)),
             Items = Rest
-        ;   discontiguous_check(N, A),
+        ;   check_arity(sym(user, N, A)),
+            discontiguous_check(N, A),
             user_clause_body(T, B),
             callable_body(B),
             item_of_term(T, Items, Rest)
@@ -1355,10 +1356,12 @@ compile_group(group(Sym, clauses, Cs), Preds, Tail) :-
 % compile_takable(+Sym, +Clauses, -Preds, ?Tail): a user's predicate whose clauses the compiler
 % cannot all take (too many variables live at a call, too many registers, ...): each clause it
 % cannot take is reported with its file and line and left out, as a clause refused when it was
-% read is; the predicate is compiled from the others (it fails when none is left).
+% read is; the predicate is compiled from the others (it fails when none is left, unless it has
+% more arguments than a predicate may have: then it stays undefined).
 compile_takable(Sym, Cs, Preds, Tail) :-
     takable_clauses(Cs, Sym, 1, Cs1),
-    (   Cs1 == [] -> Preds = [pred(Sym, [ins(fail, []), ins(end_clauses, [])])|Tail]
+    (   Cs1 == [], Sym = sym(_, _, A), A > 248 -> Preds = Tail
+    ;   Cs1 == [] -> Preds = [pred(Sym, [ins(fail, []), ins(end_clauses, [])])|Tail]
     ;   compile_pred_queue([Sym-Cs1|QT], QT, Sym, 0, Preds, Tail)
     ).
 
@@ -1435,7 +1438,8 @@ expand_body('*->'(C, Then), Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
     expand_body((C1, Then), Cut, Outer, Top, K0, K, Gs, T, A0, A).
 expand_body((P ; Q), Cut, Outer, Top, K0, K, [Call|T], T, A0, A) :- !,
     disjuncts((P ; Q), Ds),
-    branch_clauses(Ds, Cut, Ds-Outer, Top, K0, K1, Bodies, A0, A1),
+    vars_of(Ds-Outer, OuterB),
+    branch_clauses(Ds, Cut, OuterB, Top, K0, K1, Bodies, A0, A1),
     vars_of(Bodies, VDs),
     new_aux(Top, K1, K, VDs, Outer, Aux, Call),
     Aux = _-Head,
@@ -1560,13 +1564,17 @@ struct_or_atom(G) :- struct(G).
 
 % An if-then-else becomes aux(Vs) :- C, !, Then. aux(Vs) :- Else. A cut inside the condition
 % is local to it, so such a condition runs as a predicate of its own.
+% The two branches are two clauses, so they share no binding: Then runs after the condition's
+% bindings, Else without them. Each branch is expanded with the variables around it alone, as
+% one list: the other branch, often the rest of a deep nesting, is not walked at each level.
 expand_ite(C, Then, Else, Cut, Outer, Top, K0, K, Call, A0, A) :-
-    OuterB = C-Then-Else-Outer,
-    expand_body(Then, Cut, OuterB, Top, K0, K1, TG, [], A0, A1),
-    expand_body(Else, Cut, OuterB, Top, K1, K2, EG, [], A1, A2),
+    vars_of(C-Outer, OuterT),
+    vars_of(Outer, OuterE),
+    expand_body(Then, Cut, OuterT, Top, K0, K1, TG, [], A0, A1),
+    expand_body(Else, Cut, OuterE, Top, K1, K2, EG, [], A1, A2),
     (   has_cut(C)
     ->  vars_of(C, VC),
-        new_aux(Top, K2, K3, VC, OuterB, AuxC, CCall),
+        new_aux(Top, K2, K3, VC, VC, AuxC, CCall),
         AuxC = _-HC,
         add_aux(AuxC, [(HC :- C)], A2, A3),
         Cond = CCall
@@ -1677,7 +1685,7 @@ compile_pred(Sym, Flat, Code) :-
     Sym = sym(_, _, Arity),
     (   member(fc(_, Cut, Goals), Flat), cut_used(Goals, Cut) -> HasCut = yes ; HasCut = no ),
     ( HasCut == yes -> N is Arity + 1 ; N = Arity ),
-    check_arity(Sym, N),
+    check_arity(Sym),
     compile_clauses(Flat, Sym, HasCut, N, 1, Clauses),
     length(Flat, NC),
     clause_labels(NC, 1, L0, CLabels),
@@ -1691,8 +1699,10 @@ compile_pred(Sym, Flat, Code) :-
     number_labels(Code0, Max, _),
     drop_unused_labels(Code0, Code).
 
-check_arity(_, N) :- N =< 249, !.
-check_arity(sym(_, Name, A), _) :- host_error(Name/A, 'too many arguments (at most 248)').
+% A predicate takes at most 248 arguments: its cut barrier, when its clauses cut, needs the
+% 249th argument register.
+check_arity(sym(_, _, A)) :- A =< 248, !.
+check_arity(sym(_, Name, A)) :- host_error(Name/A, 'too many arguments (at most 248)').
 
 cut_used(Goals, Cut) :- member(G, Goals), G == '$cut'(Cut), !.
 cut_used(Goals, Cut) :- vars_of(Goals, Vs), var_member(Cut, Vs).
@@ -2837,7 +2847,10 @@ const_test_code(Op, X, K, L, St0, St, C0, C) :-
 atom_sym(A, sym(M, N, 0)) :- host_symbol(A, M, N).
 functor_sym(F, A, sym(M, N, A)) :- host_symbol(F, M, N).
 
-compound_sym(T, S, Args) :- T =.. [F|Args], length(Args, A), functor_sym(F, A, S).
+compound_sym(T, S, Args) :-
+    T =.. [F|Args], length(Args, A),
+    (   A =< 255 -> true ; host_error(F/A, 'a term with more than 255 arguments') ),
+    functor_sym(F, A, S).
 
 check_int(I) :- I >= -134217728, I =< 134217727, !.
 check_int(I) :- host_error(I, 'integer outside the 28-bit range').
