@@ -2495,10 +2495,12 @@ goal_code(atest(Op, X, Y), _, _, _, St0, St, C0, C, no) :- !,
 goal_code(ttest(Op, X, Y), _, _, _, St0, St, C0, C, no) :- !,
     term_test_code(Op, X, Y, -1, St0, St, C0, C).
 goal_code(ite(Cond, TC, EC), Ch, Rest, Perms, St0, St, C0, C, no) :- !,
-    pre_init(ite(Cond, TC, EC), Rest, St0, St1, C0, C1),
+    pre_init(ite(Cond, TC, EC), Rest, Perms, Open, St0, St1, C0, C1),
+    live_of(Perms, Live),
+    Inner = '$in_ite'(Live, Open),
     cond_code(Cond, Else, St1, St2, C1, C2),
-    branch_code(TC, Ch, Perms, St2, St3, C2, [ins(jump, [End]), ins(label, [Else])|C3]),
-    branch_code(EC, Ch, Perms, St3, St, C3, [ins(label, [End])|C]).
+    branch_code(TC, Ch, Inner, St2, St3, C2, [ins(jump, [End]), ins(label, [Else])|C3]),
+    branch_code(EC, Ch, Inner, St3, St, C3, [ins(label, [End])|C]).
 goal_code(wake, Ch, _, Perms, St, St, C0, C, no) :- !,
     live_mask(Perms, Ch, Mask),
     C0 = [ins(dummy_call, [sym(user, true, 0)]), ins(active_yvar, Mask)|C].
@@ -2518,12 +2520,22 @@ goal_code(curcp(V), _, _, _, St0, St, C0, C, no) :- !,
     ).
 
 % pre_init: a variable of an inline if-then-else that is used after it, or in more than one
-% of its parts, is created before it, so that it is there whichever way the test goes.
-pre_init(Ite, Rest, St0, St, C0, C) :-
+% of its parts, is created before it, so that it is there whichever way the test goes. Open
+% lists its variables still not created then. The variables of an if-then-else nested in it are
+% among its own: when none of its open ones is still to be created, the nested one has none
+% either, and its parts are not walked again (a nesting D deep would walk them D times).
+pre_init(_, _, '$in_ite'(_, Open0), [], St, St, C, C) :-
+    \+ ( member(V, Open0), \+ initialised(V), \+ var_kind(V, void) ), !.
+pre_init(Ite, Rest, _, Open, St0, St, C0, C) :-
     Ite = ite(Cond, TC, EC),
     tvs_of(Ite, [], Vs0), reverse(Vs0, Vs),
     tvs_of(Rest, [], After),
-    pre_init_vars(Vs, Cond, TC, EC, After, St0, St, C0, C).
+    pre_init_vars(Vs, Cond, TC, EC, After, St0, St, C0, C),
+    open_vars(Vs, Open).
+
+open_vars([], []).
+open_vars([V|Vs], Open) :- ( initialised(V) ; var_kind(V, void) ), !, open_vars(Vs, Open).
+open_vars([V|Vs], [V|Open]) :- open_vars(Vs, Open).
 
 pre_init_vars([], _, _, _, _, St, St, C, C).
 pre_init_vars([V|Vs], Cond, TC, EC, After, St0, St, C0, C) :-
@@ -2585,7 +2597,11 @@ numlist_from(I, N, [I|Is]) :- I1 is I + 1, numlist_from(I1, N, Is).
 % ends Chunk and used after it, as Group-Mask pairs (a slot Y is bit (Y-2) mod 24 of group
 % (Y-2) // 24). No live variable gives [0-0], the immediate empty word. Live is the table of
 % live_table/3.
-live_mask(Live, Ch, Pairs) :- tree_at(Live, Ch, Pairs).
+live_mask(Perms, Ch, Pairs) :- live_of(Perms, Live), tree_at(Live, Ch, Pairs).
+
+% live_of(+Perms, -Live): the table, also inside an inline if-then-else (see pre_init).
+live_of('$in_ite'(Live, _), Live) :- !.
+live_of(Live, Live).
 
 % live_table(+Perms, +NCalls, -Live): the pairs of every chunk 0..NCalls. A variable is live
 % at the call that ends chunk Ch when its first chunk F =< Ch < its last chunk L: it enters the
