@@ -576,7 +576,8 @@ user_term_items_checked(T, Items, Rest) :-
         (   refused_pred(N, A)
         ->  report_at(error, error(permission_error(modify, static_procedure, N/A), _)),
             Items = Rest
-        ;   discontiguous_check(N, A),
+        ;   check_arity(sym(user, N, A)),
+            discontiguous_check(N, A),
             user_clause_body(T, B),
             callable_body(B),
             item_of_term(T, Items, Rest)
@@ -1368,10 +1369,12 @@ compile_group(group(Sym, clauses, Cs), Preds, Tail) :-
 % compile_takable(+Sym, +Clauses, -Preds, ?Tail): a user's predicate whose clauses the compiler
 % cannot all take (too many variables live at a call, too many registers, ...): each clause it
 % cannot take is reported with its file and line and left out, as a clause refused when it was
-% read is; the predicate is compiled from the others (it fails when none is left).
+% read is; the predicate is compiled from the others (it fails when none is left, unless it has
+% more arguments than a predicate may have: then it stays undefined).
 compile_takable(Sym, Cs, Preds, Tail) :-
     takable_clauses(Cs, Sym, 1, Cs1),
-    (   Cs1 == [] -> Preds = [pred(Sym, [ins(fail, []), ins(end_clauses, [])])|Tail]
+    (   Cs1 == [], Sym = sym(_, _, A), A > 248 -> Preds = Tail
+    ;   Cs1 == [] -> Preds = [pred(Sym, [ins(fail, []), ins(end_clauses, [])])|Tail]
     ;   compile_pred_queue([Sym-Cs1|QT], QT, Sym, 0, Preds, Tail)
     ).
 
@@ -1448,7 +1451,8 @@ expand_body('*->'(C, Then), Cut, Outer, Top, K0, K, Gs, T, A0, A) :- !,
     expand_body((C1, Then), Cut, Outer, Top, K0, K, Gs, T, A0, A).
 expand_body((P ; Q), Cut, Outer, Top, K0, K, [Call|T], T, A0, A) :- !,
     disjuncts((P ; Q), Ds),
-    branch_clauses(Ds, Cut, Ds-Outer, Top, K0, K1, Bodies, A0, A1),
+    vars_of(Ds-Outer, OuterB),
+    branch_clauses(Ds, Cut, OuterB, Top, K0, K1, Bodies, A0, A1),
     vars_of(Bodies, VDs),
     new_aux(Top, K1, K, VDs, Outer, Aux, Call),
     Aux = _-Head,
@@ -1573,13 +1577,17 @@ struct_or_atom(G) :- struct(G).
 
 % An if-then-else becomes aux(Vs) :- C, !, Then. aux(Vs) :- Else. A cut inside the condition
 % is local to it, so such a condition runs as a predicate of its own.
+% The two branches are two clauses, so they share no binding: Then runs after the condition's
+% bindings, Else without them. Each branch is expanded with the variables around it alone, as
+% one list: the other branch, often the rest of a deep nesting, is not walked at each level.
 expand_ite(C, Then, Else, Cut, Outer, Top, K0, K, Call, A0, A) :-
-    OuterB = C-Then-Else-Outer,
-    expand_body(Then, Cut, OuterB, Top, K0, K1, TG, [], A0, A1),
-    expand_body(Else, Cut, OuterB, Top, K1, K2, EG, [], A1, A2),
+    vars_of(C-Outer, OuterT),
+    vars_of(Outer, OuterE),
+    expand_body(Then, Cut, OuterT, Top, K0, K1, TG, [], A0, A1),
+    expand_body(Else, Cut, OuterE, Top, K1, K2, EG, [], A1, A2),
     (   has_cut(C)
     ->  vars_of(C, VC),
-        new_aux(Top, K2, K3, VC, OuterB, AuxC, CCall),
+        new_aux(Top, K2, K3, VC, VC, AuxC, CCall),
         AuxC = _-HC,
         add_aux(AuxC, [(HC :- C)], A2, A3),
         Cond = CCall
@@ -1693,7 +1701,7 @@ compile_pred(Sym, Flat, Code) :-
     Sym = sym(_, _, Arity),
     (   member(fc(_, Cut, Goals), Flat), cut_used(Goals, Cut) -> HasCut = yes ; HasCut = no ),
     ( HasCut == yes -> N is Arity + 1 ; N = Arity ),
-    check_arity(Sym, N),
+    check_arity(Sym),
     compile_clauses(Flat, Sym, HasCut, N, 1, Clauses),
     length(Flat, NC),
     clause_labels(NC, 1, L0, CLabels),
@@ -1707,8 +1715,10 @@ compile_pred(Sym, Flat, Code) :-
     number_labels(Code0, Max, _),
     drop_unused_labels(Code0, Code).
 
-check_arity(_, N) :- N =< 249, !.
-check_arity(sym(_, Name, A), _) :- host_error(Name/A, 'too many arguments (at most 248)').
+% A predicate takes at most 248 arguments: its cut barrier, when its clauses cut, needs the
+% 249th argument register.
+check_arity(sym(_, _, A)) :- A =< 248, !.
+check_arity(sym(_, Name, A)) :- host_error(Name/A, 'too many arguments (at most 248)').
 
 cut_used(Goals, Cut) :- member(G, Goals), G == '$cut'(Cut), !.
 cut_used(Goals, Cut) :- vars_of(Goals, Vs), var_member(Cut, Vs).
@@ -2501,10 +2511,12 @@ goal_code(atest(Op, X, Y), _, _, _, St0, St, C0, C, no) :- !,
 goal_code(ttest(Op, X, Y), _, _, _, St0, St, C0, C, no) :- !,
     term_test_code(Op, X, Y, -1, St0, St, C0, C).
 goal_code(ite(Cond, TC, EC), Ch, Rest, Perms, St0, St, C0, C, no) :- !,
-    pre_init(ite(Cond, TC, EC), Rest, St0, St1, C0, C1),
+    pre_init(ite(Cond, TC, EC), Rest, Perms, Open, St0, St1, C0, C1),
+    live_of(Perms, Live),
+    Inner = '$in_ite'(Live, Open),
     cond_code(Cond, Else, St1, St2, C1, C2),
-    branch_code(TC, Ch, Perms, St2, St3, C2, [ins(jump, [End]), ins(label, [Else])|C3]),
-    branch_code(EC, Ch, Perms, St3, St, C3, [ins(label, [End])|C]).
+    branch_code(TC, Ch, Inner, St2, St3, C2, [ins(jump, [End]), ins(label, [Else])|C3]),
+    branch_code(EC, Ch, Inner, St3, St, C3, [ins(label, [End])|C]).
 goal_code(wake, Ch, _, Perms, St, St, C0, C, no) :- !,
     live_mask(Perms, Ch, Mask),
     C0 = [ins(dummy_call, [sym(user, true, 0)]), ins(active_yvar, Mask)|C].
@@ -2524,12 +2536,22 @@ goal_code(curcp(V), _, _, _, St0, St, C0, C, no) :- !,
     ).
 
 % pre_init: a variable of an inline if-then-else that is used after it, or in more than one
-% of its parts, is created before it, so that it is there whichever way the test goes.
-pre_init(Ite, Rest, St0, St, C0, C) :-
+% of its parts, is created before it, so that it is there whichever way the test goes. Open
+% lists its variables still not created then. The variables of an if-then-else nested in it are
+% among its own: when none of its open ones is still to be created, the nested one has none
+% either, and its parts are not walked again (a nesting D deep would walk them D times).
+pre_init(_, _, '$in_ite'(_, Open0), [], St, St, C, C) :-
+    \+ ( member(V, Open0), \+ initialised(V), \+ var_kind(V, void) ), !.
+pre_init(Ite, Rest, _, Open, St0, St, C0, C) :-
     Ite = ite(Cond, TC, EC),
     tvs_of(Ite, [], Vs0), reverse(Vs0, Vs),
     tvs_of(Rest, [], After),
-    pre_init_vars(Vs, Cond, TC, EC, After, St0, St, C0, C).
+    pre_init_vars(Vs, Cond, TC, EC, After, St0, St, C0, C),
+    open_vars(Vs, Open).
+
+open_vars([], []).
+open_vars([V|Vs], Open) :- ( initialised(V) ; var_kind(V, void) ), !, open_vars(Vs, Open).
+open_vars([V|Vs], [V|Open]) :- open_vars(Vs, Open).
 
 pre_init_vars([], _, _, _, _, St, St, C, C).
 pre_init_vars([V|Vs], Cond, TC, EC, After, St0, St, C0, C) :-
@@ -2591,7 +2613,11 @@ numlist_from(I, N, [I|Is]) :- I1 is I + 1, numlist_from(I1, N, Is).
 % ends Chunk and used after it, as Group-Mask pairs (a slot Y is bit (Y-2) mod 24 of group
 % (Y-2) // 24). No live variable gives [0-0], the immediate empty word. Live is the table of
 % live_table/3.
-live_mask(Live, Ch, Pairs) :- tree_at(Live, Ch, Pairs).
+live_mask(Perms, Ch, Pairs) :- live_of(Perms, Live), tree_at(Live, Ch, Pairs).
+
+% live_of(+Perms, -Live): the table, also inside an inline if-then-else (see pre_init).
+live_of('$in_ite'(Live, _), Live) :- !.
+live_of(Live, Live).
 
 % live_table(+Perms, +NCalls, -Live): the pairs of every chunk 0..NCalls. A variable is live
 % at the call that ends chunk Ch when its first chunk F =< Ch < its last chunk L: it enters the
@@ -2853,7 +2879,10 @@ const_test_code(Op, X, K, L, St0, St, C0, C) :-
 atom_sym(A, sym(M, N, 0)) :- host_symbol(A, M, N).
 functor_sym(F, A, sym(M, N, A)) :- host_symbol(F, M, N).
 
-compound_sym(T, S, Args) :- T =.. [F|Args], length(Args, A), functor_sym(F, A, S).
+compound_sym(T, S, Args) :-
+    T =.. [F|Args], length(Args, A),
+    (   A =< 255 -> true ; host_error(F/A, 'a term with more than 255 arguments') ),
+    functor_sym(F, A, S).
 
 check_int(I) :- I >= -134217728, I =< 134217727, !.
 check_int(I) :- host_error(I, 'integer outside the 28-bit range').

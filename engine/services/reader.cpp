@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kind_built = 40;
+// The largest arity of a compound term (the max_arity flag).
+constexpr size_t MAX_READ_ARITY = 255;
 
 namespace entry_flag {
 constexpr int delimiter = 0x100;
@@ -254,6 +256,12 @@ bool close_arguments() {
         if (is_term(below) && !(below.flags & entry_flag::types) &&
             !(below.flags & entry_flag::delimiter))
             return false;
+    }
+    if (args.size() > MAX_READ_ARITY) {
+        // No such term exists (the max_arity flag): the read fails with a syntax error, and a
+        // consult goes on with the next clause.
+        set_read_error(read_error::too_many_arguments);
+        return true;
     }
     const term_cell built = term_from_atom(name.term, args.data(), static_cast<int>(args.size()));
     replace_top(name_index, 0, entry_flag::term, built);

@@ -420,6 +420,7 @@ const char* read_error_text(int code) {
         case read_error::heap_full: return "Term too large for the heap";
         case read_error::float_too_large: return "Float too large";
         case read_error::unbalanced_bracket: return "Unbalanced bracket";
+        case read_error::too_many_arguments: return "Too many arguments (at most 255)";
         default: return "?";
     }
 }

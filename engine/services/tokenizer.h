@@ -33,6 +33,7 @@ constexpr int integer_too_large = 8;
 constexpr int heap_full = 9;
 constexpr int float_too_large = 10;
 constexpr int unbalanced_bracket = 11;
+constexpr int too_many_arguments = 12;  // a compound beyond the max_arity flag's 255
 }  // namespace read_error
 
 struct tokenizer_state {

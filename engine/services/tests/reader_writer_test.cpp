@@ -338,20 +338,22 @@ TEST_F(reader_writer_test, ALongClauseGrowsTheHeapAndKeepsWhatItHolds) {
 }
 
 TEST_F(reader_writer_test, BindingsThatDoNotFitCollectTheHeapFirst) {
-    std::string text = "f(V0";
+    std::string text = "[V0";
     for (int i = 1; i < 2000; ++i) text += ",V" + std::to_string(i);
-    text += ").";
+    text += "].";
     args({read_text(text)});
     // Fill the heap with garbage, so that the 2,000 bindings only fit after a collection.
     while (m->heap_end - m->H > 5000) make_unbound(m->H++);
     const term_cell bindings = var_bindings(m, 1);
     ASSERT_NE(bindings, 0u);
-    const term_cell* args = cell_ptr(deref(m->A[1])) + 1;
+    term_cell element = deref(m->A[1]);
     int n = 0;
     for (term_cell l = deref(bindings); is_list(l); l = deref(list_pair(l)[1]), ++n) {
         const term_cell* pair = cell_ptr(deref(list_pair(l)[0]));
         ASSERT_EQ(written(pair[1]), "'V" + std::to_string(n) + "'");
-        ASSERT_EQ(deref(pair[2]), deref(args[n]));
+        ASSERT_TRUE(is_list(element));
+        ASSERT_EQ(deref(pair[2]), deref(list_pair(element)[0]));
+        element = deref(list_pair(element)[1]);
     }
     EXPECT_EQ(n, 2000);
 }
@@ -417,6 +419,31 @@ TEST_F(reader_writer_test, WritingIntoAnAtom) {
     big += std::string(9000, 'x') + "'.";
     const term_cell long_atom = write_term_to_stream(m->slots[0], read_text(big), 12, m);
     EXPECT_EQ(std::strlen(atom_cell_name(long_atom)), 9000u);
+}
+
+// A compound has at most 255 arguments (the max_arity flag): one beyond, also nested inside
+// another term, is a syntax error that costs its clause only.
+TEST_F(reader_writer_test, CompoundsBeyondTheLargestArityAreRefused) {
+    const auto compound = [](int arity) {
+        std::string text = "f(a";
+        for (int i = 1; i < arity; ++i) text += ",a";
+        return text + ")";
+    };
+    const term_cell widest = read_text(compound(255) + ".");
+    ASSERT_TRUE(is_ref(widest));
+    EXPECT_EQ(structure_arity(*cell_ptr(widest)), 255u);
+    for (const std::string& text : {compound(256) + ".", "p :- X = g(" + compound(300) + "), q(X).",
+                                    "[" + compound(256) + "].", "- " + compound(256) + "."}) {
+        const int number = input_slot(text + "\nnext.\n");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(read_term_from_slot(m->slots[number], m), 0u) << text;
+        EXPECT_EQ(read_term_from_slot(m->slots[number], m), atom("next")) << text;
+        EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                      "syntax_error on line 1 in file pipe: Too many arguments (at most 255)"),
+                  std::string::npos)
+            << text;
+        close_input(number);
+    }
 }
 
 }  // namespace

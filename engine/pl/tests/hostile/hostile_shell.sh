@@ -75,8 +75,8 @@ vars=$(seq 0 36999 | sed 's/^/V/' | paste -sd,)
 nums=$(seq 0 36999 | paste -sd,)
 while read -r name query pattern; do
     case $query in
-        bound) echo "f($vars) = f($nums)." ;;
-        unbound) echo "X = f($vars)." ;;
+        bound) echo "[$vars] = [$nums]." ;;
+        unbound) echo "X = [$vars]." ;;
         *) echo "$query" ;;
     esac |
         timeout 60 "$plurn" --batch > out.txt 2>&1
@@ -85,7 +85,7 @@ done <<'TABLE'
 list_of_a_million     open('list.txt',read,S),read(S,T),close(S),length(T,N),write(N),nl.    ^1000000$
 one_megabyte_string   open('string.txt',read,S),read(S,T),close(S),length(T,N),write(N),nl.  ^1000000$
 query_of_37000_vars   bound                                                                   ^V36999 = 36999
-unbound_37000_vars    unbound                                                                 ^X = f\(V0,V1,V2,
+unbound_37000_vars    unbound                                                                 ^X = \[V0,V1,V2,
 TABLE
 
 [ "$failed" -eq 0 ] && echo "hostile shell: all cases passed"
