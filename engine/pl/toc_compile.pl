@@ -80,7 +80,8 @@ compile_input(Preds) :-
     host_user_input(In),
     next_clause(In, user, 0, T),
     read_items(T, In, user, Items, []),
-    user_file_code(Items, Preds, Tail, Directives0),
+    user_file_code(Items, Preds, Tail, Directives00),
+    listed_clauses_directives(Items, Directives00, Directives0),
     kept_messages_directive(Directives0, Directives),
     directive_pred(Directives, Tail).
 
@@ -134,6 +135,21 @@ kept_messages_directive(Ds, [('?-'('$source_messages'(Ms)) :- true)|Ds]) :-
     Ms \== [], !.
 kept_messages_directive(Ds, Ds).
 
+% listed_clauses_directives(+Items, +Directives0, -Directives): a user's file keeps the clauses
+% of its static predicates as they were read (grammar rules translated), as directives
+% '$source_clause'(Name/Arity, Clause) in file order, so that listing/1 shows the clauses the
+% program runs: compiled code keeps no clauses, and the source read again later may be read
+% under other operators or may have changed. A clause is kept with its variables numbered
+% ('$VAR'(N), as listing writes them), and one a directive: a clause of '?-'/1 holding many
+% variables, or many clauses at once, could not be compiled.
+listed_clauses_directives(Items, Ds0, Ds) :-
+    findall(('?-'('$source_clause'(N/A, C)) :- true),
+            ( member(clause(H0, B), Items), nonvar(H0), head_of(H0, H), callable(H),
+              \+ dynamic_head(H), functor(H, N, A),
+              C = (H :- B), numbervars(C, 0, _) ),
+            Listed),
+    append(Listed, Ds0, Ds).
+
 % toc_compile_files(+Sources, +WFile): several source files into one section (the images are
 % compiled this way). Each file is compiled on its own (its module declaration and its local
 % predicates hold for it alone); the directives of all of them run in file order.
@@ -186,7 +202,9 @@ compile_source_list([], T, T, Ds, Ds).
 compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
     reset_file_state,
     read_source(F, Items),
-    (   toc_lenient -> user_file_code(Items, Preds, Preds1, FileDs0)
+    (   toc_lenient
+    ->  user_file_code(Items, Preds, Preds1, FileDs00),
+        listed_clauses_directives(Items, FileDs00, FileDs0)
     ;   file_preds(Items, Preds, Preds1, FileDs0)
     ),
     kept_messages_directive(FileDs0, FileDs),
@@ -372,7 +390,8 @@ run_read_directives :-
     record_local_preds(New, M),
     load_changed_preds(New),
     directive_goals(New, Gs, []),
-    directive_clauses(Gs, Cs),
+    directive_clauses(Gs, Cs0),
+    listed_clauses_directives(New, Cs0, Cs),
     findall(G, member(('?-'(G) :- true), Cs), Goals0),
     findall(F/A, toc_local(F, A, user_local), Defined),
     findall(F/A, toc_library_call(F, A), Calls),
@@ -496,6 +515,7 @@ run_goals_from([G|Gs], Path, N0, N) :-
     run_goals_from(Gs, Path, N1, N).
 uncounted_goal(library_defined(_)).
 uncounted_goal(library_aliases(_)).
+uncounted_goal('$source_clause'(_, _)).
 
 % nested_compile(+Goal): a compile started by a directive of a user's file being compiled (one
 % that consults another file) keeps the outer compile's tables as they were.
