@@ -176,7 +176,7 @@ listing(Spec) :-
 % loaded files that the program runs, its clauses as they were read when it was loaded (the
 % file loaded last that defines it holds its code).
 '$source_preds'(Pattern, Ps) :-
-    findall(K-(P-C), ( K = Pattern, '$static_clause'(P, K, C) ), L0),
+    findall(K-(P-C), ( K = Pattern, '$loaded_clause'(P, K, C) ), L0),
     '$keysort'(L0, L),
     '$source_groups'(L, Ps).
 '$source_groups'([], []).
@@ -187,6 +187,13 @@ listing(Spec) :-
     K = N/A, functor(S, N, A),
     (   \+ nb_getval(S, '$dyn', _), '$has_static_code'(S) -> Ps = [K-src(K, Cs)|Ps1] ; Ps = Ps1 ),
     '$source_groups'(Rest, Ps1).
+% '$loaded_clause'(Path, Name/Arity, Clause), the files in the order they were loaded.
+'$loaded_clause'(P, K, C) :-
+    (   '$listed_pred'(P, Name), functor(G, Name, 1), arg(1, G, C0), call(G),
+        (   C0 = (H :- _) -> true ; H = C0 ), functor(H, N, A), K = N/A
+    ;   '$static_clause'(P, K, C0)
+    ),
+    (   C0 = (_ :- _) -> C = C0 ; C = (C0 :- true) ).
 '$same_key'([K1-X|L], K, [X|Xs], Rest) :- K1 == K, !, '$same_key'(L, K, Xs, Rest).
 '$same_key'(L, _, [], L).
 '$last_path'([], P-_, P).

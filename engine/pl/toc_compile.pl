@@ -80,8 +80,8 @@ compile_input(Preds) :-
     host_user_input(In),
     next_clause(In, user, 0, T),
     read_items(T, In, user, Items, []),
-    user_file_code(Items, Preds, Tail, Directives00),
-    listed_clauses_directives(Items, Directives00, Directives0),
+    user_file_code(Items, Preds, TailL, Directives00),
+    listed_clauses_pred(Items, user, TailL, Tail, Directives00, Directives0),
     kept_messages_directive(Directives0, Directives),
     directive_pred(Directives, Tail).
 
@@ -135,20 +135,38 @@ kept_messages_directive(Ds, [('?-'('$source_messages'(Ms)) :- true)|Ds]) :-
     Ms \== [], !.
 kept_messages_directive(Ds, Ds).
 
-% listed_clauses_directives(+Items, +Directives0, -Directives): a user's file keeps the clauses
-% of its static predicates as they were read (grammar rules translated), as directives
-% '$source_clause'(Name/Arity, Clause) in file order, so that listing/1 shows the clauses the
-% program runs: compiled code keeps no clauses, and the source read again later may be read
-% under other operators or may have changed. A clause is kept with its variables numbered
-% ('$VAR'(N), as listing writes them), and one a directive: a clause of '?-'/1 holding many
-% variables, or many clauses at once, could not be compiled.
+% A user's file keeps the clauses of its static predicates as they were read (grammar rules
+% translated), so that listing/1 shows the clauses the program runs: compiled code keeps no
+% clauses, and the source read again later may be read under other operators or may have
+% changed.
+%
+% listed_clauses_pred(+Items, +Source, -Preds, ?Tail, +Directives0, -Directives): the clauses
+% as the facts Name(Clause) of a predicate of the file's own, named after its source, which the
+% directive '$source_listed'(Name) makes known when the file is loaded.
+listed_clauses_pred(Items, Source, Preds, Tail, Ds0, Ds) :-
+    listed_clauses(Items, Pairs),
+    Pairs \== [], !,
+    atom_concat('$listed ', Source, Name),
+    findall((F :- true), ( member(_-Clause, Pairs), functor(F, Name, 1), arg(1, F, Clause) ), Cs),
+    compile_group(group(sym(user, Name, 1), clauses, Cs), Preds, Tail),
+    Ds = [('?-'('$source_listed'(Name)) :- true)|Ds0].
+listed_clauses_pred(_, _, Tail, Tail, Ds, Ds).
+
+% listed_clauses_directives(+Items, +Directives0, -Directives): the same clauses as directives
+% '$source_clause'(Name/Arity, Clause), run while the file is compiled for those loaded at a
+% directive.
 listed_clauses_directives(Items, Ds0, Ds) :-
-    findall(('?-'('$source_clause'(N/A, C)) :- true),
+    listed_clauses(Items, Pairs),
+    findall(('?-'('$source_clause'(K, C)) :- true), member(K-C, Pairs), Listed),
+    append(Listed, Ds0, Ds).
+
+% A fact is kept as its head, a rule as Head :- Body.
+listed_clauses(Items, Pairs) :-
+    findall(N/A-C,
             ( member(clause(H0, B), Items), nonvar(H0), head_of(H0, H), callable(H),
               \+ dynamic_head(H), functor(H, N, A),
-              C = (H :- B), numbervars(C, 0, _) ),
-            Listed),
-    append(Listed, Ds0, Ds).
+              ( B == true, N/A \== (:-)/2 -> C = H ; C = (H :- B) ) ),
+            Pairs).
 
 % toc_compile_files(+Sources, +WFile): several source files into one section (the images are
 % compiled this way). Each file is compiled on its own (its module declaration and its local
@@ -203,8 +221,8 @@ compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
     reset_file_state,
     read_source(F, Items),
     (   toc_lenient
-    ->  user_file_code(Items, Preds, Preds1, FileDs00),
-        listed_clauses_directives(Items, FileDs00, FileDs0)
+    ->  user_file_code(Items, Preds, PredsL, FileDs00),
+        listed_clauses_pred(Items, F, PredsL, Preds1, FileDs00, FileDs0)
     ;   file_preds(Items, Preds, Preds1, FileDs0)
     ),
     kept_messages_directive(FileDs0, FileDs),
