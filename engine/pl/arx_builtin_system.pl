@@ -172,9 +172,9 @@ listing(Spec) :-
 '$listing_keyed'([H|Hs], [N/A-H|Ks]) :- functor(H, N, A), '$listing_keyed'(Hs, Ks).
 
 % '$source_preds'(Name/Arity, Ps): Name/Arity-src(Name/Arity, Clauses) for each static predicate
-% (of that name and arity, either of them may be unbound) of the
-% loaded files that the program runs, its clauses as they were read when it was loaded (the
-% file loaded last that defines it holds its code).
+% of the loaded files (of that name and arity, either may be unbound; a module's own ones
+% included) that is not dynamic now, its clauses as they were read when it was loaded (the file
+% loaded last that defines it holds its code).
 '$source_preds'(Pattern, Ps) :-
     findall(K-(P-C), ( K = Pattern, '$loaded_clause'(P, K, C) ), L0),
     '$keysort'(L0, L),
@@ -185,7 +185,7 @@ listing(Spec) :-
     '$last_path'(PCs, PC, P),
     findall(C, ( '$member'(P1-C, [PC|PCs]), P1 == P ), Cs),
     K = N/A, functor(S, N, A),
-    (   \+ nb_getval(S, '$dyn', _), '$has_static_code'(S) -> Ps = [K-src(K, Cs)|Ps1] ; Ps = Ps1 ),
+    (   \+ nb_getval(S, '$dyn', _) -> Ps = [K-src(K, Cs)|Ps1] ; Ps = Ps1 ),
     '$source_groups'(Rest, Ps1).
 % '$loaded_clause'(Path, Name/Arity, Clause), the files in the order they were loaded.
 '$loaded_clause'(P, K, C) :-

@@ -148,8 +148,11 @@ listed_clauses_pred(Items, Source, Preds, Tail, Ds0, Ds) :-
     Pairs \== [], !,
     atom_concat('$listed ', Source, Name),
     findall((F :- true), ( member(_-Clause, Pairs), functor(F, Name, 1), arg(1, F, Clause) ), Cs),
-    compile_group(group(sym(user, Name, 1), clauses, Cs), Preds, Tail),
+    Sym = sym(user, Name, 1),
+    catch(compile_pred_queue([Sym-Cs|QT], QT, Sym, 0, Preds, Tail), error(toc_compile(_, _), _), fail),
     Ds = [('?-'('$source_listed'(Name)) :- true)|Ds0].
+% Should the compiler refuse those facts, the file is loaded without them (listing shows none
+% of its clauses), and says nothing about code that is not the user's.
 listed_clauses_pred(_, _, Tail, Tail, Ds, Ds).
 
 % listed_clauses_directives(+Items, +Directives0, -Directives): the same clauses as directives
@@ -160,12 +163,15 @@ listed_clauses_directives(Items, Ds0, Ds) :-
     findall(('?-'('$source_clause'(K, C)) :- true), member(K-C, Pairs), Listed),
     append(Listed, Ds0, Ds).
 
-% A fact is kept as its head, a rule as Head :- Body.
+% A fact is kept as its head, a rule as Head :- Body. A clause of many variables has them
+% numbered ('$VAR'(N), as listing writes them): a fact holding so many could not be compiled.
 listed_clauses(Items, Pairs) :-
     findall(N/A-C,
             ( member(clause(H0, B), Items), nonvar(H0), head_of(H0, H), callable(H),
               \+ dynamic_head(H), functor(H, N, A),
-              ( B == true, N/A \== (:-)/2 -> C = H ; C = (H :- B) ) ),
+              ( B == true, N/A \== (:-)/2 -> C = H ; C = (H :- B) ),
+              term_variables(C, Vs), length(Vs, NV),
+              ( NV > 100 -> numbervars(C, 0, _) ; true ) ),
             Pairs).
 
 % toc_compile_files(+Sources, +WFile): several source files into one section (the images are
