@@ -135,13 +135,13 @@ predicate_property(H, P) :-
 
 % ---------------------------------------------------------------------------------------------
 % listing/0 writes every dynamic predicate of module user but the images' own, and the static
-% predicates of the consulted source files, read again from the files (compiled code keeps no
-% clauses); listing/1 those that Spec names (Name, Name/Arity or a list of them), as clauses
+% predicates of the loaded source files, as the files' clauses were read when they were loaded
+% (compiled code keeps no clauses); listing/1 those that Spec names (Name, Name/Arity or a list of them), as clauses
 % that read back: a dynamic declaration, then the clauses, variables named A, B, ...
 listing :-
     '$dynamic_heads'(Hs0),
     '$user_made'(Hs0, Hs),
-    '$source_preds'(Ss),
+    '$source_preds'(_, Ss),
     '$listing_entries'(Hs, Ss, Es),
     '$listing_heads'(Es).
 
@@ -157,8 +157,7 @@ listing(Spec) :-
     '$listing_spec'(Spec, N, A),
     '$dynamic_heads'(Hs0),
     '$heads_named'(Hs0, N, A, Hs),
-    '$source_preds'(Ss0),
-    '$sources_named'(Ss0, N, A, Ss),
+    '$source_preds'(N/A, Ss),
     '$listing_entries'(Hs, Ss, Es),
     '$listing_heads'(Es).
 
@@ -172,48 +171,33 @@ listing(Spec) :-
 '$listing_keyed'([], []).
 '$listing_keyed'([H|Hs], [N/A-H|Ks]) :- functor(H, N, A), '$listing_keyed'(Hs, Ks).
 
-% '$source_preds'(Ps): Name/Arity-src(Name/Arity, Clauses) for each static predicate of the
-% consulted source files, its clauses in file order.
-'$source_preds'(Ps) :-
-    findall(N/A-C, '$source_clause'(N, A, C), L0),
+% '$source_preds'(Name/Arity, Ps): Name/Arity-src(Name/Arity, Clauses) for each static predicate
+% of the loaded files (of that name and arity, either may be unbound; a module's own ones
+% included) that is not dynamic now, its clauses as they were read when it was loaded (the file
+% loaded last that defines it holds its code).
+'$source_preds'(Pattern, Ps) :-
+    findall(K-(P-C), ( K = Pattern, '$loaded_clause'(P, K, C) ), L0),
     '$keysort'(L0, L),
     '$source_groups'(L, Ps).
 '$source_groups'([], []).
-'$source_groups'([K-C|L], [K-src(K, [C|Cs])|Ps]) :-
-    '$same_key'(L, K, Cs, Rest),
-    '$source_groups'(Rest, Ps).
-'$same_key'([K1-C|L], K, [C|Cs], Rest) :- K1 == K, !, '$same_key'(L, K, Cs, Rest).
+'$source_groups'([K-PC|L], Ps) :-
+    '$same_key'(L, K, PCs, Rest),
+    '$last_path'(PCs, PC, P),
+    findall(C, ( '$member'(P1-C, [PC|PCs]), P1 == P ), Cs),
+    K = N/A, functor(S, N, A),
+    (   \+ nb_getval(S, '$dyn', _) -> Ps = [K-src(K, Cs)|Ps1] ; Ps = Ps1 ),
+    '$source_groups'(Rest, Ps1).
+% '$loaded_clause'(Path, Name/Arity, Clause), the files in the order they were loaded.
+'$loaded_clause'(P, K, C) :-
+    (   '$listed_pred'(P, Name), functor(G, Name, 1), arg(1, G, C0), call(G),
+        (   C0 = (H :- _) -> true ; H = C0 ), functor(H, N, A), K = N/A
+    ;   '$static_clause'(P, K, C0)
+    ),
+    (   C0 = (_ :- _) -> C = C0 ; C = (C0 :- true) ).
+'$same_key'([K1-X|L], K, [X|Xs], Rest) :- K1 == K, !, '$same_key'(L, K, Xs, Rest).
 '$same_key'(L, _, [], L).
-'$sources_named'([], _, _, []).
-'$sources_named'([N1/A1-S|Ss], N, A, Out) :-
-    (   N1 == N, ( var(A) ; A == A1 ) -> Out = [N1/A1-S|Out1] ; Out = Out1 ),
-    '$sources_named'(Ss, N, A, Out1).
-'$source_clause'(N, A, C) :-
-    '$consulted_source'(P),
-    '$file_clauses'(P, Cs),
-    '$member'(C, Cs),
-    C = (H :- _),
-    functor(H, N, A),
-    \+ ( functor(S, N, A), nb_getval(S, '$dyn', _) ).
-% '$file_clauses'(Path, Clauses): the clauses of a source file as read (grammar rules
-% translated); directives and terms that cannot be read are left out.
-'$file_clauses'(P, Cs) :-
-    catch(open(P, read, S), _, fail),
-    catch('$read_clauses'(S, Cs), _, Cs = []),
-    close(S).
-'$read_clauses'(S, Cs) :-
-    catch(read_term(S, T, []), _, T = '$unreadable'),
-    (   T == end_of_file -> Cs = []
-    ;   '$clause_of_term'(T, Cs, Cs1), '$read_clauses'(S, Cs1)
-    ).
-'$clause_of_term'(T, Cs, Cs) :- var(T), !.
-'$clause_of_term'((:- _), Cs, Cs) :- !.
-'$clause_of_term'((?- _), Cs, Cs) :- !.
-'$clause_of_term'('$unreadable', Cs, Cs) :- !.
-'$clause_of_term'((H --> B), Cs0, Cs) :- !,
-    (   catch(dcg_rule(H, B, H1, B1), _, fail) -> Cs0 = [(H1 :- B1)|Cs] ; Cs0 = Cs ).
-'$clause_of_term'((H :- B), [(H :- B)|Cs], Cs) :- !.
-'$clause_of_term'(H, [(H :- true)|Cs], Cs).
+'$last_path'([], P-_, P).
+'$last_path'([PC|PCs], _, P) :- '$last_path'(PCs, PC, P).
 
 '$listing_spec'(N/A, N, A) :- atom(N), ( var(A) ; integer(A) ), !.
 '$listing_spec'(N, N, _) :- atom(N), !.
@@ -271,36 +255,32 @@ listing(Spec) :-
     ).
 
 % '$portray_clause'(O, Clause): one clause, its body goals one a line, if-then-else and
-% disjunctions laid out in columns.
+% disjunctions laid out in columns. The head of a rule and the goals are written as the
+% operands they are (an operator atom in brackets, a goal whose operator binds more loosely
+% than the comma too), and the end dot is kept apart from a symbol character before it, so
+% that the text reads back under the operators of the moment.
 '$portray_clause'(O, Clause) :-
     '$copy'(Clause, (H :- B)),
     '$numbervars'((H :- B), 0, _),
-    '$write'(O, H, 1),
-    (   B == true -> true
-    ;   '$write'(O, ' :-', 0), '$portray_body'(B, 1, O)
-    ),
-    '$write'(O, '.\n', 0).
+    (   B == true -> '$write'(O, H, 17)
+    ;   '$write'(O, H, 9), '$write'(O, ' :-', 0), '$portray_body'(B, 1, O, end)
+    ).
 
-'$portray_body'((A, B), D, O) :- !, '$portray_body'(A, D, O), '$write'(O, ',', 0),
-    '$portray_body'(B, D, O).
-'$portray_body'(G, D, O) :-
+% '$portray_body'(B, D, O, End): End is end when the body ends the clause.
+'$portray_body'((A, B), D, O, End) :- !, '$portray_body'(A, D, O, more), '$write'(O, ',', 0),
+    '$portray_body'(B, D, O, End).
+'$portray_body'(G, D, O, End) :-
     '$portray_nl'(D, O),
-    (   '$portray_control'(G) -> '$portray_choice'(G, D, O)
-    ;   '$portray_goal'(G, O)
+    (   '$portray_control'(G) -> '$portray_choice'(G, D, O), '$portray_end'(End, O)
+    ;   '$portray_goal'(G, O, End)
     ).
+'$portray_body'(B, D, O) :- '$portray_body'(B, D, O, more).
 
-% A goal stands where a comma's operands do: one whose operator binds more loosely than the
-% comma, dynamic foo/1 or (a :- b) say, is bracketed, or it would not read back as written.
-'$portray_goal'(G, O) :-
-    (   '$loose_operator_term'(G)
-    ->  '$write'(O, '(', 0), '$write'(O, G, 1), '$write'(O, ')', 0)
-    ;   '$write'(O, G, 1)
-    ).
-'$loose_operator_term'(G) :- atom(G), !, current_op(P, _, G), P > 999, !.
-'$loose_operator_term'(G) :-
-    compound(G), functor(G, F, A), A =< 2,
-    current_op(P, T, F), P > 999, '$op_class'(T, Class),
-    ( A =:= 2 -> Class == infix ; Class \== infix ), !.
+'$portray_goal'(G, O, end) :- !, '$write'(O, G, 21).
+'$portray_goal'(G, O, _) :- '$write'(O, G, 5).
+
+'$portray_end'(end, O) :- !, '$write'(O, '.\n', 0).
+'$portray_end'(_, _).
 
 '$portray_control'((_ ; _)).
 '$portray_control'((_ -> _)).
@@ -334,7 +314,7 @@ listing(Spec) :-
 '$portray_inline'((A, B), D, O) :- !,
     '$portray_inline'(A, D, O), '$write'(O, ',', 0), '$portray_body'(B, D, O).
 '$portray_inline'(G, D, O) :-
-    (   '$portray_control'(G) -> '$portray_choice'(G, D, O) ; '$portray_goal'(G, O) ).
+    (   '$portray_control'(G) -> '$portray_choice'(G, D, O) ; '$portray_goal'(G, O, more) ).
 
 '$portray_nl'(D, O) :- '$write'(O, '\n', 0), '$portray_indent'(D, O).
 '$portray_indent'(0, _) :- !.

@@ -81,7 +81,8 @@ compile_input(Preds) :-
     host_user_input(In),
     next_clause(In, user, 0, T),
     read_items(T, In, user, Items, []),
-    user_file_code(Items, Preds, Tail, Directives0),
+    user_file_code(Items, Preds, TailL, Directives00),
+    listed_clauses_pred(Items, user, TailL, Tail, Directives00, Directives0),
     kept_messages_directive(Directives0, Directives),
     directive_pred(Directives, Tail).
 
@@ -136,6 +137,45 @@ kept_messages_directive(Ds, [('?-'('$source_messages'(Ms)) :- true)|Ds]) :-
     Ms \== [], !.
 kept_messages_directive(Ds, Ds).
 
+% A user's file keeps the clauses of its static predicates as they were read (grammar rules
+% translated), so that listing/1 shows the clauses the program runs: compiled code keeps no
+% clauses, and the source read again later may be read under other operators or may have
+% changed.
+%
+% listed_clauses_pred(+Items, +Source, -Preds, ?Tail, +Directives0, -Directives): the clauses
+% as the facts Name(Clause) of a predicate of the file's own, named after its source, which the
+% directive '$source_listed'(Name) makes known when the file is loaded.
+listed_clauses_pred(Items, Source, Preds, Tail, Ds0, Ds) :-
+    listed_clauses(Items, Pairs),
+    Pairs \== [], !,
+    atom_concat('$listed ', Source, Name),
+    findall((F :- true), ( member(_-Clause, Pairs), functor(F, Name, 1), arg(1, F, Clause) ), Cs),
+    Sym = sym(user, Name, 1),
+    catch(compile_pred_queue([Sym-Cs|QT], QT, Sym, 0, Preds, Tail), error(toc_compile(_, _), _), fail),
+    Ds = [('?-'('$source_listed'(Name)) :- true)|Ds0].
+% Should the compiler refuse those facts, the file is loaded without them (listing shows none
+% of its clauses), and says nothing about code that is not the user's.
+listed_clauses_pred(_, _, Tail, Tail, Ds, Ds).
+
+% listed_clauses_directives(+Items, +Directives0, -Directives): the same clauses as directives
+% '$source_clause'(Name/Arity, Clause), run while the file is compiled for those loaded at a
+% directive.
+listed_clauses_directives(Items, Ds0, Ds) :-
+    listed_clauses(Items, Pairs),
+    findall(('?-'('$source_clause'(K, C)) :- true), member(K-C, Pairs), Listed),
+    append(Listed, Ds0, Ds).
+
+% A fact is kept as its head, a rule as Head :- Body. A clause of many variables has them
+% numbered ('$VAR'(N), as listing writes them): a fact holding so many could not be compiled.
+listed_clauses(Items, Pairs) :-
+    findall(N/A-C,
+            ( member(clause(H0, B), Items), nonvar(H0), head_of(H0, H), callable(H),
+              \+ dynamic_head(H), functor(H, N, A),
+              ( B == true, N/A \== (:-)/2 -> C = H ; C = (H :- B) ),
+              term_variables(C, Vs), length(Vs, NV),
+              ( NV > 100 -> numbervars(C, 0, _) ; true ) ),
+            Pairs).
+
 % toc_compile_files(+Sources, +WFile): several source files into one section (the images are
 % compiled this way). Each file is compiled on its own (its module declaration and its local
 % predicates hold for it alone); the directives of all of them run in file order.
@@ -188,7 +228,9 @@ compile_source_list([], T, T, Ds, Ds).
 compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
     reset_file_state,
     read_source(F, Items),
-    (   toc_lenient -> user_file_code(Items, Preds, Preds1, FileDs0)
+    (   toc_lenient
+    ->  user_file_code(Items, Preds, PredsL, FileDs00),
+        listed_clauses_pred(Items, F, PredsL, Preds1, FileDs00, FileDs0)
     ;   file_preds(Items, Preds, Preds1, FileDs0)
     ),
     kept_messages_directive(FileDs0, FileDs),
@@ -385,7 +427,8 @@ run_read_directives :-
     record_local_preds(New, M),
     load_changed_preds(New),
     directive_goals(New, Gs, []),
-    directive_clauses(Gs, Cs),
+    directive_clauses(Gs, Cs0),
+    listed_clauses_directives(New, Cs0, Cs),
     findall(G, member(('?-'(G) :- true), Cs), Goals0),
     findall(F/A, toc_local(F, A, user_local), Defined),
     findall(F/A, toc_library_call(F, A), Calls),
@@ -509,6 +552,7 @@ run_goals_from([G|Gs], Path, N0, N) :-
     run_goals_from(Gs, Path, N1, N).
 uncounted_goal(library_defined(_)).
 uncounted_goal(library_aliases(_)).
+uncounted_goal('$source_clause'(_, _)).
 
 % nested_compile(+Goal): a compile started by a directive of a user's file being compiled (one
 % that consults another file) keeps the outer compile's tables as they were.

@@ -122,6 +122,9 @@ arith_value arc_tangent2(const arith_value &y, const arith_value &x) {
     return arith_float(std::atan2(dy, dx));
 }
 
+// A NaN operand makes max and min NaN, whichever side it stands on.
+bool is_nan(const arith_value &x) { return x.kind == ARITH_FLOAT && std::isnan(x.f); }
+
 bool greater(const arith_value &a, const arith_value &b) {
     if (both_int(a, b)) return a.i > b.i;
     return as_double(a) > as_double(b);
@@ -140,6 +143,7 @@ arith_value float_to_int(const arith_value &x, double (*fn)(double)) {
 
 arith_value sign_of(const arith_value &x) {
     if (x.kind == ARITH_INT) return arith_int(x.i > 0 ? 1 : x.i < 0 ? -1 : 0);
+    if (std::isnan(x.f)) return x;  // NaN has no sign: it stays NaN
     return arith_float(x.f > 0 ? 1.0 : x.f < 0 ? -1.0 : 0.0);
 }
 
@@ -203,8 +207,8 @@ arith_value arith_apply_binary(const arith_value &l, const arith_value &r, int32
         case AOP_OR:
         case AOP_BIT_AND:
         case AOP_BIT_OR: return bitwise(l, r, op);
-        case AOP_MAX: return greater(r, l) ? r : l;
-        case AOP_MIN: return greater(r, l) ? l : r;
+        case AOP_MAX: return is_nan(l) ? l : is_nan(r) ? r : greater(r, l) ? r : l;
+        case AOP_MIN: return is_nan(l) ? l : is_nan(r) ? r : greater(r, l) ? l : r;
         case AOP_POW: return power(l, r);
         case AOP_REM:
         case AOP_FLOOR_DIV:

@@ -6,6 +6,7 @@
 // error instead of overrunning the heap.
 #include "services/reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,8 @@ struct parse_entry {
     int priority;
     int flags;
     term_cell term;
-    int position;
+    int position;  // the consumed count after the entry's last token
+    int start;     // the consumed count where its first token began
 };
 
 struct var_entry {
@@ -61,6 +63,9 @@ struct reader_state {
     int live_arity = 0;  // the read built-in's arguments: registers a heap collection keeps
     bool growth_refused = false;
     term_cell end_of_file_atom = 0;
+    // A syntax error the reader named when it met it: the cause and where (a consumed count).
+    const char* cause = nullptr;
+    int cause_position = 0;
 };
 reader_state state;
 
@@ -148,13 +153,26 @@ term_cell term_from_atom(term_cell atom, const term_cell* args, int arity) {
 }
 
 void push_entry(int kind, int priority, int flags, term_cell term) {
-    state.stack.push_back({kind, priority, flags, term, tokenizer.consumed});
+    state.stack.push_back({kind, priority, flags, term, tokenizer.consumed, tokenizer.token_start});
 }
 
 void replace_top(size_t first, int priority, int flags, term_cell term) {
     const int position = state.stack.back().position;
+    const int start = state.stack[first].start;
     state.stack.resize(first);
-    state.stack.push_back({kind_built, priority, flags, term, position});
+    state.stack.push_back({kind_built, priority, flags, term, position, start});
+}
+
+// A term closed by the bracket just read ends after that bracket.
+void ends_at_closing_bracket() { state.stack.back().position = tokenizer.consumed; }
+
+// Records a syntax error whose cause the reader names, met at `position`; the first error of a
+// read wins.
+void syntax_error_at(const char* cause, int position) {
+    if (tokenizer.error_code) return;
+    set_read_error(read_error::incomplete_reduction);
+    state.cause = cause;
+    state.cause_position = position;
 }
 
 // One reduction step over the top three entries (T, O, B); false when none applies.
@@ -265,6 +283,7 @@ bool close_arguments() {
     }
     const term_cell built = term_from_atom(name.term, args.data(), static_cast<int>(args.size()));
     replace_top(name_index, 0, entry_flag::term, built);
+    ends_at_closing_bracket();
     return true;
 }
 
@@ -273,8 +292,9 @@ bool close_parenthesis() {
     const size_t n = state.stack.size();
     if (n < 2 || !is_open_paren(state.stack[n - 2]) || is_punctuation(state.stack[n - 1])) return false;
     parse_entry top = state.stack.back();
+    const int start = state.stack[n - 2].start;
     state.stack.resize(n - 2);
-    state.stack.push_back({kind_built, 0, entry_flag::term, top.term, top.position});
+    state.stack.push_back({kind_built, 0, entry_flag::term, top.term, tokenizer.consumed, start});
     return true;
 }
 
@@ -282,7 +302,8 @@ bool close_list() {
     if (state.stack.empty()) return false;
     if (state.stack.back().kind == token::open_list) {
         // A name like any other: [](a) is the compound '[]'(a).
-        state.stack.back() = {token::name, 0, entry_flag::term, nil_atom_cell(), tokenizer.consumed};
+        const int start = state.stack.back().start;
+        state.stack.back() = {token::name, 0, entry_flag::term, nil_atom_cell(), tokenizer.consumed, start};
         return true;
     }
     reduce(1000);
@@ -304,6 +325,7 @@ bool close_list() {
     }
     for (term_cell element : elements) list = push_list_cell(state.target, element, list);
     replace_top(i - 1, 0, entry_flag::term, list);
+    ends_at_closing_bracket();
     return true;
 }
 
@@ -316,8 +338,9 @@ bool close_braces() {
     if (state.stack.empty()) return false;
     if (state.stack.back().kind == token::open_curly) {
         // A name like any other: {}(a, b) is the compound '{}'(a, b).
+        const int start = state.stack.back().start;
         state.stack.back() = {token::name, 0, entry_flag::term,
-                              interned_atom_cell(interned_atom_id::curly_braces), tokenizer.consumed};
+                              interned_atom_cell(interned_atom_id::curly_braces), tokenizer.consumed, start};
         return true;
     }
     reduce(1300);
@@ -327,6 +350,7 @@ bool close_braces() {
     if (top.kind == token::comma) return false;
     const term_cell arg = is_punctuation(top) ? punctuation_atom(top) : top.term;
     replace_top(n - 2, 0, entry_flag::term, functor_term(0, "{}", &arg, 1));
+    ends_at_closing_bracket();
     return true;
 }
 
@@ -504,6 +528,13 @@ void push_token(int kind) {
             push_entry(kind, 1000, entry_flag::delimiter, 0);
             break;
         case token::comma:
+            // Where a term must start (at the start, after a bracket, a comma or a bar) a comma
+            // is no argument, unlike an operator name.
+            if (state.stack.empty() || (state.stack.back().flags & entry_flag::delimiter) ||
+                state.stack.back().kind == token::comma) {
+                syntax_error_at("an argument cannot start with ','", tokenizer.token_start);
+                break;
+            }
             reduce(1000);
             push_entry(kind, 1000, op_type::xfy, 0);
             break;
@@ -543,7 +574,7 @@ void print_located_error(const stream_slot& slot, int start_line, const char* ca
     if (const char* file = error_file_name(slot))
         std::printf(" in file %s", file);
     std::printf("\n");
-    size_t i = 0;
+    size_t i = std::min(position, static_cast<size_t>(std::max(0, tokenizer.clause_start)));
     while (i < position && (echo[i] == ' ' || echo[i] == '\n')) ++i;
     int column = 0;
     for (; i < position; ++i) {
@@ -565,17 +596,55 @@ bool operand_missing() {
     return (top.flags & (op_type::infix_mask | op_type::prefix_mask)) != 0;
 }
 
+// Where an operator's priority keeps the top of the stack from reducing: at an infix operator
+// between two operands, or at the term after a prefix operator (nothing before it that it
+// could follow); -1 when the top holds no such pattern.
+int priority_clash_position() {
+    const size_t n = state.stack.size();
+    if (n >= 3) {
+        const parse_entry& o = state.stack[n - 2];
+        if (o.kind == token::name && (o.flags & op_type::infix_mask) && is_operand(state.stack[n - 3]) &&
+            is_operand(state.stack[n - 1]))
+            return o.start;
+    }
+    const parse_entry& o = state.stack[n - 2];
+    if (o.kind == token::name && (o.flags & op_type::prefix_mask) && is_term(state.stack[n - 1]) &&
+        (n == 2 || !is_term(state.stack[n - 3])))
+        return state.stack[n - 1].start;
+    return -1;
+}
+
+// The clause ended (its end dot at `end`) inside a bracket that is still open: the end came
+// where a term was expected, or the closing bracket is missing.
+void name_unclosed_bracket(int end) {
+    const int open = innermost_open();
+    if (open == 0 || state.stack.empty()) return;
+    const parse_entry& top = state.stack.back();
+    if (top.kind == open || operand_missing() || !is_term(top))
+        syntax_error_at("unexpected end of clause", end);
+    else
+        syntax_error_at(open == token::open_list    ? "missing ]"
+                        : open == token::open_curly ? "missing }"
+                                                    : "missing )",
+                        end);
+}
+
 void report_error(const stream_slot& slot, int start_line, machine* m) {
     if (is_text_slot(slot)) return;
     flush_all_output(m);
     const size_t n = state.stack.size();
-    if (tokenizer.error_code != read_error::incomplete_reduction || n < 2) {
+    if (tokenizer.error_code == read_error::incomplete_reduction && state.cause != nullptr) {
+        print_located_error(slot, start_line, state.cause, state.cause_position);
+    } else if (tokenizer.error_code != read_error::incomplete_reduction || n < 2) {
         // The cause, and the clause up to where it was met.
         print_syntax_error(error_file_name(slot));
     } else if (operand_missing()) {
         print_located_error(slot, start_line, "operand expected", state.stack[n - 1].position);
     } else {
-        print_located_error(slot, start_line, "missing operator?", state.stack[n - 2].position);
+        if (const int clash = priority_clash_position(); clash >= 0)
+            print_located_error(slot, start_line, "operator priority clash", clash);
+        else
+            print_located_error(slot, start_line, "missing operator?", state.stack[n - 2].position);
     }
     std::fflush(stdout);
 }
@@ -587,7 +656,9 @@ void start_read(stream_slot& slot, machine* m) {
     tokenizer.echo.assign(slot_state.cursor.pos, slot_state.cursor.end);
     tokenizer.echo_on = true;
     tokenizer.consumed = 0;
+    tokenizer.clause_start = -1;
     tokenizer.error_code = 0;
+    state.cause = nullptr;
     services_state.input_interrupted = false;
     release_var_table();
     state.stack.clear();
@@ -690,6 +761,7 @@ term_cell read_term_from_slot(stream_slot& slot, machine* m, int arity) {
     } else {
         // The rest of the clause is skipped, up to its end or the end of the input: a token
         // that ended in an error is no end of the input.
+        if (kind == token::end_of_clause) name_unclosed_bracket(tokenizer.token_start);
         while (kind != token::end_of_clause && !(kind == token::end && tokenizer.input_ended))
             kind = next_token();
         if (!tokenizer.error_code) set_read_error(read_error::incomplete_reduction);

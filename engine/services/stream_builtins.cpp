@@ -479,14 +479,21 @@ int b_write_1(machine* m) {
 
 int b_dollar_write_3(machine* m) {
     stream_slot* slot = slot_at(m, arg(m, 1));
-    const term_cell quoted = arg(m, 3);
-    if (slot == nullptr || !can_write(*slot) || !is_int(quoted)) return 0;
+    const term_cell mode = arg(m, 3);
+    if (slot == nullptr || !can_write(*slot) || !is_int(mode)) return 0;
     // 0 or 1: unquoted or quoted, '$VAR'(N) written as a variable name; 2 or 3: the same
-    // without the variable names.
-    if (int_value(quoted) < 0 || int_value(quoted) > 3) return 0;
-    const int flags = (int_value(quoted) & 2 ? 0 : write_flag::var_names) |
-                      (int_value(quoted) & 1 ? write_flag::quoted : 0);
-    write_term_to_stream(*slot, arg(m, 2), flags, m);
+    // without the variable names. Added to these, for the parts of a clause: 4 a goal (an
+    // operand below 1000), 8 the head of a rule (an operand below 1200), 16 the clause's end
+    // dot after the term.
+    const int32_t bits = int_value(mode);
+    if (bits < 0 || bits > 31 || (bits & 12) == 12) return 0;
+    const int flags = (bits & 2 ? 0 : write_flag::var_names) | (bits & 1 ? write_flag::quoted : 0);
+    if (bits < 4) {
+        write_term_to_stream(*slot, arg(m, 2), flags, m);
+        return 1;
+    }
+    const int max = bits & 4 ? 1000 : bits & 8 ? 1200 : 0;
+    write_clause_part(*slot, arg(m, 2), flags, max, (bits & 16) != 0, m);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // the loaded cursor, which refills only when it reaches the end of the buffered data.
 #include "tokenizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,8 +109,13 @@ bool skip_layout() {
             unread('/');
             if (!comment) return skipped;
             tokenizer.token_line = tokenizer.line;  // an unclosed comment is reported here
+            const int comment_start = tokenizer.consumed;
             skip_block_comment();
-            if (tokenizer.error_code) return true;
+            if (tokenizer.error_code) {
+                // The clause's text, which a message quotes, is then the comment.
+                if (tokenizer.clause_start < 0) tokenizer.clause_start = comment_start;
+                return true;
+            }
         } else {
             return skipped;
         }
@@ -141,7 +147,14 @@ int numeric_escape(int base) {
         value = value > 255 ? value : value * base + digit;
         get();
     }
-    if (peek() != '\\') return quoted_refused;  // the closing backslash is missing
+    if (peek() != '\\') {
+        // A character that is no digit of the base: the escape is refused, and it runs on to
+        // the backslash that was meant to close it (\x4G\ is one escape, not a backslash
+        // before the quote that follows it).
+        while (has_class(peek(), char_bit::alnum)) get();
+        if (peek() == '\\') get();
+        return quoted_refused;
+    }
     get();
     if (value > 255) {
         set_read_error(read_error::invalid_character);
@@ -178,15 +191,14 @@ int quoted_char(int quote) {
     return c;
 }
 
-// After a refused escape the rest of the quoted item is passed over up to its closing quote
-// (a doubled quote stands for one), with backslashes taken as they are, so that the read goes
-// on after the item, not inside it: quoted_closed, or quoted_stop at the end of the input.
+// After a refused escape the rest of the quoted item is passed over up to its closing quote,
+// reading escapes and doubled quotes as the item itself would (so that \' or \" inside it do
+// not end it), so that the read goes on after the item, not inside it: quoted_closed, or
+// quoted_stop at the end of the input.
 int skip_refused(int quote) {
     for (;;) {
-        if (at_end_of_input(peek())) return quoted_stop;
-        if (get() != quote) continue;
-        if (peek() != quote) return quoted_closed;
-        get();
+        int c = quoted_char(quote);
+        if (c == quoted_closed || c == quoted_stop) return c;
     }
 }
 
@@ -401,6 +413,8 @@ int next_token() {
     conversion.count = 0;
     bool layout = skip_layout();
     tokenizer.token_line = tokenizer.line;
+    tokenizer.token_start = tokenizer.consumed;
+    if (tokenizer.clause_start < 0) tokenizer.clause_start = tokenizer.consumed;
     return scan_after_layout(layout);
 }
 
@@ -425,10 +439,14 @@ const char* read_error_text(int code) {
     }
 }
 
+// The clause's text from its first token (the comments and layout before it are no part of
+// it) up to the point reached.
 void print_syntax_error(const char* file) {
     std::string shown = tokenizer.echo;
     if (tokenizer.consumed >= 0 && static_cast<size_t>(tokenizer.consumed) < shown.size())
         shown.resize(tokenizer.consumed);
+    if (tokenizer.clause_start > 0)
+        shown.erase(0, std::min(shown.size(), static_cast<size_t>(tokenizer.clause_start)));
     shown.resize(std::strlen(shown.c_str()));  // the end of the input reads as NUL characters
     if (shown.empty() || shown.back() != '\n') shown.push_back('\n');
     std::printf("syntax_error on line %d", tokenizer.error_line);

@@ -46,6 +46,8 @@ struct tokenizer_state {
     int error_code = 0;   // first error of the current read, 0 when none
     int error_line = 0;   // the token_line of that error
     bool input_ended = false;  // the last token::end was the end of the input, not an error
+    int token_start = 0;   // the consumed count where the last token began (layout skipped)
+    int clause_start = -1;  // the same for the first token of the read; -1 before it
     bool echo_on = false;  // during a read: echo holds the clause text read so far
     std::string echo;
 };

@@ -51,6 +51,12 @@ public:
         : slot_(slot), text_(text), text_limit_(text_limit), machine_(m) {}
 
     void write(term_cell term, int flags, int max, int mode, int depth);
+    // The end dot of a clause and a newline, apart from a symbol character before it.
+    void end_clause() {
+        if (class_ == symbolic) put(' ');
+        put(".\n");
+        class_ = punctuation;
+    }
 
 private:
     stream_slot* slot_;
@@ -674,6 +680,16 @@ term_cell write_term_to_stream(stream_slot& slot, term_cell term, int flags, mac
     writer.write(term, flags, 1201, argument_mode, 0);
     settle_written_text(slot);
     return 1;
+}
+
+void write_clause_part(stream_slot& slot, term_cell term, int flags, int max, bool end_clause, machine* m) {
+    term_writer writer(&slot, nullptr, m);
+    if (max > 0)
+        writer.write(term, flags, max, operand_mode, 0);
+    else
+        writer.write(term, flags, 1201, argument_mode, 0);
+    if (end_clause) writer.end_clause();
+    settle_written_text(slot);
 }
 
 namespace {

@@ -16,6 +16,12 @@ constexpr int left_operand = 0x100;  // internal: the term is the left operand o
 // Writes `term` at the slot's write position (flushing the buffer when the new text holds a
 // newline), or with write_flag::into_atom returns the atom of the text. Returns 1, or the atom.
 term_cell write_term_to_stream(stream_slot& slot, term_cell term, int flags, machine* m);
+// Writes `term` at the slot's write position as one part of a clause: as an operand of
+// priority below `max` (an operator atom bracketed, as writeq brackets operands), or with
+// max 0 as a whole term; with `end_clause`, followed by the end dot and a newline, with a
+// space before the dot when the text ends in a symbol character (else the two would read as
+// one name).
+void write_clause_part(stream_slot& slot, term_cell term, int flags, int max, bool end_clause, machine* m);
 // The text of `term` as an atom of module 0, the text kept whole (an atom of too long a text
 // raises the representation error and gives []).
 term_cell write_term_to_atom(term_cell term, int flags, machine* m);

@@ -194,7 +194,7 @@ TEST_F(reader_writer_test, SyntaxErrorsAreReportedAndSkipped) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"a = b = c.", "syntax_error (missing operator?) on line 1 in file pipe\n"},
+        {"a = b = c.", "syntax_error (operator priority clash) on line 1 in file pipe\n"},
         {"f (a, b).", "syntax_error (missing operator?) on line 1"},
         {"[a | b, c].", "syntax_error (missing operator?) on line 1"},
         {"f(a :- b).", "syntax_error"},
@@ -262,6 +262,24 @@ TEST_F(reader_writer_test, SyntaxErrorsShowTheMessageOnly) {
         {"f ) .", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: f ) .\n"},
         {"[a, b).", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: [a, b).\n"},
         {"{a].", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: {a].\n"},
+        // The cause the reader met, with the marker where it met it.
+        {"X = foo(a,,b).", "syntax_error (an argument cannot start with ',') on line 1 in file "
+                           "pipe\nX = foo(a,\n<somewhere here>\n          ,b).\n"},
+        {"X = f(.", "syntax_error (unexpected end of clause) on line 1 in file pipe\nX = f(\n"
+                    "<somewhere here>\n      .\n"},
+        {"X = (a :- b :- c).", "syntax_error (operator priority clash) on line 1 in file pipe\n"
+                               "X = (a :- b \n<somewhere here>\n            :- c).\n"},
+        {":- :- a.", "syntax_error (operator priority clash) on line 1 in file pipe\n:- \n"
+                     "<somewhere here>\n   :- a.\n"},
+        {"X = [a,b.", "syntax_error (missing ]) on line 1 in file pipe\nX = [a,b\n"
+                      "<somewhere here>\n        .\n"},
+        {"a(1)\nb(2).", "syntax_error (missing operator?) on line 1 in file pipe\na(1)\n"
+                        "<somewhere here>\n\nb(2).\n"},
+        // The text starts at the clause's first token, not at the comments before it.
+        {"% a comment\n/* a block */\nfoo(a", "syntax_error on line 3 in file pipe: Unexpected eof\n"
+                                            " in: foo(a\n"},
+        {"% a comment\nX = f(.", "syntax_error (unexpected end of clause) on line 2 in file pipe\n"
+                                 "X = f(\n<somewhere here>\n      .\n"},
     };
     for (const auto& c : cases) {
         term_cell t = 1;

@@ -100,7 +100,10 @@ TEST_F(tokenizer_test, EscapesAbove255AreRefused) {
 // a NUL byte of the text is an invalid character, not the end of the input.
 TEST_F(tokenizer_test, RefusedEscapesAndNulBytes) {
     EXPECT_EQ(tokens(std::string("a \0 b", 5)), "1:a !invalid character");
-    for (const char* text : {"'a\\zb' c", "'\\x4G\\' c", "\"\\q\" c", "'\\777\\' c"}) {
+    // Escaped quotes after the refused escape do not end the item.
+    for (const char* text : {"'a\\zb' c", "'\\x4G\\' c", "\"\\q\" c", "'\\777\\' c",
+                             "'x\\q \\' y' c", "\"\\e\\\"\" c", "'\\400\\ \\' y' c",
+                             "\"\\x100\\ \\\" y\" c", "'\\x4G\\ \\\\' c"}) {
         const int number = input_slot(text);
         load_cursor(m->slots[number], m);
         reset_tokenizer_state();

@@ -39,6 +39,12 @@ zero_case(max(A, -1), A, -0.0, '-0.0').
 zero_case(float(A), A, -0.0, '-0.0').
 zero_case(+(A), A, -0.0, '-0.0').
 zero_case(sign(A), A, -0.0, '0.0').
+% NaN has no sign, and max and min keep it whichever side it stands on.
+zero_case(sign(sqrt(A)), A, -1.0, '-nan').
+zero_case(max(-24, sign(sqrt(A)) + sign(-134217728.5)), A, -1.0, '-nan').
+zero_case(max(sqrt(A), 1), A, -1.0, '-nan').
+zero_case(min(1, sqrt(A)), A, -1.0, '-nan').
+zero_case(min(sqrt(A), 1.0), A, -1.0, '-nan').
 zero_case(truncate(A), A, -0.5, 0).
 zero_case(round(A), A, -0.4, 0).
 zero_case(ceiling(A), A, -0.5, 0).

@@ -90,7 +90,7 @@ case(err(predicate_property(4, _), type_error(callable, 4))).
 :- assertz((rule(_, 'Quoted atom') :- \+ fact(_, _))).
 :- assertz(gone(1)), retract(gone(1)).
 % listing/0 shows every dynamic predicate of the program, none of the images' own, and the
-% static predicates of the consulted file (read from it again), as listing/1 does.
+% static predicates of the consulted file (as they were read, included ones too), as listing/1 does.
 :- listing(rule/2), listing(gone), listing.
 :- listing([fact/1, counter/_]), listing(static).
 :- halt.

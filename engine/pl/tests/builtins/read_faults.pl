@@ -14,6 +14,20 @@ bad_text('0\'\\z').
 bad_text('g(\'a\\zb\')').
 bad_text('g(\'\\x4G\\\')').
 bad_text('g("\\q")').
+% A refused escape costs its own term only: the item is passed over to its closing quote,
+% with the escaped quotes inside it.
+bad_text('g("\\e\\"")').
+bad_text('g(\'x\\q \\\' y\')').
+bad_text('g(\'\\400\\ \\\' y\')').
+bad_text('g("\\x100\\ \\" y")').
+% The cause met and where: the text quoted starts at the term's first token.
+bad_text('X = foo(a,,b)').
+bad_text('X = f(').
+bad_text('X = (a :- b :- c)').
+bad_text('a = b = c').
+bad_text('X = [a,b').
+bad_text('X = {a').
+bad_text('% a comment\n/* and a block */\na(1)\nb(2)').
 
 % Through term_to_atom/2: the syntax error, no message.
 atom_read(Text, R) :- catch(term_to_atom(R0, Text), error(E, _), R0 = error(E)), R = R0.
