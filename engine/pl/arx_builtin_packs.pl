@@ -469,7 +469,8 @@ jit_compile(Tree) :-
 % it, and backtracking must not undo a binding inside it.
 '$pack_goals'(Gs, [i(202, G), i(193, 1, 0, 0)|C], C0) :-
     '$pack_last_cut'(Gs, Pre, Post), !,
-    '$pack_reverse'(Pre, [], [Last|Rev]),
+    '$pack_reverse'(Pre, [], RevPre),
+    RevPre = [Last|Rev],  % Last read from the list: its value, not a cell bound later
     '$pack_conj_from'(Rev, Last, G),
     '$pack_plain_goals'(Post, C, C0).
 '$pack_goals'(Gs, C, C0) :- '$pack_plain_goals'(Gs, C, C0).
