@@ -455,11 +455,18 @@ jit_compile(Tree) :-
     '$pack_conjuncts'(B, Gs1, Gs0).
 '$pack_conjuncts'(G, [G|Gs], Gs).
 
+% A lazy branch keeps the subtree these build for the compile of its next branching point, which
+% may come after a backtrack past this compile. Each cell is made by =../2 from the values of
+% its parts: a cell made first and bound after (an output argument) would be bound while a
+% choicepoint of these predicates stands, and that backtrack would undo the binding.
 '$pack_list_conj'([G], G) :- !.
-'$pack_list_conj'([G|Gs], (G, C)) :- '$pack_list_conj'(Gs, C).
+'$pack_list_conj'([G|Gs], C) :- '$pack_list_conj'(Gs, C1), C =.. [',', G, C1].
 
-'$pack_distribute'([D], After, (D, After)) :- !.
-'$pack_distribute'([D|Ds], After, ((D, After) ; Rest)) :- '$pack_distribute'(Ds, After, Rest).
+'$pack_distribute'([D], After, C) :- !, C =.. [',', D, After].
+'$pack_distribute'([D|Ds], After, C) :-
+    '$pack_distribute'(Ds, After, Rest),
+    A =.. [',', D, After],
+    C =.. [';', A, Rest].
 
 % The instructions of the goals of a branch, by the goal's form: tests on two terms, calls by
 % arity (the call forms name the goal term itself), and control constructs through call/1.
