@@ -15,12 +15,15 @@
 % them), and the goals between two branching points are a predicate of their own that
 % receives them all.
 
+% compile_pack/2 is deterministic, as assertz/1 is: a recursive loop of compiles keeps no
+% choicepoints (and with them every term the compile made) live.
 compile_pack(Spec, Kind) :-
     '$pack_spec'(Spec, Kind, Head0, Body0),
     '$pack_callable_body'(Body0, Body0),
     '$pack_plain_copy'((Head0 :- Body0), (Head :- Body)),
     '$pack_compile'(Kind, Head, Body),
-    '$pack_note'(Kind, Head, Body).
+    '$pack_note'(Kind, Head, Body),
+    !.
 
 % '$pack_made'(Name, Arity, Kind, Source): the packs compile_pack/2 made, with the clause of
 % those compiled in place; '$pack_copy'(Name, Arity, Depth): the copies made of one of those.
@@ -139,18 +142,22 @@ compile_pack(Spec, Kind) :-
 % A pack compiled in place keeps the terms of its tree (of the copy compile_pack/2 made): the
 % head's arguments are unified with those of the call (cf_unifyhead) before any branch runs, so
 % the tree sees the call's values. The frame it allocates makes the pack a caller of its goals
-% as any clause is, which the unwinding of catch/3 relies on. The tree is copied once wrapped:
-% building it binds new cells while choicepoints of the compiler are current, and a loop that
-% backtracks past compile_pack/2 would undo those bindings in the terms the block keeps. The
-% nop after flock_start marks a pack compiled from its source (not a copy of it), which runs a
-% copy when it is called inside a run of its own ('$pack_nested'/1).
+% as any clause is, which the unwinding of catch/3 relies on. The code is copied whole before
+% it is loaded: building it binds cells made on the way (the tree's, the conjunctions of a
+% segment before a cut, the subtrees a lazy pack keeps) after choicepoints that are older than
+% those cells, or after a heap collection, which makes every cell older than every
+% choicepoint; such a binding is trailed, and a loop that backtracks past compile_pack/2 would
+% undo it in the terms the block keeps. The copy's cells hold their values. The nop after
+% flock_start marks a pack compiled from its source (not a copy of it), which runs a copy when
+% it is called inside a run of its own ('$pack_nested'/1).
 '$pack_compile_in_place'(Kind, Role, Head0, Body) :-
     '$pack_wrap_vars'(Body, Tree0),
     '$copy'(Head0-Tree0, Head-Tree),
     (   compound(Head) -> Code1 = [i(210, Head)|Code] ; Code1 = Code ),
     '$pack_code'(Kind, Tree, Start, Code),
     (   Role == source -> Frame = [i(58), i(45, 2)|Code1] ; Frame = [i(45, 2)|Code1] ),
-    cf_load([h(Head, 0), Start|Frame]).
+    '$copy'([h(Head, 0), Start|Frame], List),
+    cf_load(List).
 
 % Goals that are variables in a pack's tree become call/1 goals, so that the shape of the tree
 % does not depend on what the call binds them to when a lazy branch is compiled.
@@ -186,7 +193,7 @@ compile_pack(Spec, Kind) :-
 
 '$pack_compile_segments'([], P, P, S, S).
 '$pack_compile_segments'([C|Cs], P, P0, S, S0) :-
-    toc_compile_terms([C], Ps),
+    once(toc_compile_terms([C], Ps)),  % the compiler may leave a choicepoint behind
     '$pack_split_setups'(Ps, P, P1, S, S1),
     '$pack_compile_segments'(Cs, P1, P0, S1, S0).
 
@@ -448,11 +455,18 @@ jit_compile(Tree) :-
     '$pack_conjuncts'(B, Gs1, Gs0).
 '$pack_conjuncts'(G, [G|Gs], Gs).
 
+% A lazy branch keeps the subtree these build for the compile of its next branching point, which
+% may come after a backtrack past this compile. Each cell is made by =../2 from the values of
+% its parts: a cell made first and bound after (an output argument) would be bound while a
+% choicepoint of these predicates stands, and that backtrack would undo the binding.
 '$pack_list_conj'([G], G) :- !.
-'$pack_list_conj'([G|Gs], (G, C)) :- '$pack_list_conj'(Gs, C).
+'$pack_list_conj'([G|Gs], C) :- '$pack_list_conj'(Gs, C1), C =.. [',', G, C1].
 
-'$pack_distribute'([D], After, (D, After)) :- !.
-'$pack_distribute'([D|Ds], After, ((D, After) ; Rest)) :- '$pack_distribute'(Ds, After, Rest).
+'$pack_distribute'([D], After, C) :- !, C =.. [',', D, After].
+'$pack_distribute'([D|Ds], After, C) :-
+    '$pack_distribute'(Ds, After, Rest),
+    A =.. [',', D, After],
+    C =.. [';', A, Rest].
 
 % The instructions of the goals of a branch, by the goal's form: tests on two terms, calls by
 % arity (the call forms name the goal term itself), and control constructs through call/1.
@@ -462,7 +476,8 @@ jit_compile(Tree) :-
 % it, and backtracking must not undo a binding inside it.
 '$pack_goals'(Gs, [i(202, G), i(193, 1, 0, 0)|C], C0) :-
     '$pack_last_cut'(Gs, Pre, Post), !,
-    '$pack_reverse'(Pre, [], [Last|Rev]),
+    '$pack_reverse'(Pre, [], RevPre),
+    RevPre = [Last|Rev],  % Last read from the list: its value, not a cell bound later
     '$pack_conj_from'(Rev, Last, G),
     '$pack_plain_goals'(Post, C, C0).
 '$pack_goals'(Gs, C, C0) :- '$pack_plain_goals'(Gs, C, C0).

@@ -88,14 +88,32 @@ write_examples(Base, Preds, Examples) :-
 '$ex_compile_all'([], _, []).
 '$ex_compile_all'([Clauses|Es], Keys, [Preds|Ps]) :-
     without_lenient(toc_compile_terms(Clauses, Preds)),
-    '$ex_own_preds'(Preds, Keys),
+    '$ex_own_preds'(Preds, Clauses, Keys),
     '$ex_compile_all'(Es, Keys, Ps).
 
-'$ex_own_preds'([], _).
-'$ex_own_preds'([pred(sym(_, N, A), _)|Ps], Keys) :-
-    (   memberchk(N/A, Keys) -> '$ex_own_preds'(Ps, Keys)
+% An example installs the code of the set's predicates only. A control construct that the
+% compiler makes into a predicate of its own (named Name/Arity$K after the clause's predicate)
+% would be left out of the example: it is refused, naming the construct, with the example's
+% predicate as the error's context.
+'$ex_own_preds'([], _, _).
+'$ex_own_preds'([pred(sym(_, N, A), _)|Ps], Clauses, Keys) :-
+    (   memberchk(N/A, Keys) -> '$ex_own_preds'(Ps, Clauses, Keys)
+    ;   '$ex_construct_of'(N, Clauses, Owner, Construct)
+    ->  throw(error(permission_error(compile, control_construct, Construct), Owner))
     ;   throw(error(domain_error(example_predicate, N/A), write_examples/3))
     ).
+
+'$ex_construct_of'(Aux, Clauses, HN/HA, Construct) :-
+    member(C, Clauses),
+    nonvar(C), C = (H :- B),
+    callable(H), functor(H, HN, HA),
+    atomic_list_concat([HN, '/', HA, '$'], Prefix),
+    sub_atom(Aux, 0, _, _, Prefix),
+    '$ex_body_construct'(B, Construct), !.
+
+'$ex_body_construct'(G, _) :- var(G), !, fail.
+'$ex_body_construct'((A, B), C) :- !, ( '$ex_body_construct'(A, C) -> true ; '$ex_body_construct'(B, C) ).
+'$ex_body_construct'(G, N/A) :- memberchk(G, [(_ ; _), (_ -> _), (_ *-> _), (\+ _)]), !, functor(G, N, A).
 
 '$ex_write_all'([], _, _).
 '$ex_write_all'([Preds|Ps], Ew, Kbj) :-

@@ -76,8 +76,14 @@ shared :-
     delete_example_set(1).
 
 errors :-
-    preds(_),
+    preds(Preds),
     forall(bad(G), ( catch(G, error(E, _), true), writeq(E), nl )),
+    forall(construct_bad(C),
+           ( catch(write_examples(ex2, Preds, [[p(a)], [C]]), error(E, Ctx), true), writeq(E-Ctx), nl )),
+    ( catch(open('ex2.ew', read, S2), _, fail) -> close(S2), writeq(written) ; writeq(nothing_written) ), nl,
+    write_examples(ex4, Preds, [[(p(X) :- call((X = 1 ; X = 2)))]]),
+    use_examples(S4-Preds, file(ex4)), use_example(S4, 1), findall(X, p(X), Xs), writeq(wrapped(Xs)), nl,
+    delete_example_set(S4),
     forall(cyclic_bad(G, Culprit),
            ( catch(G, error(type_error(T, C), _), true),
              ( C == Culprit -> Named = culprit ; Named = other ),
@@ -94,5 +100,14 @@ cyclic_bad(write_examples(ex3, Ps, [[p(a)]]), Ps) :- Ps = ['$$use'|Ps].
 bad(use_examples(_, file(ex))).
 bad(use_examples(set, file(ex))).
 bad(use_examples(_-['$$use'], dir(ex))).
-bad(write_examples(ex2, ['$$use', p(_)], [[(p(X) :- (X = 1 ; X = 2))]])).
 bad(write_examples(ex2, _, [])).
+
+% A control construct that the compiler would make into a predicate of its own is refused,
+% named, with the example's predicate as the context; inside call/1 it is a goal like any other.
+construct_bad((p(X) :- (X = 1 ; X = 2))).
+construct_bad((p(X) :- (X = 1 -> true ; fail))).
+construct_bad((p(X) :- (X = 1 -> true))).
+construct_bad((p(X) :- (X = 1 *-> true ; true))).
+construct_bad((p(X) :- \+ X = 1)).
+construct_bad((p(X) :- X = a, writeq(X), (X == a ; true))).
+construct_bad(('$$use' :- (true ; fail))).

@@ -25,6 +25,9 @@ tree(between_groups, (between(1, 3, V), ( w(n1), ( w(l2), V >= 2 ; w(l3) ) ; w(n
 tree(prefix_cut, (member(X, [1, 2, 3]), !, ( X >= 2, w(a(X)) ; w(b(X)) ))).
 tree(branch_cut, (member(X, [1, 2]), ( X >= 2, w(a(X)) ; member(Y, [p, q]), !, w(b(X, Y)), X >= 2 ))).
 tree(if_then_cut, (member(X, [1, 2, 3]), ( X >= 2 -> ! ; true ), ( w(c(X)) ; X >= 3, w(d(X)) ))).
+% Goals after a branching point go into each of its branches; a lazy branch first reached for
+% X = 1 fails before that point, and X = 2 reaches it later.
+tree(goals_after_branching, (member(X, [1, 2, 3]), ( X >= 2, ( w(a(X)) ; w(b(X)) ), w(c(X)) ; w(d(X)) ))).
 
 :- forall(tree(Name, Tree), ( write(Name), nl, runs(Name, Tree) )).
 :- write(call), write(': '), forall(call(( member(X, [1, 2, 3]), !, ( X >= 2, w(a(X)) ; w(b(X)) ) )), true), nl.

@@ -1,10 +1,14 @@
 % Random programs of three packs (every kind for each, lazy ones compiled whole or one branching
 % point at a time) whose query leaves call their own pack or the packs after them (three calls
-% deep at most), compile any of the three again (their own pack too) and collect the heap, in a
-% small heap (renewed.args). Each program runs twice: as packs, and with every pack replaced
-% by its queries run one by one; the two must record the same. A run goes on with the code it
-% started with and the next call runs the new code; a pack in the code zone refuses new code
-% while it runs, and so does the model.
+% deep at most), compile any of the three again (their own pack too), collect the heap and cut
+% the goals of their segment, in a small heap (renewed.args). Each program runs twice: as
+% packs, and with every pack replaced by its queries run one by one (each segment of a query
+% through call/1, where its cut is local, as in a pack); the two must record the same. A run
+% goes on with the code it started with and the next call runs the new code; a pack in the
+% code zone refuses new code while it runs, and so does the model. The packs are compiled in a
+% failure-driven loop, and each program runs with a different number of cells held before it,
+% so that collections fall at other points of the compiles from one program to the next: a
+% backtrack past a compile must leave the code's terms as they were built.
 
 next(S0, S, R, N) :- S is (S0 * 1103 + 12345) mod 65536, R is (S // 16) mod N.
 
@@ -30,7 +34,8 @@ branch(D, P, V, X, (G, T), Id0, Id, S0, S) :-
     next(S1, S2, B, 3),
     (   D > 0, B =:= 0
     ->  D1 is D - 1, branches(D1, P, V, X, T, Id0, Id, S2, S)
-    ;   next(S2, S3, N, 3), actions(N, P, X, As, S3, S),
+    ;   next(S2, S3, N, 3), actions(N, P, X, As0, S3, S4),
+        next(S4, S, Cut, 3), ( Cut =:= 0 -> append(As0, [!], As) ; As = As0 ),
         Id is Id0 + 1, conj(As, rec(l(P, V, Id0, X)), T)
     ).
 
@@ -82,10 +87,15 @@ version(J, V) :- vkey(J, K), nb_getval(K, V).
 
 running(Rs) :- catch(b_getval(alone_running, Rs), _, Rs = []).
 
-% The queries of a tree: its paths through the disjunctions, each run alone.
+% The queries of a tree: its paths through the disjunctions, each run alone, a segment (the
+% goals up to a branching point, or a whole leaf) through call/1.
 path((A ; B), P) :- !, ( path(A, P) ; path(B, P) ).
-path((A, B), (PA, PB)) :- !, path(A, PA), path(B, PB).
-path(G, G).
+path(T, (call(Pre), P)) :- branching_end(T, Pre, D), !, path(D, P).
+path(G, call(G)).
+
+% A conjunction that ends in a branching point: the goals before it, and the point.
+branching_end((G, T), G, T) :- T = (_ ; _), !.
+branching_end((G, T), (G, Pre), D) :- branching_end(T, Pre, D).
 
 alone(J) :-
     tkey(J, Key), nb_getval(Key, T0), copy_term(T0, T), nb_getval(kinds, Ks), nth0(J, Ks, K),
@@ -98,7 +108,8 @@ setup(Mode) :-
     nb_setval(mode, Mode), nb_setval(recs, []), b_setval(alone_running, []), b_setval(depth, 0),
     nb_getval(seed, S), nb_getval(kinds, Ks),
     forall(nth0(J, Ks, K), ( tree(J, 0, S, T), tkey(J, Key), nb_setval(Key, T), vkey(J, VK), nb_setval(VK, 0),
-                             pname(J, N), compile_pack((N :- T), K) )).
+                             pname(J, N), compile_pack((N :- T), K) )),
+    garbage_collect.
 
 recorded(Mode, Rs) :-
     setup(Mode),
@@ -121,6 +132,7 @@ seeds(K, S0, [K-S0|Ks]) :- next(S0, S, _, 2), K1 is K - 1, seeds(K1, S, Ks).
 % the seed.
 check(K-S0) :-
     program(K, S0, _),
+    Held is (K * 37) mod 400, length(Cells, Held), b_setval(held, Cells),
     recorded(pack, Ps), recorded(alone, As),
     (   Ps == As -> true
     ;   nb_getval(kinds, Ks), nb_getval(jit_packs, Jit),
