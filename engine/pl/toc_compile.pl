@@ -35,6 +35,10 @@
 :- dynamic toc_deferred/2.       % toc_deferred(Name, Arity): in core as a stub, see load_changed_preds/1
 :- dynamic toc_sym_index/4.     % toc_sym_index(Name, Arity, Module, I): symbol I of the section
 :- dynamic toc_plain_bound/1.    % toc_plain_bound(N): a directive that ran came after item N
+:- dynamic toc_sink/2.           % toc_sink(Stream, File): the code of the section being written
+:- dynamic toc_sinking/0.        % the predicates compiled now go to toc_sink/2 at once
+:- dynamic toc_sink_count/1.     % toc_sink_count(N): symbols of the section numbered so far
+:- dynamic toc_sink_module/1.    % toc_sink_module(M): a module of the section's symbols
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -44,8 +48,7 @@
 % permission error before anything is written, so that loading it never stops at the loader's
 % overwrite question.
 toc_compile_file(Source, WFile) :-
-    user_file_preds(Source, Preds, _),
-    write_w_file(Preds, WFile).
+    with_sink(WFile, ( user_file_preds(Source, Preds, _), write_w_file(Preds, WFile) )).
 
 % toc_compile_source(+Source, +WFile, -Code): consult's compile of a user's source: Code is
 % WFile, written beside the source, or terms(List), the instruction terms for load_in_core/1,
@@ -56,6 +59,9 @@ toc_compile_file(Source, WFile) :-
 % reader's own messages about a term it cannot read cannot be kept: such a source is not
 % written to WFile, so that it is compiled (and the messages shown) again at each consult.
 toc_compile_source(Source, WFile, Code) :-
+    with_sink(WFile, toc_compile_source1(Source, WFile, Code)).
+
+toc_compile_source1(Source, WFile, Code) :-
     user_file_preds(Source, Preds, Read),
     (   Read == all, catch(write_w_file(Preds, WFile), _, fail) -> Code = WFile
     ;   toc_core_terms(Preds, List), Code = terms(List)
@@ -138,7 +144,8 @@ kept_messages_directive(Ds, Ds).
 % compiled this way). Each file is compiled on its own (its module declaration and its local
 % predicates hold for it alone); the directives of all of them run in file order.
 toc_compile_files(Sources, WFile) :-
-    nested_compile(without_lenient(( compile_sources(Sources, Preds), write_w_file(Preds, WFile) ))).
+    nested_compile(without_lenient(with_sink(WFile, ( compile_sources(Sources, Preds),
+                                                      write_w_file(Preds, WFile) )))).
 
 % without_lenient(+Goal): Goal compiles as the images are compiled, also when a directive of a
 % user's file being read calls it.
@@ -159,6 +166,10 @@ no_protected_pred([pred(sym(M, N, A), _)|Ps]) :-
     no_protected_pred(Ps).
 
 write_w_file(Preds, WFile) :-
+    toc_sink(_, _), !,
+    sunk_section(Preds, WFile).
+write_w_file(Preds, WFile) :-
+    close_sink,
     section_tables(Preds, Tables),
     host_open_output(WFile, Out),
     current_output(Old),
@@ -186,12 +197,32 @@ compile_source_list([], T, T, Ds, Ds).
 compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
     reset_file_state,
     read_source(F, Items),
-    (   toc_lenient -> user_file_code(Items, Preds, Preds1, FileDs0)
-    ;   file_preds(Items, Preds, Preds1, FileDs0)
+    (   toc_sink(_, _), \+ toc_read_failed
+    ->  sunk_file_code(Items, Preds, Preds1, FileDs0)
+    ;   close_sink,
+        file_code(Items, Preds, Preds1, FileDs0)
     ),
     kept_messages_directive(FileDs0, FileDs),
     append(Ds0, FileDs, Ds1),
     compile_source_list(Fs, Preds1, T, Ds1, Ds).
+
+file_code(Items, Preds, Tail, Directives) :-
+    (   toc_lenient -> user_file_code(Items, Preds, Tail, Directives)
+    ;   file_preds(Items, Preds, Tail, Directives)
+    ).
+
+% sunk_file_code(+Items, -Preds, ?Tail, -Directives): the code of a file written out as each of
+% its predicates is compiled; Preds holds pred(Sym, sunk) for each. A user's file whose code
+% cannot go into a section (a name too long for the loader) is compiled in memory instead.
+sunk_file_code(Items, Preds, Tail, Directives) :-
+    assertz(toc_sinking),
+    catch(catch(file_code(Items, FPs, [], Directives), '$aborted', E = '$aborted'), E, true),
+    retractall(toc_sinking),
+    (   var(E) -> sink_preds(FPs, Preds, Tail)
+    ;   E = toc_unsinkable(_), toc_lenient -> close_sink, file_code(Items, Preds, Tail, Directives)
+    ;   E = toc_unsinkable(E1) -> throw(E1)
+    ;   throw(E)
+    ).
 
 % no_pred_twice(+Preds): a predicate may be defined by one file of a program only. The symbols
 % are sorted stably with their places; the error names the first predicate in Preds whose
@@ -1339,7 +1370,10 @@ atom_is_list_cell(G) :- G = [_|_].
 
 compile_groups([], Ps, Ps).
 compile_groups([G|Gs], Ps, Tail) :-
-    compile_group(G, Ps, Ps1),
+    (   toc_sinking
+    ->  compile_group(G, GPs, []), sink_preds(GPs, Ps, Ps1)
+    ;   compile_group(G, Ps, Ps1)
+    ),
     compile_groups(Gs, Ps1, Tail).
 
 % compile_group(+Group, -Preds, ?Tail): a source predicate and its auxiliary predicates.
@@ -3034,14 +3068,18 @@ section_tables(Preds, tables(Mods, Syms)) :-
     (   NM =< 1024 -> true ; host_error(NM, 'more than 1024 modules in one file') ).
 
 write_section(tables(Mods, Syms), Preds) :-
+    length(Preds, NP),
+    section_head(Mods, Syms, NP),
+    write_preds(Preds, Syms).
+
+section_head(Mods, Syms, NP) :-
     write('214'), nl, write('1'), nl,
     length(Mods, NM), write(NM), nl,
     write_modules(Mods, 0),
     length(Syms, NS), write(NS), nl,
     write_symbols(Syms, Mods),
-    length(Preds, NP), write(NP),
-    (   NP =:= 0 -> write(' ') ; true ), nl,
-    write_preds(Preds, Syms).
+    write(NP),
+    (   NP =:= 0 -> write(' ') ; true ), nl.
 
 % The symbols in order of first appearance, each noted with its index (toc_sym_index/4, looked
 % up by name), so that neither collecting nor writing them searches a list.
@@ -3172,6 +3210,105 @@ trim_fraction(M, M1) :-
 
 drop_zeros([0'0|Cs], Ds) :- !, drop_zeros(Cs, Ds).
 drop_zeros(Cs, Cs).
+
+% ---------------------------------------------------------------------------------------------
+% Writing a section as it is compiled
+%
+% A file's predicates are written out one by one as they are compiled, so that the compile
+% holds the code of one predicate at a time, not the whole file's. The code goes to a file
+% beside the section's (File.part) while the symbols are numbered in the order in which the
+% section lists them; at the end the section's tables are written and the code appended.
+
+% with_sink(+WFile, +Goal): Goal compiles into WFile, through the code file when it can be
+% written; no code file stays behind. A compile that a directive starts while a file is read
+% (before that file's code is compiled) has a code file of its own.
+with_sink(WFile, G) :-
+    (   retract(toc_sink(Out0, Part0)) -> Outer = toc_sink(Out0, Part0) ; Outer = none ),
+    atom_concat(WFile, '.part', Part),
+    (   catch(host_open_output(Part, Out), _, fail)
+    ->  assertz(toc_sink(Out, Part)),
+        retractall(toc_sym_index(_, _, _, _)),
+        retractall(toc_sink_module(_)),
+        assertz(toc_sink_module(user)),
+        retractall(toc_sink_count(_)),
+        assertz(toc_sink_count(0))
+    ;   true
+    ),
+    (   catch(catch(G, '$aborted', E = '$aborted'), E, true) -> R = true ; R = false ),
+    close_sink,
+    (   Outer == none -> true ; assertz(Outer) ),
+    (   nonvar(E) -> throw(E) ; R == true ).
+
+% close_sink: the code file closed and removed.
+close_sink :-
+    (   retract(toc_sink(Out, Part))
+    ->  catch(close(Out), _, true),
+        ( host_file_exists(Part) -> host_delete_file(Part) ; true ),
+        retractall(toc_sym_index(_, _, _, _)),
+        retractall(toc_sink_module(_)),
+        retractall(toc_sink_count(_))
+    ;   true
+    ).
+
+% sink_preds(+Preds, -Sunk, ?Tail): each predicate written out, pred(Sym, sunk) in its place.
+sink_preds([], T, T).
+sink_preds([P|Ps], [pred(Sym, sunk)|Out], T) :-
+    P = pred(Sym, _),
+    sink_pred(P),
+    sink_preds(Ps, Out, T).
+
+sink_pred(pred(_, sunk)) :- !.
+sink_pred(pred(Sym, Code)) :-
+    toc_sink(Out, _),
+    retract(toc_sink_count(N0)),
+    catch(preds_symbols([pred(Sym, Code)], N0, N, [], New), E, true),
+    assertz(toc_sink_count(N)),
+    (   var(E) -> sink_checks(New) ; throw(toc_unsinkable(E)) ),
+    current_output(Old),
+    set_output(Out),
+    catch(catch(write_preds([pred(Sym, Code)], []), '$aborted', E1 = '$aborted'), E1, true),
+    set_output(Old),
+    (   var(E1) -> true ; throw(E1) ).
+
+% sink_checks(+Syms): the new symbols checked as section_tables/2 checks a section's.
+sink_checks(Syms) :-
+    catch(( check_name_lengths(Syms), new_modules(Syms) ), E, throw(toc_unsinkable(E))).
+
+new_modules([]).
+new_modules([sym(M, _, _)|Ss]) :-
+    (   toc_sink_module(M) -> true
+    ;   assertz(toc_sink_module(M)),
+        findall(x, toc_sink_module(_), Ms),
+        length(Ms, NM),
+        (   NM =< 1024 -> true ; host_error(NM, 'more than 1024 modules in one file') )
+    ),
+    new_modules(Ss).
+
+% sunk_section(+Preds, +WFile): the section of the predicates written out (those compiled
+% after them are written now): its tables, then the code.
+sunk_section(Preds, WFile) :-
+    sink_preds(Preds, _, []),
+    toc_sink(Out, Part),
+    close(Out),
+    findall(I-sym(M, N, A), toc_sym_index(N, A, M, I), Numbered0),
+    keysort(Numbered0, Numbered),
+    numbered_syms(Numbered, Syms),
+    syms_modules(Syms, [user], Mods0),
+    reverse(Mods0, Mods),
+    host_open_output(WFile, W),
+    current_output(Old),
+    set_output(W),
+    length(Preds, NP),
+    catch(catch(section_head(Mods, Syms, NP), '$aborted', E = '$aborted'), E, true),
+    set_output(Old),
+    close(W),
+    (   var(E) -> true ; throw(E) ),
+    host_append_file(Part, WFile),
+    retract(toc_sink(Out, Part)),
+    retractall(toc_sym_index(_, _, _, _)).
+
+numbered_syms([], []).
+numbered_syms([_-S|Ps], [S|Ss]) :- numbered_syms(Ps, Ss).
 
 % ---------------------------------------------------------------------------------------------
 % Instruction terms for load_in_core/1

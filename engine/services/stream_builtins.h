@@ -37,7 +37,8 @@ int b_absolute_file_name_2(machine* m);
 int b_correct_version_1(machine* m);
 int b_needs_recompile_2(machine* m);
 // 1 on success, -1 for an error to be raised, 0 to fail. Op 1 renames a file, 2 deletes one,
-// 3 to 5 format a float, 6 seals a .w that consult has just written (seal_code_file).
+// 3 to 5 format a float, 10 seals a .w that consult has just written (seal_code_file), 11
+// appends one file to another and deletes the first.
 int b_io_utils_3(machine* m);
 int b_io_misc_3(machine* m);
 // load_file(Path, Kind): loads a library (Kind lib) or a compiled-code file. 1 on success; any
