@@ -1370,7 +1370,9 @@ atom_is_list_cell(G) :- G = [_|_].
 
 compile_groups([], Ps, Ps).
 compile_groups([G|Gs], Ps, Tail) :-
-    (   toc_sinking
+    (   toc_sinking, fact_group(G)
+    ->  sink_fact_group(G), G = group(Sym, _, _), Ps = [pred(Sym, sunk)|Ps1]
+    ;   toc_sinking
     ->  compile_group(G, GPs, []), sink_preds(GPs, Ps, Ps1)
     ;   compile_group(G, Ps, Ps1)
     ),
@@ -3283,6 +3285,101 @@ new_modules([sym(M, _, _)|Ss]) :-
         (   NM =< 1024 -> true ; host_error(NM, 'more than 1024 modules in one file') )
     ),
     new_modules(Ss).
+
+% A predicate of facts only (of more than one clause) takes a short path: its index is made from
+% the first arguments' keys alone, then each clause's code is made and written in turn, so that
+% no more than the index is held beside the facts. A fact whose arguments are constants or
+% distinct variables gets its few instructions at once; any other goes through the clause
+% compiler. The code is the one compile_group/3 makes.
+fact_group(group(sym(_, _, A), clauses, Cs)) :-
+    Cs = [_, _|_],
+    A =< 249,
+    facts_only(Cs).
+
+facts_only([]).
+facts_only([(_ :- B)|Cs]) :- B == true, facts_only(Cs).
+
+sink_fact_group(group(Sym, clauses, Cs)) :-
+    catch(sink_facts(Sym, Cs), E, throw(toc_unsinkable(E))).
+
+sink_facts(Sym, Cs) :-
+    Sym = sym(_, _, Arity),
+    fact_keys(Cs, Keyed, 0, NC),
+    clause_labels(NC, 1, L0, CLabels),
+    index_code(Keyed, CLabels, Arity, L0, L1, Lv, Index0, []),
+    used_labels(Index0, [], Used0),
+    sort(Used0, Used),
+    drop_unused_labels(Index0, Index),
+    ( memberchk(Lv, Used) -> Head = [ins(label, [Lv])] ; Head = [] ),
+    sink_symbols([Sym], Index),
+    sym_index(Sym, SI),
+    toc_sink(Out, _),
+    current_output(Old),
+    set_output(Out),
+    catch(catch(( write(SI), write(' 0'), write_code(Index, []),
+                  fact_chain(Cs, Sym, 1, Head, Arity, L1, Used) ),
+                '$aborted', E = '$aborted'), E, true),
+    set_output(Old),
+    (   var(E) -> true ; throw(E) ).
+
+% fact_keys(+Clauses, -Keyed, +N0, -N): cl(Key, _) for each clause, as index_code/8 takes them.
+fact_keys([], [], N, N).
+fact_keys([(H :- _)|Cs], [cl(Key, _)|Ks], N0, N) :-
+    head_args(H, Args),
+    first_arg_key(Args, Key),
+    N1 is N0 + 1,
+    fact_keys(Cs, Ks, N1, N).
+
+% fact_chain(+Clauses, +Sym, +CL, +Head, +N, +L, +UsedLabels): the try_me_else chain, clause CL
+% under its label when the index refers to it, written clause by clause.
+fact_chain([C|Cs], Sym, CL, Head, N, L, Used) :-
+    later_labels(Used, CL, Used1),
+    (   Used1 = [U|_], U == CL -> Lab = [ins(label, [CL])] ; Lab = [] ),
+    fact_code(C, Sym, Code),
+    (   CL =:= 1 -> append(Head, [ins(try_me_else, [N, L])|Lab], Code0), L1 = L
+    ;   Cs == [] -> Code0 = [ins(label, [L]), ins(trust_me_else, [N])|Lab], L1 = L
+    ;   L1 is L + 1, Code0 = [ins(label, [L]), ins(retry_me_else, [N, L1])|Lab]
+    ),
+    append(Code0, Code, Code1),
+    sink_symbols([], Code1),
+    write_code(Code1, []),
+    CL1 is CL + 1,
+    (   Cs == [] -> write_code([ins(end_clauses, [])], []), write(' '), nl
+    ;   fact_chain(Cs, Sym, CL1, Head, N, L1, Used1)
+    ).
+
+% fact_code(+Clause, +Sym, -Code): the code of a fact, as compile_clause/4 makes it.
+fact_code((H :- _), Sym, Code) :-
+    head_args(H, Args),
+    (   flat_args(Args, 1, Code, [ins(proceed, [])]), distinct_vars(Args, []) -> true
+    ;   copy_term(H, H1),
+        head_args(H1, Args1),
+        compile_clause(Sym, Args1, [], Code)
+    ).
+
+flat_args([], _, C, C).
+flat_args([A|As], R, C0, C) :-
+    (   var(A) -> C0 = C1
+    ;   atom(A) -> atom_sym(A, S), C0 = [ins(get_atom, [R, S])|C1]
+    ;   integer(A) -> A >= -134217728, A =< 134217727, C0 = [ins(get_int, [R, A])|C1]
+    ;   float(A), C0 = [ins(get_float, [R, f(A)])|C1]
+    ),
+    R1 is R + 1,
+    flat_args(As, R1, C1, C).
+
+distinct_vars([], _).
+distinct_vars([A|As], Seen) :-
+    (   var(A) -> \+ var_member(A, Seen), distinct_vars(As, [A|Seen])
+    ;   distinct_vars(As, Seen)
+    ).
+
+% sink_symbols(+Syms, +Code): the symbols of what is about to be written numbered, Syms first.
+sink_symbols(Syms, Code) :-
+    retract(toc_sink_count(N0)),
+    catch(( add_syms(Syms, N0, N1, [], S1), code_symbols(Code, N1, N, S1, New) ), E, true),
+    (   var(E) -> assertz(toc_sink_count(N)), sink_checks(New)
+    ;   assertz(toc_sink_count(N0)), throw(E)
+    ).
 
 % sunk_section(+Preds, +WFile): the section of the predicates written out (those compiled
 % after them are written now): its tables, then the code.
