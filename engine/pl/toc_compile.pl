@@ -215,6 +215,7 @@ file_code(Items, Preds, Tail, Directives) :-
 % its predicates is compiled; Preds holds pred(Sym, sunk) for each. A user's file whose code
 % cannot go into a section (a name too long for the loader) is compiled in memory instead.
 sunk_file_code(Items, Preds, Tail, Directives) :-
+    start_numbering,
     assertz(toc_sinking),
     catch(catch(file_code(Items, FPs, [], Directives), '$aborted', E = '$aborted'), E, true),
     retractall(toc_sinking),
@@ -3223,17 +3224,14 @@ drop_zeros(Cs, Cs).
 
 % with_sink(+WFile, +Goal): Goal compiles into WFile, through the code file when it can be
 % written; no code file stays behind. A compile that a directive starts while a file is read
-% (before that file's code is compiled) has a code file of its own.
+% (before that file's code is compiled, see sunk_file_code/4) has a code file of its own.
 with_sink(WFile, G) :-
     (   retract(toc_sink(Out0, Part0)) -> Outer = toc_sink(Out0, Part0) ; Outer = none ),
-    atom_concat(WFile, '.part', Part),
+    atom_codes(WFile, WCs),
+    append(WCs, ".part", PCs),
+    atom_codes(Part, PCs),
     (   catch(host_open_output(Part, Out), _, fail)
-    ->  assertz(toc_sink(Out, Part)),
-        retractall(toc_sym_index(_, _, _, _)),
-        retractall(toc_sink_module(_)),
-        assertz(toc_sink_module(user)),
-        retractall(toc_sink_count(_)),
-        assertz(toc_sink_count(0))
+    ->  assertz(toc_sink(Out, Part))
     ;   true
     ),
     (   catch(catch(G, '$aborted', E = '$aborted'), E, true) -> R = true ; R = false ),
@@ -3246,11 +3244,14 @@ close_sink :-
     (   retract(toc_sink(Out, Part))
     ->  catch(close(Out), _, true),
         ( host_file_exists(Part) -> host_delete_file(Part) ; true ),
-        retractall(toc_sym_index(_, _, _, _)),
-        retractall(toc_sink_module(_)),
-        retractall(toc_sink_count(_))
+        clear_numbering
     ;   true
     ).
+
+clear_numbering :-
+    retractall(toc_sym_index(_, _, _, _)),
+    retractall(toc_sink_module(_)),
+    retractall(toc_sink_count(_)).
 
 % sink_preds(+Preds, -Sunk, ?Tail): each predicate written out, pred(Sym, sunk) in its place.
 sink_preds([], T, T).
@@ -3381,9 +3382,20 @@ sink_symbols(Syms, Code) :-
     ;   assertz(toc_sink_count(N0)), throw(E)
     ).
 
+% start_numbering: the section's symbols are numbered from 0 (once: the files of a section share
+% the numbering).
+start_numbering :-
+    (   toc_sink_count(_) -> true
+    ;   retractall(toc_sym_index(_, _, _, _)),
+        retractall(toc_sink_module(_)),
+        assertz(toc_sink_module(user)),
+        assertz(toc_sink_count(0))
+    ).
+
 % sunk_section(+Preds, +WFile): the section of the predicates written out (those compiled
 % after them are written now): its tables, then the code.
 sunk_section(Preds, WFile) :-
+    start_numbering,
     sink_preds(Preds, _, []),
     toc_sink(Out, Part),
     close(Out),
@@ -3402,7 +3414,7 @@ sunk_section(Preds, WFile) :-
     (   var(E) -> true ; throw(E) ),
     host_append_file(Part, WFile),
     retract(toc_sink(Out, Part)),
-    retractall(toc_sym_index(_, _, _, _)).
+    clear_numbering.
 
 numbered_syms([], []).
 numbered_syms([_-S|Ps], [S|Ss]) :- numbered_syms(Ps, Ss).
