@@ -120,6 +120,10 @@ user_preds1(Goal, Source) :-
     show_new_messages(Shown, _),
     host_note_ran_directives(Ran),
     retractall(toc_consulting(_)),
+    % The items read are not needed once the file is compiled: they would hold a copy of the
+    % whole source until the next consult.
+    retractall(toc_read_item(_, _)),
+    retractall(toc_item_of(_, _, _, _)),
     (   var(E) -> true ; throw(E) ).
 
 % show_new_messages(+Shown, -All): shows the kept messages after the first Shown; All counts
