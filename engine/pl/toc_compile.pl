@@ -29,6 +29,7 @@
 :- dynamic toc_kept_message/4.   % toc_kept_message(Kind, File, Line, Message): of a user's file
 :- dynamic toc_read_failed/0.    % a term of a user's file could not be read
 :- dynamic toc_read_item/2.      % toc_read_item(N, Item): the N-th item of a user's file read so far
+:- dynamic toc_items_kept/0.     % toc_read_item/2 holds every item read (see keep_items/2)
 :- dynamic toc_item_of/4.        % toc_item_of(Name, Arity, N, File:Line): its clause items, in order
 :- dynamic toc_ran_goals/4.      % toc_ran_goals(Goals, Items, Loaded, Messages): run, read, loaded, shown
 :- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
@@ -85,7 +86,7 @@ compile_input(Preds) :-
     retractall(toc_source_dir(_)),
     host_user_input(In),
     next_clause(In, user, 0, T),
-    read_items(T, In, user, Items, []),
+    read_items(T, In, user, Items, Items, []),
     user_file_code(Items, Preds, Tail, Directives0),
     kept_messages_directive(Directives0, Directives),
     directive_pred(Directives, Tail).
@@ -100,6 +101,7 @@ user_preds1(Goal, Source) :-
     retractall(toc_kept_message(_, _, _, _)),
     retractall(toc_read_failed),
     retractall(toc_read_item(_, _)),
+    retractall(toc_items_kept),
     retractall(toc_item_of(_, _, _, _)),
     retractall(toc_ran_goals(_, _, _, _)),
     assertz(toc_ran_goals(0, 0, 0, 0)),
@@ -123,6 +125,7 @@ user_preds1(Goal, Source) :-
     % The items read are not needed once the file is compiled: they would hold a copy of the
     % whole source until the next consult.
     retractall(toc_read_item(_, _)),
+    retractall(toc_items_kept),
     retractall(toc_item_of(_, _, _, _)),
     (   var(E) -> true ; throw(E) ).
 
@@ -284,7 +287,7 @@ read_file_items(F, Items, Tail) :-
     file_directory(F, Dir),
     assertz(toc_source_dir(Dir)),
     host_open_source(F, In),
-    (   catch(catch(( next_clause(In, F, 0, T), read_items(T, In, F, Items, Tail) ),
+    (   catch(catch(( next_clause(In, F, 0, T), read_items(T, In, F, Items, Items, Tail) ),
                     '$aborted', E = '$aborted'), E, true)
     ->  true
     ;   E = error(toc_compile('the source cannot be read', F), _)
@@ -321,16 +324,36 @@ include_items(F, Items, Tail) :-
     read_file_items(Path, Items, Tail).
 
 % A clause end_of_file. ends the source as its end does (a variable read is no end).
-read_items(T, _, _, Rest, Rest) :- T == end_of_file, !.
-read_items(T, In, F, Items, Rest) :-
+% read_items(+Term, +Stream, +File, +Head, -Items, ?Rest): Head is where the items of this read
+% start (see keep_items/2).
+read_items(T, _, _, _, Rest, Rest) :- T == end_of_file, !.
+read_items(T, In, F, Head, Items, Rest) :-
     (   toc_lenient
-    ->  user_term_items(T, Items, Items1),
+    ->  (   nonvar(T), T = (:- D), nonvar(D), D = include(_) -> keep_items(Head, Items) ; true ),
+        user_term_items(T, Items, Items1),
         (   T = (:- include(_)) -> true ; log_items(Items, Items1) ),
-        (   plain_directive(T) -> note_plain_bound(T), run_read_directives ; true )
+        (   plain_directive(T) -> keep_items(Head, Items1), note_plain_bound(T), run_read_directives
+        ;   true
+        )
     ;   item_of_term(T, Items, Items1)
     ),
     next_clause(In, F, 0, T1),
-    read_items(T1, In, F, Items1, Rest).
+    read_items(T1, In, F, Head, Items1, Rest).
+
+% keep_items(+Head, +Tail): the items of a user's file are kept by number (toc_read_item/2) only
+% from its first directive or include on, when a directive may look them up; those read before
+% it, from Head to Tail, are numbered then. A file of clauses alone keeps none: the compile
+% takes them from the list read.
+keep_items(_, _) :- toc_items_kept, !.
+keep_items(Head, Tail) :-
+    number_kept(Head, Tail, 1),
+    assertz(toc_items_kept).
+
+number_kept(L, Tail, _) :- L == Tail, !.
+number_kept([I|Is], Tail, N) :-
+    assertz(toc_read_item(N, I)),
+    N1 is N + 1,
+    number_kept(Is, Tail, N1).
 
 % next_clause(+Stream, +File, +Failures, -Term): the next term of a source. A term the reader
 % cannot read (it has reported why and skipped it) ends the compile of an image; a user's file
@@ -368,7 +391,7 @@ log_items([I|Is], Rest) :-
     retract(toc_ran_goals(Ran, N0, L, Sh)),
     N is N0 + 1,
     assertz(toc_ran_goals(Ran, N, L, Sh)),
-    assertz(toc_read_item(N, I)),
+    (   toc_items_kept -> assertz(toc_read_item(N, I)) ; true ),
     (   clause_item_key(I, Name/Arity)
     ->  ( toc_term_at(File, Line) -> Place = File:Line ; Place = none ),
         assertz(toc_item_of(Name, Arity, N, Place))
@@ -539,8 +562,11 @@ nested_compile(G) :-
     toc_consulting(_), !,
     load_deferred,
     compiler_state(State),
+    findall(x, toc_items_kept, Kept),
     (   catch(catch(G, '$aborted', E = '$aborted'), E, true) -> R = true ; R = false ),
     restore_compiler_state(State),
+    retractall(toc_items_kept),
+    (   Kept == [] -> true ; assertz(toc_items_kept) ),
     (   nonvar(E) -> throw(E) ; R == true ).
 nested_compile(G) :- call(G).
 
