@@ -3331,7 +3331,7 @@ facts_only([]).
 facts_only([(_ :- B)|Cs]) :- B == true, facts_only(Cs).
 
 sink_fact_group(group(Sym, clauses, Cs)) :-
-    catch(sink_facts(Sym, Cs), E, throw(toc_unsinkable(E))).
+    catch(sink_facts(Sym, Cs), E, ( E = toc_unsinkable(_) -> throw(E) ; throw(toc_unsinkable(E)) )).
 
 sink_facts(Sym, Cs) :-
     Sym = sym(_, _, Arity),
@@ -3342,16 +3342,18 @@ sink_facts(Sym, Cs) :-
     sort(Used0, Used),
     drop_unused_labels(Index0, Index),
     ( memberchk(Lv, Used) -> Head = [ins(label, [Lv])] ; Head = [] ),
-    sink_symbols([Sym], Index),
+    retract(toc_sink_count(N0)),
+    catch(sink_symbols([Sym], Index, N0, N1), E0, true),
+    (   var(E0) -> true ; assertz(toc_sink_count(N0)), throw(E0) ),
     sym_index(Sym, SI),
     toc_sink(Out, _),
     current_output(Old),
     set_output(Out),
     catch(catch(( write(SI), write(' 0'), write_code(Index, []),
-                  fact_chain(Cs, Sym, 1, Head, Arity, L1, Used) ),
+                  fact_chain(Cs, Sym, 1, Head, Arity, L1, Used, N1, N) ),
                 '$aborted', E = '$aborted'), E, true),
     set_output(Old),
-    (   var(E) -> true ; throw(E) ).
+    (   var(E) -> assertz(toc_sink_count(N)) ; assertz(toc_sink_count(N1)), throw(E) ).
 
 % fact_keys(+Clauses, -Keyed, +N0, -N): cl(Key, _) for each clause, as index_code/8 takes them.
 fact_keys([], [], N, N).
@@ -3361,9 +3363,10 @@ fact_keys([(H :- _)|Cs], [cl(Key, _)|Ks], N0, N) :-
     N1 is N0 + 1,
     fact_keys(Cs, Ks, N1, N).
 
-% fact_chain(+Clauses, +Sym, +CL, +Head, +N, +L, +UsedLabels): the try_me_else chain, clause CL
-% under its label when the index refers to it, written clause by clause.
-fact_chain([C|Cs], Sym, CL, Head, N, L, Used) :-
+% fact_chain(+Clauses, +Sym, +CL, +Head, +N, +L, +UsedLabels, +S0, -S): the try_me_else chain,
+% clause CL under its label when the index refers to it, written clause by clause; S0 and S
+% count the section's symbols.
+fact_chain([C|Cs], Sym, CL, Head, N, L, Used, S0, S) :-
     later_labels(Used, CL, Used1),
     (   Used1 = [U|_], U == CL -> Lab = [ins(label, [CL])] ; Lab = [] ),
     fact_code(C, Sym, Code),
@@ -3372,11 +3375,11 @@ fact_chain([C|Cs], Sym, CL, Head, N, L, Used) :-
     ;   L1 is L + 1, Code0 = [ins(label, [L]), ins(retry_me_else, [N, L1])|Lab]
     ),
     append(Code0, Code, Code1),
-    sink_symbols([], Code1),
+    sink_symbols([], Code1, S0, S1),
     write_code(Code1, []),
     CL1 is CL + 1,
-    (   Cs == [] -> write_code([ins(end_clauses, [])], []), write(' '), nl
-    ;   fact_chain(Cs, Sym, CL1, Head, N, L1, Used1)
+    (   Cs == [] -> write_code([ins(end_clauses, [])], []), write(' '), nl, S = S1
+    ;   fact_chain(Cs, Sym, CL1, Head, N, L1, Used1, S1, S)
     ).
 
 % fact_code(+Clause, +Sym, -Code): the code of a fact, as compile_clause/4 makes it.
@@ -3404,13 +3407,12 @@ distinct_vars([A|As], Seen) :-
     ;   distinct_vars(As, Seen)
     ).
 
-% sink_symbols(+Syms, +Code): the symbols of what is about to be written numbered, Syms first.
-sink_symbols(Syms, Code) :-
-    retract(toc_sink_count(N0)),
-    catch(( add_syms(Syms, N0, N1, [], S1), code_symbols(Code, N1, N, S1, New) ), E, true),
-    (   var(E) -> assertz(toc_sink_count(N)), sink_checks(New)
-    ;   assertz(toc_sink_count(N0)), throw(E)
-    ).
+% sink_symbols(+Syms, +Code, +N0, -N): the symbols of what is about to be written numbered from
+% N0, Syms first.
+sink_symbols(Syms, Code, N0, N) :-
+    add_syms(Syms, N0, N1, [], S1),
+    code_symbols(Code, N1, N, S1, New),
+    (   New == [] -> true ; sink_checks(New) ).
 
 % start_numbering: the section's symbols are numbered from 0 (once: the files of a section share
 % the numbering).
