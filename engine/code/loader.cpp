@@ -41,7 +41,9 @@ void invalid_code_opcode(long opcode)
 
 namespace {
 
-constexpr int64_t MAX_LABEL = 1 << 20;
+// A predicate of n clauses uses about 2n labels: a million facts of one predicate need more
+// than 2^20; the bound keeps a damaged number from asking for a huge label table.
+constexpr int64_t MAX_LABEL = 1 << 23;
 constexpr int64_t MAX_TABLE_ENTRIES = 1 << 20;
 // The largest arity of a term; a predicate takes at most MAX_REGISTER arguments.
 constexpr int64_t MAX_TERM_ARITY = 255;

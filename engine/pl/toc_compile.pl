@@ -29,6 +29,7 @@
 :- dynamic toc_kept_message/4.   % toc_kept_message(Kind, File, Line, Message): of a user's file
 :- dynamic toc_read_failed/0.    % a term of a user's file could not be read
 :- dynamic toc_read_item/2.      % toc_read_item(N, Item): the N-th item of a user's file read so far
+:- dynamic toc_items_kept/0.     % toc_read_item/2 holds every item read (see keep_items/2)
 :- dynamic toc_item_of/4.        % toc_item_of(Name, Arity, N, File:Line): its clause items, in order
 :- dynamic toc_ran_goals/4.      % toc_ran_goals(Goals, Items, Loaded, Messages): run, read, loaded, shown
 :- dynamic toc_consulting/1.     % toc_consulting(Path): the user's file being compiled
@@ -36,6 +37,10 @@
 :- dynamic toc_sym_index/4.     % toc_sym_index(Name, Arity, Module, I): symbol I of the section
 :- dynamic toc_plain_bound/1.    % toc_plain_bound(N): a directive that ran came after item N
 :- dynamic toc_included/2.       % toc_included(Source, File): a file the compile of Source included
+:- dynamic toc_sink/2.           % toc_sink(Stream, File): the code of the section being written
+:- dynamic toc_sinking/0.        % the predicates compiled now go to toc_sink/2 at once
+:- dynamic toc_sink_count/1.     % toc_sink_count(N): symbols of the section numbered so far
+:- dynamic toc_sink_module/1.    % toc_sink_module(M): a module of the section's symbols
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -45,8 +50,7 @@
 % permission error before anything is written, so that loading it never stops at the loader's
 % overwrite question.
 toc_compile_file(Source, WFile) :-
-    user_file_preds(Source, Preds, _),
-    write_w_file(Preds, WFile).
+    with_sink(WFile, ( user_file_preds(Source, Preds, _), write_w_file(Preds, WFile) )).
 
 % toc_compile_source(+Source, +WFile, -Code): consult's compile of a user's source: Code is
 % WFile, written beside the source, or terms(List), the instruction terms for load_in_core/1,
@@ -57,6 +61,9 @@ toc_compile_file(Source, WFile) :-
 % reader's own messages about a term it cannot read cannot be kept: such a source is not
 % written to WFile, so that it is compiled (and the messages shown) again at each consult.
 toc_compile_source(Source, WFile, Code) :-
+    with_sink(WFile, toc_compile_source1(Source, WFile, Code)).
+
+toc_compile_source1(Source, WFile, Code) :-
     user_file_preds(Source, Preds, Read),
     (   Read == all, catch(write_w_file(Preds, WFile), _, fail) -> Code = WFile
     ;   toc_core_terms(Preds, List), Code = terms(List)
@@ -80,9 +87,8 @@ compile_input(Preds) :-
     retractall(toc_source_dir(_)),
     host_user_input(In),
     next_clause(In, user, 0, T),
-    read_items(T, In, user, Items, []),
-    user_file_code(Items, Preds, TailL, Directives00),
-    listed_clauses_pred(Items, user, TailL, Tail, Directives00, Directives0),
+    read_items(T, In, user, Items, Items, []),
+    user_file_code(Items, Preds, Tail, Directives0),
     kept_messages_directive(Directives0, Directives),
     directive_pred(Directives, Tail).
 
@@ -96,6 +102,7 @@ user_preds1(Goal, Source) :-
     retractall(toc_kept_message(_, _, _, _)),
     retractall(toc_read_failed),
     retractall(toc_read_item(_, _)),
+    retractall(toc_items_kept),
     retractall(toc_item_of(_, _, _, _)),
     retractall(toc_ran_goals(_, _, _, _)),
     assertz(toc_ran_goals(0, 0, 0, 0)),
@@ -117,6 +124,11 @@ user_preds1(Goal, Source) :-
     show_new_messages(Shown, _),
     host_note_ran_directives(Ran),
     retractall(toc_consulting(_)),
+    % The items read are not needed once the file is compiled: they would hold a copy of the
+    % whole source until the next consult.
+    retractall(toc_read_item(_, _)),
+    retractall(toc_items_kept),
+    retractall(toc_item_of(_, _, _, _)),
     (   var(E) -> true ; throw(E) ).
 
 % show_new_messages(+Shown, -All): shows the kept messages after the first Shown; All counts
@@ -137,50 +149,12 @@ kept_messages_directive(Ds, [('?-'('$source_messages'(Ms)) :- true)|Ds]) :-
     Ms \== [], !.
 kept_messages_directive(Ds, Ds).
 
-% A user's file keeps the clauses of its static predicates as they were read (grammar rules
-% translated), so that listing/1 shows the clauses the program runs: compiled code keeps no
-% clauses, and the source read again later may be read under other operators or may have
-% changed.
-%
-% listed_clauses_pred(+Items, +Source, -Preds, ?Tail, +Directives0, -Directives): the clauses
-% as the facts Name(Clause) of a predicate of the file's own, named after its source, which the
-% directive '$source_listed'(Name) makes known when the file is loaded.
-listed_clauses_pred(Items, Source, Preds, Tail, Ds0, Ds) :-
-    listed_clauses(Items, Pairs),
-    Pairs \== [], !,
-    atom_concat('$listed ', Source, Name),
-    findall((F :- true), ( member(_-Clause, Pairs), functor(F, Name, 1), arg(1, F, Clause) ), Cs),
-    Sym = sym(user, Name, 1),
-    catch(compile_pred_queue([Sym-Cs|QT], QT, Sym, 0, Preds, Tail), error(toc_compile(_, _), _), fail),
-    Ds = [('?-'('$source_listed'(Name)) :- true)|Ds0].
-% Should the compiler refuse those facts, the file is loaded without them (listing shows none
-% of its clauses), and says nothing about code that is not the user's.
-listed_clauses_pred(_, _, Tail, Tail, Ds, Ds).
-
-% listed_clauses_directives(+Items, +Directives0, -Directives): the same clauses as directives
-% '$source_clause'(Name/Arity, Clause), run while the file is compiled for those loaded at a
-% directive.
-listed_clauses_directives(Items, Ds0, Ds) :-
-    listed_clauses(Items, Pairs),
-    findall(('?-'('$source_clause'(K, C)) :- true), member(K-C, Pairs), Listed),
-    append(Listed, Ds0, Ds).
-
-% A fact is kept as its head, a rule as Head :- Body. A clause of many variables has them
-% numbered ('$VAR'(N), as listing writes them): a fact holding so many could not be compiled.
-listed_clauses(Items, Pairs) :-
-    findall(N/A-C,
-            ( member(clause(H0, B), Items), nonvar(H0), head_of(H0, H), callable(H),
-              \+ dynamic_head(H), functor(H, N, A),
-              ( B == true, N/A \== (:-)/2 -> C = H ; C = (H :- B) ),
-              term_variables(C, Vs), length(Vs, NV),
-              ( NV > 100 -> numbervars(C, 0, _) ; true ) ),
-            Pairs).
-
 % toc_compile_files(+Sources, +WFile): several source files into one section (the images are
 % compiled this way). Each file is compiled on its own (its module declaration and its local
 % predicates hold for it alone); the directives of all of them run in file order.
 toc_compile_files(Sources, WFile) :-
-    nested_compile(without_lenient(( compile_sources(Sources, Preds), write_w_file(Preds, WFile) ))).
+    nested_compile(without_lenient(with_sink(WFile, ( compile_sources(Sources, Preds),
+                                                      write_w_file(Preds, WFile) )))).
 
 % without_lenient(+Goal): Goal compiles as the images are compiled, also when a directive of a
 % user's file being read calls it.
@@ -201,6 +175,10 @@ no_protected_pred([pred(sym(M, N, A), _)|Ps]) :-
     no_protected_pred(Ps).
 
 write_w_file(Preds, WFile) :-
+    toc_sink(_, _), !,
+    sunk_section(Preds, WFile).
+write_w_file(Preds, WFile) :-
+    close_sink,
     section_tables(Preds, Tables),
     host_open_output(WFile, Out),
     current_output(Old),
@@ -228,14 +206,33 @@ compile_source_list([], T, T, Ds, Ds).
 compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
     reset_file_state,
     read_source(F, Items),
-    (   toc_lenient
-    ->  user_file_code(Items, Preds, PredsL, FileDs00),
-        listed_clauses_pred(Items, F, PredsL, Preds1, FileDs00, FileDs0)
-    ;   file_preds(Items, Preds, Preds1, FileDs0)
+    (   toc_sink(_, _), \+ toc_read_failed
+    ->  sunk_file_code(Items, Preds, Preds1, FileDs0)
+    ;   close_sink,
+        file_code(Items, Preds, Preds1, FileDs0)
     ),
     kept_messages_directive(FileDs0, FileDs),
     append(Ds0, FileDs, Ds1),
     compile_source_list(Fs, Preds1, T, Ds1, Ds).
+
+file_code(Items, Preds, Tail, Directives) :-
+    (   toc_lenient -> user_file_code(Items, Preds, Tail, Directives)
+    ;   file_preds(Items, Preds, Tail, Directives)
+    ).
+
+% sunk_file_code(+Items, -Preds, ?Tail, -Directives): the code of a file written out as each of
+% its predicates is compiled; Preds holds pred(Sym, sunk) for each. A user's file whose code
+% cannot go into a section (a name too long for the loader) is compiled in memory instead.
+sunk_file_code(Items, Preds, Tail, Directives) :-
+    start_numbering,
+    assertz(toc_sinking),
+    catch(catch(file_code(Items, FPs, [], Directives), '$aborted', E = '$aborted'), E, true),
+    retractall(toc_sinking),
+    (   var(E) -> sink_preds(FPs, Preds, Tail)
+    ;   E = toc_unsinkable(_), toc_lenient -> close_sink, file_code(Items, Preds, Tail, Directives)
+    ;   E = toc_unsinkable(E1) -> throw(E1)
+    ;   throw(E)
+    ).
 
 % no_pred_twice(+Preds): a predicate may be defined by one file of a program only. The symbols
 % are sorted stably with their places; the error names the first predicate in Preds whose
@@ -292,7 +289,7 @@ read_file_items(F, Items, Tail) :-
     file_directory(F, Dir),
     assertz(toc_source_dir(Dir)),
     host_open_source(F, In),
-    (   catch(catch(( next_clause(In, F, 0, T), read_items(T, In, F, Items, Tail) ),
+    (   catch(catch(( next_clause(In, F, 0, T), read_items(T, In, F, Items, Items, Tail) ),
                     '$aborted', E = '$aborted'), E, true)
     ->  true
     ;   E = error(toc_compile('the source cannot be read', F), _)
@@ -340,16 +337,36 @@ note_included(Path) :-
 toc_source_includes(Source, Files) :- findall(F, toc_included(Source, F), Files).
 
 % A clause end_of_file. ends the source as its end does (a variable read is no end).
-read_items(T, _, _, Rest, Rest) :- T == end_of_file, !.
-read_items(T, In, F, Items, Rest) :-
+% read_items(+Term, +Stream, +File, +Head, -Items, ?Rest): Head is where the items of this read
+% start (see keep_items/2).
+read_items(T, _, _, _, Rest, Rest) :- T == end_of_file, !.
+read_items(T, In, F, Head, Items, Rest) :-
     (   toc_lenient
-    ->  user_term_items(T, Items, Items1),
+    ->  (   nonvar(T), T = (:- D), nonvar(D), D = include(_) -> keep_items(Head, Items) ; true ),
+        user_term_items(T, Items, Items1),
         (   T = (:- include(_)) -> true ; log_items(Items, Items1) ),
-        (   plain_directive(T) -> note_plain_bound(T), run_read_directives ; true )
+        (   plain_directive(T) -> keep_items(Head, Items1), note_plain_bound(T), run_read_directives
+        ;   true
+        )
     ;   item_of_term(T, Items, Items1)
     ),
     next_clause(In, F, 0, T1),
-    read_items(T1, In, F, Items1, Rest).
+    read_items(T1, In, F, Head, Items1, Rest).
+
+% keep_items(+Head, +Tail): the items of a user's file are kept by number (toc_read_item/2) only
+% from its first directive or include on, when a directive may look them up; those read before
+% it, from Head to Tail, are numbered then. A file of clauses alone keeps none: the compile
+% takes them from the list read.
+keep_items(_, _) :- toc_items_kept, !.
+keep_items(Head, Tail) :-
+    number_kept(Head, Tail, 1),
+    assertz(toc_items_kept).
+
+number_kept(L, Tail, _) :- L == Tail, !.
+number_kept([I|Is], Tail, N) :-
+    assertz(toc_read_item(N, I)),
+    N1 is N + 1,
+    number_kept(Is, Tail, N1).
 
 % next_clause(+Stream, +File, +Failures, -Term): the next term of a source. A term the reader
 % cannot read (it has reported why and skipped it) ends the compile of an image; a user's file
@@ -387,7 +404,7 @@ log_items([I|Is], Rest) :-
     retract(toc_ran_goals(Ran, N0, L, Sh)),
     N is N0 + 1,
     assertz(toc_ran_goals(Ran, N, L, Sh)),
-    assertz(toc_read_item(N, I)),
+    (   toc_items_kept -> assertz(toc_read_item(N, I)) ; true ),
     (   clause_item_key(I, Name/Arity)
     ->  ( toc_term_at(File, Line) -> Place = File:Line ; Place = none ),
         assertz(toc_item_of(Name, Arity, N, Place))
@@ -427,8 +444,7 @@ run_read_directives :-
     record_local_preds(New, M),
     load_changed_preds(New),
     directive_goals(New, Gs, []),
-    directive_clauses(Gs, Cs0),
-    listed_clauses_directives(New, Cs0, Cs),
+    directive_clauses(Gs, Cs),
     findall(G, member(('?-'(G) :- true), Cs), Goals0),
     findall(F/A, toc_local(F, A, user_local), Defined),
     findall(F/A, toc_library_call(F, A), Calls),
@@ -552,7 +568,6 @@ run_goals_from([G|Gs], Path, N0, N) :-
     run_goals_from(Gs, Path, N1, N).
 uncounted_goal(library_defined(_)).
 uncounted_goal(library_aliases(_)).
-uncounted_goal('$source_clause'(_, _)).
 
 % nested_compile(+Goal): a compile started by a directive of a user's file being compiled (one
 % that consults another file) keeps the outer compile's tables as they were.
@@ -560,8 +575,11 @@ nested_compile(G) :-
     toc_consulting(_), !,
     load_deferred,
     compiler_state(State),
+    findall(x, toc_items_kept, Kept),
     (   catch(catch(G, '$aborted', E = '$aborted'), E, true) -> R = true ; R = false ),
     restore_compiler_state(State),
+    retractall(toc_items_kept),
+    (   Kept == [] -> true ; assertz(toc_items_kept) ),
     (   nonvar(E) -> throw(E) ; R == true ).
 nested_compile(G) :- call(G).
 
@@ -1397,7 +1415,12 @@ atom_is_list_cell(G) :- G = [_|_].
 
 compile_groups([], Ps, Ps).
 compile_groups([G|Gs], Ps, Tail) :-
-    compile_group(G, Ps, Ps1),
+    (   toc_sinking, fact_group(G)
+    ->  sink_fact_group(G), G = group(Sym, _, _), Ps = [pred(Sym, sunk)|Ps1]
+    ;   toc_sinking
+    ->  compile_group(G, GPs, []), sink_preds(GPs, Ps, Ps1)
+    ;   compile_group(G, Ps, Ps1)
+    ),
     compile_groups(Gs, Ps1, Tail).
 
 % compile_group(+Group, -Preds, ?Tail): a source predicate and its auxiliary predicates.
@@ -3123,14 +3146,18 @@ section_tables(Preds, tables(Mods, Syms)) :-
     (   NM =< 1024 -> true ; host_error(NM, 'more than 1024 modules in one file') ).
 
 write_section(tables(Mods, Syms), Preds) :-
+    length(Preds, NP),
+    section_head(Mods, Syms, NP),
+    write_preds(Preds, Syms).
+
+section_head(Mods, Syms, NP) :-
     write('214'), nl, write('1'), nl,
     length(Mods, NM), write(NM), nl,
     write_modules(Mods, 0),
     length(Syms, NS), write(NS), nl,
     write_symbols(Syms, Mods),
-    length(Preds, NP), write(NP),
-    (   NP =:= 0 -> write(' ') ; true ), nl,
-    write_preds(Preds, Syms).
+    write(NP),
+    (   NP =:= 0 -> write(' ') ; true ), nl.
 
 % The symbols in order of first appearance, each noted with its index (toc_sym_index/4, looked
 % up by name), so that neither collecting nor writing them searches a list.
@@ -3261,6 +3288,213 @@ trim_fraction(M, M1) :-
 
 drop_zeros([0'0|Cs], Ds) :- !, drop_zeros(Cs, Ds).
 drop_zeros(Cs, Cs).
+
+% ---------------------------------------------------------------------------------------------
+% Writing a section as it is compiled
+%
+% A file's predicates are written out one by one as they are compiled, so that the compile
+% holds the code of one predicate at a time, not the whole file's. The code goes to a file
+% beside the section's (File.part) while the symbols are numbered in the order in which the
+% section lists them; at the end the section's tables are written and the code appended.
+
+% with_sink(+WFile, +Goal): Goal compiles into WFile, through the code file when it can be
+% written; no code file stays behind. A compile that a directive starts while a file is read
+% (before that file's code is compiled, see sunk_file_code/4) has a code file of its own.
+with_sink(WFile, G) :-
+    (   retract(toc_sink(Out0, Part0)) -> Outer = toc_sink(Out0, Part0) ; Outer = none ),
+    atom_codes(WFile, WCs),
+    append(WCs, ".part", PCs),
+    atom_codes(Part, PCs),
+    (   catch(host_open_output(Part, Out), _, fail)
+    ->  assertz(toc_sink(Out, Part))
+    ;   true
+    ),
+    (   catch(catch(G, '$aborted', E = '$aborted'), E, true) -> R = true ; R = false ),
+    close_sink,
+    (   Outer == none -> true ; assertz(Outer) ),
+    (   nonvar(E) -> throw(E) ; R == true ).
+
+% close_sink: the code file closed and removed.
+close_sink :-
+    (   retract(toc_sink(Out, Part))
+    ->  catch(close(Out), _, true),
+        ( host_file_exists(Part) -> host_delete_file(Part) ; true ),
+        clear_numbering
+    ;   true
+    ).
+
+clear_numbering :-
+    retractall(toc_sym_index(_, _, _, _)),
+    retractall(toc_sink_module(_)),
+    retractall(toc_sink_count(_)).
+
+% sink_preds(+Preds, -Sunk, ?Tail): each predicate written out, pred(Sym, sunk) in its place.
+sink_preds([], T, T).
+sink_preds([P|Ps], [pred(Sym, sunk)|Out], T) :-
+    P = pred(Sym, _),
+    sink_pred(P),
+    sink_preds(Ps, Out, T).
+
+sink_pred(pred(_, sunk)) :- !.
+sink_pred(pred(Sym, Code)) :-
+    toc_sink(Out, _),
+    retract(toc_sink_count(N0)),
+    catch(preds_symbols([pred(Sym, Code)], N0, N, [], New), E, true),
+    assertz(toc_sink_count(N)),
+    (   var(E) -> sink_checks(New) ; throw(toc_unsinkable(E)) ),
+    current_output(Old),
+    set_output(Out),
+    catch(catch(write_preds([pred(Sym, Code)], []), '$aborted', E1 = '$aborted'), E1, true),
+    set_output(Old),
+    (   var(E1) -> true ; throw(E1) ).
+
+% sink_checks(+Syms): the new symbols checked as section_tables/2 checks a section's.
+sink_checks(Syms) :-
+    catch(( check_name_lengths(Syms), new_modules(Syms) ), E, throw(toc_unsinkable(E))).
+
+new_modules([]).
+new_modules([sym(M, _, _)|Ss]) :-
+    (   toc_sink_module(M) -> true
+    ;   assertz(toc_sink_module(M)),
+        findall(x, toc_sink_module(_), Ms),
+        length(Ms, NM),
+        (   NM =< 1024 -> true ; host_error(NM, 'more than 1024 modules in one file') )
+    ),
+    new_modules(Ss).
+
+% A predicate of facts only (of more than one clause) takes a short path: its index is made from
+% the first arguments' keys alone, then each clause's code is made and written in turn, so that
+% no more than the index is held beside the facts. A fact whose arguments are constants or
+% distinct variables gets its few instructions at once; any other goes through the clause
+% compiler. The code is the one compile_group/3 makes.
+fact_group(group(sym(_, _, A), clauses, Cs)) :-
+    Cs = [_, _|_],
+    A =< 249,
+    facts_only(Cs).
+
+facts_only([]).
+facts_only([(_ :- B)|Cs]) :- B == true, facts_only(Cs).
+
+sink_fact_group(group(Sym, clauses, Cs)) :-
+    catch(sink_facts(Sym, Cs), E, ( E = toc_unsinkable(_) -> throw(E) ; throw(toc_unsinkable(E)) )).
+
+sink_facts(Sym, Cs) :-
+    Sym = sym(_, _, Arity),
+    fact_keys(Cs, Keyed, 0, NC),
+    clause_labels(NC, 1, L0, CLabels),
+    index_code(Keyed, CLabels, Arity, L0, L1, Lv, Index0, []),
+    used_labels(Index0, [], Used0),
+    sort(Used0, Used),
+    drop_unused_labels(Index0, Index),
+    ( memberchk(Lv, Used) -> Head = [ins(label, [Lv])] ; Head = [] ),
+    retract(toc_sink_count(N0)),
+    catch(sink_symbols([Sym], Index, N0, N1), E0, true),
+    (   var(E0) -> true ; assertz(toc_sink_count(N0)), throw(E0) ),
+    sym_index(Sym, SI),
+    toc_sink(Out, _),
+    current_output(Old),
+    set_output(Out),
+    catch(catch(( write(SI), write(' 0'), write_code(Index, []),
+                  fact_chain(Cs, Sym, 1, Head, Arity, L1, Used, N1, N) ),
+                '$aborted', E = '$aborted'), E, true),
+    set_output(Old),
+    (   var(E) -> assertz(toc_sink_count(N)) ; assertz(toc_sink_count(N1)), throw(E) ).
+
+% fact_keys(+Clauses, -Keyed, +N0, -N): cl(Key, _) for each clause, as index_code/8 takes them.
+fact_keys([], [], N, N).
+fact_keys([(H :- _)|Cs], [cl(Key, _)|Ks], N0, N) :-
+    head_args(H, Args),
+    first_arg_key(Args, Key),
+    N1 is N0 + 1,
+    fact_keys(Cs, Ks, N1, N).
+
+% fact_chain(+Clauses, +Sym, +CL, +Head, +N, +L, +UsedLabels, +S0, -S): the try_me_else chain,
+% clause CL under its label when the index refers to it, written clause by clause; S0 and S
+% count the section's symbols.
+fact_chain([C|Cs], Sym, CL, Head, N, L, Used, S0, S) :-
+    later_labels(Used, CL, Used1),
+    (   Used1 = [U|_], U == CL -> Lab = [ins(label, [CL])] ; Lab = [] ),
+    fact_code(C, Sym, Code),
+    (   CL =:= 1 -> append(Head, [ins(try_me_else, [N, L])|Lab], Code0), L1 = L
+    ;   Cs == [] -> Code0 = [ins(label, [L]), ins(trust_me_else, [N])|Lab], L1 = L
+    ;   L1 is L + 1, Code0 = [ins(label, [L]), ins(retry_me_else, [N, L1])|Lab]
+    ),
+    append(Code0, Code, Code1),
+    sink_symbols([], Code1, S0, S1),
+    write_code(Code1, []),
+    CL1 is CL + 1,
+    (   Cs == [] -> write_code([ins(end_clauses, [])], []), write(' '), nl, S = S1
+    ;   fact_chain(Cs, Sym, CL1, Head, N, L1, Used1, S1, S)
+    ).
+
+% fact_code(+Clause, +Sym, -Code): the code of a fact, as compile_clause/4 makes it.
+fact_code((H :- _), Sym, Code) :-
+    head_args(H, Args),
+    (   flat_args(Args, 1, Code, [ins(proceed, [])]), distinct_vars(Args, []) -> true
+    ;   copy_term(H, H1),
+        head_args(H1, Args1),
+        compile_clause(Sym, Args1, [], Code)
+    ).
+
+flat_args([], _, C, C).
+flat_args([A|As], R, C0, C) :-
+    (   var(A) -> C0 = C1
+    ;   atom(A) -> atom_sym(A, S), C0 = [ins(get_atom, [R, S])|C1]
+    ;   integer(A) -> A >= -134217728, A =< 134217727, C0 = [ins(get_int, [R, A])|C1]
+    ;   float(A), C0 = [ins(get_float, [R, f(A)])|C1]
+    ),
+    R1 is R + 1,
+    flat_args(As, R1, C1, C).
+
+distinct_vars([], _).
+distinct_vars([A|As], Seen) :-
+    (   var(A) -> \+ var_member(A, Seen), distinct_vars(As, [A|Seen])
+    ;   distinct_vars(As, Seen)
+    ).
+
+% sink_symbols(+Syms, +Code, +N0, -N): the symbols of what is about to be written numbered from
+% N0, Syms first.
+sink_symbols(Syms, Code, N0, N) :-
+    add_syms(Syms, N0, N1, [], S1),
+    code_symbols(Code, N1, N, S1, New),
+    (   New == [] -> true ; sink_checks(New) ).
+
+% start_numbering: the section's symbols are numbered from 0 (once: the files of a section share
+% the numbering).
+start_numbering :-
+    (   toc_sink_count(_) -> true
+    ;   retractall(toc_sym_index(_, _, _, _)),
+        retractall(toc_sink_module(_)),
+        assertz(toc_sink_module(user)),
+        assertz(toc_sink_count(0))
+    ).
+
+% sunk_section(+Preds, +WFile): the section of the predicates written out (those compiled
+% after them are written now): its tables, then the code.
+sunk_section(Preds, WFile) :-
+    start_numbering,
+    sink_preds(Preds, _, []),
+    toc_sink(Out, Part),
+    close(Out),
+    findall(I-sym(M, N, A), toc_sym_index(N, A, M, I), Numbered0),
+    keysort(Numbered0, Numbered),
+    numbered_syms(Numbered, Syms),
+    syms_modules(Syms, [user], Mods0),
+    reverse(Mods0, Mods),
+    host_open_output(WFile, W),
+    current_output(Old),
+    set_output(W),
+    length(Preds, NP),
+    catch(catch(section_head(Mods, Syms, NP), '$aborted', E = '$aborted'), E, true),
+    set_output(Old),
+    close(W),
+    (   var(E) -> true ; throw(E) ),
+    host_append_file(Part, WFile),
+    retract(toc_sink(Out, Part)),
+    clear_numbering.
+
+numbered_syms([], []).
+numbered_syms([_-S|Ps], [S|Ss]) :- numbered_syms(Ps, Ss).
 
 % ---------------------------------------------------------------------------------------------
 % Instruction terms for load_in_core/1

@@ -42,6 +42,9 @@ host_error(Culprit, Message) :-
     throw(error(toc_compile(Message, Culprit), _)).
 
 host_file_exists(File) :- file_exists(File).
+host_delete_file(File) :- io_utils(2, File, _).
+% host_append_file(+From, +To): From's bytes added at the end of To; From is removed.
+host_append_file(From, To) :- io_utils(12, From, To).
 
 % host_protected(+Skeleton): the predicate is the system's (loaded while protection was on,
 % or noted as the system's when the built-ins were loaded: protected_pred/1 knows nothing of

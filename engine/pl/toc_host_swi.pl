@@ -84,6 +84,13 @@ c_string_codes([C|Cs]) --> [C], c_string_codes(Cs).
 host_open_output(File, S) :- open(File, write, S, [encoding(iso_latin_1)]).
 
 host_file_exists(File) :- exists_file(File).
+host_delete_file(File) :- delete_file(File).
+% host_append_file(+From, +To): From's bytes added at the end of To; From is removed.
+host_append_file(From, To) :-
+    setup_call_cleanup(open(From, read, In, [type(binary)]),
+        setup_call_cleanup(open(To, append, Out, [type(binary)]), copy_stream_data(In, Out), close(Out)),
+        close(In)),
+    delete_file(From).
 
 % host_protected(+Skeleton): nothing is protected on this host.
 host_protected(_) :- fail.

@@ -675,6 +675,29 @@ int format_float(machine* m, char conversion, term_cell spec, term_cell result) 
     return bind(m, result, make_atom_term(text.c_str(), m));
 }
 
+// Appends the bytes of the file `from` to the file `to` and deletes `from`: the compiler writes
+// a section's code apart while it compiles, and its tables in front of it once they are known.
+static int append_file(machine* m, term_cell from, term_cell to) {
+    if (!is_atom(from) || !is_atom(to)) return say(m, stderr, "Illegal argument for append_file/2\n"), -1;
+    std::FILE* in = std::fopen(atom_cell_name(from), "rb");
+    std::FILE* out = in == nullptr ? nullptr : std::fopen(atom_cell_name(to), "ab");
+    bool copied = out != nullptr;
+    char buffer[1 << 16];
+    for (size_t n; copied && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        copied = std::fwrite(buffer, 1, n, out) == n;
+    copied = copied && !std::ferror(in);
+    const int error = errno;
+    if (out != nullptr && std::fclose(out) != 0) copied = false;
+    if (in != nullptr) std::fclose(in);
+    if (!copied) {
+        say(m, stderr, "Cannot append file %s to %s\n", atom_cell_name(from), atom_cell_name(to));
+        say_reason(m, stderr, error);
+        return -1;
+    }
+    std::remove(atom_cell_name(from));
+    return 1;
+}
+
 int b_io_utils_3(machine* m) {
     const term_cell op = arg(m, 1), first = arg(m, 2), second = arg(m, 3);
     if (!is_int(op)) {
@@ -714,6 +737,7 @@ int b_io_utils_3(machine* m) {
     }
     if (int_value(op) == 10) return seal_written_code_file(first, second);
     if (int_value(op) == 11) return refused_predicate(m, first, second);
+    if (int_value(op) == 12) return append_file(m, first, second);
     return 0;
 }
 

@@ -41,7 +41,9 @@ int b_correct_version_1(machine* m);
 int b_needs_recompile_2(machine* m);
 // 1 on success, -1 for an error to be raised, 0 to fail. Op 1 renames a file, 2 deletes one,
 // 3 to 5 format a float, 6 and 7 write a term to an atom, 8 and 9 serve sub_atom/5, 10 seals a
-// .w that consult has just written with the record of the files its compile read (seal_code_file).
+// .w that consult has just written with the record of the files its compile read (seal_code_file),
+// 11 names the predicate a refused load of a user's file stopped at, 12 appends one file to
+// another and deletes the first.
 int b_io_utils_3(machine* m);
 int b_io_misc_3(machine* m);
 // load_file(Path, Kind): loads a library (Kind lib) or a compiled-code file. 1 on success; any

@@ -252,6 +252,16 @@ TEST_F(loader, malformed_bodies_are_refused)
         EXPECT_EXIT((dup2(2, 1), load_body(c.text, 1)), ::testing::ExitedWithCode(1), c.message) << c.what;
 }
 
+// A predicate of a million clauses numbers its labels past 2^20; a number past the loader's bound
+// is still refused.
+TEST_F(loader, label_numbers_of_a_large_predicate)
+{
+    const std::string head = "1 0 4 user 2 0 0 3 bad 0 1 1 g 1 0 0 ";
+    EXPECT_EQ(load_body(head + "133 2000001 362 2000001 159 361 \n", 1), 1);
+    EXPECT_EXIT((dup2(2, 1), load_body(head + "133 8388609 362 8388609 159 361 \n", 1)),
+                ::testing::ExitedWithCode(1), "invalid .w file opcode 133");
+}
+
 TEST_F(loader, labels_of_an_earlier_predicate_are_not_used)
 {
     std::string text = "1 0 4 user 2 0 0 5 first 0 0 6 second 2 "

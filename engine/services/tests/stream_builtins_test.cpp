@@ -308,6 +308,22 @@ TEST_F(stream_builtins_test, FileOperations) {
     EXPECT_EQ(call(b_io_utils_3, {make_int(5), var(), var()}), 0);
 }
 
+// Op 11 puts a section's code after the tables written in front of it, and removes the code file.
+TEST_F(stream_builtins_test, AppendFile) {
+    create("t.w", "214\n1\n");
+    create("t.w.part", std::string(200000, 'x') + "\n");
+    EXPECT_EQ(call(b_io_utils_3, {make_int(12), file("t.w.part"), file("t.w")}), 1);
+    EXPECT_EQ(contents("t.w"), "214\n1\n" + std::string(200000, 'x') + "\n");
+    EXPECT_FALSE(call(b_file_exists_1, {file("t.w.part")}));
+    std::string errors = stderr_of([&] {
+        EXPECT_EQ(call(b_io_utils_3, {make_int(12), file("t.w.part"), file("t.w")}), -1);
+        EXPECT_EQ(call(b_io_utils_3, {make_int(12), make_int(1), file("t.w")}), -1);
+    });
+    EXPECT_NE(errors.find("Cannot append file"), std::string::npos);
+    EXPECT_NE(errors.find("Illegal argument for append_file/2\n"), std::string::npos);
+    EXPECT_EQ(contents("t.w"), "214\n1\n" + std::string(200000, 'x') + "\n");
+}
+
 TEST_F(stream_builtins_test, FileToStream) {
     const term_cell out = var(), user = var();
     EXPECT_TRUE(call(b_file_to_stream_3, {file("f.txt"), make_int(1), out}));
