@@ -42,6 +42,25 @@ for arguments in "--bogus $work/says.pl" "$work/says.pl --bogus"; do
     [ ! -e "$work/says.w" ] || fail "$arguments: says.pl compiled"
 done
 
+# A largest heap (-m, in MB) or a starting one (-h, in cells) that the engine's memory cannot
+# serve, with as much again to copy it into, is refused before anything runs, naming the
+# largest value that it can serve; that value itself runs.
+printf ':- write(ran), nl.\n' >"$work/runs.pl"
+for option in -m1500 -m3000 -h200000000; do
+    run -- "$plurn" --batch "$option" "$work/runs.pl"
+    expect_status "$option" 2
+    expect_out "$option" ""
+    case "$err" in
+        "$option: the engine's memory can serve a heap of at most "*" with as much again to copy it into when it is collected") ;;
+        *) fail "$option: refusal naming the largest value expected" ;;
+    esac
+    largest=$(printf '%s\n' "$err" | sed -n 's/.*(\(-[mh][0-9]*\)).*/\1/p')
+    [ -n "$largest" ] || { fail "$option: no largest value given"; continue; }
+    run -- "$plurn" --batch "$largest" "$work/runs.pl"
+    expect_status "$largest" 0
+    expect_out "$largest" "ran"
+done
+
 run -- "$plurn" -H
 [ "$(printf '%s\n' "$err" | head -1)" = "$usage_first" ] || fail "-H: usage text first"
 [ "$(printf '%s\n' "$err" | wc -l)" -eq 23 ] || fail "-H: 23 usage lines"

@@ -243,8 +243,10 @@ int32_t handle_trap(machine &w, int live, int32_t goal, uint32_t *handler_cp)
             return interned_functor(interned_functor_id::deal_with_cut_1);
         }
         if (w.woken_count != 0) {
-            if (heap_short(w, reinterpret_cast<uintptr_t>(w.live_heap_limit), 2 * w.woken_count))
+            if (heap_short(w, reinterpret_cast<uintptr_t>(w.live_heap_limit), 2 * w.woken_count)) {
                 heap_overflow(&w, live, 3 * w.woken_count);
+                if (error_waits()) continue;  // no room for the goal: the heap's error goes first
+            }
             build_wakeup_goal(goal, &w);
             w.CP = handler_cp;
             return used_functors[WK_deal_with_wakeup_2];

@@ -47,6 +47,7 @@ namespace {
 
 constexpr int64_t SMALL_HEAP_CELLS = 136;        // a heap this full is left as it is
 constexpr int64_t MAX_HEAP_REQUEST = 0x10000000;  // cells: more than the arena can ever hold
+constexpr int64_t ERROR_ROOM_CELLS = 16;          // an error term built above the live cells
 constexpr uint32_t YVAR_GROUP_SHIFT = 24;
 constexpr uint32_t YVAR_BITS = 0xFFFFFFu;
 constexpr uint32_t MAX_YVAR_MASKS = 256;          // one per group of 24 variables
@@ -160,8 +161,9 @@ int64_t gc_mark_root(term_cell term, uint8_t *map, machine *m) {
 
 namespace {
 
-// What a collection may do when memory for the new area cannot be had.
-enum class on_no_memory { fatal, refuse };
+// What a collection does when the room asked for cannot be had: collect what fits (the
+// emulator then throws the heap's error), or leave the heap as it is (a built-in refuses).
+enum class on_no_memory { collect_what_fits, refuse };
 
 class heap_collection {
 public:
@@ -197,7 +199,7 @@ private:
     std::vector<bool> symbol_slots_in_use() const;
 
     // --- copying ---
-    bool enlarge(int64_t need);
+    bool enlarge(int64_t need, int64_t extra);
     bool prepare_area(on_no_memory policy);
     uint32_t final_word(const term_cell *p) const { return addr_to_word(p) - d_; }
     bool in_area(uint32_t w) const {
@@ -511,6 +513,12 @@ int64_t largest_heap_cells() {
     return bound == 0 ? MAX_HEAP_REQUEST : std::min(bound, MAX_HEAP_REQUEST);
 }
 
+// Words of the stacks that a collection walks besides the live cells: the local stack, the
+// choicepoint stack and the trail in use.
+int64_t stack_words_in_use(const machine *m) {
+    return (m->local_end - m->local_top) + (m->B - m->choicepoint_start) + (m->TR - m->trail_start);
+}
+
 // The room a bounded heap keeps free for the handler of its resource error.
 int64_t heap_reserve_cells(int64_t total) { return total / 16; }
 
@@ -523,6 +531,12 @@ int64_t kept_heap_reserve(int64_t total) {
 
 }  // namespace
 
+int64_t largest_servable_heap_cells() {
+    const auto capacity = static_cast<int64_t>(arena_capacity());
+    const int64_t spare = capacity - static_cast<int64_t>(arena_bytes_in_use()) - capacity / 6;
+    return spare <= 0 ? 0 : std::min(spare / 2 / int64_t{sizeof(term_cell)}, MAX_HEAP_REQUEST);
+}
+
 term_cell *heap_limit_of(const machine *m) {
     return m->heap_end - HEAP_MARGIN_CELLS - kept_heap_reserve(m->heap_end - m->heap_start);
 }
@@ -534,17 +548,19 @@ void set_heap_limit(machine *m) {
 
 namespace {
 
-// A new heap about twice as large as needed, within the bound; false when none can be had.
-bool heap_collection::enlarge(int64_t need) {
+// A new heap about twice as large as needed, with room for extra cells beyond the need, within
+// the bound; false when none larger than the old heap can be had.
+bool heap_collection::enlarge(int64_t need, int64_t extra) {
     const int64_t largest = largest_heap_cells();
     int64_t size = 2 * total_ + 4;
-    while (need > size - HEAP_MARGIN_CELLS) size = 2 * size + 4;
+    while (need + extra > size - HEAP_MARGIN_CELLS) size = 2 * size + 4;
     if (size > largest) {
         // Up to the bound, if that gives the live cells room beyond the reserve: a heap at its
         // bound (or a few cells short of it) stays as it is.
         if (need + HEAP_MARGIN_CELLS + 2 * heap_reserve_cells(largest) > largest) return false;
         size = largest;
     }
+    if (size <= total_) return false;
     if (!quiet_flag) std::fputs("... decided to expand ...\n", stderr);
     // A heap that is nearly all live is growing a lasting structure (a long list being
     // collected, a large table): it grows four times, so that the live cells are copied
@@ -567,28 +583,50 @@ bool heap_collection::enlarge(int64_t need) {
     return true;
 }
 
-// A heap that should grow and cannot is collected where it stands. A bounded heap keeps a
-// reserve above its limit: when the live cells reach into it, the heap's resource error is
-// raised (once until it unwinds) and the reserve becomes the room of its handler.
+// The heap grows when the collection frees little (the need takes more than 70 % of it), and
+// when its free part is smaller than the work of a collection, the live cells it copies and
+// the stacks it walks: else the program would be collected again before it had allocated as
+// much as a collection costs, and deep recursion would cost time growing with the square of
+// its depth. Such a heap grows to hold the need, the live cells once more and the stacks
+// twice, so that the cost of collecting stays proportional to what is allocated. Growth for
+// speed alone stops at the bound, silently.
+//
+// A heap that should grow for room and cannot is collected where it stands. A bounded heap
+// keeps a reserve above its limit: when the live cells reach into it, the heap's resource
+// error is raised (once until it unwinds) and the reserve becomes the room of its handler.
+// When even the live cells and the need do not fit, or no temporary area can be had, the
+// error is raised in any case and the caller gets no room: the emulator throws it at its next
+// heap test, where the run was.
 bool heap_collection::prepare_area(on_no_memory policy) {
     const int64_t need = live_ + a_ + needed_;
-    if (static_cast<double>(need + HEAP_MARGIN_CELLS) > 0.7 * static_cast<double>(total_)) {
-        if (enlarge(need)) return true;
+    const int64_t walked = stack_words_in_use(m_);
+    const bool short_of_room = static_cast<double>(need + HEAP_MARGIN_CELLS) > 0.7 * static_cast<double>(total_);
+    const int64_t work = live_ + walked;
+    const bool too_often = total_ - need - HEAP_MARGIN_CELLS < work;
+    if ((short_of_room || too_often) && enlarge(need, too_often ? live_ + 2 * walked : 0)) return true;
+    if (short_of_room) {
         const int64_t room = total_ - HEAP_MARGIN_CELLS;
         if (need > room) {
-            raise_exhaustion(m_, AREA_MEMORY);
+            raise_refusal(m_, AREA_MEMORY);
             if (policy == on_no_memory::refuse) return false;
-            fatal_exit_alloc("heap collection failed: could not allocate space (new_heapsize)",
-                             static_cast<long>(2 * total_ + 4));
+        } else if (need > room - kept_heap_reserve(total_)) {
+            raise_exhaustion(m_, AREA_MEMORY);
         }
-        if (need > room - kept_heap_reserve(total_)) raise_exhaustion(m_, AREA_MEMORY);
+    }
+    // The live cells, then the young variables (at most one per live register), go back into
+    // the heap, with room for the error term above them.
+    if (live_ + a_ + ERROR_ROOM_CELLS > total_) {
+        raise_refusal(m_, AREA_MEMORY);
+        return false;
     }
     new_size_ = total_;
-    area_cells_ = used_ + a_ + 2;
-    area_ = static_cast<term_cell *>(arena_calloc(static_cast<size_t>(area_cells_) * 4));
+    area_cells_ = live_ + a_ + 2;
+    area_ = static_cast<term_cell *>(arena_alloc(static_cast<size_t>(area_cells_) * 4));
     if (area_ == nullptr) {
-        if (policy == on_no_memory::refuse) return false;
-        fatal_exit_alloc("heap collection failed: could not allocate space (old_heapsize)", static_cast<long>(used_ + 2));
+        if (!quiet_flag)
+            std::fprintf(stderr, "heap collection: no room for %ld cells to copy into\n", static_cast<long>(area_cells_));
+        raise_refusal(m_, AREA_MEMORY);
+        return false;
     }
     d_ = addr_to_word(area_) - addr_to_word(old_start_);
     return true;
@@ -872,7 +910,10 @@ bool heap_collection::run(on_no_memory policy) {
     const int32_t mark_started = clock_ms();
     mark_roots();
     if (!quiet_flag) std::fprintf(stderr, "marking took %ld\n", static_cast<long>(clock_ms() - mark_started));
-    if (!prepare_area(policy)) return false;
+    if (!prepare_area(policy)) {
+        emulator_state.current_flock_index = flock_index_at_start_;
+        return false;
+    }
 
     copy_ = scan_ = area_;
     boundary_ = area_ + live_;
@@ -899,7 +940,7 @@ bool worth_collecting(const machine *m, int64_t cells) {
 
 void heap_overflow(machine *m, int live_registers, int cells) {
     if (!worth_collecting(m, cells)) return;
-    heap_collection(m, live_registers, cells).run(on_no_memory::fatal);
+    heap_collection(m, live_registers, cells).run(on_no_memory::collect_what_fits);
 }
 
 int heap_ensure_free(machine *m, int live_registers, int64_t cells) {

@@ -221,3 +221,14 @@ void arena_release(void *start, size_t bytes) { release_pages(reinterpret_cast<u
 size_t arena_block_size(const void *block) {
     return block == nullptr ? 0 : live_block(block).requested;
 }
+
+size_t arena_capacity() {
+    arena_reserve();
+    return arena_high - arena_low;
+}
+
+size_t arena_bytes_in_use() {
+    size_t free_bytes = 0;
+    for (const auto &range : state().free_by_address) free_bytes += range.second;
+    return arena_capacity() - free_bytes;
+}

@@ -21,6 +21,7 @@
 #include "startup/engine_home.h"
 #include "startup/foreign_binding.h"
 #include "startup/options.h"
+#include "logicore/heap_gc.h"
 #include "logicore/stacks.h"
 #include "platform/process.h"
 #include "platform/environment.h"
@@ -94,7 +95,10 @@ void history_file(int mode) {
 }
 
 void read_command_line(int argc, char **argv) {
-    switch (read_options(argc, argv, start.settings)) {
+    option_outcome outcome = read_options(argc, argv, start.settings);
+    const int64_t servable = largest_servable_heap_cells();
+    if (outcome == option_outcome::run) outcome = check_heap_sizes(start.settings, servable);
+    switch (outcome) {
     case option_outcome::usage_exit:
     case option_outcome::info_exit: engine_exit(0);
     case option_outcome::missing_value:
@@ -102,7 +106,7 @@ void read_command_line(int argc, char **argv) {
     case option_outcome::run: break;
     }
     set_command_line_lists(start.settings.user_arguments, start.settings.file_arguments);
-    set_heap_bound_cells(heap_bound_cells_of(start.settings));
+    set_heap_bound_cells(heap_bound_cells_of(start.settings, servable));
 }
 
 machine *build_machine(uint32_t start_entry) {

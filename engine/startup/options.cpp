@@ -1,6 +1,7 @@
 // Command-line options of the engine.
 #include "startup/options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -164,12 +165,29 @@ void write_usage(FILE *out) {
 
 const char *engine_version() { return "1.0"; }
 
-int64_t heap_bound_cells_of(const startup_settings &settings) {
-    constexpr int64_t cells_per_mb = int64_t{1} << 18;
-    if (settings.max_heap_mb > 0) return settings.max_heap_mb * cells_per_mb;
+int64_t heap_bound_cells_of(const startup_settings &settings, int64_t servable_cells) {
+    if (settings.max_heap_mb > 0) return std::min(int64_t{settings.max_heap_mb} * CELLS_PER_MB, servable_cells);
     const int64_t quarter = platform_physical_memory_bytes() / 4 / int64_t{sizeof(term_cell)};
-    const int64_t largest = DEFAULT_HEAP_BOUND_MB * cells_per_mb;
+    const int64_t largest = std::min(DEFAULT_HEAP_BOUND_MB * CELLS_PER_MB, servable_cells);
     return quarter > 0 && quarter < largest ? quarter : largest;
+}
+
+option_outcome check_heap_sizes(const startup_settings &settings, int64_t servable_cells) {
+    const int64_t largest_mb = servable_cells / CELLS_PER_MB;
+    if (int64_t{settings.max_heap_mb} > largest_mb) {
+        std::fprintf(stderr, "-m%d: the engine's memory can serve a heap of at most %lld MB (-m%lld), "
+                             "with as much again to copy it into when it is collected\n",
+                     settings.max_heap_mb, static_cast<long long>(largest_mb), static_cast<long long>(largest_mb));
+        return option_outcome::invalid_option;
+    }
+    if (int64_t{settings.sizes.heap_cells} > servable_cells) {
+        std::fprintf(stderr, "-h%d: the engine's memory can serve a heap of at most %lld cells (-h%lld), "
+                             "with as much again to copy it into when it is collected\n",
+                     settings.sizes.heap_cells, static_cast<long long>(servable_cells),
+                     static_cast<long long>(servable_cells));
+        return option_outcome::invalid_option;
+    }
+    return option_outcome::run;
 }
 
 void reset_engine_settings(startup_settings &settings) {

@@ -38,9 +38,15 @@ enum class option_outcome {
 void reset_engine_settings(startup_settings &settings);
 
 // The largest heap in cells: -m, or else a quarter of physical memory, at most
-// DEFAULT_HEAP_BOUND_MB.
-constexpr int DEFAULT_HEAP_BOUND_MB = 512;
-int64_t heap_bound_cells_of(const startup_settings &settings);
+// DEFAULT_HEAP_BOUND_MB; never more than servable_cells, the largest heap the engine's memory
+// can serve.
+constexpr int64_t DEFAULT_HEAP_BOUND_MB = 512;
+constexpr int64_t CELLS_PER_MB = int64_t{1} << 18;
+int64_t heap_bound_cells_of(const startup_settings &settings, int64_t servable_cells);
+
+// -m or -h asking for a heap larger than servable_cells: writes which value the engine can
+// serve on standard error and gives invalid_option; else run.
+option_outcome check_heap_sizes(const startup_settings &settings, int64_t servable_cells);
 
 // Reads arguments 1 to argc - 1. Messages go to standard error, except the one about too many
 // user arguments, which goes to standard output. A quoted argument that does not end, or that

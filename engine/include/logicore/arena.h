@@ -34,6 +34,10 @@ void arena_free(void *block);
 void arena_release(void *start, size_t bytes);
 // Size in bytes of a live block as it was requested (0 for null).
 size_t arena_block_size(const void *block);
+// Bytes of the reserved region, and the bytes its live blocks take (gaps included); the
+// region is reserved first if it was not yet.
+size_t arena_capacity();
+size_t arena_bytes_in_use();
 
 }  // extern "C"
 

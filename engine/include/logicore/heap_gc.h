@@ -12,9 +12,14 @@
 #include "logicore/machine.h"
 
 // Collects the heap. A1 .. A(live_registers) are roots; on return at least cells free cells lie
-// between H and the heap limit. A heap that may not or cannot grow further raises its resource
-// error (logicore/stacks.h); only when not even the live cells fit does the process end.
+// between H and the heap limit, unless the heap's resource_error(memory) has been raised
+// (logicore/stacks.h): when the heap may not or cannot grow further, or no memory is left for
+// the collection itself (the heap is then left as it was). The caller throws that error.
 void heap_overflow(machine *m, int live_registers, int cells);
+// The largest heap, in cells, that the engine's memory can serve as it stands: a collection of
+// a full heap needs as much again to copy it into (a growing heap, the old one beside the new),
+// and a sixth of the memory is left to the code zone and the stacks.
+int64_t largest_servable_heap_cells();
 // Sets the heap limit (and the live one, unless an event waits): the margin below the heap's
 // end, and under a heap bound the reserve for the heap's resource error as well.
 void set_heap_limit(machine *m);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "logicore/arena.h"
+#include "logicore/stacks.h"
 #include "memory/heap_roots.h"
 #include "memory/tests/heap_gc_fixture.h"
 
@@ -258,6 +260,114 @@ TEST_F(HeapCollection, NearlyAllLiveHeapGrowsFourfold) {
         ASSERT_EQ(int_value(deref(list_pair(t)[0])), 5999 - n);
     EXPECT_EQ(n, 6000);
     EXPECT_EQ(heap_verify(m, 1), "");
+}
+
+// A heap whose free part is smaller than the stacks a collection walks grows, doubling until
+// twice the stacks fit beside the need; at its bound it stops growing, raising nothing.
+TEST_F(HeapCollection, HeapGrowsWhenTheStacksOutgrowItsFreePart) {
+    struct row {
+        int local_words;
+        int64_t bound;
+        int64_t size;
+    };
+    // 16,380 cells, 2,000 of margin: a collection that keeps 3 cells leaves 14,377 free.
+    for (const row &r : {row{14000, 0, 16380}, row{15000, 0, 32764}, row{40000, 0, 131068},
+                         row{40000, 100000, 100000}, row{40000, 16380, 16380}}) {
+        gc_machine g(machine_sizes{16384, 65536, 4096, 4096});
+        machine *m = g.m;
+        set_heap_bound_cells(r.bound);
+        m->CP = g.continuation(gc_machine::single_mask(0));
+        g.allocate(r.local_words);
+        m->A[1] = g.b.structure("kept", {g.b.atom("x")});
+        fill_garbage(g, 3000);
+        heap_overflow(m, 1, 0);
+        EXPECT_EQ(m->heap_end - m->heap_start, r.size) << r.local_words;
+        EXPECT_EQ(m->heap_collections, 1);
+        EXPECT_FALSE(exhaustion_pending());
+        EXPECT_EQ(g.render(m->A[1]), "kept(x)");
+        EXPECT_EQ(heap_verify(m, 1), "");
+        reset_exhaustion_state();
+    }
+}
+
+// Takes the arena's free memory, all but a hole of the given size, and gives it back at the end.
+class arena_filler {
+public:
+    explicit arena_filler(size_t hole) {
+        void *kept = hole > 0 ? arena_alloc(hole) : nullptr;
+        for (size_t size = size_t{1} << 30; size >= 16; size /= 2)
+            while (void *block = arena_alloc(size)) blocks_.push_back(block);
+        arena_free(kept);
+    }
+    ~arena_filler() {
+        for (void *block : blocks_) arena_free(block);
+    }
+    arena_filler(const arena_filler &) = delete;
+    arena_filler &operator=(const arena_filler &) = delete;
+
+private:
+    std::vector<void *> blocks_;
+};
+
+// A collection that gets no memory to copy into leaves the heap as it was and raises the
+// heap's error for the emulator to throw; once memory is back, the next one collects.
+TEST_F(HeapCollection, NoRoomToCopyIntoRaisesTheHeapErrorAndKeepsTheHeap) {
+    gc_machine g;
+    machine *m = g.m;
+    m->A[1] = g.b.structure("kept", {g.b.var(), g.b.floating(0.5)});
+    fill_garbage(g, 3000);
+    term_cell *const top = m->H;
+    {
+        arena_filler full(0);
+        heap_overflow(m, 1, 0);
+        EXPECT_EQ(m->H, top);
+        EXPECT_EQ(m->heap_collections, 0);
+        EXPECT_EQ(take_pending_exhaustion(), AREA_MEMORY);
+        EXPECT_EQ(m->live_heap_limit, nullptr);
+        EXPECT_EQ(g.render(m->A[1]), "kept(_G0,0.5)");
+        EXPECT_EQ(heap_verify(m, 1), "");
+        // Raised again while the first is not unwound past: the emulator must not loop.
+        heap_overflow(m, 1, 0);
+        EXPECT_EQ(take_pending_exhaustion(), AREA_MEMORY);
+    }
+    reset_exhaustion_state();
+    m->live_heap_limit = m->heap_limit;
+    heap_overflow(m, 1, 0);
+    EXPECT_EQ(m->heap_collections, 1);
+    EXPECT_EQ(m->H - m->heap_start, 7);
+    EXPECT_EQ(g.render(m->A[1]), "kept(_G0,0.5)");
+    EXPECT_EQ(heap_verify(m, 1), "");
+}
+
+// A heap that should grow and finds no memory for it is collected in place; when even then the
+// room asked for does not fit, the heap's error is raised instead of ending the process.
+TEST_F(HeapCollection, HeapThatCannotGrowIsCollectedInPlace) {
+    struct row {
+        int needed;
+        bool raised;
+    };
+    for (const row &r : {row{10, false}, row{5000, true}}) {
+        gc_machine g;
+        machine *m = g.m;
+        term_cell l = nil_atom;
+        for (int i = 0; i < 5000; ++i) l = g.b.cons(make_int(i), l);  // 10,000 live cells of 16,380
+        m->A[1] = l;
+        fill_garbage(g, 3000);
+        {
+            arena_filler nearly_full(size_t{16384} * 4);  // room to copy into, none to grow
+            heap_overflow(m, 1, r.needed);
+        }
+        EXPECT_EQ(m->heap_end - m->heap_start, 16380) << r.needed;
+        EXPECT_EQ(m->heap_collections, 1);
+        EXPECT_EQ(m->H - m->heap_start, 10000);
+        EXPECT_EQ(exhaustion_pending(), r.raised);
+        int n = 0;
+        for (term_cell t = deref(m->A[1]); is_list(t); t = deref(list_pair(t)[1]), ++n)
+            ASSERT_EQ(int_value(deref(list_pair(t)[0])), 4999 - n);
+        EXPECT_EQ(n, 5000);
+        EXPECT_EQ(heap_verify(m, 1), "");
+        reset_exhaustion_state();
+    }
 }
 
 // Terms kept outside the machine, as a module holding terms registers them.

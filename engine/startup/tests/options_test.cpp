@@ -61,16 +61,51 @@ TEST_F(options, sizes_are_read_and_small_ones_raised)
 }
 
 // -mN bounds the heap at N MB; without it the bound is a quarter of physical memory, at most
-// the default bound.
+// the default bound; neither goes past the largest heap the engine can serve.
 TEST_F(options, the_heap_bound_comes_from_m_or_from_physical_memory)
 {
+    const int64_t plenty = int64_t{4096} << 18;
     ASSERT_EQ(read({"-m64"}), option_outcome::run);
-    EXPECT_EQ(heap_bound_cells_of(settings), int64_t{64} << 18);
-    ASSERT_EQ(read({"-m3000"}), option_outcome::run);
-    EXPECT_EQ(heap_bound_cells_of(settings), int64_t{3000} << 18);
+    EXPECT_EQ(heap_bound_cells_of(settings, plenty), int64_t{64} << 18);
     reset_engine_settings(settings);
     const int64_t quarter = platform_physical_memory_bytes() / 16;
-    EXPECT_EQ(heap_bound_cells_of(settings), std::min<int64_t>(quarter, int64_t{DEFAULT_HEAP_BOUND_MB} << 18));
+    EXPECT_EQ(heap_bound_cells_of(settings, plenty), std::min<int64_t>(quarter, DEFAULT_HEAP_BOUND_MB << 18));
+    EXPECT_EQ(heap_bound_cells_of(settings, 5000), 5000);
+}
+
+// An -m or -h beyond what the engine's memory can serve is refused before anything runs, with
+// the largest value it can serve; one within it (or none) runs.
+TEST_F(options, a_heap_the_engine_cannot_serve_is_refused)
+{
+    const int64_t servable = int64_t{700} << 18;  // 700 MB
+    struct row {
+        std::initializer_list<const char *> arguments;
+        option_outcome outcome;
+        const char *message;
+    };
+    const row rows[] = {
+        {{}, option_outcome::run, ""},
+        {{"-m700"}, option_outcome::run, ""},
+        {{"-m701"}, option_outcome::invalid_option,
+         "-m701: the engine's memory can serve a heap of at most 700 MB (-m700), with as much again to "
+         "copy it into when it is collected\n"},
+        {{"-m3000", "-h5000"}, option_outcome::invalid_option, "-m3000: the engine's memory can serve a heap of at most 700 MB"},
+        {{"-h183500800"}, option_outcome::run, ""},
+        {{"-h183500801"}, option_outcome::invalid_option,
+         "-h183500801: the engine's memory can serve a heap of at most 183500800 cells (-h183500800), with as "
+         "much again to copy it into when it is collected\n"},
+    };
+    for (const row &r : rows) {
+        reset_engine_settings(settings);
+        ASSERT_EQ(read(r.arguments), option_outcome::run);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(check_heap_sizes(settings, servable), r.outcome) << r.message;
+        const std::string written = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(written.substr(0, std::string(r.message).size()), r.message);
+        if (r.outcome == option_outcome::run) {
+            EXPECT_EQ(written, "");
+        }
+    }
 }
 
 TEST_F(options, flags_follow_their_options)
