@@ -214,23 +214,29 @@ listing(Spec) :-
     '$op_standard_table'(Std),
     '$op_set_table'(Std),
     '$op_set_all'(Ops, _),
-    '$path_clauses'(P, Cs, []).
+    '$path_clauses'([P], Cs, []).
 '$op_standard_table'(T) :- findall(op(P, Ty, N), '$std_op'(P, Ty, N), T).
-'$path_clauses'(P, Cs0, Cs) :-
+% '$path_clauses'(Paths, Clauses0, Clauses): Paths the file read and those that include it (an
+% include of one of those is passed over).
+'$path_clauses'([P|Ps], Cs0, Cs) :-
     (   catch(open(P, read, S), _, fail)
-    ->  catch('$read_clauses'(S, P, Cs0, Cs), E, true),
+    ->  catch('$read_clauses'(S, [P|Ps], Cs0, Cs), E, true),
         close(S),
         (   var(E) -> true ; throw(E) )
     ;   Cs0 = Cs
     ).
-'$read_clauses'(S, P, Cs0, Cs) :-
+'$read_clauses'(S, Ps, Cs0, Cs) :-
     catch(read_term(S, T, []), E, true),
-    (   nonvar(E) -> ( E == '$aborted' -> throw(E) ; '$read_clauses'(S, P, Cs0, Cs) )
+    (   nonvar(E)
+    ->  (   E = error(syntax_error(_), _) -> '$read_clauses'(S, Ps, Cs0, Cs)
+        ;   E == '$aborted' -> throw(E)
+        ;   Cs0 = Cs    % the file cannot be read on (an I/O error): what was read is shown
+        )
     ;   T == end_of_file -> Cs0 = Cs
-    ;   '$clause_of_term'(T, P, Cs0, Cs1), '$read_clauses'(S, P, Cs1, Cs)
+    ;   '$clause_of_term'(T, Ps, Cs0, Cs1), '$read_clauses'(S, Ps, Cs1, Cs)
     ).
 '$clause_of_term'(T, _, Cs, Cs) :- var(T), !.
-'$clause_of_term'((:- D), P, Cs0, Cs) :- !, '$listing_directive'(D, P, Cs0, Cs).
+'$clause_of_term'((:- D), Ps, Cs0, Cs) :- !, '$listing_directive'(D, Ps, Cs0, Cs).
 '$clause_of_term'((?- _), _, Cs, Cs) :- !.
 '$clause_of_term'((H --> B), _, Cs0, Cs) :- !,
     (   catch(dcg_rule(H, B, H1, B1), _, fail) -> Cs0 = [(H1 :- B1)|Cs] ; Cs0 = Cs ).
@@ -239,11 +245,12 @@ listing(Spec) :-
 % The directives that change how the rest reads: op/3 and include/1 (a relative name taken
 % from the including file's folder, with or without .pl).
 '$listing_directive'(D, _, Cs, Cs) :- var(D), !.
-'$listing_directive'((A, B), P, Cs0, Cs) :- !,
-    '$listing_directive'(A, P, Cs0, Cs1), '$listing_directive'(B, P, Cs1, Cs).
+'$listing_directive'((A, B), Ps, Cs0, Cs) :- !,
+    '$listing_directive'(A, Ps, Cs0, Cs1), '$listing_directive'(B, Ps, Cs1, Cs).
 '$listing_directive'(op(Pr, T, N), _, Cs, Cs) :- !, catch(op(Pr, T, N), _, true).
-'$listing_directive'(include(F), P, Cs0, Cs) :- atom(F), '$included_path'(P, F, I), !,
-    '$path_clauses'(I, Cs0, Cs).
+'$listing_directive'(include(F), [P|Ps], Cs0, Cs) :-
+    atom(F), '$included_path'(P, F, I), \+ '$member'(I, [P|Ps]), !,
+    '$path_clauses'([I, P|Ps], Cs0, Cs).
 '$listing_directive'(_, _, Cs, Cs).
 '$included_path'(P, F, I) :-
     atom_codes(F, FCs),

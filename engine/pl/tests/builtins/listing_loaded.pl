@@ -27,3 +27,6 @@
    listing(s/1),
    findall(op(P, T, N), current_op(P, T, N), After),
    (   After == Before -> write('operators as before') ; write(changed(Before, After)) ), nl.
+
+% An included file's clauses and operators, the operator taken away after the consult.
+:- consult(listing_loaded_inc), op(0, xfx, <~>), listing(u/1).
