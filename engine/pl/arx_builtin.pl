@@ -1117,15 +1117,11 @@ consult(Files) :- '$consult_list'(Files).
 % consult(user) reads the clauses from the standard input up to its end (Ctrl-D on a terminal).
 '$consult_user'(user, _) :- !,
     '$forget_file_clauses'(user),
-    retractall('$static_clause'(user, _, _)),
-    retractall('$listed_pred'(user, _)),
     '$in_file'(user, '$consult_input').
 '$consult_user'(File, _) :-
     '$source_file'(File, Path, Kind),
-    (   Kind == pl, \+ '$consulted_source'(Path) -> assertz('$consulted_source'(Path)) ; true ),
+    (   Kind == pl -> '$note_consulted_source'(Path) ; true ),
     '$forget_file_clauses'(Path),
-    retractall('$static_clause'(Path, _, _)),
-    retractall('$listed_pred'(Path, _)),
     '$in_file'(Path, '$consult_path'(Kind, Path, File)).
 % The directives of a source run while it is compiled; Ran says how many, so that the load
 % after the compile does not run them again (none: a reused .w, whose directives all run, with
@@ -1236,13 +1232,14 @@ consult(Files) :- '$consult_list'(Files).
     toc_source_includes(Src, Included),
     (   Code == W, io_utils(10, W, Included) -> true ; true ),
     nb_getval('$toc_ran', Ran).
-% The source files consulted so far.
-:- dynamic '$consulted_source'/1.
-% The clauses of the static predicates of the loaded files, which listing/0,1 show:
-% '$listed_pred'(Path, Name) for each file, in load order, whose code defines Name/1 (above);
-% '$static_clause'(Path, Name/Arity, Clause) for those of a file being compiled, loaded so far.
-:- dynamic '$listed_pred'/2.
-:- dynamic '$static_clause'/3.
+% '$consulted_source'(Path, Ops): the source files consulted so far, the one consulted last
+% last, each with the operators in force when its consult began (those that differ from the
+% standard table, see '$ops_changed'/1), under which listing/0,1 reads the file again.
+:- dynamic '$consulted_source'/2.
+'$note_consulted_source'(Path) :-
+    '$ops_changed'(Ops),
+    retractall('$consulted_source'(Path, _)),
+    assertz('$consulted_source'(Path, Ops)).
 % The clauses of a user's file for a dynamic or multifile predicate are added when it is loaded
 % and noted as the file's, so that loading the file again first takes away what it added
 % before (other files' clauses and those asserted by the program stay).
@@ -1264,8 +1261,6 @@ consult(Files) :- '$consult_list'(Files).
 % those are skipped; the library set-up of the file runs again.
 '$run_user_directives'(Path, Ran) :-
     findall(D, ( '$defined'('?-'(_)), '?-'(D) ), Ds),
-    % The clauses kept for listing while the file was compiled are now in its code.
-    retractall('$static_clause'(Path, _, _)),
     '$run_directive_list'(Ds, Path, Ran, 0).
 '$run_directive_list'([], _, _, _).
 '$run_directive_list'(['$w_code'(Split)|Ds], Path, Ran, I) :- !,
@@ -1278,8 +1273,6 @@ consult(Files) :- '$consult_list'(Files).
     '$run_directive_list'(Ds, Path, Ran, I1).
 '$directive_skip'(_, none, I, I, no) :- !.
 '$directive_skip'('$source_messages'(_), _, I, I, yes) :- !.
-'$directive_skip'('$source_clause'(_, _), _, I, I, no) :- !.
-'$directive_skip'('$source_listed'(_), _, I, I, no) :- !.
 '$directive_skip'('$w_partial'(_, _, _), _, I, I, yes) :- !.
 '$directive_skip'(library_defined(_), _, I, I, no) :- !.
 '$directive_skip'(library_aliases(_), _, I, I, no) :- !.
@@ -1337,17 +1330,6 @@ consult(Files) :- '$consult_list'(Files).
 '$source_messages'([m(K, F, L, M)|Ms]) :-
     print_message(K, '$source_at'(F, L, M)),
     '$source_messages'(Ms).
-% '$source_clause'(Name/Arity, Clause): a clause of a static predicate of the file being
-% compiled as it was read, kept for listing/0,1 while the compile goes on.
-'$source_clause'(K, C) :-
-    nb_getval('$file_loading', P),
-    assertz('$static_clause'(P, K, C)).
-% '$source_listed'(Name): the predicate Name/1 of the file being loaded holds the clauses of its
-% static predicates as they were read, Name(Clause), for listing/0,1.
-'$source_listed'(Name) :-
-    nb_getval('$file_loading', P),
-    retractall('$listed_pred'(P, _)),
-    assertz('$listed_pred'(P, Name)).
 % A directive of a user's file run some other way runs as it is.
 '$source_at'(_, G) :- call(G).
 '$user_directive'(G, _) :- call(G), !.

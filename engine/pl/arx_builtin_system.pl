@@ -135,8 +135,8 @@ predicate_property(H, P) :-
 
 % ---------------------------------------------------------------------------------------------
 % listing/0 writes every dynamic predicate of module user but the images' own, and the static
-% predicates of the loaded source files, as the files' clauses were read when they were loaded
-% (compiled code keeps no clauses); listing/1 those that Spec names (Name, Name/Arity or a list of them), as clauses
+% predicates of the consulted source files, read again from the files under the operators of
+% their consult (compiled code keeps no clauses); listing/1 those that Spec names (Name, Name/Arity or a list of them), as clauses
 % that read back: a dynamic declaration, then the clauses, variables named A, B, ...
 listing :-
     '$dynamic_heads'(Hs0),
@@ -172,11 +172,14 @@ listing(Spec) :-
 '$listing_keyed'([H|Hs], [N/A-H|Ks]) :- functor(H, N, A), '$listing_keyed'(Hs, Ks).
 
 % '$source_preds'(Name/Arity, Ps): Name/Arity-src(Name/Arity, Clauses) for each static predicate
-% of the loaded files (of that name and arity, either may be unbound; a module's own ones
-% included) that is not dynamic now, its clauses as they were read when it was loaded (the file
-% loaded last that defines it holds its code).
+% of the consulted files (of that name and arity, either may be unbound; a module's own ones
+% included) that is not dynamic now, its clauses read again from the file consulted last that
+% defines it (that file's compile gave its code).
 '$source_preds'(Pattern, Ps) :-
-    findall(K-(P-C), ( K = Pattern, '$loaded_clause'(P, K, C) ), L0),
+    findall(P-Ops, '$consulted_source'(P, Ops), Files),
+    findall(K-(P-C), ( '$member'(P-Ops, Files), '$file_clauses'(P, Ops, Cs),
+                       '$member'(C, Cs), C = (H :- _), functor(H, N, A), K = N/A, K = Pattern ),
+            L0),
     '$keysort'(L0, L),
     '$source_groups'(L, Ps).
 '$source_groups'([], []).
@@ -187,13 +190,78 @@ listing(Spec) :-
     K = N/A, functor(S, N, A),
     (   \+ nb_getval(S, '$dyn', _) -> Ps = [K-src(K, Cs)|Ps1] ; Ps = Ps1 ),
     '$source_groups'(Rest, Ps1).
-% '$loaded_clause'(Path, Name/Arity, Clause), the files in the order they were loaded.
-'$loaded_clause'(P, K, C) :-
-    (   '$listed_pred'(P, Name), functor(G, Name, 1), arg(1, G, C0), call(G),
-        (   C0 = (H :- _) -> true ; H = C0 ), functor(H, N, A), K = N/A
-    ;   '$static_clause'(P, K, C0)
+
+% '$file_clauses'(Path, Ops, Clauses): the clauses of a source file (grammar rules translated,
+% included files followed), read under the standard operators changed by Ops and by the file's
+% own op/3 directives as they come; the operators are then as they were, and the flag that
+% silences the reader's syntax errors too, whatever ends the read. A term that cannot be read
+% is left out without a message (its consult said why); a file that cannot be opened gives none.
+'$file_clauses'(P, Ops, Cs) :-
+    '$op_table'(Saved),
+    '$prolog_flag'(1, 14, Silent),
+    (   catch(catch('$file_clauses_read'(P, Ops, Cs0), '$aborted', E = '$aborted'), E, true)
+    ->  true
+    ;   E = failed
     ),
-    (   C0 = (_ :- _) -> C = C0 ; C = (C0 :- true) ).
+    '$op_set_table'(Saved),
+    '$prolog_flag'(0, 14, Silent),
+    (   var(E) -> Cs = Cs0
+    ;   E == '$aborted' -> throw(E)
+    ;   Cs = []
+    ).
+'$file_clauses_read'(P, Ops, Cs) :-
+    '$prolog_flag'(0, 14, yes),
+    '$op_standard_table'(Std),
+    '$op_set_table'(Std),
+    '$op_set_all'(Ops, _),
+    '$path_clauses'([P], Cs, []).
+'$op_standard_table'(T) :- findall(op(P, Ty, N), '$std_op'(P, Ty, N), T).
+% '$path_clauses'(Paths, Clauses0, Clauses): Paths the file read and those that include it (an
+% include of one of those is passed over).
+'$path_clauses'([P|Ps], Cs0, Cs) :-
+    (   catch(open(P, read, S), _, fail)
+    ->  catch('$read_clauses'(S, [P|Ps], Cs0, Cs), E, true),
+        close(S),
+        (   var(E) -> true ; throw(E) )
+    ;   Cs0 = Cs
+    ).
+'$read_clauses'(S, Ps, Cs0, Cs) :-
+    catch(read_term(S, T, []), E, true),
+    (   nonvar(E)
+    ->  (   E = error(syntax_error(_), _) -> '$read_clauses'(S, Ps, Cs0, Cs)
+        ;   E == '$aborted' -> throw(E)
+        ;   Cs0 = Cs    % the file cannot be read on (an I/O error): what was read is shown
+        )
+    ;   T == end_of_file -> Cs0 = Cs
+    ;   '$clause_of_term'(T, Ps, Cs0, Cs1), '$read_clauses'(S, Ps, Cs1, Cs)
+    ).
+'$clause_of_term'(T, _, Cs, Cs) :- var(T), !.
+'$clause_of_term'((:- D), Ps, Cs0, Cs) :- !, '$listing_directive'(D, Ps, Cs0, Cs).
+'$clause_of_term'((?- _), _, Cs, Cs) :- !.
+'$clause_of_term'((H --> B), _, Cs0, Cs) :- !,
+    (   catch(dcg_rule(H, B, H1, B1), _, fail) -> Cs0 = [(H1 :- B1)|Cs] ; Cs0 = Cs ).
+'$clause_of_term'((H :- B), _, [(H :- B)|Cs], Cs) :- !.
+'$clause_of_term'(H, _, [(H :- true)|Cs], Cs).
+% The directives that change how the rest reads: op/3 and include/1 (a relative name taken
+% from the including file's folder, with or without .pl).
+'$listing_directive'(D, _, Cs, Cs) :- var(D), !.
+'$listing_directive'((A, B), Ps, Cs0, Cs) :- !,
+    '$listing_directive'(A, Ps, Cs0, Cs1), '$listing_directive'(B, Ps, Cs1, Cs).
+'$listing_directive'(op(Pr, T, N), _, Cs, Cs) :- !, catch(op(Pr, T, N), _, true).
+'$listing_directive'(include(F), [P|Ps], Cs0, Cs) :-
+    atom(F), '$included_path'(P, F, I), \+ '$member'(I, [P|Ps]), !,
+    '$path_clauses'([I, P|Ps], Cs0, Cs).
+'$listing_directive'(_, _, Cs, Cs).
+'$included_path'(P, F, I) :-
+    atom_codes(F, FCs),
+    (   FCs = [0'/|_] -> ICs = FCs
+    ;   atom_codes(P, PCs), '$append'(Dir, [0'/|Base], PCs), \+ '$member'(0'/, Base)
+    ->  '$append'(Dir, [0'/|FCs], ICs)
+    ;   ICs = FCs
+    ),
+    atom_codes(I0, ICs),
+    atom_concat(I0, '.pl', I1),
+    (   file_exists(I0) -> I = I0 ; file_exists(I1) -> I = I1 ).
 '$same_key'([K1-X|L], K, [X|Xs], Rest) :- K1 == K, !, '$same_key'(L, K, Xs, Rest).
 '$same_key'(L, _, [], L).
 '$last_path'([], P-_, P).

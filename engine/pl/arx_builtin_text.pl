@@ -271,6 +271,35 @@ op(P, T, Names) :-
 
 '$asm'('$op'(_, _, _), [builtin_op_3(1, 2, 3), proceed]).
 
+% '$ops_changed'(Ops): what the table holds beyond the standard one, op(0, Type, Name) for each
+% standard definition taken away (first), then op(P, Type, Name) for each one added or changed.
+'$ops_changed'(Ops) :-
+    '$op_table'(Table),
+    findall(op(0, T, N), ( '$std_op'(_, T, N), \+ '$op_defined'(Table, T, N) ), Removed),
+    findall(op(P, T, N), ( '$member'(op(P, T, N), Table), \+ '$std_op'(P, T, N) ), Added),
+    '$append'(Removed, Added, Ops).
+'$op_defined'(Table, T, N) :-
+    '$op_class'(T, C), '$member'(op(_, T2, N), Table), '$op_class'(T2, C), !.
+
+% '$op_set_table'(Target): the table becomes Target (a list as '$op_table' holds), in the
+% engine too: the definitions Target lacks are taken away, then those it holds are set.
+'$op_set_table'(Target) :-
+    '$op_table'(Now),
+    '$ops_not_in'(Now, Target, Gone),
+    '$op_set_all'(Gone, 0),
+    '$op_set_all'(Target, _),
+    '$op_store'('$op_table', Target).
+'$ops_not_in'([], _, []).
+'$ops_not_in'([op(P, T, N)|Os], Target, Out) :-
+    (   '$op_defined'(Target, T, N) -> Out = Out1 ; Out = [op(P, T, N)|Out1] ),
+    '$ops_not_in'(Os, Target, Out1).
+% '$op_set_all'(Ops, P): each definition set, with priority P when that is bound.
+'$op_set_all'([], _).
+'$op_set_all'([op(P0, T, N)|Os], P) :-
+    ( var(P) -> P1 = P0 ; P1 = P ),
+    '$op_one'(N, P1, T),
+    '$op_set_all'(Os, P).
+
 current_op(P, T, N) :-
     (   var(P) -> true
     ;   integer(P), P >= 0, P =< 1200 -> true

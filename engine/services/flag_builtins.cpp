@@ -20,7 +20,7 @@ namespace {
 enum : int32_t { FLAG_UNDEFINED = 0, FLAG_QUIET = 1, FLAG_LINE_EDITOR = 2, FLAG_OVERWRITE = 3, FLAG_CODE_GC = 4, FLAG_DEPTH = 5, FLAG_INPUT_INTERRUPTED = 6,
                  FLAG_DOUBLE_QUOTES = 7, FLAG_CHAR_CONVERSION = 8, FLAG_CONVERSION_TABLE = 9,
                  FLAG_TERMINAL_INPUT = 10, FLAG_BATCH = 11, FLAG_SOCKET_FAILURE_CAUSE = 12,
-                 FLAG_SOCKET_FAILURE_TEXT = 13 };
+                 FLAG_SOCKET_FAILURE_TEXT = 13, FLAG_SILENT_SYNTAX_ERRORS = 14 };
 
 struct named_value {
     const char *name;
@@ -116,6 +116,10 @@ int set_flag(machine *m, int32_t flag, term_cell value) {
         services_state.char_conversion_on = v != 0;
         return 1;
     case FLAG_CONVERSION_TABLE: return set_conversion(value);
+    case FLAG_SILENT_SYNTAX_ERRORS:
+        if (!value_of_name(YES_NO, value, &v)) return 0;
+        services_state.silent_syntax_errors = v != 0;
+        return 1;
     default: return 0;
     }
 }
@@ -145,6 +149,8 @@ int get_flag(machine *m, int32_t flag, term_cell value) {
     case FLAG_CHAR_CONVERSION: return bind_name(m, value, services_state.char_conversion_on ? "on" : "off");
     case FLAG_TERMINAL_INPUT: return bind_name(m, value, standard_input_is_terminal() ? "yes" : "no");
     case FLAG_BATCH: return bind_name(m, value, services_state.batch_mode ? "yes" : "no");
+    case FLAG_SILENT_SYNTAX_ERRORS:
+        return bind_name(m, value, services_state.silent_syntax_errors ? "yes" : "no");
     // Why the last socket operation failed; none (and '') when the system refused nothing.
     case FLAG_SOCKET_FAILURE_CAUSE:
         return bind_name(m, value, last_socket_failure() ? last_socket_failure()->cause.c_str() : "none");

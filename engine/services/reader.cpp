@@ -630,7 +630,7 @@ void name_unclosed_bracket(int end) {
 }
 
 void report_error(const stream_slot& slot, int start_line, machine* m) {
-    if (is_text_slot(slot)) return;
+    if (is_text_slot(slot) || services_state.silent_syntax_errors) return;
     flush_all_output(m);
     const size_t n = state.stack.size();
     if (tokenizer.error_code == read_error::incomplete_reduction && state.cause != nullptr) {

@@ -25,6 +25,9 @@ struct services_room_state {
     // --batch: nobody is there to answer, so a file of the command line that cannot be
     // consulted ends the run with status 1.
     bool batch_mode = false;
+    // While set, the reader reports no syntax error (the read still fails): listing/0,1 reads
+    // the loaded sources again without repeating what their consult said about them.
+    bool silent_syntax_errors = false;
     // What the last load of a user's file gave (statistics/2 reports it).
     int last_user_load_result = 0;
     // What the reader makes of double-quoted text.
