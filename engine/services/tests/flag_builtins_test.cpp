@@ -74,7 +74,7 @@ TEST_F(FlagBuiltins, WrongModesFlagsAndValuesFail) {
     EXPECT_EQ(flag(0, 5, atom("deep")), 0);
     EXPECT_EQ(flag(1, 1, atom("yes")), 0);  // getting needs an unbound value
     EXPECT_EQ(flag(2, 1, var()), 0);
-    EXPECT_EQ(flag(1, 14, var()), 0);
+    EXPECT_EQ(flag(1, 15, var()), 0);
     EXPECT_EQ(flag(0, 7, atom("string")), 0);
     EXPECT_EQ(flag(0, 8, atom("yes")), 0);
     args({atom("get"), integer(1), var()});
