@@ -207,6 +207,27 @@ protected:
         return text + "'";
     }
 
+    // preproc reads `text` as the engine does (`read`, the engine's form, or "error"), and what
+    // it writes reads so too; `engine` gives the engine's form of a text under the operators in
+    // force. Where the engine refuses the text, preproc may read more, but what it writes reads.
+    template <typename EngineRead>
+    static void expectReadAlike(const std::string& what, const std::string& read, const PTermPtr& term,
+                                EngineRead engine)
+    {
+        if (read == "error") {
+            if (term) {
+                EXPECT_NE(engine(term->toString()), "error") << what << ": preproc writes " << term->toString();
+            }
+            return;
+        }
+        if (!term) {
+            ADD_FAILURE() << what << ": preproc refuses it, the engine reads " << read;
+            return;
+        }
+        EXPECT_EQ(engine(functional(*term)), read) << what << ": preproc reads " << functional(*term);
+        EXPECT_EQ(engine(term->toString()), read) << what << ": preproc writes " << term->toString();
+    }
+
     MutableRefCountPtr<TokenizerSyntax> syntax = makeLogicSyntax();
 
 };
@@ -288,21 +309,8 @@ TEST_F(EngineReading, PreprocReadsAndWritesOperatorMixesAsTheEngineReadsThem)
         "X = \\+(a ; b) = c", "X = \\+ div(a, b)", "X = - '-'", "X = '-' ^(a)",
     };
     for (const char* text : texts) {
-        const std::string engine = engineForm(text);
-        PTermPtr term = preprocTerm(text);
-        if (engine == "error") {
-            // preproc may read more, but what it writes is read.
-            if (term) {
-                EXPECT_NE(engineForm(term->toString()), "error") << text << ": preproc writes " << term->toString();
-            }
-            continue;
-        }
-        if (!term) {
-            ADD_FAILURE() << text << ": preproc refuses it, the engine reads " << engine;
-            continue;
-        }
-        EXPECT_EQ(engineForm(functional(*term)), engine) << text << ": preproc reads " << functional(*term);
-        EXPECT_EQ(engineForm(term->toString()), engine) << text << ": preproc writes " << term->toString();
+        expectReadAlike(text, engineForm(text), preprocTerm(text),
+                        [this](const std::string& t) { return engineForm(t); });
     }
 }
 
@@ -350,19 +358,7 @@ TEST_F(EngineReading, PreprocReadsAndWritesUnderDefinedOperatorsAsTheEngineReads
             continue;
         }
         const std::string read = engine(c.text);
-        PTermPtr term = preprocTerm(c.text);
-        if (read == "error") {
-            if (term) {
-                EXPECT_NE(engine(term->toString()), "error") << what << ": preproc writes " << term->toString();
-            }
-            continue;
-        }
-        if (!term) {
-            ADD_FAILURE() << what << ": preproc refuses it, the engine reads " << read;
-            continue;
-        }
-        EXPECT_EQ(engine(functional(*term)), read) << what << ": preproc reads " << functional(*term);
-        EXPECT_EQ(engine(term->toString()), read) << what << ": preproc writes " << term->toString();
+        expectReadAlike(what, read, preprocTerm(c.text), engine);
     }
 }
 
