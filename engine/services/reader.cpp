@@ -45,6 +45,7 @@ struct parse_entry {
     term_cell term;
     int position;  // the consumed count after the entry's last token
     int start;     // the consumed count where its first token began
+    int open_below = 0;  // the kind of the innermost bracket open below the entry, 0 when none
 };
 
 struct var_entry {
@@ -66,6 +67,8 @@ struct reader_state {
     // A syntax error the reader named when it met it: the cause and where (a consumed count).
     const char* cause = nullptr;
     int cause_position = 0;
+    // Set while what stands before a list's separator is reduced (see reduce_list_element).
+    bool at_element_end = false;
 };
 reader_state state;
 
@@ -152,15 +155,27 @@ term_cell term_from_atom(term_cell atom, const term_cell* args, int arity) {
     return functor_term(entry->module, entry->name, args, arity);
 }
 
+bool is_open_bracket(const parse_entry& e);
+
+// The kind of the innermost bracket still open, 0 when none is: each entry notes the one below
+// it, so that this costs the same however deep the stack.
+int innermost_open() {
+    if (state.stack.empty()) return 0;
+    const parse_entry& top = state.stack.back();
+    return is_open_bracket(top) ? top.kind : top.open_below;
+}
+
 void push_entry(int kind, int priority, int flags, term_cell term) {
-    state.stack.push_back({kind, priority, flags, term, tokenizer.consumed, tokenizer.token_start});
+    const int below = innermost_open();
+    state.stack.push_back({kind, priority, flags, term, tokenizer.consumed, tokenizer.token_start, below});
 }
 
 void replace_top(size_t first, int priority, int flags, term_cell term) {
     const int position = state.stack.back().position;
     const int start = state.stack[first].start;
+    const int below = state.stack[first].open_below;
     state.stack.resize(first);
-    state.stack.push_back({kind_built, priority, flags, term, position, start});
+    state.stack.push_back({kind_built, priority, flags, term, position, start, below});
 }
 
 // A term closed by the bracket just read ends after that bracket.
@@ -173,6 +188,14 @@ void syntax_error_at(const char* cause, int position) {
     set_read_error(read_error::incomplete_reduction);
     state.cause = cause;
     state.cause_position = position;
+}
+
+// Whether a right-associative operator (xfy, fy) applies within `max`: below it, as its right
+// operand may reach its own priority; at a list's separator an element is complete, so one of
+// priority 1000 applies there too, but not the comma, which separates the elements.
+bool below_limit(const parse_entry& o, int max) {
+    return o.priority < max ||
+           (state.at_element_end && o.priority == max && o.kind != token::comma);
 }
 
 // One reduction step over the top three entries (T, O, B); false when none applies.
@@ -194,7 +217,7 @@ bool reduce_infix(int max) {
                    (is_left_term(b) && b.priority == o.priority)) &&
                   is_term(t) && t.priority < o.priority;
     } else {
-        applies = o.priority < max && is_term(b) && b.priority < o.priority && is_term(t) &&
+        applies = below_limit(o, max) && is_term(b) && b.priority < o.priority && is_term(t) &&
                   t.priority <= o.priority;
         flags = entry_flag::term;
     }
@@ -224,7 +247,7 @@ bool reduce_unary(int max) {
         postfix = true;
         priority = t.priority;
     } else if (o.flags & op_type::fy) {
-        if (!(o.priority < max && is_term(t) && t.priority <= o.priority)) return false;
+        if (!(below_limit(o, max) && is_term(t) && t.priority <= o.priority)) return false;
         priority = o.priority;
         flags = entry_flag::term;
     } else if (o.flags & op_type::fx) {
@@ -242,6 +265,14 @@ bool reduce_unary(int max) {
 void reduce(int max) {
     while (state.stack.size() >= 2 && !tokenizer.error_code)
         if (!reduce_infix(max) && !reduce_unary(max)) return;
+}
+
+// Reduces a list element before its separator (a comma, the bar or the closing bracket): an
+// element is read up to priority 1000, whatever its operator's type.
+void reduce_list_element() {
+    state.at_element_end = true;
+    reduce(1000);
+    state.at_element_end = false;
 }
 
 bool is_open_paren(const parse_entry& e) {
@@ -293,20 +324,26 @@ bool close_parenthesis() {
     if (n < 2 || !is_open_paren(state.stack[n - 2]) || is_punctuation(state.stack[n - 1])) return false;
     parse_entry top = state.stack.back();
     const int start = state.stack[n - 2].start;
+    const int below = state.stack[n - 2].open_below;
     state.stack.resize(n - 2);
-    state.stack.push_back({kind_built, 0, entry_flag::term, top.term, tokenizer.consumed, start});
+    state.stack.push_back({kind_built, 0, entry_flag::term, top.term, tokenizer.consumed, start, below});
     return true;
+}
+
+// The open bracket on top, closed at once, read as the name it makes ([] or {}).
+void open_bracket_becomes_name(term_cell atom) {
+    parse_entry& e = state.stack.back();
+    e = {token::name, 0, entry_flag::term, atom, tokenizer.consumed, e.start, e.open_below};
 }
 
 bool close_list() {
     if (state.stack.empty()) return false;
     if (state.stack.back().kind == token::open_list) {
         // A name like any other: [](a) is the compound '[]'(a).
-        const int start = state.stack.back().start;
-        state.stack.back() = {token::name, 0, entry_flag::term, nil_atom_cell(), tokenizer.consumed, start};
+        open_bracket_becomes_name(nil_atom_cell());
         return true;
     }
-    reduce(1000);
+    reduce_list_element();
     const auto element_ok = [](const parse_entry& e) { return is_term(e) || is_operator_name(e); };
     long i = static_cast<long>(state.stack.size()) - 1;
     term_cell list = nil_atom_cell();
@@ -338,9 +375,7 @@ bool close_braces() {
     if (state.stack.empty()) return false;
     if (state.stack.back().kind == token::open_curly) {
         // A name like any other: {}(a, b) is the compound '{}'(a, b).
-        const int start = state.stack.back().start;
-        state.stack.back() = {token::name, 0, entry_flag::term,
-                              interned_atom_cell(interned_atom_id::curly_braces), tokenizer.consumed, start};
+        open_bracket_becomes_name(interned_atom_cell(interned_atom_id::curly_braces));
         return true;
     }
     reduce(1300);
@@ -366,6 +401,12 @@ bool after_term(size_t end) {
 // and no term stands before it that it could follow as an infix or postfix operator.
 bool at_functor() { return cursor_peek() == '(' && !after_term(state.stack.size()); }
 
+// The reduction before an infix or postfix operator of `priority`: inside a list it stops at
+// 1000, so that the comma between elements is not taken into its left operand ("[a, 1 post]"
+// with a postfix operator above 1000 is [a, post(1)], not [post((a, 1))]).
+bool inside_list();
+int within_list(int priority) { return inside_list() ? std::min(priority, 1000) : priority; }
+
 void push_name() {
     const term_cell atom = make_atom_term(tokenizer.text.c_str(), state.target);
     operator_info op;
@@ -383,10 +424,10 @@ void push_name() {
     const int prefix_flags = op.types & op_type::prefix_mask;
     if (op.prefix >= 1 && binary >= 1) {
         if (cursor_peek() == '(') {
-            if (!functor) reduce(binary);
+            if (!functor) reduce(within_list(binary));
             push_entry(token::name, binary, infix_flags, atom);
         } else if (infix_place) {
-            reduce(binary);
+            reduce(within_list(binary));
             push_entry(token::name, binary, infix_flags, atom);
         } else {
             push_entry(token::name, op.prefix, prefix_flags, atom);
@@ -394,18 +435,12 @@ void push_name() {
         return;
     }
     const int priority = op.prefix + op.infix + op.postfix;
-    if (!functor && (infix_place || infix_flags)) reduce(priority);
+    if (!functor && (infix_place || infix_flags)) reduce(within_list(priority));
     push_entry(token::name, priority, op.types, atom);
 }
 
-// The kind of the innermost bracket still open, 0 when none is.
-int innermost_open() {
-    for (size_t i = state.stack.size(); i-- > 0;) {
-        const parse_entry& e = state.stack[i];
-        if (is_open_paren(e) || e.kind == token::open_list || e.kind == token::open_curly)
-            return e.kind;
-    }
-    return 0;
+bool is_open_bracket(const parse_entry& e) {
+    return is_open_paren(e) || e.kind == token::open_list || e.kind == token::open_curly;
 }
 
 // True when the innermost bracket still open is a list's: a bar there separates the tail.
@@ -524,7 +559,7 @@ void push_token(int kind) {
         case token::open_curly: push_entry(kind, 1300, entry_flag::delimiter, 0); break;
         case token::bar:
             if (!inside_list() && push_bar_operator()) break;
-            reduce(1000);
+            if (inside_list()) reduce_list_element(); else reduce(1000);
             push_entry(kind, 1000, entry_flag::delimiter, 0);
             break;
         case token::comma:
@@ -535,7 +570,7 @@ void push_token(int kind) {
                 syntax_error_at("an argument cannot start with ','", tokenizer.token_start);
                 break;
             }
-            reduce(1000);
+            if (inside_list()) reduce_list_element(); else reduce(1000);
             push_entry(kind, 1000, op_type::xfy, 0);
             break;
         case token::close_paren:

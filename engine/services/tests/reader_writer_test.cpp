@@ -388,6 +388,31 @@ TEST_F(reader_writer_test, OperatorChangesAreSeenByReaderAndWriter) {
     EXPECT_EQ(reread("a - b."), "<error>");
 }
 
+// A list element is read up to priority 1000 whatever its operator's type, and the comma
+// between elements is never the left operand of an operator that follows.
+TEST_F(reader_writer_test, ListElementsUpToPriority1000) {
+    ASSERT_EQ(add_operator(1000, op_type::xfy, "spx"), 1);
+    ASSERT_EQ(add_operator(1000, op_type::fy, "pfy"), 1);
+    ASSERT_EQ(add_operator(1000, op_type::yfx, "spy"), 1);
+    ASSERT_EQ(add_operator(1100, op_type::xf, "pst"), 1);
+    struct Case { const char* text; const char* same_as; };
+    const Case cases[] = {
+        {"[a spx b].", "['spx'(a, b)]."},
+        {"[a spx b spx c, d].", "['spx'(a, 'spx'(b, c)), d]."},
+        {"[x|a spx b].", "[x|'spx'(a, b)]."},
+        {"[pfy a, b].", "['pfy'(a), b]."},
+        {"[a spy b spy c].", "['spy'('spy'(a, b), c)]."},
+        {"[a, 1 pst].", "[a, 'pst'(1)]."},
+        {"[a, 1 pst|b].", "[a, 'pst'(1)|b]."},
+        {"[a, 1 pst, c].", "[a, 'pst'(1), c]."},
+        {"(a spx b, c).", "'spx'(a, (b, c))."},
+        {"{a, 1 pst}.", "{'pst'((a, 1))}."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reread(c.text), reread(c.same_as)) << c.text;
+    for (const char* refused : {"[a, b :- c].", "f(a spx b).", "f(a, 1 pst)."})
+        EXPECT_EQ(reread(refused), "<error>") << refused;
+}
+
 TEST_F(reader_writer_test, WriterForms) {
     const std::string equation = reread("X = - .");
     EXPECT_EQ(equation.substr(equation.size() - 4), "=(-)");
