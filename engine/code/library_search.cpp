@@ -2,6 +2,10 @@
 // images or the engine's home directory.
 #include "code/library_search.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +15,10 @@
 #include "code/code_stream.h"
 #include "code/loader.h"
 #include "code/loader_builtins.h"
-#include "platform/file_times.h"
+#include "logicore/symbols.h"
 #include "platform/clock.h"
+#include "platform/file_times.h"
+#include "platform/temp_files.h"
 
 namespace {
 
@@ -116,20 +122,30 @@ bool read_whole_file(FILE *file, std::string &text) {
     return !std::ferror(file);
 }
 
-// The record of the files a compile read besides its source, which a sealed .w holds between its
-// last section and its seal: a line "#include LENGTH NAME" per file (NAME is LENGTH raw bytes),
-// then the line "#included COUNT BYTES", BYTES being the size of the whole record. An engine that
+// The record of the files a compile read, which a sealed .w holds between its last section and
+// its seal: a line "#source NANOSECONDS SIZE LENGTH NAME" per file, the source first (NAME is
+// LENGTH raw bytes: relative to the .w's folder unless the source named it absolutely, with its
+// modification time and size as they were when the compile read it), then the line
+// "#compiled-from COUNT BYTES", BYTES being the size of the whole record. Files written before
+// hold the record of an earlier form, a line "#include LENGTH NAME" per included file and the
+// line "#included COUNT BYTES": they load, but never stand for their source. An engine that
 // knows no record takes it for bytes after the last section and compiles the source again.
-const char INCLUDE_LINE[] = "#include ";
-const char INCLUDED_LINE[] = "#included ";
+struct record_form {
+    const char *line;
+    const char *last;
+    bool stamped;
+};
+const record_form SOURCE_RECORD = {"#source ", "#compiled-from ", true};
+const record_form OLD_INCLUDE_RECORD = {"#include ", "#included ", false};
 
-std::string include_record(const std::vector<std::string> &files) {
-    if (files.empty()) return "";
+std::string source_record(const std::vector<source_stamp> &sources) {
+    if (sources.empty()) return "";
     std::string record;
-    for (const std::string &file : files)
-        record += INCLUDE_LINE + std::to_string(file.size()) + " " + file + "\n";
+    for (const source_stamp &source : sources)
+        record += SOURCE_RECORD.line + std::to_string(source.nanoseconds) + " " + std::to_string(source.size) +
+                  " " + std::to_string(source.name.size()) + " " + source.name + "\n";
     // The size counts the last line too, whose own digits may lengthen it.
-    const std::string head = INCLUDED_LINE + std::to_string(files.size()) + " ";
+    const std::string head = SOURCE_RECORD.last + std::to_string(sources.size()) + " ";
     std::size_t total = record.size() + head.size() + 2;
     while (record.size() + head.size() + std::to_string(total).size() + 1 != total)
         total = record.size() + head.size() + std::to_string(total).size() + 1;
@@ -145,55 +161,133 @@ bool take_number(const std::string &text, std::size_t &at, char stop, std::size_
     return at > begin && at < text.size() && text[at++] == stop;
 }
 
-// The include record that ends text[0, end), if any: `start` becomes where it begins (end when
-// there is none) and `files` gets its names. False when the text ends with a record that does
-// not hold together.
-bool find_include_record(const std::string &text, std::size_t end, std::size_t &start,
-                         std::vector<std::string> &files) {
+// The same for a number that may be negative and have 19 digits (a time in nanoseconds).
+bool take_signed(const std::string &text, std::size_t &at, char stop, int64_t &value) {
+    const bool negative = at < text.size() && text[at] == '-';
+    if (negative) ++at;
+    const std::size_t begin = at;
+    uint64_t magnitude = 0;
+    while (at < text.size() && at - begin < 19 && text[at] >= '0' && text[at] <= '9')
+        magnitude = magnitude * 10 + static_cast<uint64_t>(text[at++] - '0');
+    if (at == begin || at >= text.size() || text[at++] != stop || magnitude > INT64_MAX) return false;
+    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+}
+
+// The record that ends text[0, end), if any: `start` becomes where it begins (end when there is
+// none), `stamped` whether it is of the current form, and `files` gets its entries. False when
+// the text ends with a record that does not hold together.
+bool find_source_record(const std::string &text, std::size_t end, std::size_t &start, bool &stamped,
+                        std::vector<source_stamp> &files) {
     start = end;
+    stamped = false;
     files.clear();
     if (end < 2 || text[end - 1] != '\n') return true;
     const std::size_t newline = text.rfind('\n', end - 2);
     const std::size_t last = newline == std::string::npos ? 0 : newline + 1;
-    if (text.compare(last, sizeof INCLUDED_LINE - 1, INCLUDED_LINE) != 0) return true;
-    std::size_t at = last + sizeof INCLUDED_LINE - 1, count = 0, bytes = 0;
+    const record_form *form = nullptr;
+    for (const record_form *f : {&SOURCE_RECORD, &OLD_INCLUDE_RECORD})
+        if (text.compare(last, std::strlen(f->last), f->last) == 0) form = f;
+    if (form == nullptr) return true;
+    std::size_t at = last + std::strlen(form->last), count = 0, bytes = 0;
     if (!take_number(text, at, ' ', count) || !take_number(text, at, '\n', bytes) || at != end ||
         bytes > end || count > bytes)
         return false;
     at = end - bytes;
+    const std::size_t line_size = std::strlen(form->line);
     for (std::size_t i = 0; i < count; ++i) {
+        source_stamp file;
         std::size_t length = 0;
-        if (text.compare(at, sizeof INCLUDE_LINE - 1, INCLUDE_LINE) != 0) return false;
-        at += sizeof INCLUDE_LINE - 1;
+        if (text.compare(at, line_size, form->line) != 0) return false;
+        at += line_size;
+        if (form->stamped && (!take_signed(text, at, ' ', file.nanoseconds) || !take_signed(text, at, ' ', file.size)))
+            return false;
         if (!take_number(text, at, ' ', length) || length >= last - std::min(at, last) ||
             text[at + length] != '\n')
             return false;
-        files.push_back(text.substr(at, length));
+        file.name = text.substr(at, length);
+        files.push_back(std::move(file));
         at += length + 1;
     }
     if (at != last) return false;
     start = end - bytes;
+    stamped = form->stamped;
     return true;
 }
 
-// Loads a sealed file's sections from its bytes before the seal (and before its include record),
-// once the checksum holds. A checksum that fails, or a record that does not hold together,
-// refuses the file whole, as a broken body does.
+// Loads a sealed text's sections from its bytes before the seal (and before its record), once
+// the checksum holds. A checksum that fails, or a record that does not hold together, refuses
+// the file whole, as a broken body does.
 int load_sealed(const std::string &text, machine *m) {
     const std::size_t length = text.size() - SEAL_SIZE;
     std::size_t sections_end = length;
-    std::vector<std::string> files;
+    bool stamped;
+    std::vector<source_stamp> files;
     if (text.compare(length, SEAL_SIZE, seal_for(text, length)) != 0 ||
-        !find_include_record(text, length, sections_end, files)) {
+        !find_source_record(text, length, sections_end, stamped, files)) {
         if (code_state.broken_code_recoverable) return LOAD_BROKEN_BODY;
         unreadable_code_body();
     }
-    std::string body = text.substr(0, sections_end);
-    FILE *file = body.empty() ? nullptr : fmemopen(body.data(), body.size(), "r");
+    FILE *file = sections_end == 0 ? nullptr : fmemopen(const_cast<char *>(text.data()), sections_end, "r");
     if (file == nullptr) return code_state.broken_code_recoverable ? LOAD_BROKEN_BODY : LOAD_NOT_READ;
     const int result = load_sections(file, m);
     std::fclose(file);
     return result;
+}
+
+// Loads a whole text: by its seal when it has one, else as it is (written before seals).
+int load_code_text(std::string &text, machine *m) {
+    if (ends_with_seal(text)) return load_sealed(text, m);
+    FILE *file = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "r");
+    if (file == nullptr) return code_state.broken_code_recoverable ? LOAD_BROKEN_BODY : LOAD_NOT_READ;
+    const int result = load_sections(file, m);
+    std::fclose(file);
+    return result;
+}
+
+// The text of the compiled file put together last, which its consult loads from memory.
+std::string kept_code;
+
+// The folder part of a path, up to and including its last "/" (empty when it has none).
+std::string folder_of(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Reads a whole file, never through a link; false with errno set when it cannot.
+bool read_file_unfollowed(const std::string &path, std::string &text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[1 << 16];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return n == 0;
+}
+
+// Writes a text to a new temporary file beside target and renames it onto target; 0, or the
+// errno of the step that failed (the temporary file is gone then).
+int write_through_temporary(const std::string &text, const std::string &target) {
+    std::string name;
+    const int fd = create_temporary_file(target, name);
+    if (fd < 0) return errno;
+    std::size_t written = 0;
+    int error = 0;
+    while (written < text.size() && error == 0) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n > 0) written += static_cast<std::size_t>(n);
+        else if (n == 0) error = ENOSPC;
+        else if (errno != EINTR) error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && !rename_temporary_file(name, target)) error = errno;
+    if (error != 0) remove_temporary_file(name);
+    return error;
 }
 
 // The last `size` bytes of a file (all of it when shorter); false when it cannot be read.
@@ -263,41 +357,57 @@ int load_code_file(const char *path, machine *m, int32_t file_atom) {
     return result;
 }
 
-bool seal_code_file(const char *path, const std::vector<std::string> &read_files) {
-    FILE *file = std::fopen(path, "r+b");
-    if (file == nullptr) return false;
-    std::string text;
-    bool sealed = read_whole_file(file, text) && std::fseek(file, 0, SEEK_END) == 0;
-    if (sealed) {
-        const std::string ending = include_record(read_files);
-        text += ending;
-        const std::string seal = seal_for(text, text.size());
-        sealed = std::fwrite(ending.data(), 1, ending.size(), file) == ending.size() &&
-                 std::fwrite(seal.data(), 1, seal.size(), file) == seal.size();
-    }
-    return std::fclose(file) == 0 && sealed;
+void seal_code_text(std::string &text, const std::vector<source_stamp> &sources) {
+    text += source_record(sources);
+    text += seal_for(text, text.size());
 }
 
-bool code_file_is_current(const char *path) {
-    int64_t compiled_time = 0;
+int publish_code_file(std::string_view head, const std::string &code_file, std::string_view tail,
+                      const std::string &target, const std::vector<source_stamp> *sources, bool keep) {
+    std::string text(head);
+    if (!code_file.empty() && !read_file_unfollowed(code_file, text)) return -1;
+    text += tail;
+    if (sources != nullptr) seal_code_text(text, *sources);
+    const int error = write_through_temporary(text, target);
+    if (keep) kept_code = std::move(text);
+    return error;
+}
+
+int load_kept_code(machine *m, int32_t file_atom) {
+    std::string text = std::move(kept_code);
+    kept_code.clear();
+    int64_t time = 0;
+    if (!file_modification_time(atom_entry_of(file_atom)->name, time)) time = wall_clock_seconds();
+    record_loaded_file(file_atom, time);
+    return load_code_text(text, m);
+}
+
+bool code_file_is_current(const char *path, const char *source) {
     FILE *file = std::fopen(path, "rb");
     if (file == nullptr) return false;
     std::string tail;
-    bool current = file_modification_time(path, compiled_time) && read_file_tail(file, 4096, tail);
+    bool current = read_file_tail(file, 4096, tail);
     std::size_t start = 0;
-    std::vector<std::string> files;
-    if (current && ends_with_seal(tail) && !find_include_record(tail, tail.size() - SEAL_SIZE, start, files)) {
+    bool stamped = false;
+    std::vector<source_stamp> files;
+    if (current && ends_with_seal(tail) && !find_source_record(tail, tail.size() - SEAL_SIZE, start, stamped, files)) {
         // A record longer than the tail read: read again as far back as its last line says.
         const std::size_t last = tail.rfind('\n', tail.size() - SEAL_SIZE - 2) + 1;
-        std::size_t at = tail.find(' ', last + sizeof INCLUDED_LINE - 1) + 1, bytes = 0;
+        std::size_t at = tail.find(' ', tail.find(' ', last) + 1) + 1, bytes = 0;
         current = at != 0 && take_number(tail, at, '\n', bytes) && read_file_tail(file, bytes + SEAL_SIZE, tail);
     }
     std::fclose(file);
-    if (!current || !ends_with_seal(tail) || !find_include_record(tail, tail.size() - SEAL_SIZE, start, files))
+    if (!current || !ends_with_seal(tail) ||
+        !find_source_record(tail, tail.size() - SEAL_SIZE, start, stamped, files) || !stamped || files.empty())
         return false;
-    for (const std::string &read : files) {
-        int64_t time = 0;
-        if (!file_modification_time(read.c_str(), time) || time >= compiled_time) return false;
+    const std::string source_path(source), folder = folder_of(path);
+    if (files.front().name != source_path.substr(folder_of(source_path).size())) return false;
+    for (const source_stamp &read : files) {
+        const std::string name = read.name[0] == '/' ? read.name : folder + read.name;
+        int64_t nanoseconds = 0, size = 0;
+        if (!file_stamp(name.c_str(), nanoseconds, size) || nanoseconds != read.nanoseconds || size != read.size ||
+            size < 0)
+            return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logicore/logicore.h"
@@ -29,19 +30,41 @@ enum : int { LOAD_DONE = 1, LOAD_REFUSED = 2, LOAD_NOT_READ = 3 };
 // Loads every section of a .w file and records the file under file_atom in the loaded-file
 // table. LOAD_DONE; LOAD_REFUSED when a protected predicate may not be replaced; LOAD_NOT_READ
 // when the file cannot be opened, holds no section, or a section has another format number
-// (the sections before it stay loaded). A file that ends with a seal (seal_code_file) is read
+// (the sections before it stay loaded). A file that ends with a seal (seal_code_text) is read
 // only when its checksum holds.
 int load_code_file(const char *path, machine *m, int32_t file_atom);
 
-// Appends to a .w just written the record of the files its compile read besides its source
-// (none: no record) and its seal: a checksum of its bytes that load_code_file verifies, refusing
-// the file when it fails. False when the file cannot be read or written.
-bool seal_code_file(const char *path, const std::vector<std::string> &read_files = {});
+// A file a compile read, as its compiled file records it: its name (relative to the compiled
+// file's folder unless absolute), its modification time in nanoseconds and its size when read.
+struct source_stamp {
+    std::string name;
+    int64_t nanoseconds = 0;
+    int64_t size = 0;
+};
 
-// Whether a .w may stand for its source as it is: it ends with a seal, and every file of its
-// include record exists and is older than it. A .w without a seal (written by an earlier build,
-// or one whose seal could not be written) is not: consult compiles its source again.
-bool code_file_is_current(const char *path);
+// Ends a compiled file's text with the record of the files its compile read (none: no record)
+// and its seal: a checksum of every byte before it, which load_code_file verifies, refusing the
+// file when it fails.
+void seal_code_text(std::string &text, const std::vector<source_stamp> &sources);
+
+// Puts a compiled file together from its head, the bytes of code_file (the code written while
+// compiling; empty: none) and its tail, sealed with the record of `sources` when given, and
+// writes it to a new temporary file beside target, renamed onto target once whole, so that no
+// reader ever finds half of it and two writers do not mix. With `keep` the text is kept for
+// load_kept_code, written or not. 0 when target was written; the errno of the step that failed
+// when it was not; -1 when code_file cannot be read (nothing is kept then).
+int publish_code_file(std::string_view head, const std::string &code_file, std::string_view tail,
+                      const std::string &target, const std::vector<source_stamp> *sources, bool keep);
+
+// Loads the text that publish_code_file kept, as load_code_file loads a file, and records it
+// under file_atom; the text is dropped.
+int load_kept_code(machine *m, int32_t file_atom);
+
+// Whether a .w may stand for its source as it is: it is sealed, its record names that source
+// first, and every file of the record exists with the modification time and size it had when
+// the compile read it. A .w without a seal or with a record of the earlier form is not: consult
+// compiles its source again.
+bool code_file_is_current(const char *path, const char *source);
 
 // Whether the library `name` (lib/NAME.w) can be loaded: a built-in image or a file under the
 // home directory. Nothing is printed.

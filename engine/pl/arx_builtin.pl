@@ -1105,10 +1105,11 @@ print_message(_, _).
 '$message_context'(C) :- '$write'(1, ' in ', 0), '$write'(1, C, 1).
 
 % ---------------------------------------------------------------------------------------------
-% Loading source files. A name is tried as it is, then with .pl and .w added; a source is
-% compiled to the .w file beside it when that is missing, older, not sealed, or older than a
-% file its compile included, then loaded, and its directives run in order, each under catch/3
-% so that one failing does not stop the others.
+% Loading source files. A name is the source it names (see '$source_named'/2), or else the .w
+% beside it; a source is compiled to the .w file beside it unless that .w records the source and
+% every file its compile read as they are now (needs_recompile/2), then loaded, and its
+% directives run in order, each under catch/3 so that one failing does not stop the others.
+% A file already being loaded (one that loads itself through others) is not loaded again.
 consult(Files) :- '$consult_list'(Files).
 '$consult_list'(F) :- var(F), !, throw(error(instantiation_error, consult/1)).
 '$consult_list'([]) :- !.
@@ -1120,9 +1121,12 @@ consult(Files) :- '$consult_list'(Files).
     '$in_file'(user, '$consult_input').
 '$consult_user'(File, _) :-
     '$source_file'(File, Path, Kind),
-    (   Kind == pl -> '$note_consulted_source'(Path) ; true ),
-    '$forget_file_clauses'(Path),
-    '$in_file'(Path, '$consult_path'(Kind, Path, File)).
+    (   '$being_loaded'(Path)
+    ->  print_message(warning, format('~w is being loaded: it is not loaded again', [Path]))
+    ;   ( Kind == pl -> '$note_consulted_source'(Path) ; true ),
+        '$forget_file_clauses'(Path),
+        '$in_file'(Path, '$consult_path'(Kind, Path, File))
+    ).
 % The directives of a source run while it is compiled; Ran says how many, so that the load
 % after the compile does not run them again (none: a reused .w, whose directives all run, with
 % the code of the clauses between them loaded in the order of the source).
@@ -1156,18 +1160,19 @@ consult(Files) :- '$consult_list'(Files).
     '$pred_manage'('?-'(_), 1),
     '$load_compiled'(Code, user),
     '$run_user_directives'(user, Ran).
-% '$load_compiled'(Code, File): a compiled file by name, or (when it could not be written
-% beside its source) the instruction terms of the source.
+% '$load_compiled'(Code, File): a compiled file by name, the compiled file just made (kept in
+% memory, see '$compile_source'/3), or the instruction terms of a source read with errors.
 '$load_compiled'(terms(List), _) :- !, load_in_core(List).
-'$load_compiled'(W, File) :- '$load_user_file'(W, File).
-% '$load_user_file'(W, File): loads a compiled file; while the loader would ask on standard
-% input before replacing a protected predicate, it refuses instead (nothing of the file is
-% loaded), which is reported as a permission error that names the predicate.
-% The same holds under -Oe; under -O the predicate is replaced.
-'$load_user_file'(W, File) :-
+'$load_compiled'(kept(W), File) :- !, '$load_user_file'(W, compiled, File).
+'$load_compiled'(W, File) :- '$load_user_file'(W, user, File).
+% '$load_user_file'(W, Kind, File): loads a compiled file (load_file/2 of that kind); while the
+% loader would ask on standard input before replacing a protected predicate, it refuses instead
+% (nothing of the file is loaded), which is reported as a permission error that names the
+% predicate. The same holds under -Oe; under -O the predicate is replaced.
+'$load_user_file'(W, Kind, File) :-
     '$prolog_flag'(1, 3, Mode),
     (   Mode == ask -> '$prolog_flag'(0, 3, exception) ; true ),
-    (   catch(catch(load_file(W, user), '$aborted', E = '$aborted'), E, true) -> true ; E = failed ),
+    (   catch(catch(load_file(W, Kind), '$aborted', E = '$aborted'), E, true) -> true ; E = failed ),
     '$prolog_flag'(0, 3, Mode),
     (   var(E) -> true
     ;   E == '$aborted' -> throw(E)
@@ -1191,14 +1196,25 @@ consult(Files) :- '$consult_list'(Files).
     ;   absolute_file_name(F, Abs), '$source_candidate'(Abs, Path, Kind) -> true
     ;   throw(error(existence_error(source_sink, F), consult/1))
     ).
+% '$source_candidate'(Name, Path, Kind): a compiled file named as such is loaded as it is; any
+% other name is the source it names, or else the compiled file beside it (a .w whose source is
+% gone). A source is used through its .w only while that .w is current (needs_recompile/2).
 '$source_candidate'(Abs, Path, Kind) :-
     name(Abs, Codes),
-    (   '$append'(_, ".pl", Codes), file_exists(Abs) -> Path = Abs, Kind = pl
-    ;   '$append'(_, ".w", Codes), file_exists(Abs) -> Path = Abs, Kind = w
-    ;   atom_concat_ggf(Abs, '.pl', P), file_exists(P) -> Path = P, Kind = pl
-    ;   atom_concat_ggf(Abs, '.w', P), file_exists(P) -> Path = P, Kind = w
-    ;   file_exists(Abs) -> Path = Abs, Kind = pl
+    (   '$append'(_, ".w", Codes), '$file_not_folder'(Abs) -> Path = Abs, Kind = w
+    ;   '$source_named'(Abs, Src) -> Path = Src, Kind = pl
+    ;   atom_concat_ggf(Abs, '.w', P), '$file_not_folder'(P) -> Path = P, Kind = w
     ).
+% '$source_named'(Name, Path): the source file a name stands for: the name itself when it ends
+% in .pl, else the name with .pl added, else the name itself (any file, k.txt or one without an
+% extension); never a folder. include/1 finds its files so too.
+'$source_named'(Abs, Path) :-
+    name(Abs, Codes),
+    (   '$append'(_, ".pl", Codes), '$file_not_folder'(Abs) -> Path = Abs
+    ;   atom_concat_ggf(Abs, '.pl', P), '$file_not_folder'(P) -> Path = P
+    ;   '$file_not_folder'(Abs) -> Path = Abs
+    ).
+'$file_not_folder'(F) :- io_utils(20, F, _).
 % '$beside_loading_file'(F, Near): while a file is being loaded, a relative name F names Near
 % in that file's folder (tried before the working directory, so that a file finds its
 % siblings wherever plurn runs). Fails at the top level and for an absolute name.
@@ -1222,16 +1238,23 @@ consult(Files) :- '$consult_list'(Files).
     (   '$append'(Base, ".pl", Codes) -> true ; Base = Codes ),
     '$append'(Base, ".w", WCodes),
     name(W, WCodes).
-% '$compile_source'(Src, Code, Ran): compiles Src to the .w beside it (written anew), which
-% then gets the names of the files the compile included, so that needs_recompile/2 follows
-% them, and its seal, a checksum that the loader verifies so that a changed .w is refused (one
-% that cannot be sealed is loaded now and compiled again at the next consult).
+% '$compile_source'(Src, Code, Ran): compiles Src to the .w beside it, which records the files
+% the compile read (each with its modification time and size as read), so that needs_recompile/2
+% follows them, and ends with its seal, a checksum that the loader verifies so that a changed .w
+% is refused. The .w is written whole through a file of its own, renamed onto it, so that no
+% process ever reads half of one; the code is loaded from memory, also when the .w could not be
+% written (then with a warning, and the source is compiled again at the next consult).
 '$compile_source'(Src, Code, Ran) :-
     '$compiled_name'(Src, W),
-    toc_compile_source(Src, W, Code),
-    toc_source_includes(Src, Included),
-    (   Code == W, io_utils(10, W, Included) -> true ; true ),
-    nb_getval('$toc_ran', Ran).
+    toc_compile_source(Src, W, Code0),
+    nb_getval('$toc_ran', Ran),
+    (   Code0 = compiled(W, Outcome)
+    ->  Code = kept(W),
+        (   Outcome == written -> true
+        ;   print_message(warning, format('compiled file ~w could not be written (~w): the code is loaded from memory', [W, Outcome]))
+        )
+    ;   Code = Code0
+    ).
 % '$consulted_source'(Path, Ops): the source files consulted so far, the one consulted last
 % last, each with the operators in force when its consult began (those that differ from the
 % standard table, see '$ops_changed'/1), under which listing/0,1 reads the file again.
@@ -1249,13 +1272,18 @@ consult(Files) :- '$consult_list'(Files).
     (   nb_getval('$file_loading', P), P \== none -> assertz('$file_clause_of'(P, C)) ; true ).
 '$forget_file_clauses'(P) :-
     (   retract('$file_clause_of'(P, C)), '$dyn_forget'(C), fail ; true ).
-% '$in_file'(Path, Goal): Goal runs as the loading of Path (a nested consult has its own).
+% '$in_file'(Path, Goal): Goal runs as the loading of Path (a nested consult has its own);
+% '$files_loading' holds the files whose loading has begun and not ended, innermost first.
 '$in_file'(P, G) :-
     (   nb_getval('$file_loading', Old) -> true ; Old = none ),
+    (   nb_getval('$files_loading', Loading) -> true ; Loading = [] ),
     nb_setval('$file_loading', P),
+    nb_setval('$files_loading', [P|Loading]),
     (   catch(catch(G, '$aborted', E = '$aborted'), E, true) -> true ; true ),
     nb_setval('$file_loading', Old),
+    nb_setval('$files_loading', Loading),
     (   var(E) -> true ; throw(E) ).
+'$being_loaded'(P) :- nb_getval('$files_loading', Loading), '$member'(P, Loading), !.
 % A directive of a source carries its line; its messages name the file and the line. After a
 % compile that ran the first Ran directive goals (and showed the messages about the source),
 % those are skipped; the library set-up of the file runs again.

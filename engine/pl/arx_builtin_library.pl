@@ -48,9 +48,12 @@ my_use_module(Spec, Imports) :-
     ),
     nb_setval(Name, '$lib_loaded', true).
 
+% A file whose loading has begun (it loads, through others, a file that loads it) counts as
+% loaded: it is not loaded again.
 '$load_file_once'(File) :-
     '$source_file'(File, Path, _),
     (   nb_getval(Path, '$file_loaded', _) -> true
+    ;   '$being_loaded'(Path) -> true
     ;   consult(File),
         nb_setval(Path, '$file_loaded', true)
     ).

@@ -18,7 +18,8 @@
 :- dynamic toc_local/3.          % toc_local(SourceName, Arity, Module): defined in this file
 :- dynamic toc_file_module/2.    % toc_file_module(Module, Exports)
 :- dynamic toc_dynamic/2.        % toc_dynamic(Name, Arity): declared dynamic in this file
-:- dynamic toc_source_dir/1.     % toc_source_dir(Dir): directory of the file being read
+:- dynamic toc_source_dir/2.     % toc_source_dir(Dir, RecordDir): folder of the file being read,
+                                 % and as its compiled file names it (see read_file_items/4)
 :- dynamic toc_lenient/0.        % a user's file: terms that cannot be read are skipped
 :- dynamic toc_term_at/2.        % toc_term_at(File, Line): where the term being compiled starts
 :- dynamic toc_seen/2.           % toc_seen(Name, Arity): a user's file has clauses for it
@@ -36,7 +37,7 @@
 :- dynamic toc_deferred/2.       % toc_deferred(Name, Arity): in core as a stub, see load_changed_preds/1
 :- dynamic toc_sym_index/4.     % toc_sym_index(Name, Arity, Module, I): symbol I of the section
 :- dynamic toc_plain_bound/1.    % toc_plain_bound(N): a directive that ran came after item N
-:- dynamic toc_included/2.       % toc_included(Source, File): a file the compile of Source included
+:- dynamic toc_read_file/3.      % toc_read_file(Source, Name, Stamp): a file the compile of Source read
 :- dynamic toc_sink/2.           % toc_sink(Stream, File): the code of the section being written
 :- dynamic toc_sinking/0.        % the predicates compiled now go to toc_sink/2 at once
 :- dynamic toc_sink_count/1.     % toc_sink_count(N): symbols of the section numbered so far
@@ -53,8 +54,11 @@ toc_compile_file(Source, WFile) :-
     with_sink(WFile, ( user_file_preds(Source, Preds, _), write_w_file(Preds, WFile) )).
 
 % toc_compile_source(+Source, +WFile, -Code): consult's compile of a user's source: Code is
-% WFile, written beside the source, or terms(List), the instruction terms for load_in_core/1,
-% when WFile cannot be written (a read-only directory).
+% compiled(WFile, Outcome), the compiled code put together in memory for load_file(WFile,
+% compiled), sealed with the record of the files the compile read (see read_file_items/4), and
+% written to WFile beside the source when Outcome is written (else Outcome says why it could
+% not be); or terms(List), the instruction terms for load_in_core/1, when the section cannot be
+% made (a name too long for it) or some term could not be read.
 %
 % The messages about the source's terms are kept in the compiled code, as its first directive,
 % so that they are shown each time it is loaded, also from a .w reused by a later run. The
@@ -65,9 +69,19 @@ toc_compile_source(Source, WFile, Code) :-
 
 toc_compile_source1(Source, WFile, Code) :-
     user_file_preds(Source, Preds, Read),
-    (   Read == all, catch(write_w_file(Preds, WFile), _, fail) -> Code = WFile
-    ;   toc_core_terms(Preds, List), Code = terms(List)
+    (   Read == all
+    ->  toc_source_reads(Source, Reads),
+        catch(write_w_file(Preds, WFile, Reads, true, Outcome), E, true)
+    ;   E = unread
+    ),
+    (   var(E) -> Code = compiled(WFile, Outcome)
+    ;   \+ memberchk(pred(_, sunk), Preds) -> toc_core_terms(Preds, List), Code = terms(List)
+    ;   throw(E)
     ).
+
+% toc_source_reads(+Source, -Reads): Name-Stamp for each file the last compile of Source read,
+% the source first.
+toc_source_reads(Source, Reads) :- findall(F-S, toc_read_file(Source, F, S), Reads).
 
 % user_file_preds(+Source, -Preds, -Read): Read is all when every term of the source could be
 % read, else some; it is taken inside the compile, whose state a compile nested in another
@@ -84,7 +98,7 @@ toc_compile_user_input(terms(List)) :-
 
 compile_input(Preds) :-
     reset_file_state,
-    retractall(toc_source_dir(_)),
+    retractall(toc_source_dir(_, _)),
     host_user_input(In),
     next_clause(In, user, 0, T),
     read_items(T, In, user, Items, Items, []),
@@ -110,7 +124,7 @@ user_preds1(Goal, Source) :-
     retractall(toc_plain_bound(_)),
     retractall(toc_consulting(_)),
     assertz(toc_consulting(Source)),
-    retractall(toc_included(Source, _)),
+    retractall(toc_read_file(Source, _, _)),
     % The inner catch/3 takes an abort too (a variable catcher passes it on), so that the
     % compiler's state is restored before any ball goes on; the same below.
     (   catch(catch(Goal, '$aborted', E = '$aborted'), E, true) -> true
@@ -174,19 +188,41 @@ no_protected_pred([pred(sym(M, N, A), _)|Ps]) :-
     ),
     no_protected_pred(Ps).
 
+% write_w_file(+Preds, +WFile): the section written to WFile, unsealed (the images and the
+% tools' compiles); a file that cannot be written is an I/O error.
 write_w_file(Preds, WFile) :-
+    write_w_file(Preds, WFile, none, false, Outcome),
+    (   Outcome == written -> true
+    ;   throw(error(system_error(io_error(write, WFile)), Outcome))
+    ).
+
+% write_w_file(+Preds, +WFile, +Sources, +Keep, -Outcome): the section of Preds: its head (the
+% tables of its symbols) and the code not written out yet are written into memory, and put
+% together with the code written out while compiling (toc_sink/2) as the file WFile (see
+% host_publish/7), sealed with the record of Sources unless that is none, and kept in memory
+% for the load that follows when Keep is true.
+write_w_file(Preds, WFile, Sources, Keep, Outcome) :-
     toc_sink(_, _), !,
-    sunk_section(Preds, WFile).
-write_w_file(Preds, WFile) :-
+    sunk_section(Preds, WFile, Sources, Keep, Outcome).
+write_w_file(Preds, WFile, Sources, Keep, Outcome) :-
     close_sink,
-    section_tables(Preds, Tables),
-    host_open_output(WFile, Out),
-    current_output(Old),
-    set_output(Out),
-    catch(catch(write_section(Tables, Preds), '$aborted', E = '$aborted'), E, true),
-    set_output(Old),
-    close(Out),
+    section_tables(Preds, tables(Mods, Syms)),
+    length(Preds, NP),
+    host_open_memory(Head),
+    host_open_memory(Tail),
+    catch(catch(( output_to(Head, section_head(Mods, Syms, NP)),
+                  output_to(Tail, write_preds(Preds, Syms)) ), '$aborted', E = '$aborted'), E, true),
     retractall(toc_sym_index(_, _, _, _)),
+    (   var(E) -> host_publish(Head, none, Tail, WFile, Sources, Keep, Outcome)
+    ;   close(Head), close(Tail), throw(E)
+    ).
+
+% output_to(+Stream, +Goal): Goal writes to Stream.
+output_to(S, G) :-
+    current_output(Old),
+    set_output(S),
+    catch(catch(G, '$aborted', E = '$aborted'), E, true),
+    set_output(Old),
     (   var(E) -> true ; throw(E) ).
 
 % toc_compile_terms(+Clauses, -Preds): compiles a list of source terms (clauses, directives
@@ -223,16 +259,24 @@ file_code(Items, Preds, Tail, Directives) :-
 % sunk_file_code(+Items, -Preds, ?Tail, -Directives): the code of a file written out as each of
 % its predicates is compiled; Preds holds pred(Sym, sunk) for each. A user's file whose code
 % cannot go into a section (a name too long for the loader) is compiled in memory instead.
+% A code file that cannot be written (a full disk) is found out here, while the items are at hand:
+% the code is compiled in memory then as well.
 sunk_file_code(Items, Preds, Tail, Directives) :-
     start_numbering,
     assertz(toc_sinking),
-    catch(catch(file_code(Items, FPs, [], Directives), '$aborted', E = '$aborted'), E, true),
+    catch(catch(file_code(Items, FPs, [], Directives), '$aborted', E0 = '$aborted'), E0, true),
     retractall(toc_sinking),
-    (   var(E) -> sink_preds(FPs, Preds, Tail)
+    (   var(E0) -> catch(( sink_preds(FPs, Preds, Tail), sink_written ), E, true) ; E = E0 ),
+    (   var(E) -> true
     ;   E = toc_unsinkable(_), toc_lenient -> close_sink, file_code(Items, Preds, Tail, Directives)
     ;   E = toc_unsinkable(E1) -> throw(E1)
     ;   throw(E)
     ).
+
+% sink_written: everything written to the code file so far has reached it.
+sink_written :-
+    toc_sink(Out, _),
+    catch(flush_output(Out), E, throw(toc_unsinkable(E))).
 
 % no_pred_twice(+Preds): a predicate may be defined by one file of a program only. The symbols
 % are sorted stably with their places; the error names the first predicate in Preds whose
@@ -279,15 +323,28 @@ load_qmc :-
 % ---------------------------------------------------------------------------------------------
 % Reading a source
 
-read_source(F, Items) :- read_file_items(F, Items, []).
-
-% read_file_items(+File, -Items, ?Tail): the items of a source file; the file's directory is
-% where the files it includes are looked for.
-read_file_items(F, Items, Tail) :-
-    (   toc_source_dir(Outer) -> true ; Outer = none ),
-    retractall(toc_source_dir(_)),
+read_source(F, Items) :-
     file_directory(F, Dir),
-    assertz(toc_source_dir(Dir)),
+    atom_codes(Dir, DCs),
+    atom_codes(F, FCs),
+    append(DCs, NameCs, FCs),
+    atom_codes(Name, NameCs),
+    read_file_items(F, Name, Items, []).
+
+% read_file_items(+File, +Name, -Items, ?Tail): the items of a source file; the file's directory
+% is where the files it includes are looked for. Name is the file as the compiled file of the
+% source being consulted names it: relative to the source's folder (where its compiled file
+% lies), or absolute when an include named it so. The file's modification time and size are
+% noted before it is read, so that an edit made while it is compiled is seen by the next consult.
+read_file_items(F, Name, Items, Tail) :-
+    (   toc_source_dir(OuterDir, OuterName) -> Outer = toc_source_dir(OuterDir, OuterName)
+    ;   Outer = none
+    ),
+    retractall(toc_source_dir(_, _)),
+    file_directory(F, Dir),
+    file_directory(Name, NameDir),
+    assertz(toc_source_dir(Dir, NameDir)),
+    note_read(F, Name),
     host_open_source(F, In),
     (   catch(catch(( next_clause(In, F, 0, T), read_items(T, In, F, Items, Items, Tail) ),
                     '$aborted', E = '$aborted'), E, true)
@@ -296,8 +353,8 @@ read_file_items(F, Items, Tail) :-
     ),
     close(In),
     (   var(E) -> true ; throw(E) ),
-    retractall(toc_source_dir(_)),
-    (   Outer == none -> true ; assertz(toc_source_dir(Outer)) ).
+    retractall(toc_source_dir(_, _)),
+    (   Outer == none -> true ; assertz(Outer) ).
 
 % file_directory(+File, -Dir): the text of File up to and including its last "/", or ''.
 file_directory(F, Dir) :-
@@ -308,33 +365,36 @@ file_directory(F, Dir) :-
     ).
 
 % include_items(+File, -Items, ?Tail): the terms of an included file, in place of the
-% directive. A relative name is taken from the including file's directory, with or without .pl.
+% directive. A relative name is taken from the including file's directory, and the file is
+% found as consult finds a source (host_source_file/2: the name with .pl added first, a folder
+% never).
 include_items(F, _, _) :- \+ atom(F), !, host_error(F, 'include/1 needs a file name').
 include_items(F, Items, Tail) :-
     atom_codes(F, FCs),
-    (   FCs = [0'/|_] -> PCs = FCs
-    ;   toc_source_dir(Dir) -> atom_codes(Dir, DCs), append(DCs, FCs, PCs)
-    ;   PCs = FCs
+    (   FCs = [0'/|_] -> PCs = FCs, NCs = FCs
+    ;   toc_source_dir(Dir, NameDir)
+    ->  atom_codes(Dir, DCs), append(DCs, FCs, PCs),
+        atom_codes(NameDir, NDCs), append(NDCs, FCs, NCs)
+    ;   PCs = FCs, NCs = FCs
     ),
     atom_codes(Path0, PCs),
-    append(PCs, ".pl", PlCs),
-    atom_codes(Path1, PlCs),
-    (   host_file_exists(Path0) -> Path = Path0
-    ;   host_file_exists(Path1) -> Path = Path1
+    (   host_source_file(Path0, Path) -> true
     ;   host_error(F, 'cannot find the included file')
     ),
-    note_included(Path),
-    read_file_items(Path, Items, Tail).
+    atom_codes(Path, Cs),
+    append(PCs, Added, Cs),
+    append(NCs, Added, NameCs),
+    atom_codes(Name, NameCs),
+    read_file_items(Path, Name, Items, Tail).
 
-% note_included(+Path): the compile of a user's source read Path, which its compiled file then
-% names, so that a later consult compiles the source again when Path has changed.
-note_included(Path) :-
-    (   toc_consulting(Source), \+ toc_included(Source, Path) -> assertz(toc_included(Source, Path))
+% note_read(+Path, +Name): the compile of a user's source reads Path, which its compiled file
+% then names as Name with its modification time and size as they are now, so that a later
+% consult compiles the source again when Path has changed.
+note_read(Path, Name) :-
+    (   toc_consulting(Source), \+ toc_read_file(Source, Name, _), host_file_stamp(Path, Stamp)
+    ->  assertz(toc_read_file(Source, Name, Stamp))
     ;   true
     ).
-
-% toc_source_includes(+Source, -Files): the files that the last compile of Source included.
-toc_source_includes(Source, Files) :- findall(F, toc_included(Source, F), Files).
 
 % A clause end_of_file. ends the source as its end does (a variable read is no end).
 % read_items(+Term, +Stream, +File, +Head, -Items, ?Rest): Head is where the items of this read
@@ -591,7 +651,7 @@ compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO
     findall(toc_local(A1, A2, A3), toc_local(A1, A2, A3), L),
     findall(toc_file_module(A1, A2), toc_file_module(A1, A2), FM),
     findall(toc_dynamic(A1, A2), toc_dynamic(A1, A2), D),
-    findall(toc_source_dir(A1), toc_source_dir(A1), SD),
+    findall(toc_source_dir(A1, A2), toc_source_dir(A1, A2), SD),
     findall(toc_lenient, toc_lenient, Len),
     findall(toc_term_at(A1, A2), toc_term_at(A1, A2), TA),
     findall(toc_seen(A1, A2), toc_seen(A1, A2), S),
@@ -608,7 +668,7 @@ compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO
 restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB)) :-
     retractall(toc_deferred(_, _)), retractall(toc_plain_bound(_)),
     retractall(toc_local(_, _, _)), retractall(toc_file_module(_, _)),
-    retractall(toc_dynamic(_, _)), retractall(toc_source_dir(_)), retractall(toc_lenient),
+    retractall(toc_dynamic(_, _)), retractall(toc_source_dir(_, _)), retractall(toc_lenient),
     retractall(toc_term_at(_, _)), retractall(toc_seen(_, _)), retractall(toc_last(_, _)),
     retractall(toc_discontiguous(_, _)), retractall(toc_library_call(_, _)),
     retractall(toc_kept_message(_, _, _, _)), retractall(toc_read_failed),
@@ -3293,19 +3353,17 @@ drop_zeros(Cs, Cs).
 % Writing a section as it is compiled
 %
 % A file's predicates are written out one by one as they are compiled, so that the compile
-% holds the code of one predicate at a time, not the whole file's. The code goes to a file
-% beside the section's (File.part) while the symbols are numbered in the order in which the
-% section lists them; at the end the section's tables are written and the code appended.
+% holds the code of one predicate at a time, not the whole file's. The code goes to a temporary
+% file of its own beside the section's (host_open_temporary/3) while the symbols are numbered
+% in the order in which the section lists them; at the end the section's tables are written
+% into memory and put in front of the code (host_publish/7).
 
 % with_sink(+WFile, +Goal): Goal compiles into WFile, through the code file when it can be
 % written; no code file stays behind. A compile that a directive starts while a file is read
 % (before that file's code is compiled, see sunk_file_code/4) has a code file of its own.
 with_sink(WFile, G) :-
     (   retract(toc_sink(Out0, Part0)) -> Outer = toc_sink(Out0, Part0) ; Outer = none ),
-    atom_codes(WFile, WCs),
-    append(WCs, ".part", PCs),
-    atom_codes(Part, PCs),
-    (   catch(host_open_output(Part, Out), _, fail)
+    (   catch(host_open_temporary(WFile, Part, Out), _, fail)
     ->  assertz(toc_sink(Out, Part))
     ;   true
     ),
@@ -3469,29 +3527,28 @@ start_numbering :-
         assertz(toc_sink_count(0))
     ).
 
-% sunk_section(+Preds, +WFile): the section of the predicates written out (those compiled
-% after them are written now): its tables, then the code.
-sunk_section(Preds, WFile) :-
+% sunk_section(+Preds, +WFile, +Sources, +Keep, -Outcome): the section of the predicates written
+% out, as write_w_file/5 makes it: the code file is closed (its writes were checked by
+% sunk_file_code/4), the predicates compiled after it are written into memory, and the tables
+% in front of them all.
+sunk_section(Preds, WFile, Sources, Keep, Outcome) :-
     start_numbering,
-    sink_preds(Preds, _, []),
-    toc_sink(Out, Part),
+    retract(toc_sink(Out, Part)),
     close(Out),
+    host_open_memory(Tail),
+    assertz(toc_sink(Tail, Part)),
+    sink_preds(Preds, _, []),
     findall(I-sym(M, N, A), toc_sym_index(N, A, M, I), Numbered0),
     keysort(Numbered0, Numbered),
     numbered_syms(Numbered, Syms),
     syms_modules(Syms, [user], Mods0),
     reverse(Mods0, Mods),
-    host_open_output(WFile, W),
-    current_output(Old),
-    set_output(W),
     length(Preds, NP),
-    catch(catch(section_head(Mods, Syms, NP), '$aborted', E = '$aborted'), E, true),
-    set_output(Old),
-    close(W),
-    (   var(E) -> true ; throw(E) ),
-    host_append_file(Part, WFile),
-    retract(toc_sink(Out, Part)),
-    clear_numbering.
+    host_open_memory(Head),
+    catch(output_to(Head, section_head(Mods, Syms, NP)), E, ( close(Head), throw(E) )),
+    retract(toc_sink(Tail, Part)),
+    clear_numbering,
+    host_publish(Head, Part, Tail, WFile, Sources, Keep, Outcome).
 
 numbered_syms([], []).
 numbered_syms([_-S|Ps], [S|Ss]) :- numbered_syms(Ps, Ss).

@@ -21,7 +21,33 @@ host_name_length(Atom, Len) :- atomlen(Atom, Len).
 host_user_input(2).
 
 host_open_source(File, S) :- open(File, read, S).
-host_open_output(File, S) :- open(File, write, S).
+
+% host_open_temporary(+Beside, -Name, -Stream): a new file of its own beside the file Beside,
+% created exclusively (never through a link) and removed at the latest when the process ends.
+host_open_temporary(Beside, Name, S) :- '$open'(Beside, 15, S), '$stream_get'(S, file_name, Name).
+
+% host_open_memory(-Stream): output into memory, for host_publish/7.
+host_open_memory(S) :- '$open'('$memory', 16, S).
+
+% host_publish(+Head, +Code, +Tail, +WFile, +Sources, +Keep, -Outcome): the compiled file WFile
+% put together from the memory streams Head and Tail and between them the temporary file Code
+% (none: no such file), which is removed; the streams are closed. Sealed with the record of
+% Sources (Name-Stamp pairs; none: not sealed), it is written through a temporary file renamed
+% onto WFile once whole; with Keep true it is kept in memory for load_file(WFile, compiled).
+% Outcome is written, or the reason why WFile could not be written.
+host_publish(Head, Code, Tail, WFile, Sources, Keep, Outcome) :-
+    (   io_utils(21, WFile, publish(Head, Code, Tail, Sources, Keep, Outcome0)) -> true ; Outcome0 = none ),
+    close(Head),
+    close(Tail),
+    (   Outcome0 \== none -> Outcome = Outcome0
+    ;   throw(error(system_error(io_error(read, Code)), WFile))
+    ).
+
+% host_file_stamp(+File, -Stamp): the file's modification time and size as they are now.
+host_file_stamp(File, Stamp) :- io_utils(20, File, Stamp).
+
+% host_source_file(+Name, -Path): the source file a name stands for, found as consult finds it.
+host_source_file(Name, Path) :- '$source_named'(Name, Path).
 
 % The reader's own instruction: a term that cannot be read is reported and fails; a source
 % that the system cannot read raises the I/O error.
@@ -43,8 +69,6 @@ host_error(Culprit, Message) :-
 
 host_file_exists(File) :- file_exists(File).
 host_delete_file(File) :- io_utils(2, File, _).
-% host_append_file(+From, +To): From's bytes added at the end of To; From is removed.
-host_append_file(From, To) :- io_utils(12, From, To).
 
 % host_protected(+Skeleton): the predicate is the system's (loaded while protection was on,
 % or noted as the system's when the built-ins were loaded: protected_pred/1 knows nothing of

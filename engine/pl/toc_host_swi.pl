@@ -81,16 +81,52 @@ c_string_codes([]) --> "\"", !.
 c_string_codes([C|Cs]) --> "\\", !, [C], c_string_codes(Cs).
 c_string_codes([C|Cs]) --> [C], c_string_codes(Cs).
 
-host_open_output(File, S) :- open(File, write, S, [encoding(iso_latin_1)]).
+% host_open_temporary(+Beside, -Name, -Stream): a new file of its own beside the file Beside.
+host_open_temporary(Beside, Name, S) :-
+    flag(toc_temporary, N, N + 1),
+    format(atom(Name), '~w.~w.part', [Beside, N]),
+    open(Name, write, S, [encoding(iso_latin_1)]).
+
+% host_open_memory(-Stream): output into memory, for host_publish/7.
+:- dynamic toc_memory_stream/2.
+host_open_memory(S) :-
+    new_memory_file(M),
+    open_memory_file(M, write, S, [encoding(octet)]),
+    assertz(toc_memory_stream(S, M)).
+
+% host_publish(+Head, +Code, +Tail, +WFile, +Sources, +Keep, -Outcome): WFile written from the
+% memory streams Head and Tail with the temporary file Code between them (none: no such file),
+% which is removed. This host neither seals nor keeps a compiled file.
+host_publish(Head, Code, Tail, WFile, _, _, written) :-
+    close(Head),
+    close(Tail),
+    setup_call_cleanup(open(WFile, write, Out, [type(binary)]),
+        ( copy_memory(Head, Out),
+          ( Code == none -> true
+          ; setup_call_cleanup(open(Code, read, In, [type(binary)]), copy_stream_data(In, Out), close(In))
+          ),
+          copy_memory(Tail, Out) ),
+        close(Out)),
+    ( Code == none -> true ; delete_file(Code) ).
+
+copy_memory(S, Out) :-
+    retract(toc_memory_stream(S, M)),
+    setup_call_cleanup(open_memory_file(M, read, In, [encoding(octet)]), copy_stream_data(In, Out), close(In)),
+    free_memory_file(M).
+
+% host_file_stamp(+File, -Stamp): nothing is sealed on this host.
+host_file_stamp(_, none).
+
+% host_source_file(+Name, -Path): the source a name stands for: the name with .pl added when it
+% has no such ending, else the name itself; never a folder.
+host_source_file(Name, Path) :-
+    (   file_name_extension(_, pl, Name), exists_file(Name) -> Path = Name
+    ;   atom_concat(Name, '.pl', P), exists_file(P) -> Path = P
+    ;   exists_file(Name) -> Path = Name
+    ).
 
 host_file_exists(File) :- exists_file(File).
 host_delete_file(File) :- delete_file(File).
-% host_append_file(+From, +To): From's bytes added at the end of To; From is removed.
-host_append_file(From, To) :-
-    setup_call_cleanup(open(From, read, In, [type(binary)]),
-        setup_call_cleanup(open(To, append, Out, [type(binary)]), copy_stream_data(In, Out), close(Out)),
-        close(In)),
-    delete_file(From).
 
 % host_protected(+Skeleton): nothing is protected on this host.
 host_protected(_) :- fail.

@@ -10,10 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "code/code_zone.h"
@@ -30,6 +34,7 @@
 #include "services/stream_slots.h"
 #include "services/writer.h"
 #include "platform/hostinfo.h"
+#include "platform/temp_files.h"
 #include "code/code_state.h"
 #include "services/services_state.h"
 
@@ -153,6 +158,73 @@ int open_output_slot(machine* m, term_cell name, const std::string& path, const 
     return number;
 }
 
+// Output slots that write into memory (the heads of the compiler's sections): the buffer of
+// each, by slot number, until the slot is closed.
+struct memory_output {
+    char* data = nullptr;
+    size_t size = 0;
+};
+std::unordered_map<int, std::unique_ptr<memory_output>> memory_outputs;
+
+int open_memory_slot(machine* m, term_cell name) {
+    const int number = alloc_stream_slot(m);
+    if (number == 0) return 0;
+    auto buffer = std::make_unique<memory_output>();
+    FILE* file = open_memstream(&buffer->data, &buffer->size);
+    if (file == nullptr) return 0;
+    stream_slot& slot = m->slots[number];
+    slot.file = file;
+    alloc_write_buffer(slot);
+    slot.kind = STREAM_OUTPUT_FILE;
+    slot.name = atom_number_of(name);
+    memory_outputs[number] = std::move(buffer);
+    stream_opened(number, "write");
+    return number;
+}
+
+// The bytes written so far to a memory slot; false for a slot of another kind.
+bool memory_slot_text(machine* m, term_cell stream, std::string_view& text) {
+    if (!is_int(stream)) return false;
+    const auto found = memory_outputs.find(int_value(stream));
+    stream_slot* slot = slot_at(m, stream);
+    if (found == memory_outputs.end() || slot == nullptr || slot->kind != STREAM_OUTPUT_FILE) return false;
+    flush_slot(*slot);
+    if (std::fflush(slot->file) != 0) return false;
+    text = std::string_view(found->second->data, found->second->size);
+    return true;
+}
+
+void release_memory_output(int number) {
+    const auto found = memory_outputs.find(number);
+    if (found == memory_outputs.end()) return;
+    std::free(found->second->data);
+    memory_outputs.erase(found);
+}
+
+// A new output slot on a temporary file created beside `beside` (never through a link), named
+// by the temporary file's name.
+int open_temporary_slot(machine* m, const std::string& beside) {
+    const int number = alloc_stream_slot(m);
+    if (number == 0) return 0;
+    std::string name;
+    const int fd = create_temporary_file(beside, name);
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
+    if (file == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+            remove_temporary_file(name);
+        }
+        return 0;
+    }
+    stream_slot& slot = m->slots[number];
+    slot.file = file;
+    alloc_write_buffer(slot);
+    slot.kind = STREAM_OUTPUT_FILE;
+    slot.name = atom_number_of(make_atom_term(name.c_str(), m));
+    stream_opened(number, "write");
+    return number;
+}
+
 void clear_slot(stream_slot& slot) {
     slot.kind = STREAM_FREE;
     slot.file = nullptr;
@@ -179,6 +251,7 @@ void close_slot(machine* m, int number) {
     } else if (slot.kind == STREAM_OUTPUT_FILE) {
         free_write_buffer(slot);
         if (slot.file && std::fclose(slot.file) != 0) note_output_failure(slot);
+        release_memory_output(number);
     } else if (slot.kind == STREAM_INPUT_FD) {
         free_input_buffer(slot);
         if (!is_text_slot(slot)) ::close(slot.fd);
@@ -370,6 +443,8 @@ int b_told_0(machine* m) {
 // Modes 1 read, 2 write, 3 append. Modes 11, 12, 13 are the same for open/3,4: a file that
 // another stream has open gets a stream of its own, and a file that cannot be opened fails
 // without a message (the caller raises the error). Mode 14 opens a text slot on the atom's name.
+// For the compiler: mode 15 writes a new temporary file beside the file named (the stream is
+// named by the temporary file), mode 16 writes into memory.
 int b_dollar_open_3(machine* m) {
     const term_cell file = arg(m, 1), mode = arg(m, 2), stream = arg(m, 3);
     if (!is_atom(file) || !is_int(mode) || !is_unbound(stream)) return 0;
@@ -385,6 +460,10 @@ int b_dollar_open_3(machine* m) {
     const std::string path = expanded(file);
     if (open_mode == 4 && own_stream)
         number = open_text_slot(m, file);
+    else if (open_mode == 5 && own_stream)
+        number = open_temporary_slot(m, path);
+    else if (open_mode == 6 && own_stream)
+        number = open_memory_slot(m, file);
     else if (open_mode == 1)
         number = open_input_slot(m, file, path, messages, "Could not open file %s for reading2\n");
     else if (open_mode == 2 || open_mode == 3)
@@ -615,36 +694,66 @@ int b_correct_version_1(machine* m) {
     return is_atom(a) && first_number(atom_cell_name(a)) == code_format_number;
 }
 
+// needs_recompile(Source, W): W does not stand for Source as it is now (see code_file_is_current).
 int b_needs_recompile_2(machine* m) {
     const term_cell source = arg(m, 1), compiled = arg(m, 2);
     if (!is_atom(source) || !is_atom(compiled)) return 0;
-    const int64_t source_time = modification_time(atom_cell_name(source));
-    const int64_t compiled_time = modification_time(atom_cell_name(compiled));
-    if (source_time == 0 || compiled_time == 0 || source_time >= compiled_time) return 1;
     if (first_number(atom_cell_name(compiled)) != code_format_number) return 1;
-    return code_file_is_current(atom_cell_name(compiled)) ? 0 : 1;
+    return code_file_is_current(atom_cell_name(compiled), atom_cell_name(source)) ? 0 : 1;
 }
 
 namespace {
 
-// The names of a proper list of atoms; false for anything else (an unbound tail included).
-bool atom_list_names(term_cell list, std::vector<std::string>& names) {
+// io_utils(20, File, Stamp): the file's modification time in nanoseconds and its size, as the
+// atom 'NANOSECONDS SIZE'; fails when it does not exist or is a directory.
+int file_stamp_atom(machine* m, term_cell file, term_cell stamp) {
+    int64_t nanoseconds = 0, size = 0;
+    if (!is_atom(file) || !file_stamp(expanded(file).c_str(), nanoseconds, size)) return 0;
+    const std::string text = std::to_string(nanoseconds) + " " + std::to_string(size);
+    return bind(m, stamp, make_atom_term(text.c_str(), m));
+}
+
+// The entries of a list of Name-'NANOSECONDS SIZE' pairs; false for anything else.
+bool stamp_list(term_cell list, std::vector<source_stamp>& stamps) {
     const list_skip walk = skip_list_pairs(list);
     if (!is_nil(deref(walk.tail))) return false;
     for (term_cell l = deref(list); is_list(l); l = deref(list_pair(l)[1])) {
-        const term_cell name = deref(list_pair(l)[0]);
-        if (!is_atom(name)) return false;
-        names.emplace_back(atom_cell_name(name));
+        const term_cell pair = deref(list_pair(l)[0]);
+        if (!is_structure(pair) || structure_arity(*cell_ptr(pair)) != 2) return false;
+        const term_cell name = deref(cell_ptr(pair)[1]), stamp = deref(cell_ptr(pair)[2]);
+        source_stamp entry;
+        if (!is_atom(name) || !is_atom(stamp) ||
+            std::sscanf(atom_cell_name(stamp), "%" SCNd64 " %" SCNd64, &entry.nanoseconds, &entry.size) != 2)
+            return false;
+        entry.name = atom_cell_name(name);
+        stamps.push_back(std::move(entry));
     }
     return true;
 }
 
-// io_utils(10, W, Files): seals the .w that consult has just written, recording Files, the files
-// its compile read besides its source (an unbound Files records none).
-int seal_written_code_file(term_cell file, term_cell read_files) {
-    std::vector<std::string> names;
-    if (!is_atom(file) || (!is_unbound(read_files) && !atom_list_names(read_files, names))) return 0;
-    return seal_code_file(atom_cell_name(file), names) ? 1 : 0;
+// io_utils(21, W, publish(Head, Code, Tail, Sources, Keep, Outcome)): the compiled file W put
+// together from the memory stream Head, the closed temporary file Code (none: no such file,
+// else it is removed) and the memory stream Tail, sealed with the record of Sources (a list of
+// Name-Stamp pairs; none: not sealed), written through a temporary file renamed onto W (see
+// publish_code_file). Keep (true or false): the text is kept for load_file(W, compiled).
+// Outcome is written, or the reason why W could not be written (the text is kept all the same).
+// Fails when the pieces cannot be read.
+int publish_compiled_file(machine* m, term_cell target, term_cell request) {
+    if (!is_atom(target) || !is_structure(request) || structure_arity(*cell_ptr(request)) != 6) return 0;
+    const term_cell* a = cell_ptr(request);
+    const term_cell code = deref(a[2]), sources = deref(a[4]), keep = deref(a[5]);
+    std::string_view head, tail;
+    std::vector<source_stamp> stamps;
+    const bool sealed = !(is_atom(sources) && std::strcmp(atom_cell_name(sources), "none") == 0);
+    if (!memory_slot_text(m, deref(a[1]), head) || !memory_slot_text(m, deref(a[3]), tail) || !is_atom(code) ||
+        !is_atom(keep) || (sealed && !stamp_list(sources, stamps)))
+        return 0;
+    const std::string code_file = std::strcmp(atom_cell_name(code), "none") == 0 ? "" : atom_cell_name(code);
+    const int error = publish_code_file(head, code_file, tail, atom_cell_name(target), sealed ? &stamps : nullptr,
+                                        std::strcmp(atom_cell_name(keep), "true") == 0);
+    if (!code_file.empty() && is_temporary_file(code_file)) remove_temporary_file(code_file);
+    if (error < 0) return 0;
+    return bind(m, a[6], make_atom_term(error == 0 ? "written" : std::strerror(error), m));
 }
 
 // io_utils(11, Name, Arity): the protected predicate whose overwrite the last load of a user's
@@ -735,9 +844,10 @@ int b_io_utils_3(machine* m) {
         }
         return 1;
     }
-    if (int_value(op) == 10) return seal_written_code_file(first, second);
     if (int_value(op) == 11) return refused_predicate(m, first, second);
     if (int_value(op) == 12) return append_file(m, first, second);
+    if (int_value(op) == 20) return file_stamp_atom(m, first, second);
+    if (int_value(op) == 21) return publish_compiled_file(m, first, second);
     return 0;
 }
 
@@ -795,9 +905,12 @@ int b_load_file_2(machine* m) {
         say(m, stderr, "loading library %s failed!\n", name);
         return 2;
     }
-    code_state.broken_code_recoverable = true;  // a user's file: a broken one is an error, not an exit
+    // A user's file: a broken one is an error, not an exit. The kind compiled loads the text of
+    // the file that a consult has just compiled, kept in memory whether it was written or not.
+    const bool kept = is_atom(kind) && std::strcmp(atom_cell_name(kind), "compiled") == 0;
+    code_state.broken_code_recoverable = true;
     code_state.refused_functor = -1;
-    const int result = load_code_file(name, m, atom_number_of(path));
+    const int result = kept ? load_kept_code(m, atom_number_of(path)) : load_code_file(name, m, atom_number_of(path));
     code_state.broken_code_recoverable = false;
     services_state.last_user_load_result = result;
     if (result == LOAD_NOT_READ) say(m, stderr, "could not find  %s for reading \n", name);

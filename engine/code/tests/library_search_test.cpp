@@ -1,6 +1,7 @@
 // Loading .w files section by section and libraries by name from the home directory.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "code/library_search.h"
 #include "code/loader_builtins.h"
 #include "code/tests/code_room_test.h"
+#include "platform/temp_files.h"
 
 namespace {
 
@@ -51,6 +53,23 @@ protected:
     }
     int32_t file_atom(const std::string &path) { return atom_lookup(0, path.c_str()); }
     bool defined(const char *name) { return entries[user_functor(name, 1)] != 0; }
+    std::string read_file(const std::string &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // A file's stamp as a compile records it, under the given name.
+    source_stamp stamp_of(const std::string &path, const std::string &name)
+    {
+        source_stamp stamp{name};
+        EXPECT_TRUE(file_stamp(path.c_str(), stamp.nanoseconds, stamp.size));
+        return stamp;
+    }
+    std::string sealed(std::string text, const std::vector<source_stamp> &sources = {})
+    {
+        seal_code_text(text, sources);
+        return text;
+    }
 };
 
 TEST_F(library_search, loads_every_section_of_a_file)
@@ -106,10 +125,8 @@ TEST_F(library_search, a_users_file_with_a_wrong_arity_or_stray_bytes_is_refused
 // Without its seal it is a file written before seals and loads as it is.
 TEST_F(library_search, a_sealed_file_loads_only_while_its_checksum_holds)
 {
-    std::string path = write_file("sealed.w", section("fine") + section("other"));
-    ASSERT_TRUE(seal_code_file(path.c_str()));
-    std::ifstream in(path, std::ios::binary);
-    const std::string sealed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string path = write_file("sealed.w", this->sealed(section("fine") + section("other")));
+    const std::string sealed = read_file(path);
     const std::size_t seal_at = sealed.size() - 18;
     ASSERT_EQ(sealed.substr(0, seal_at), section("fine") + section("other"));
     ASSERT_EQ(sealed[seal_at], '#');
@@ -231,46 +248,88 @@ TEST_F(library_search, every_one_digit_change_of_an_unsealed_file_loads_whole_or
     EXPECT_GT(refused, 0);
 }
 
-// The files a compile included go between a .w's last section and its seal. The loader skips
-// them; the .w stands for its source only while it is sealed and each of them exists and is
-// older than it. An engine that knows no such record finds bytes after the last section.
-TEST_F(library_search, a_sealed_file_names_the_files_its_compile_included)
+// The files a compile read go between a .w's last section and its seal, the source first, each
+// with its modification time and size as read. The loader skips them; the .w stands for its
+// source only while it is sealed, names that source first, and each file still has what was
+// recorded. Names are relative to the .w's folder (a copied folder follows its own files)
+// unless absolute. An engine that knows no such record finds bytes after the last section.
+TEST_F(library_search, a_sealed_file_stands_for_its_source_while_every_file_read_is_as_recorded)
 {
-    const std::string part = write_file("part.pl", "part_fact(old).\n");
-    const std::string odd = write_file("odd\nname #included 1 2.pl", "");
-    std::string path = write_file("main.w", section("main_fact"));
-    fs::last_write_time(part, fs::last_write_time(path) - std::chrono::hours(1));
-    fs::last_write_time(odd, fs::last_write_time(path) - std::chrono::hours(1));
-    ASSERT_TRUE(seal_code_file(path.c_str(), {part, odd}));
-    std::ifstream in(path, std::ios::binary);
-    const std::string sealed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(sealed.find(part), std::string::npos);
+    const std::string source = write_file("main.pl", "main_fact(1).\n");
+    const std::string part = write_file("sub/part.pl", "part_fact(old).\n");
+    const std::string odd = write_file("odd\nname #compiled-from 1 2.pl", "");
+    const std::string outside = write_file("elsewhere/abs.pl", "");
+    const std::vector<source_stamp> record = {stamp_of(source, "main.pl"), stamp_of(part, "sub/part.pl"),
+                                              stamp_of(odd, "odd\nname #compiled-from 1 2.pl"),
+                                              stamp_of(outside, outside)};
+    std::string path = write_file("main.w", sealed(section("main_fact"), record));
+    EXPECT_NE(read_file(path).find("sub/part.pl"), std::string::npos);
 
     code_state.broken_code_recoverable = true;
     EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), LOAD_DONE);
     EXPECT_TRUE(defined("main_fact"));
-    EXPECT_TRUE(code_file_is_current(path.c_str()));
+    EXPECT_TRUE(code_file_is_current(path.c_str(), source.c_str()));
+    // Another source beside it (main with no extension, compiled to the same main.w) is not its.
+    EXPECT_FALSE(code_file_is_current(path.c_str(), (dir / "main").c_str()));
 
     // Unsealed, the record is bytes after the last section: refused whole.
     entries[user_functor("main_fact", 1)] = 0;
-    std::string unsealed = write_file("unsealed.w", sealed.substr(0, sealed.size() - 18));
+    const std::string text = read_file(path);
+    std::string unsealed = write_file("unsealed.w", text.substr(0, text.size() - 18));
     EXPECT_EQ(load_code_file(unsealed.c_str(), m, file_atom(unsealed)), LOAD_BROKEN_BODY);
     EXPECT_FALSE(defined("main_fact"));
-    EXPECT_FALSE(code_file_is_current(unsealed.c_str()));
+    EXPECT_FALSE(code_file_is_current(unsealed.c_str(), (dir / "unsealed.pl").c_str()));
     code_state.broken_code_recoverable = false;
 
-    fs::last_write_time(part, fs::last_write_time(path) + std::chrono::seconds(1));
-    EXPECT_FALSE(code_file_is_current(path.c_str()));
-    fs::last_write_time(part, fs::last_write_time(path) - std::chrono::hours(1));
-    EXPECT_TRUE(code_file_is_current(path.c_str()));
+    // A time changed either way, or a size, makes it stale; put back, it stands again.
+    const auto time = fs::last_write_time(part);
+    for (auto changed : {time + std::chrono::seconds(1), time - std::chrono::hours(1)}) {
+        fs::last_write_time(part, changed);
+        EXPECT_FALSE(code_file_is_current(path.c_str(), source.c_str()));
+    }
+    fs::last_write_time(part, time);
+    EXPECT_TRUE(code_file_is_current(path.c_str(), source.c_str()));
+    const auto outside_time = fs::last_write_time(outside);
+    fs::resize_file(outside, 1);
+    fs::last_write_time(outside, outside_time);
+    EXPECT_FALSE(code_file_is_current(path.c_str(), source.c_str()));
+    fs::resize_file(outside, 0);
+    fs::last_write_time(outside, outside_time);
+    EXPECT_TRUE(code_file_is_current(path.c_str(), source.c_str()));
+
+    // A copy of the folder (times kept) follows its own files: sub/part.pl beside the copied .w.
+    const fs::path copy = dir / "copy";
+    fs::create_directories(copy / "sub");
+    for (const char *name : {"main.pl", "main.w", "sub/part.pl", "odd\nname #compiled-from 1 2.pl"}) {
+        fs::copy_file(dir / name, copy / name);
+        fs::last_write_time(copy / name, fs::last_write_time(dir / name));
+    }
+    EXPECT_TRUE(code_file_is_current((copy / "main.w").c_str(), (copy / "main.pl").c_str()));
+    std::ofstream(copy / "sub/part.pl", std::ios::app) << "part_fact(new).\n";
+    EXPECT_FALSE(code_file_is_current((copy / "main.w").c_str(), (copy / "main.pl").c_str()));
+    EXPECT_TRUE(code_file_is_current(path.c_str(), source.c_str()));
     fs::remove(odd);
-    EXPECT_FALSE(code_file_is_current(path.c_str()));
+    EXPECT_FALSE(code_file_is_current(path.c_str(), source.c_str()));
 }
 
-TEST_F(library_search, an_include_record_that_does_not_hold_together_refuses_the_file)
+// A .w sealed by an earlier build holds the files its compile included without their times:
+// it loads, but never stands for its source, which is compiled again.
+TEST_F(library_search, a_record_of_the_earlier_form_loads_but_is_never_current)
+{
+    const std::string source = write_file("old.pl", "");
+    std::string path = write_file("old.w", sealed(section("old_fact") + "#include 6 /a/b.c\n#included 1 33\n"));
+    code_state.broken_code_recoverable = true;
+    EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), LOAD_DONE);
+    code_state.broken_code_recoverable = false;
+    EXPECT_TRUE(defined("old_fact"));
+    EXPECT_FALSE(code_file_is_current(path.c_str(), source.c_str()));
+}
+
+TEST_F(library_search, a_record_that_does_not_hold_together_refuses_the_file)
 {
     const std::string body = section("rec_fact");
     const std::string entry = "#include 6 /a/b.c\n";
+    const std::string stamped = "#source 17 -1 6 /a/b.c\n";
     const struct {
         const char *name;
         std::string record;
@@ -283,34 +342,74 @@ TEST_F(library_search, an_include_record_that_does_not_hold_together_refuses_the
         {"count_none", entry + "#included 0 33\n", LOAD_BROKEN_BODY},
         {"name_length_past_the_end", "#include 60 /a/b.c\n#included 1 34\n", LOAD_BROKEN_BODY},
         {"no_size", entry + "#included 1\n", LOAD_BROKEN_BODY},
+        {"stamped_sound", stamped + "#compiled-from 1 43\n", LOAD_DONE},
+        {"stamped_size_one_short", stamped + "#compiled-from 1 42\n", LOAD_BROKEN_BODY},
+        {"stamp_missing", "#source 6 /a/b.c\n#compiled-from 1 37\n", LOAD_BROKEN_BODY},
+        {"stamp_not_a_number", "#source x7 -1 6 /a/b.c\n#compiled-from 1 43\n", LOAD_BROKEN_BODY},
+        {"stamp_of_20_digits", "#source 12345678901234567890 1 6 /a/b.c\n#compiled-from 1 60\n",
+         LOAD_BROKEN_BODY},
     };
     code_state.broken_code_recoverable = true;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         entries[user_functor("rec_fact", 1)] = 0;
-        std::string path = write_file(std::string(c.name) + ".w", body + c.record);
-        ASSERT_TRUE(seal_code_file(path.c_str()));  // the checksum holds: only the record is wrong
+        // Sealed with no record of its own: the checksum holds, only the record is wrong.
+        std::string path = write_file(std::string(c.name) + ".w", sealed(body + c.record));
         EXPECT_EQ(load_code_file(path.c_str(), m, file_atom(path)), c.result);
         EXPECT_EQ(defined("rec_fact"), c.result == LOAD_DONE);
-        EXPECT_FALSE(code_file_is_current(path.c_str()));  // /a/b.c does not exist
+        EXPECT_FALSE(code_file_is_current(path.c_str(), "/a/b.c"));  // /a/b.c does not exist
     }
     code_state.broken_code_recoverable = false;
 }
 
 // A record longer than the tail needs_recompile/2 reads first is read whole all the same.
-TEST_F(library_search, a_long_include_record_is_followed)
+TEST_F(library_search, a_long_record_is_followed)
 {
-    std::string path = write_file("many.w", section("many_fact"));
+    const std::string source = write_file("many.pl", "");
+    std::vector<source_stamp> record = {stamp_of(source, "many.pl")};
     std::vector<std::string> files;
-    for (int i = 0; i < 60; ++i)
-        files.push_back(write_file("part_" + std::string(100, 'x') + std::to_string(i) + ".pl", ""));
-    for (const std::string &file : files)
-        fs::last_write_time(file, fs::last_write_time(path) - std::chrono::hours(1));
-    ASSERT_TRUE(seal_code_file(path.c_str(), files));
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "part_" + std::string(100, 'x') + std::to_string(i) + ".pl";
+        files.push_back(write_file(name, ""));
+        record.push_back(stamp_of(files.back(), name));
+    }
+    std::string path = write_file("many.w", sealed(section("many_fact"), record));
     ASSERT_GT(fs::file_size(path), 6000u);
-    EXPECT_TRUE(code_file_is_current(path.c_str()));
-    fs::last_write_time(files.front(), fs::last_write_time(path) + std::chrono::seconds(1));
-    EXPECT_FALSE(code_file_is_current(path.c_str()));
+    EXPECT_TRUE(code_file_is_current(path.c_str(), source.c_str()));
+    fs::last_write_time(files.front(), fs::last_write_time(files.front()) + std::chrono::seconds(1));
+    EXPECT_FALSE(code_file_is_current(path.c_str(), source.c_str()));
+}
+
+// A compiled file is written whole through a temporary file of its own renamed onto it: a link
+// in its place is replaced, not followed; a folder in its place stays, and the text is kept
+// for the load all the same. No temporary file stays behind.
+TEST_F(library_search, a_published_file_is_renamed_into_place_whole_or_not_at_all)
+{
+    const std::string code = write_file("code.part", "0 0 85 1 1 159 361 \n");
+    const std::string head = "214\n1\n1\n0 4 user\n1\n0 1 9 published\n1\n";
+    const std::string victim = write_file("victim.txt", "keep");
+    const fs::path link = dir / "linked.w";
+    fs::create_symlink(victim, link);
+    EXPECT_EQ(publish_code_file(head, code, "", link.string(), nullptr, false), 0);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(victim), "keep");
+    EXPECT_EQ(read_file(link.string()), head + "0 0 85 1 1 159 361 \n");
+
+    const fs::path folder = dir / "folder.w";
+    fs::create_directories(folder);
+    EXPECT_EQ(publish_code_file(head, code, "", folder.string(), nullptr, true), EISDIR);
+    EXPECT_TRUE(fs::is_directory(folder));
+    code_state.broken_code_recoverable = true;
+    EXPECT_EQ(load_kept_code(m, file_atom(folder.string())), LOAD_DONE);
+    code_state.broken_code_recoverable = false;
+    EXPECT_TRUE(defined("published"));
+
+    EXPECT_EQ(publish_code_file(head, (dir / "no_such.part").string(), "", folder.string(), nullptr, true), -1);
+    std::vector<std::string> left;
+    for (const auto &entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".part" && entry.path().filename() != "code.part")
+            left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 TEST_F(library_search, an_empty_file_is_not_read_but_recorded_and_a_missing_one_is_neither)

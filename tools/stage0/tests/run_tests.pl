@@ -226,7 +226,7 @@ image_library(throw/1). image_library(catch/3). image_library(call/1).
 image_library(opcode/2). image_library(inline_builtin/3).
 image_library(unlimited_heap_inline_builtin/2).
 image_library(toc_local/3). image_library(toc_file_module/2). image_library(toc_dynamic/2).
-image_library(toc_source_dir/1). image_library(toc_lenient/0). image_library(retractall/1).
+image_library(toc_source_dir/2). image_library(toc_lenient/0). image_library(retractall/1).
 image_library(op/3). image_library(vread/2). image_library(print_message/2).
 image_library('$read'/2). image_library('$builtin_pred'/1).
 image_library(toc_term_at/2). image_library(toc_seen/2). image_library(toc_last/2).
@@ -234,7 +234,8 @@ image_library(toc_discontiguous/2). image_library(toc_library_call/2).
 image_library(toc_library_alias/2). image_library(toc_kept_message/4). image_library(toc_read_failed/0).
 image_library(toc_read_item/2). image_library(toc_ran_goals/4). image_library(toc_item_of/4). image_library(toc_consulting/1).
 image_library(toc_deferred/2). image_library(toc_plain_bound/1). image_library(keysort/2).
-image_library(toc_sym_index/4). image_library(toc_included/2). image_library(toc_sink/2).
+image_library(toc_sym_index/4). image_library(toc_read_file/3). image_library(flush_output/1).
+image_library('$source_named'/2). image_library('$stream_get'/3). image_library(toc_sink/2).
 image_library(toc_sinking/0).
 image_library(toc_sink_count/1). image_library(toc_sink_module/1). image_library(toc_items_kept/0).
 image_library(load_in_core/1). image_library(nb_setval/2). image_library('$run_user_directive'/2).

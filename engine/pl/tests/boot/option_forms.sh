@@ -13,10 +13,10 @@ failed=0
 
 printf 'f(1).\n:- f(X), write(ok(X)), nl.\n' > f.pl
 # between.w: a compiled my_between/3 renamed to the protected between/3, without the checksum
-# line that would refuse the changed file.
+# line that would refuse the changed file, nor the record of its source.
 printf 'my_between(_, _, 42).\n' > b.pl
 timeout 60 "$plurn" --batch b.pl < /dev/null > /dev/null 2>&1
-sed -e 's/^0 3 10 my_between$/0 3 7 between/' -e '/^#[0-9a-f]\{16\}$/d' b.w > between.w
+sed -e 's/^0 3 10 my_between$/0 3 7 between/' -e '/^#[0-9a-f]\{16\}$/d' -e '/^#source /d' -e '/^#compiled-from /d' b.w > between.w
 printf ":- catch(consult('between.w'), error(E, _), true), between(1, 3, X), write(E/X), nl.\n" > g.pl
 
 # options (one line, split at blanks) | exit status | pattern of the output (stdout and stderr)

@@ -136,14 +136,16 @@ def number_changes(good, sample, seed, instructions):
     return cases
 
 
-def run_case(plurn, case, args):
-    """Writes the case's a.pl and a.w in a folder of their own and runs plurn on args."""
+def run_case(plurn, case, args, source_time):
+    """Writes the case's a.pl and a.w in a folder of their own and runs plurn on args. The
+    source gets the modification time it had when a.w was compiled, which a.w records: so a.w
+    stands for it, and is read."""
     name, source, damaged = case
     with tempfile.TemporaryDirectory() as folder:
         if source is not None:
             with open(os.path.join(folder, "a.pl"), "w") as f:
                 f.write(source)
-            os.utime(os.path.join(folder, "a.pl"), (1e9, 1e9))  # older than the damaged a.w
+            os.utime(os.path.join(folder, "a.pl"), ns=(source_time, source_time))
         with open(os.path.join(folder, "a.w"), "wb") as f:
             f.write(damaged)
         return run(plurn, folder, args)
@@ -159,10 +161,13 @@ def main():
             f.write(FIXTURE)
         status, expected, _ = run(plurn, folder, ["a.pl"])
         assert status == 0 and os.path.exists(os.path.join(folder, "a.w")), f"the fixture did not compile: {status}"
+        source_time = os.stat(os.path.join(folder, "a.pl")).st_mtime_ns
         with open(os.path.join(folder, "a.w"), "rb") as f:
             sealed = f.read()
     assert SEAL.search(sealed), "consult wrote no seal at the end of a.w"
-    plain = sealed[:-18]
+    # As written before seals: without the seal and the record of the files it was compiled from.
+    plain = re.sub(rb"(#source [^\n]*\n)*#compiled-from [^\n]*\n\Z", b"", sealed[:-18])
+    assert plain != sealed[:-18], "a.w records no source"
     # (name, bytes, refused): refused True or False says whether the loader must refuse it, None
     # leaves it open; every case must give the source's output.
     cases = [("plain", plain, False), ("sealed", sealed, False)]
@@ -179,9 +184,11 @@ def main():
     failures = []
     refused = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        runs = [pool.submit(run_case, plurn, (name, FIXTURE, damaged), ["a.pl"]) for name, damaged, _ in cases]
-        lone_runs = [pool.submit(run_case, plurn, (name, None, damaged), ["a.w"]) for name, damaged in lone]
-        intact_runs = [pool.submit(run_case, plurn, (name, None, text), ["a.w"]) for name, text in intact_lone]
+        runs = [pool.submit(run_case, plurn, (name, FIXTURE, damaged), ["a.pl"], source_time)
+                for name, damaged, _ in cases]
+        lone_runs = [pool.submit(run_case, plurn, (name, None, damaged), ["a.w"], source_time) for name, damaged in lone]
+        intact_runs = [pool.submit(run_case, plurn, (name, None, text), ["a.w"], source_time)
+                       for name, text in intact_lone]
         for (name, _, must_refuse), done in zip(cases, runs):
             status, out, err = done.result()
             refused += REFUSED in err

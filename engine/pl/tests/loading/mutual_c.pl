@@ -1,0 +1,3 @@
+c(1).
+:- consult(mutual_d).
+c(2).

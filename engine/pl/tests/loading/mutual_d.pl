@@ -1,0 +1,3 @@
+d(1).
+:- consult(mutual_c).
+d(2).
