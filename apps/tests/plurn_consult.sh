@@ -42,7 +42,8 @@ for round in first second; do
     [ ! -f bad.w ] || fail "$round run: no bad.w"
 done
 # A .w names the files its compile included (an include inside an included file too): a later
-# consult compiles the source again when one of them is newer than the .w, or gone.
+# consult compiles the source again when one of them has changed since the compile read it.
+# The .w is dated 2021 after each run, so that a run that writes it again shows.
 mkdir inc
 printf ':- include(part).\n:- part_fact(X), deep_fact(Y), write(X/Y), nl.\n' >inc/a.pl
 printf ':- include(deep).\npart_fact(old).\n' >inc/part.pl
@@ -55,7 +56,6 @@ include_round() {  # name, expected output, whether the .w is to be reused
     local reused=no
     [ "$(stat -c %Y inc/a.w)" = "$(date -d '2021-01-01' +%s)" ] && reused=yes
     [ "$reused" = "$3" ] || fail "$1: a.w reused: $3 expected"
-    touch -d '2020-01-01' inc/a.pl inc/part.pl inc/deep.pl  # an edit is newer than 2021
     touch -d '2021-01-01' inc/a.w
 }
 include_round "first compile" "old/1" no

@@ -38,8 +38,8 @@ host_float_text(F, Atom) :-
 % '[]' in traditional mode, so the characters are counted.)
 host_name_length(Atom, Len) :- atom_codes(Atom, Codes), length(Codes, Len).
 
-% host_open_source(+File, -Stream) and host_open_output(+File, -Stream): byte-transparent
-% streams, so that names reach the output with the bytes they had in the source.
+% host_open_source(+File, -Stream): a byte-transparent stream, so that names reach the output
+% with the bytes they had in the source.
 host_open_source(File, S) :-
     engine_operators,
     open(File, read, S, [encoding(iso_latin_1)]).
