@@ -1251,7 +1251,9 @@ consult(Files) :- '$consult_list'(Files).
     (   Code0 = compiled(W, Outcome)
     ->  Code = kept(W),
         (   Outcome == written -> true
-        ;   print_message(warning, format('compiled file ~w could not be written (~w): the code is loaded from memory', [W, Outcome]))
+        ;   print_message(warning,
+                          format('compiled file ~w could not be written (~w): the code is loaded from memory',
+                                 [W, Outcome]))
         )
     ;   Code = Code0
     ).
