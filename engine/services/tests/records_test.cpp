@@ -316,3 +316,42 @@ TEST_F(Records, GlobalVariableCopyCollectsTheHeapWhenFull) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key list of current_key_i/3 collects the heap when it does not fit in what is free, for
+// every form of the call; the garbage that fills the heap is gone afterwards.
+TEST_F(Records, CurrentKeyCollectsTheHeapWhenTheListDoesNotFit) {
+    constexpr int pairs = 600;
+    for (int i = 0; i < pairs; ++i)
+        ASSERT_EQ(setval(s(("key" + std::to_string(i)).c_str(), {integer(0), integer(1)}), atom("x"), integer(i)), 1);
+    auto fill_heap = [this](int64_t left) {
+        while (m->heap_limit - m->H > left) s("garbage", {integer(0)});
+    };
+    struct {
+        term_cell k1, k2;
+        int64_t left;  // free cells when the call is made
+    } const cases[] = {
+        {var(), var(), 100},
+        {var(), atom("x"), 4},
+        {s("key7", {atom("a"), atom("b")}), atom("x"), 1},
+    };
+    for (const auto &c : cases) {
+        fill_heap(c.left);
+        const term_cell l = var();
+        args({c.k1, c.k2, l});
+        ASSERT_EQ(b_current_key_i_3(m), 1);
+        EXPECT_GT(m->heap_limit - m->H, 1000);  // the garbage is gone
+        const std::string text = show(deref(m->A[3]));
+        if (c.left == 1) {
+            EXPECT_EQ(text, "[key7(a,b),x]");
+            continue;
+        }
+        int listed = 0;
+        for (term_cell t = deref(m->A[3]); is_list(t); t = deref(list_pair(t)[1])) ++listed;
+        EXPECT_EQ(listed, 2 * pairs) << text.substr(0, 200);
+        EXPECT_NE(text.find("key7(_,_),x"), std::string::npos);
+    }
+}
+
+}  // namespace
