@@ -170,7 +170,7 @@ listing(Spec) :-
 '$listing_unreadable'([bad(P, Why)|Bs]) :-
     '$output'(O),
     '$write'(O, '% ', 0), '$write'(O, P, 0), '$write'(O, ' ', 0), '$write'(O, Why, 0),
-    '$write'(O, ': its clauses are not shown\n\n', 0),
+    '$write'(O, '; its clauses are not shown\n\n', 0),
     '$listing_unreadable'(Bs).
 
 % '$listing_entries'(Heads, Sources, Entries): the dynamic heads and the static predicates
@@ -217,7 +217,8 @@ listing(Spec) :-
     (   \+ io_utils(13, P, _) -> Why = 'is gone'
     ;   io_utils(13, P, Id1), Id1 \== Id -> Why = 'has changed since it was consulted'
     ;   '$source_notes_of'(P, Ns), '$member'(included(F, FId), Ns), \+ io_utils(13, F, FId)
-    ->  atom_concat('includes a file that is gone or has changed since it was consulted: ', F, Why)
+    ->  atom_concat(includes, ' ', W0), atom_concat(W0, F, W1),
+        atom_concat(W1, ', which is gone or has changed since the consult', Why)
     ).
 
 % '$source_clauses'(Path, Start, Id, Clauses): the clauses of a consulted file as they were

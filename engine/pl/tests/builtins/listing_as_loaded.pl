@@ -17,6 +17,14 @@
    listing(v/1),
    io_utils(1, 'listing_as_loaded_tmp.pl', 'listing_as_loaded_moved.pl'), listing(v/1).
 
+% A file whose included file has changed since its consult.
+:- open('listing_as_loaded_inc.pl', write, S), write(S, 'i(1).\n'), close(S),
+   open('listing_as_loaded_main.pl', write, S2),
+   write(S2, ':- include(listing_as_loaded_inc).\nj(1).\n'), close(S2),
+   consult(listing_as_loaded_main), listing(i/1),
+   open('listing_as_loaded_inc.pl', append, S3), write(S3, 'i(2).\n'), close(S3),
+   listing(i/1).
+
 % The declaration of a dynamic predicate reads back when dynamic is a user's prefix operator.
 :- op(100, fx, dynamic), assertz(d(1)),
    tell('listing_as_loaded_d.txt'), listing(d/1), told,
