@@ -328,22 +328,28 @@ TEST_F(Records, CurrentKeyCollectsTheHeapWhenTheListDoesNotFit) {
     auto fill_heap = [this](int64_t left) {
         while (m->heap_limit - m->H > left) s("garbage", {integer(0)});
     };
+    // The keys are built after the heap is filled: a collection moves every cell the call does
+    // not hold in its registers.
+    enum class given { neither, second, both };
     struct {
-        term_cell k1, k2;
+        given keys;
         int64_t left;  // free cells when the call is made
     } const cases[] = {
-        {var(), var(), 100},
-        {var(), atom("x"), 4},
-        {s("key7", {atom("a"), atom("b")}), atom("x"), 1},
+        {given::neither, 100},
+        {given::second, 4},
+        {given::both, 1},
     };
     for (const auto &c : cases) {
-        fill_heap(c.left);
+        fill_heap(c.left + 16);
+        const term_cell k1 = c.keys == given::both ? s("key7", {atom("a"), atom("b")}) : var();
+        const term_cell k2 = c.keys == given::neither ? var() : atom("x");
         const term_cell l = var();
-        args({c.k1, c.k2, l});
+        fill_heap(c.left);
+        args({k1, k2, l});
         ASSERT_EQ(b_current_key_i_3(m), 1);
         EXPECT_GT(m->heap_limit - m->H, 1000);  // the garbage is gone
         const std::string text = show(deref(m->A[3]));
-        if (c.left == 1) {
+        if (c.keys == given::both) {
             EXPECT_EQ(text, "[key7(a,b),x]");
             continue;
         }
