@@ -1118,6 +1118,7 @@ consult(Files) :- '$consult_list'(Files).
 % consult(user) reads the clauses from the standard input up to its end (Ctrl-D on a terminal).
 '$consult_user'(user, _) :- !,
     '$forget_file_clauses'(user),
+    '$note_consulted_source'(user),
     '$in_file'(user, '$consult_input').
 '$consult_user'(File, _) :-
     '$source_file'(File, Path, Kind),
@@ -1257,14 +1258,26 @@ consult(Files) :- '$consult_list'(Files).
         )
     ;   Code = Code0
     ).
-% '$consulted_source'(Path, Ops): the source files consulted so far, the one consulted last
-% last, each with the operators in force when its consult began (those that differ from the
-% standard table, see '$ops_changed'/1), under which listing/0,1 reads the file again.
-:- dynamic '$consulted_source'/2.
+% '$consulted_source'(Path, Ops, Id): the source files consulted so far (user for the standard
+% input), the one consulted last last, each with the operators in force when its consult began
+% (those that differ from the standard table, see '$ops_changed'/1) and what identified the
+% file then (see io_utils/3 operation 13; none for the standard input), for listing/0,1.
+% '$source_note'(Path, Note): what its compile noted for listing, kept in its compiled code
+% and given back by the directives '$source_listing'(Note) when that is loaded.
+:- dynamic '$consulted_source'/3.
+:- dynamic '$source_note'/2.
 '$note_consulted_source'(Path) :-
     '$ops_changed'(Ops),
-    retractall('$consulted_source'(Path, _)),
-    assertz('$consulted_source'(Path, Ops)).
+    (   Path \== user, io_utils(13, Path, Id0) -> Id = Id0 ; Id = none ),
+    retractall('$consulted_source'(Path, _, _)),
+    retractall('$source_note'(Path, _)),
+    assertz('$consulted_source'(Path, Ops, Id)).
+% '$source_listing'(Note): one note for listing of the file being loaded; the first, start(S),
+% replaces those of an earlier load.
+'$source_listing'(Note) :-
+    nb_getval('$file_loading', P),
+    (   Note = start(_) -> retractall('$source_note'(P, _)) ; true ),
+    assertz('$source_note'(P, Note)).
 % The clauses of a user's file for a dynamic or multifile predicate are added when it is loaded
 % and noted as the file's, so that loading the file again first takes away what it added
 % before (other files' clauses and those asserted by the program stay).
@@ -1303,6 +1316,7 @@ consult(Files) :- '$consult_list'(Files).
     '$run_directive_list'(Ds, Path, Ran, I1).
 '$directive_skip'(_, none, I, I, no) :- !.
 '$directive_skip'('$source_messages'(_), _, I, I, yes) :- !.
+'$directive_skip'('$source_listing'(_), _, I, I, no) :- !.
 '$directive_skip'('$w_partial'(_, _, _), _, I, I, yes) :- !.
 '$directive_skip'(library_defined(_), _, I, I, no) :- !.
 '$directive_skip'(library_aliases(_), _, I, I, no) :- !.

@@ -135,14 +135,18 @@ predicate_property(H, P) :-
 
 % ---------------------------------------------------------------------------------------------
 % listing/0 writes every dynamic predicate of module user but the images' own, and the static
-% predicates of the consulted source files, read again from the files under the operators of
-% their consult (compiled code keeps no clauses); listing/1 those that Spec names (Name, Name/Arity or a list of them), as clauses
-% that read back: a dynamic declaration, then the clauses, variables named A, B, ...
+% predicates of the consulted sources as they were loaded (compiled code keeps no clauses: a
+% file is read again as its compile read it, see '$source_clauses'/4); listing/1 those that
+% Spec names (Name, Name/Arity or a list of them), as clauses that read back: a dynamic
+% declaration, then the clauses, variables named A, B, ... A consulted file that is gone or
+% has changed is named in a comment, as what cannot be shown (by listing/1 when it finds nothing
+% else that Spec names).
 listing :-
     '$dynamic_heads'(Hs0),
     '$user_made'(Hs0, Hs),
-    '$source_preds'(_, Ss),
+    '$source_preds'(_, Ss, Bad),
     '$listing_entries'(Hs, Ss, Es),
+    '$listing_unreadable'(Bad),
     '$listing_heads'(Es).
 
 '$user_made'([], []).
@@ -157,9 +161,17 @@ listing(Spec) :-
     '$listing_spec'(Spec, N, A),
     '$dynamic_heads'(Hs0),
     '$heads_named'(Hs0, N, A, Hs),
-    '$source_preds'(N/A, Ss),
+    '$source_preds'(N/A, Ss, Bad),
     '$listing_entries'(Hs, Ss, Es),
+    (   Es == [] -> '$listing_unreadable'(Bad) ; true ),
     '$listing_heads'(Es).
+
+'$listing_unreadable'([]).
+'$listing_unreadable'([bad(P, Why)|Bs]) :-
+    '$output'(O),
+    '$write'(O, '% ', 0), '$write'(O, P, 0), '$write'(O, ' ', 0), '$write'(O, Why, 0),
+    '$write'(O, '; its clauses are not shown\n\n', 0),
+    '$listing_unreadable'(Bs).
 
 % '$listing_entries'(Heads, Sources, Entries): the dynamic heads and the static predicates
 % src(Name/Arity, Clauses), in the order of name and arity.
@@ -171,15 +183,17 @@ listing(Spec) :-
 '$listing_keyed'([], []).
 '$listing_keyed'([H|Hs], [N/A-H|Ks]) :- functor(H, N, A), '$listing_keyed'(Hs, Ks).
 
-% '$source_preds'(Name/Arity, Ps): Name/Arity-src(Name/Arity, Clauses) for each static predicate
+% '$source_preds'(Pattern, Ps): Name/Arity-src(Name/Arity, Clauses) for each static predicate
 % of the consulted files (of that name and arity, either may be unbound; a module's own ones
-% included) that is not dynamic now, its clauses read again from the file consulted last that
-% defines it (that file's compile gave its code).
-'$source_preds'(Pattern, Ps) :-
-    findall(P-Ops, '$consulted_source'(P, Ops), Files),
-    findall(K-(P-C), ( '$member'(P-Ops, Files), '$file_clauses'(P, Ops, Cs),
+% included) that is not dynamic now, its clauses those of the file consulted last that defines
+% it (that file's compile gave its code), as they were loaded. Bad lists the files whose
+% clauses cannot be shown, bad(Path, Why).
+'$source_preds'(Pattern, Ps, Bad) :-
+    findall(P-Start-Id, '$consulted_source'(P, Start, Id), Files),
+    findall(K-(P-C), ( '$member'(P-Start-Id, Files), '$source_clauses'(P, Start, Id, Cs),
                        '$member'(C, Cs), C = (H :- _), functor(H, N, A), K = N/A, K = Pattern ),
             L0),
+    findall(bad(P, Why), ( '$member'(P-_-Id, Files), '$source_unreadable'(P, Id, Why) ), Bad),
     '$keysort'(L0, L),
     '$source_groups'(L, Ps).
 '$source_groups'([], []).
@@ -191,31 +205,105 @@ listing(Spec) :-
     (   \+ nb_getval(S, '$dyn', _) -> Ps = [K-src(K, Cs)|Ps1] ; Ps = Ps1 ),
     '$source_groups'(Rest, Ps1).
 
-% '$file_clauses'(Path, Ops, Clauses): the clauses of a source file (grammar rules translated,
-% included files followed), read under the standard operators changed by Ops and by the file's
-% own op/3 directives as they come; the operators are then as they were, and the flag that
-% silences the reader's syntax errors too, whatever ends the read. A term that cannot be read
-% is left out without a message (its consult said why); a file that cannot be opened gives none.
-'$file_clauses'(P, Ops, Cs) :-
-    '$op_table'(Saved),
+% '$source_notes_of'(Path, Notes): what the compile of a consulted file noted for listing (see
+% '$source_listing'/1), kept in its compiled code; none for a compiled file made before these
+% notes were kept.
+'$source_notes_of'(P, Ns) :- findall(N, '$source_note'(P, N), Ns).
+
+% '$source_unreadable'(Path, Id, Why): the source (or a file it included) is gone or is not the
+% one that was loaded, so its clauses cannot be shown.
+'$source_unreadable'(user, _, _) :- !, fail.
+'$source_unreadable'(P, Id, Why) :-
+    (   \+ io_utils(13, P, _) -> Why = 'is gone'
+    ;   io_utils(13, P, Id1), Id1 \== Id -> Why = 'has changed since it was consulted'
+    ;   '$source_notes_of'(P, Ns), '$member'(included(F, FId), Ns), \+ io_utils(13, F, FId)
+    ->  atom_concat(includes, ' ', W0), atom_concat(W0, F, W1),
+        atom_concat(W1, ', which is gone or has changed since the consult', Why)
+    ).
+
+% '$source_clauses'(Path, Start, Id, Clauses): the clauses of a consulted file as they were
+% loaded: those typed on the standard input as they were kept; a file's read again (grammar
+% rules translated, included files followed) under the reader's state of its compile at each
+% place, the terms and clauses its compile refused left out. A file that is not the one loaded
+% gives none (listing says so).
+'$source_clauses'(user, _, _, Cs) :- !,
+    '$source_notes_of'(user, Ns),
+    findall(C, ( '$member'(term(T), Ns), '$clause_of_term'(T, [], Cs1, []), '$member'(C, Cs1) ), Cs0),
+    '$drop_refused'(Cs0, Ns, [], Cs).
+'$source_clauses'(P, _, Id, []) :- '$source_unreadable'(P, Id, _), !.
+'$source_clauses'(P, Start0, _, Cs) :-
+    '$source_notes_of'(P, Ns),
+    (   '$member'(start(S), Ns) -> Start = S ; Start = Start0 ),
+    '$file_clauses'(P, Start, Ns, Cs).
+% '$drop_refused'(Clauses, Notes, Seen, Kept): Clauses but those the compiler could not take,
+% refused_clause(Name, Arity, K) for the K-th clause of Name/Arity; Seen counts the clauses of
+% each such predicate met so far.
+'$drop_refused'([], _, _, []).
+'$drop_refused'([C|Cs], Ns, Seen, Out) :-
+    C = (H :- _), functor(H, N, A),
+    (   '$member'(refused_clause(N1, A1, _), Ns), N1 == N, A1 == A
+    ->  (   '$seen_take'(Seen, N/A, K0, Seen0) -> K is K0 + 1 ; K = 1, Seen0 = Seen ),
+        Seen1 = [N/A-K|Seen0],
+        (   '$member'(refused_clause(N2, A2, K2), Ns), N2 == N, A2 == A, K2 == K
+        ->  Out = Out1
+        ;   Out = [C|Out1]
+        )
+    ;   Seen1 = Seen, Out = [C|Out1]
+    ),
+    '$drop_refused'(Cs, Ns, Seen1, Out1).
+'$seen_take'([K1-V|S], K, V, S) :- K1 == K, !.
+'$seen_take'([E|S], K, V, [E|S1]) :- '$seen_take'(S, K, V, S1).
+
+% '$file_clauses'(Path, Start, Notes, Clauses): the clauses of a source file read under the
+% reader's state Start, changed as Notes say where the compile saw it change; the reader's state
+% is then as it was, and the flag that silences the reader's syntax errors too, whatever ends
+% the read. A term that cannot be read is left out without a message (its consult said why).
+'$file_clauses'(P, Start, Ns, Cs) :-
+    '$reader_state'(Saved),
     '$prolog_flag'(1, 14, Silent),
-    (   catch(catch('$file_clauses_read'(P, Ops, Cs0), '$aborted', E = '$aborted'), E, true)
+    (   catch(catch('$file_clauses_read'(P, Start, Ns, Cs0), '$aborted', E = '$aborted'), E, true)
     ->  true
     ;   E = failed
     ),
-    '$op_set_table'(Saved),
+    '$set_reader_state'(Saved),
     '$prolog_flag'(0, 14, Silent),
     (   var(E) -> Cs = Cs0
     ;   E == '$aborted' -> throw(E)
     ;   Cs = []
     ).
-'$file_clauses_read'(P, Ops, Cs) :-
+'$file_clauses_read'(P, Start, Ns, Cs) :-
     '$prolog_flag'(0, 14, yes),
-    '$op_standard_table'(Std),
+    '$set_reader_state'(Start),
+    findall(state(F, Pos, S), '$member'(state(F, Pos, S), Ns), States),
+    nb_setval('$listing_states', States),
+    findall(F-Pos, '$member'(refused(F, Pos), Ns), Refused),
+    nb_setval('$listing_refused', Refused),
+    '$path_clauses'([P], Cs1, []),
+    '$drop_refused'(Cs1, Ns, [], Cs),
+    nb_setval('$listing_states', []),
+    nb_setval('$listing_refused', []).
+% The reader's state: the operators (as '$op_table' holds them) and the double_quotes flag; the
+% start state of a file consulted before its compile kept notes names its operators only as
+% what differs from the standard table.
+'$reader_state'(rs(Ops, DQ)) :- '$op_table'(Ops), '$prolog_flag'(1, 7, DQ).
+'$set_reader_state'(rs(Ops, DQ)) :- !, '$op_set_table'(Ops), '$prolog_flag'(0, 7, DQ).
+'$set_reader_state'(Changed) :-
+    findall(op(P, Ty, N), '$std_op'(P, Ty, N), Std),
     '$op_set_table'(Std),
-    '$op_set_all'(Ops, _),
-    '$path_clauses'([P], Cs, []).
-'$op_standard_table'(T) :- findall(op(P, Ty, N), '$std_op'(P, Ty, N), T).
+    '$op_set_all'(Changed, _).
+% '$listing_pos'(Position, Key): a stream position as a key that sorts as the position does.
+'$listing_pos'(P, 0-P) :- integer(P), !.
+'$listing_pos'([Hi, _|Lo], Hi-Lo).
+% Before a read at Position of File, the states the compile noted up to there take effect.
+'$listing_states_at'(F, Pos) :-
+    nb_getval('$listing_states', States),
+    '$listing_states_due'(States, F, Pos, Rest),
+    nb_setval('$listing_states', Rest).
+'$listing_states_due'([state(F1, P1, S)|States], F, Pos, Rest) :-
+    F1 == F, '$listing_pos'(P1, K1), '$listing_pos'(Pos, K), K1 @=< K, !,
+    '$set_reader_state'(S),
+    '$listing_states_due'(States, F, Pos, Rest).
+'$listing_states_due'(States, _, _, States).
 % '$path_clauses'(Paths, Clauses0, Clauses): Paths the file read and those that include it (an
 % include of one of those is passed over).
 '$path_clauses'([P|Ps], Cs0, Cs) :-
@@ -226,6 +314,8 @@ listing(Spec) :-
     ;   Cs0 = Cs
     ).
 '$read_clauses'(S, Ps, Cs0, Cs) :-
+    Ps = [P|_],
+    (   io_misc(1, S, Before) -> '$listing_states_at'(P, Before) ; Before = none ),
     catch(read_term(S, T, []), E, true),
     (   nonvar(E)
     ->  (   E = error(syntax_error(_), _) -> '$read_clauses'(S, Ps, Cs0, Cs)
@@ -233,8 +323,18 @@ listing(Spec) :-
         ;   Cs0 = Cs    % the file cannot be read on (an I/O error): what was read is shown
         )
     ;   T == end_of_file -> Cs0 = Cs
+    ;   '$refused_term'(P, S, Before) -> '$read_clauses'(S, Ps, Cs0, Cs)
     ;   '$clause_of_term'(T, Ps, Cs0, Cs1), '$read_clauses'(S, Ps, Cs1, Cs)
     ).
+% '$refused_term'(File, Stream, Before): the term just read, whose read began at Before, is one
+% the compile refused (its read ended where the compile noted).
+'$refused_term'(P, S, Before) :-
+    Before \== none,
+    io_misc(1, S, After),
+    nb_getval('$listing_refused', Refused),
+    '$member'(P1-R, Refused), P1 == P,
+    '$listing_pos'(Before, KB), '$listing_pos'(R, KR), '$listing_pos'(After, KA),
+    KB @< KR, KR @=< KA, !.
 '$clause_of_term'(T, _, Cs, Cs) :- var(T), !.
 '$clause_of_term'((:- D), Ps, Cs0, Cs) :- !, '$listing_directive'(D, Ps, Cs0, Cs).
 '$clause_of_term'((?- _), _, Cs, Cs) :- !.
@@ -242,12 +342,10 @@ listing(Spec) :-
     (   catch(dcg_rule(H, B, H1, B1), _, fail) -> Cs0 = [(H1 :- B1)|Cs] ; Cs0 = Cs ).
 '$clause_of_term'((H :- B), _, [(H :- B)|Cs], Cs) :- !.
 '$clause_of_term'(H, _, [(H :- true)|Cs], Cs).
-% The directives that change how the rest reads: op/3 and include/1 (a relative name taken
-% from the including file's folder, with or without .pl).
+% The directive that brings in more clauses: include/1 (a relative name taken from the
+% including file's folder, with or without .pl); what the others changed in the reader's state
+% comes from the notes of the compile.
 '$listing_directive'(D, _, Cs, Cs) :- var(D), !.
-'$listing_directive'((A, B), Ps, Cs0, Cs) :- !,
-    '$listing_directive'(A, Ps, Cs0, Cs1), '$listing_directive'(B, Ps, Cs1, Cs).
-'$listing_directive'(op(Pr, T, N), _, Cs, Cs) :- !, catch(op(Pr, T, N), _, true).
 '$listing_directive'(include(F), [P|Ps], Cs0, Cs) :-
     atom(F), '$included_path'(P, F, I), \+ '$member'(I, [P|Ps]), !,
     '$path_clauses'([I, P|Ps], Cs0, Cs).
@@ -303,7 +401,8 @@ listing(Spec) :-
 '$listing_pred'(H) :-
     '$output'(O),
     functor(H, N, A),
-    '$write'(O, ':- dynamic ', 0), '$write'(O, N/A, 1), '$write'(O, '.\n\n', 0),
+    % dynamic(...) in functional notation reads back whatever operators the user has set.
+    '$write'(O, ':- dynamic(', 0), '$write'(O, N/A, 1), '$write'(O, ').\n\n', 0),
     nb_getval(H, '$dyn', P),
     '$dyn_now'(Gen),
     arg(1, P, First),

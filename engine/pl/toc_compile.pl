@@ -42,6 +42,9 @@
 :- dynamic toc_sinking/0.        % the predicates compiled now go to toc_sink/2 at once
 :- dynamic toc_sink_count/1.     % toc_sink_count(N): symbols of the section numbered so far
 :- dynamic toc_sink_module/1.    % toc_sink_module(M): a module of the section's symbols
+:- dynamic toc_listing_note/1.   % toc_listing_note(Note): what listing needs of a user's file, in order
+:- dynamic toc_listing_state/1.  % toc_listing_state(S): the reader's state noted last
+:- dynamic toc_listing_refused/0.  % the term read last was refused
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -103,7 +106,8 @@ compile_input(Preds) :-
     next_clause(In, user, 0, T),
     read_items(T, In, user, Items, Items, []),
     user_file_code(Items, Preds, Tail, Directives0),
-    kept_messages_directive(Directives0, Directives),
+    kept_messages_directive(Directives0, Directives1),
+    listing_notes_directive(Directives1, Directives),
     directive_pred(Directives, Tail).
 
 % user_preds(+Goal, +Source): Goal compiles a user's source, whose terms that cannot be read or
@@ -125,6 +129,7 @@ user_preds1(Goal, Source) :-
     retractall(toc_consulting(_)),
     assertz(toc_consulting(Source)),
     retractall(toc_read_file(Source, _, _)),
+    start_listing_notes,
     % The inner catch/3 takes an abort too (a variable catcher passes it on), so that the
     % compiler's state is restored before any ball goes on; the same below.
     (   catch(catch(Goal, '$aborted', E = '$aborted'), E, true) -> true
@@ -143,6 +148,8 @@ user_preds1(Goal, Source) :-
     retractall(toc_read_item(_, _)),
     retractall(toc_items_kept),
     retractall(toc_item_of(_, _, _, _)),
+    retractall(toc_listing_note(_)),
+    retractall(toc_listing_state(_)),
     (   var(E) -> true ; throw(E) ).
 
 % show_new_messages(+Shown, -All): shows the kept messages after the first Shown; All counts
@@ -162,6 +169,49 @@ kept_messages_directive(Ds, [('?-'('$source_messages'(Ms)) :- true)|Ds]) :-
     findall(m(K, F, L, M), toc_kept_message(K, F, L, M), Ms),
     Ms \== [], !.
 kept_messages_directive(Ds, Ds).
+
+% What listing/0,1 need to show a user's file as it was loaded (compiled code keeps no clauses)
+% is noted while it is compiled and kept in its compiled code, as a directive before the
+% others: the reader's state when the compile began (start(S)) and after each directive that
+% changed it (state(File, Position, S), Position where the next term's read starts), the
+% terms refused (refused(File, Position), Position where the read of the term ended), the
+% clauses the compiler could not take (refused_clause(Name, Arity, K), the K-th of those of
+% Name/Arity the file gave it), each included file with what identified it then (included(File,
+% Id)), and for the standard input, which cannot be read again, every term read (term(T)).
+start_listing_notes :-
+    retractall(toc_listing_note(_)),
+    retractall(toc_listing_state(_)),
+    retractall(toc_listing_refused),
+    (   host_reader_state(S) -> assertz(toc_listing_state(S)), add_listing_note(start(S)) ; true ).
+
+add_listing_note(N) :- ( toc_lenient -> assertz(toc_listing_note(N)) ; true ).
+
+% note_refusal(+Stream, +File, -Refused): right after the checks of a term read.
+note_refusal(In, F, Refused) :-
+    (   retract(toc_listing_refused)
+    ->  Refused = yes,
+        (   F \== user, host_stream_position(In, P) -> add_listing_note(refused(F, P)) ; true )
+    ;   Refused = no
+    ).
+
+% note_for_listing(+Term, +Refused, +Stream, +File): after a term and what it ran.
+note_for_listing(T, Refused, _, user) :- !, ( Refused == no -> add_listing_note(term(T)) ; true ).
+note_for_listing(T, _, In, F) :-
+    nonvar(T), ( T = (:- _) ; T = (?- _) ), !,
+    (   host_reader_state(S), \+ toc_listing_state(S), host_stream_position(In, P)
+    ->  retractall(toc_listing_state(_)),
+        assertz(toc_listing_state(S)),
+        add_listing_note(state(F, P, S))
+    ;   true
+    ).
+note_for_listing(_, _, _, _).
+
+% One directive a note, so that no clause holds more than one operator table.
+listing_notes_directive(Ds, NDs) :-
+    toc_lenient, !,
+    findall(('?-'('$source_listing'(N)) :- true), toc_listing_note(N), NDs0),
+    append(NDs0, Ds, NDs).
+listing_notes_directive(Ds, Ds).
 
 % toc_compile_files(+Sources, +WFile): several source files into one section (the images are
 % compiled this way). Each file is compiled on its own (its module declaration and its local
@@ -247,7 +297,8 @@ compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
     ;   close_sink,
         file_code(Items, Preds, Preds1, FileDs0)
     ),
-    kept_messages_directive(FileDs0, FileDs),
+    kept_messages_directive(FileDs0, FileDs1),
+    listing_notes_directive(FileDs1, FileDs),
     append(Ds0, FileDs, Ds1),
     compile_source_list(Fs, Preds1, T, Ds1, Ds).
 
@@ -394,6 +445,10 @@ note_read(Path, Name) :-
     (   toc_consulting(Source), \+ toc_read_file(Source, Name, _), host_file_stamp(Path, Stamp)
     ->  assertz(toc_read_file(Source, Name, Stamp))
     ;   true
+    ),
+    (   toc_lenient, \+ toc_consulting(Path), host_file_identity(Path, Id)
+    ->  add_listing_note(included(Path, Id))
+    ;   true
     ).
 
 % A clause end_of_file. ends the source as its end does (a variable read is no end).
@@ -404,10 +459,12 @@ read_items(T, In, F, Head, Items, Rest) :-
     (   toc_lenient
     ->  (   nonvar(T), T = (:- D), nonvar(D), D = include(_) -> keep_items(Head, Items) ; true ),
         user_term_items(T, Items, Items1),
+        note_refusal(In, F, Refused),
         (   T = (:- include(_)) -> true ; log_items(Items, Items1) ),
         (   plain_directive(T) -> keep_items(Head, Items1), note_plain_bound(T), run_read_directives
         ;   true
-        )
+        ),
+        note_for_listing(T, Refused, In, F)
     ;   item_of_term(T, Items, Items1)
     ),
     next_clause(In, F, 0, T1),
@@ -645,7 +702,9 @@ nested_compile(G) :- call(G).
 
 % The compiler's state while it reads a file; a directive may consult another file, whose
 % compile uses the same tables.
-compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB)) :-
+compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, LN, LS)) :-
+    findall(toc_listing_note(A1), toc_listing_note(A1), LN),
+    findall(toc_listing_state(A1), toc_listing_state(A1), LS),
     findall(toc_deferred(A1, A2), toc_deferred(A1, A2), DF),
     findall(toc_plain_bound(A1), toc_plain_bound(A1), PB),
     findall(toc_local(A1, A2, A3), toc_local(A1, A2, A3), L),
@@ -665,8 +724,9 @@ compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO
     findall(toc_consulting(A1), toc_consulting(A1), C),
     findall(toc_item_of(A1, A2, A3, A4), toc_item_of(A1, A2, A3, A4), IO).
 
-restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB)) :-
+restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, LN, LS)) :-
     retractall(toc_deferred(_, _)), retractall(toc_plain_bound(_)),
+    retractall(toc_listing_note(_)), retractall(toc_listing_state(_)),
     retractall(toc_local(_, _, _)), retractall(toc_file_module(_, _)),
     retractall(toc_dynamic(_, _)), retractall(toc_source_dir(_, _)), retractall(toc_lenient),
     retractall(toc_term_at(_, _)), retractall(toc_seen(_, _)), retractall(toc_last(_, _)),
@@ -674,7 +734,7 @@ restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, R
     retractall(toc_kept_message(_, _, _, _)), retractall(toc_read_failed),
     retractall(toc_read_item(_, _)), retractall(toc_ran_goals(_, _, _, _)),
     retractall(toc_consulting(_)), retractall(toc_item_of(_, _, _, _)),
-    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB]).
+    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, LN, LS]).
 assert_all([]).
 assert_all([Fs|Fss]) :- assert_facts(Fs), assert_all(Fss).
 assert_facts([]).
@@ -687,7 +747,7 @@ assert_facts([F|Fs]) :- assertz(F), assert_facts(Fs).
 % A directive the compiler runs itself (op/3) may raise any error: it is reported as well.
 user_term_items(T, Items, Rest) :-
     catch(user_term_items_checked(T, Items, Rest), error(E, Context),
-          ( user_term_error(E, Context), Items = Rest )).
+          ( user_term_error(E, Context), Items = Rest, assertz(toc_listing_refused) )).
 
 user_term_error(toc_compile(Msg, Culprit), _) :- !, report_at(error, format('~w: ~q', [Msg, Culprit])).
 user_term_error(E, Context) :- report_at(error, error(E, Context)).
@@ -1509,7 +1569,11 @@ takable_clauses([], _, _, []).
 takable_clauses([C|Cs], Sym, K, Out) :-
     catch(( compile_pred_queue([Sym-[C]|QT], QT, Sym, 0, _, []), R = ok ),
           error(toc_compile(Msg, Culprit), _), R = bad(Msg, Culprit)),
-    (   R = bad(Msg, Culprit) -> report_clause(Sym, K, Msg, Culprit), Out = Out1 ; Out = [C|Out1] ),
+    (   R = bad(Msg, Culprit)
+    ->  report_clause(Sym, K, Msg, Culprit), Out = Out1,
+        Sym = sym(_, N, A), add_listing_note(refused_clause(N, A, K))
+    ;   Out = [C|Out1]
+    ),
     K1 is K + 1,
     takable_clauses(Cs, Sym, K1, Out1).
 

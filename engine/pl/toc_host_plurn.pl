@@ -70,6 +70,12 @@ host_error(Culprit, Message) :-
 host_file_exists(File) :- file_exists(File).
 host_delete_file(File) :- io_utils(2, File, _).
 
+% What listing/0,1 note of a user's file while it is compiled: the reader's state (the
+% operator table and the double_quotes flag), where a stream is, and what identifies a file.
+host_reader_state(rs(Ops, DQ)) :- '$op_table'(Ops), '$prolog_flag'(1, 7, DQ).
+host_stream_position(S, P) :- io_misc(1, S, P).
+host_file_identity(File, Id) :- io_utils(13, File, Id).
+
 % host_protected(+Skeleton): the predicate is the system's (loaded while protection was on,
 % or noted as the system's when the built-ins were loaded: protected_pred/1 knows nothing of
 % atoms).

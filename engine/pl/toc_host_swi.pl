@@ -159,4 +159,8 @@ host_user_input(user_input).
 % Directives of a user's file run as they are read on the engine only.
 host_load_in_core(_).
 host_run_directive(_, G) :- call(G).
+% Nothing is noted for listing on this host.
+host_reader_state(_) :- fail.
+host_stream_position(_, _) :- fail.
+host_file_identity(_, _) :- fail.
 host_note_ran_directives(_).

@@ -382,27 +382,35 @@ bool filter_takes(const key_filter &f, const record_entry &e) {
     return !hidden_second_key(e.key2);
 }
 
-// The flat list K1, K2, ... of the entries the filter takes, the entry visited last first.
-bool list_matching_keys(machine *m, const key_filter &f, term_cell *list) {
+template <typename Visit>
+void for_each_taken_entry(machine *m, const key_filter &f, Visit &&visit) {
     record_entry *t = table(m);
-    *list = nil_atom;
     for (int32_t b = 0; b <= m->record_index_mask; ++b) {
         if (t[b].next == EMPTY) continue;
         for (int32_t i = b;; i = t[i].next) {
-            if (filter_takes(f, t[i])) {
-                const int64_t need = 4 + key_cells(t[i].key1) + key_cells(t[i].key2);
-                if (need > m->heap_limit - m->H) {
-                    std::fputs("heap_overflow\n", stderr);
-                    return false;
-                }
-                const term_cell k2 = key_term(m, t[i].key2);
-                const term_cell k1 = key_term(m, t[i].key1);
-                *list = push_pair(m, k1, push_pair(m, k2, *list));
-            }
+            if (filter_takes(f, t[i])) visit(t[i]);
             if (t[i].next == 0) break;
         }
     }
-    return true;
+}
+
+// Heap cells that listing the entries the filter takes needs.
+int64_t listing_cells(machine *m, const key_filter &f) {
+    int64_t need = 0;
+    for_each_taken_entry(m, f, [&need](const record_entry &e) { need += 4 + key_cells(e.key1) + key_cells(e.key2); });
+    return need;
+}
+
+// The flat list K1, K2, ... of the entries the filter takes, the entry visited last first. The
+// caller has made room for listing_cells.
+term_cell list_matching_keys(machine *m, const key_filter &f) {
+    term_cell list = nil_atom;
+    for_each_taken_entry(m, f, [m, &list](const record_entry &e) {
+        const term_cell k2 = key_term(m, e.key2);
+        const term_cell k1 = key_term(m, e.key1);
+        list = push_pair(m, k1, push_pair(m, k2, list));
+    });
+    return list;
 }
 
 }  // namespace
@@ -530,24 +538,28 @@ int b_erase_2(machine *m) {
     return 1;
 }
 
+// The heap is collected or grown first when the list needs more than is free (the argument
+// cells are read again after that, since a collection moves them); where memory truly runs out,
+// the call raises resource_error(memory).
 int b_current_key_i_3(machine *m) {
-    const term_cell l = deref(builtin_arg(m, 3));
-    if (!is_unbound(l)) {
+    if (!is_unbound(deref(builtin_arg(m, 3)))) {
         std::puts("Third argument of current_key_i/3 must be variable");
         return 0;
     }
     const term_cell a1 = builtin_arg(m, 1), a2 = builtin_arg(m, 2);
-    const term_cell d1 = deref(a1), d2 = deref(a2);
+    const bool both_keys = !is_unbound(deref(a1)) && !is_unbound(deref(a2));
+    term_cell k1, k2;
+    key_filter f;
+    if (both_keys ? !read_keys(a1, a2, &k1, &k2) : !read_filter(a1, a2, &f)) return 0;
+    const bool present = both_keys && record_find(m, k1, k2) != 0;
+    const int64_t need = both_keys ? (present ? 4 : 0) : listing_cells(m, f);
+    if (!heap_room(m, 3, need, "current_key_i/3")) return 0;
     term_cell result = nil_atom;
-    if (!is_unbound(d1) && !is_unbound(d2)) {
-        term_cell k1, k2;
-        if (!read_keys(a1, a2, &k1, &k2)) return 0;
-        if (record_find(m, k1, k2) != 0) result = push_pair(m, d1, push_pair(m, d2, nil_atom));
-    } else {
-        key_filter f;
-        if (!read_filter(a1, a2, &f) || !list_matching_keys(m, f, &result)) return 0;
-    }
-    bind_variable(m, cell_ptr(l), result);
+    if (present)
+        result = push_pair(m, deref(builtin_arg(m, 1)), push_pair(m, deref(builtin_arg(m, 2)), nil_atom));
+    else if (!both_keys)
+        result = list_matching_keys(m, f);
+    bind_variable(m, cell_ptr(deref(builtin_arg(m, 3))), result);
     return 1;
 }
 

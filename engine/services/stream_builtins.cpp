@@ -764,6 +764,18 @@ int refused_predicate(machine* m, term_cell name, term_cell arity) {
     return bind(m, name, make_atom_term(functab[f].name, m)) && bind(m, arity, make_int(functab[f].arity)) ? 1 : 0;
 }
 
+// io_utils(13, Path, Id): what tells the file at Path from another or from itself changed, an
+// atom of its modification time (to the nanosecond), size, device and inode; fails when the
+// file cannot be examined. listing/0,1 compare it with what it was when the file was consulted.
+int file_identity(machine* m, term_cell file, term_cell id) {
+    struct stat info {};
+    if (!is_atom(file) || stat(atom_cell_name(file), &info) != 0) return 0;
+    const std::string text = std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + ":" +
+                             std::to_string(info.st_size) + ":" + std::to_string(info.st_dev) + ":" +
+                             std::to_string(info.st_ino);
+    return bind(m, id, make_atom_term(text.c_str(), m));
+}
+
 }  // namespace
 
 // Digits-Number as C's printf writes Number with conversion e, f or g and precision Digits
@@ -848,6 +860,7 @@ int b_io_utils_3(machine* m) {
     if (int_value(op) == 12) return append_file(m, first, second);
     if (int_value(op) == 20) return file_stamp_atom(m, first, second);
     if (int_value(op) == 21) return publish_compiled_file(m, first, second);
+    if (int_value(op) == 13) return file_identity(m, first, second);
     return 0;
 }
 

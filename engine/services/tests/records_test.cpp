@@ -316,3 +316,48 @@ TEST_F(Records, GlobalVariableCopyCollectsTheHeapWhenFull) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key list of current_key_i/3 collects the heap when it does not fit in what is free, for
+// every form of the call; the garbage that fills the heap is gone afterwards.
+TEST_F(Records, CurrentKeyCollectsTheHeapWhenTheListDoesNotFit) {
+    constexpr int pairs = 600;
+    for (int i = 0; i < pairs; ++i)
+        ASSERT_EQ(setval(s(("key" + std::to_string(i)).c_str(), {integer(0), integer(1)}), atom("x"), integer(i)), 1);
+    auto fill_heap = [this](int64_t left) {
+        while (m->heap_limit - m->H > left) s("garbage", {integer(0)});
+    };
+    // The keys are built after the heap is filled: a collection moves every cell the call does
+    // not hold in its registers.
+    enum class given { neither, second, both };
+    struct {
+        given keys;
+        int64_t left;  // free cells when the call is made
+    } const cases[] = {
+        {given::neither, 100},
+        {given::second, 4},
+        {given::both, 1},
+    };
+    for (const auto &c : cases) {
+        fill_heap(c.left + 16);
+        const term_cell k1 = c.keys == given::both ? s("key7", {atom("a"), atom("b")}) : var();
+        const term_cell k2 = c.keys == given::neither ? var() : atom("x");
+        const term_cell l = var();
+        fill_heap(c.left);
+        args({k1, k2, l});
+        ASSERT_EQ(b_current_key_i_3(m), 1);
+        EXPECT_GT(m->heap_limit - m->H, 1000);  // the garbage is gone
+        const std::string text = show(deref(m->A[3]));
+        if (c.keys == given::both) {
+            EXPECT_EQ(text, "[key7(a,b),x]");
+            continue;
+        }
+        int listed = 0;
+        for (term_cell t = deref(m->A[3]); is_list(t); t = deref(list_pair(t)[1])) ++listed;
+        EXPECT_EQ(listed, 2 * pairs) << text.substr(0, 200);
+        EXPECT_NE(text.find("key7(_,_),x"), std::string::npos);
+    }
+}
+
+}  // namespace

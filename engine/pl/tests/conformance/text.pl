@@ -44,7 +44,7 @@ text_case(written(portray_clause((f(A, B) :- B is -((A + 1) ^ 2))), T), [T = 'f(
 text_case(written(portray_clause((p :- dynamic(foo/1), (a :- b), q)), T),
           [T = 'p :-\n    (dynamic foo/1),\n    (a:-b),\n    q.\n']).
 text_case((assertz((lq(X) :- X is -((X + 1) ^ 2), \+ ((a, b) == c), dynamic(x/1))), written(listing(lq/1), T)),
-          [T = ':- dynamic lq/1.\n\nlq(A) :-\n    A is- (A+1)^2,\n    \\+ (a,b)==c,\n    (dynamic x/1).\n\n']).
+          [T = ':- dynamic(lq/1).\n\nlq(A) :-\n    A is- (A+1)^2,\n    \\+ (a,b)==c,\n    (dynamic x/1).\n\n']).
 text_case(written(portray_clause((p :- ((x :- y) -> c ; d))), T),
           [T = 'p :-\n    (   (x:-y)\n    ->  c\n    ;   d\n    ).\n']).
 % '{}'(a, b) and '[]'(a) are written {}(a,b) and [](a), and read back.

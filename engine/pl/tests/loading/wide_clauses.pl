@@ -3,7 +3,7 @@
 % heap collection at its middle call keeps the values of all of them, also those past the first
 % 3,072 (whose groups a single active-variables word cannot name). One with 6,200 is more than
 % the compiler can describe: it is reported with its file, line and clause, and the rest of the
-% file loads.
+% file loads, its predicate's other clause too; listing shows that clause alone.
 :- initialization(main).
 
 main :-
@@ -11,6 +11,7 @@ main :-
     write(S, 'before(1).'), nl(S),
     wide_clause(S, wide, 3100),
     wide_clause(S, too_wide, 6200),
+    write(S, 'too_wide :- true.'), nl(S),
     write(S, 'after(2).'), nl(S),
     write(S, ':- after(X), write(after(X)), nl.'), nl(S),
     write(S, 'v(I, f(I, [I])).'), nl(S),
@@ -21,7 +22,8 @@ main :-
     consult(wide_source),
     before(B), write(before(B)), nl,
     ( wide -> write(wide_kept_its_values) ; write(wide_lost_values) ), nl,
-    ( catch(too_wide, E, (write(E), nl)) -> write(too_wide_ran) ; write(too_wide_fails) ), nl.
+    ( catch(too_wide, E, (write(E), nl)) -> write(too_wide_ran) ; write(too_wide_fails) ), nl,
+    listing(too_wide/0).
 
 % Name :- garbage_collect, garbage, v(1, X1), ..., v(N, XN), garbage_collect, overwrite,
 % c(1, X1), ..., c(N, XN): the terms of the variables lie above garbage, so that the collection
