@@ -9,8 +9,8 @@
 //
 // An operation that the system refuses (a refused connection, an unknown host, a port in use)
 // fails and keeps why: last_socket_failure() gives it to the library, which raises it. So do
-// a handle that names no open socket (cause NO_SOCKET) and an address of the other family
-// (WRONG_FAMILY).
+// a handle that names no open socket (cause SOCKET_NOT_OPEN) and an address of the other
+// family (SOCKET_WRONG_FAMILY).
 #include "services/sockets.h"
 
 #include <cerrno>
