@@ -171,7 +171,11 @@ void CommandLoop::translateSource()
         parser.run();
         forgetRemovedClasses(sourceName_, module);
         if (module->interfaceChanged()) module->markDependentsForRegeneration();
+        // A source put off to pass2 (a clause of it uses a class not known yet) stopped being
+        // written at that clause; none of it stays until it is translated whole.
+        const bool deferred = !writer_.isEnabled();
         writer_.close();
+        if (deferred) discardTarget();
     } catch (const ParserError& error) {
         writer_.close();
         deleteTarget();
@@ -304,6 +308,12 @@ void CommandLoop::deleteModule()
     forgetRemovedClasses(name, nullptr);
     modules_.removeModule(name, err_);
     err_ << std::flush;
+}
+
+void CommandLoop::discardTarget()
+{
+    std::remove(target_.c_str());
+    targetOpened_ = false;
 }
 
 void CommandLoop::deleteTarget()

@@ -50,6 +50,8 @@ private:
     void listRegenerations();
     void deleteModule();
     void deleteTarget();
+    // Removes the target without a word: it is written when its source is translated again.
+    void discardTarget();
     void forgetRemovedClasses(const std::string& source, PrologModule* translated);
     void skipToFileEnd();
     void skipCommandLine();

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -30,6 +31,17 @@ int set_nonblocking(int fd, bool on) {
     if (flags < 0) return -1;
     fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
     return flags;
+}
+
+// The local-domain address of a path: false when the path is empty or too long to hold.
+bool local_address(const char *path, sockaddr_un &a, int &error) {
+    a = sockaddr_un{};
+    a.sun_family = AF_UNIX;
+    const size_t length = std::strlen(path);
+    error = length == 0 ? ENOENT : length >= sizeof a.sun_path ? ENAMETOOLONG : 0;
+    if (error != 0) return false;
+    std::memcpy(a.sun_path, path, length);
+    return true;
 }
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
@@ -103,12 +115,13 @@ int platform_lookup_ipv4(const char *host, uint32_t &address) {
     return 0;
 }
 
-int platform_socket_connect(int fd, uint32_t address, int port, volatile int *interrupt_flag) {
-    sockaddr_in a = ipv4_address(address, port);
+namespace {
+
+int connect_address(int fd, const sockaddr *a, socklen_t length, bool resuming, volatile int *interrupt_flag) {
     const int flags = set_nonblocking(fd, true);
     if (flags < 0) return errno;
     int result = 0;
-    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) result = errno;
+    if (connect(fd, a, length) != 0) result = errno;
     // In progress (EALREADY: a connect that an interrupt left waiting before): wait for its end.
     while (result == EINPROGRESS || result == EALREADY || result == EINTR) {
         const wait_outcome waited = platform_wait_for_descriptor(fd, true, interrupt_flag);
@@ -118,9 +131,31 @@ int platform_socket_connect(int fd, uint32_t address, int port, volatile int *in
         }
         result = waited == wait_outcome::ready ? connect_result(fd) : errno;
     }
-    if (result == EISCONN) result = 0;
+    // Connected already: the end of the connect an interrupt left waiting, or a second connect.
+    if (result == EISCONN && resuming) result = 0;
     fcntl(fd, F_SETFL, flags);
     return result;
+}
+
+}  // namespace
+
+int platform_socket_connect(int fd, uint32_t address, int port, bool resuming, volatile int *interrupt_flag) {
+    const sockaddr_in a = ipv4_address(address, port);
+    return connect_address(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a, resuming, interrupt_flag);
+}
+
+int platform_socket_connect_path(int fd, const char *path, bool resuming, volatile int *interrupt_flag) {
+    sockaddr_un a;
+    int error = 0;
+    if (!local_address(path, a, error)) return error;
+    return connect_address(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a, resuming, interrupt_flag);
+}
+
+int platform_socket_bind_path(int fd, const char *path) {
+    sockaddr_un a;
+    int error = 0;
+    if (!local_address(path, a, error)) return error;
+    return bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0 ? 0 : errno;
 }
 
 int platform_socket_accept(int fd, std::string &peer, int &error, volatile int *interrupt_flag) {
@@ -149,6 +184,12 @@ int platform_socket_accept(int fd, std::string &peer, int &error, volatile int *
     fcntl(fd, F_SETFL, flags);
     if (connection == SOCKET_INTERRUPTED) return SOCKET_INTERRUPTED;
     if (connection < 0) return -1;
+    if (a.ss_family == AF_UNIX) {
+        // An unnamed peer has an address of the family alone.
+        const auto &local = reinterpret_cast<const sockaddr_un &>(a);
+        peer = std::string(local.sun_path, strnlen(local.sun_path, sizeof local.sun_path));
+        return connection;
+    }
     if (a.ss_family != AF_INET) {
         close(connection);
         error = EAFNOSUPPORT;

@@ -1,5 +1,5 @@
-// Stream sockets for the engine's socket built-in: IPv4 stream sockets (and local-domain ones,
-// which are made but never bound or connected) over the Berkeley interface. Sends never raise
+// Stream sockets for the engine's socket built-in: IPv4 and local-domain (path) stream sockets
+// over the Berkeley interface. Sends never raise
 // SIGPIPE and complete unless the connection fails. Every wait (connect, accept, receive, a send
 // that the peer holds up) also ends when the SIGINT handler sets the flag it is given: the call
 // then returns SOCKET_INTERRUPTED, and calling it again resumes the wait.
@@ -38,12 +38,19 @@ int platform_socket_listen(int fd, int backlog);
 // The IPv4 address (network byte order) of a host name or dotted address: 0, or the resolver's
 // code of the failure (for platform_lookup_failure).
 int platform_lookup_ipv4(const char *host, uint32_t &address);
+// Binds a local-domain socket to a path, which it creates: 0, or the error number of the
+// refusal (ENAMETOOLONG for a path the address cannot hold, ENOENT for the empty path).
+int platform_socket_bind_path(int fd, const char *path);
+
 // Connects to the address and port; 0, the error number of the failure, or SOCKET_INTERRUPTED
-// (the connect goes on; calling again with the same arguments waits for its end).
-int platform_socket_connect(int fd, uint32_t address, int port, volatile int *interrupt_flag);
+// (the connect goes on; calling again with resuming set waits for its end). A socket that is
+// connected already is refused with EISCONN, unless resuming: that connect has then ended well.
+int platform_socket_connect(int fd, uint32_t address, int port, bool resuming, volatile int *interrupt_flag);
+// The same for a local-domain socket and the path a listening socket is bound to.
+int platform_socket_connect_path(int fd, const char *path, bool resuming, volatile int *interrupt_flag);
 // Waits for one connection: the new socket, -1 (error then holds the accept's error number, or
-// EAFNOSUPPORT when the peer's address is not IPv4) or SOCKET_INTERRUPTED. peer receives the
-// peer's dotted address.
+// EAFNOSUPPORT when the peer's address is of another family) or SOCKET_INTERRUPTED. peer
+// receives the peer's dotted address, or the path of a local-domain peer ("" when it has none).
 int platform_socket_accept(int fd, std::string &peer, int &error, volatile int *interrupt_flag);
 
 // One receive of at most max bytes: the count, 0 when the peer has closed, -1 on error,

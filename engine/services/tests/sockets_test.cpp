@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "emulator/tests/engine_harness.h"
@@ -221,8 +222,6 @@ TEST_F(Sockets, RefusedCallsFailAndLeaveNoDescriptor) {
     EXPECT_EQ(sockets_raw(make_int(9)), 0);
     EXPECT_EQ(sockets_raw(make_int(-1)), 0);
     EXPECT_EQ(sockets_raw(atom("connect")), 0);
-    EXPECT_EQ(sockets(5, make_int(s)), 0);
-    EXPECT_EQ(sockets(3, make_int(s)), 1);
     EXPECT_EQ(sockets(7, make_int(s), make_int(0)), 0);
     EXPECT_EQ(sockets(7, make_int(s), atom("five")), 0);
     EXPECT_EQ(sockets(4, atom("s"), make_int(0), var()), 0);
@@ -236,32 +235,76 @@ TEST_F(Sockets, RefusedCallsFailAndLeaveNoDescriptor) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(sockets(1, make_int(2), var()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "sockets b_socket_i: shouldn't happen!\n");
-    // The local domain: a socket that binds to nothing and never connects.
-    const term_cell local = var();
-    ASSERT_EQ(sockets(1, make_int(0), local), 1);
-    EXPECT_EQ(sockets(3, deref(local), atom("/tmp/x")), 1);
-    EXPECT_EQ(sockets(5, deref(local), atom("/tmp/x"), var()), 0);
 }
 
-TEST_F(Sockets, DescriptorsTheEngineDidNotMakeAreLeftAlone) {
+// Each family's address on a socket of the other family is refused before the system is asked.
+TEST_F(Sockets, AnAddressOfTheOtherFamilyIsRefused) {
+    const int internet = new_socket();
+    const term_cell local = var();
+    ASSERT_EQ(sockets(1, make_int(0), local), 1);
+    const std::string path = "/tmp/sockets_test_never_made_" + std::to_string(getpid());
+    for (const int op : {3, 5}) {
+        EXPECT_EQ(sockets(op, make_int(internet), atom(path.c_str()), var()), 0) << op;
+        ASSERT_NE(last_socket_failure(), nullptr);
+        EXPECT_EQ(last_socket_failure()->cause, SOCKET_WRONG_FAMILY);
+    }
+    EXPECT_EQ(sockets(4, deref(local), make_int(0), var()), 0);
+    EXPECT_EQ(last_socket_failure()->cause, SOCKET_WRONG_FAMILY);
+    EXPECT_EQ(sockets(6, deref(local), atom("127.0.0.1"), make_int(1), var()), 0);
+    EXPECT_EQ(last_socket_failure()->cause, SOCKET_WRONG_FAMILY);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+// A number that is no open socket's handle (a descriptor of the process, a closed socket's
+// handle) names nothing: every operation fails saying so and touches no descriptor.
+TEST_F(Sockets, ANumberThatNamesNoSocketIsLeftAlone) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    EXPECT_EQ(sockets(7, make_int(fds[0]), make_int(5)), 0);
-    EXPECT_EQ(sockets(4, make_int(fds[0]), make_int(0), var()), 0);
-    EXPECT_EQ(sockets(8, make_int(fds[0]), var(), var()), 0);
-    EXPECT_EQ(sockets(6, make_int(fds[0]), atom("127.0.0.1"), make_int(1), var()), 0);
-    EXPECT_EQ(sockets(2, make_int(fds[0])), 1);  // closing: nothing done
+    const int closed = new_socket();
+    ASSERT_EQ(sockets(2, make_int(closed)), 1);
+    for (const int handle : {fds[0], fds[1], closed, 12345, -1}) {
+        const term_cell h = make_int(handle);
+        const std::function<int()> operations[] = {
+            [&] { return sockets(7, h, make_int(5)); },
+            [&] { return sockets(4, h, make_int(0), var()); },
+            [&] { return sockets(8, h, var(), var()); },
+            [&] { return sockets(6, h, atom("127.0.0.1"), make_int(1), var()); },
+            [&] { return sockets(3, h, atom("/tmp/x")); },
+            [&] { return sockets(5, h, atom("/tmp/x"), var()); },
+            [&] { return sockets(2, h); }};
+        for (const auto &operation : operations) {
+            EXPECT_EQ(operation(), 0) << handle;
+            ASSERT_NE(last_socket_failure(), nullptr);
+            EXPECT_EQ(last_socket_failure()->cause, SOCKET_NOT_OPEN);
+        }
+    }
     EXPECT_TRUE(descriptor_open(fds[0]));
+    EXPECT_TRUE(descriptor_open(fds[1]));
     close(fds[0]);
     close(fds[1]);
 }
 
+// A handle names one socket for its whole life: a new socket that gets a closed one's
+// descriptor gets another handle, and the old handle cannot close it.
+TEST_F(Sockets, AHandleIsNeverGivenTwice) {
+    const int first = new_socket();
+    const int descriptor = socket_descriptor(first);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(sockets(2, make_int(first)), 1);
+    const int second = new_socket();
+    EXPECT_EQ(socket_descriptor(second), descriptor);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(sockets(2, make_int(first)), 0);
+    EXPECT_TRUE(descriptor_open(descriptor));
+    EXPECT_EQ(socket_descriptor(second), descriptor);
+}
+
 TEST_F(Sockets, ResetClosesTheSocketsNoStreamHolds) {
-    const int s = new_socket();
-    ASSERT_TRUE(is_engine_socket(s));
+    const int fd = socket_descriptor(new_socket());
+    ASSERT_TRUE(is_engine_socket(fd));
     reset_sockets_state();
-    EXPECT_FALSE(is_engine_socket(s));
-    EXPECT_FALSE(descriptor_open(s));
+    EXPECT_FALSE(is_engine_socket(fd));
+    EXPECT_FALSE(descriptor_open(fd));
 }
 
 // An unknown host and a refused connection fail quietly, keeping why for the library to raise.
@@ -483,15 +526,17 @@ TEST_F(Sockets, ClosingTheSocketClosesItsStreamAndNothingClosesTwice) {
     const term_cell stream = var();
     ASSERT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), stream), 1);
     const int n = int_value(deref(stream));
+    const int fd = socket_descriptor(s);
     append_to_slot(m->slots[n], "bye", 3);
     const term_cell closed = var();
     EXPECT_EQ(sockets(2, make_int(s), closed), 1);
     EXPECT_EQ(deref(closed), make_int(n));
     EXPECT_EQ(m->slots[n].kind, STREAM_FREE);
-    EXPECT_FALSE(is_engine_socket(s));
-    const int newer = open("/dev/null", O_RDONLY);  // takes the socket's old number
-    EXPECT_EQ(newer, s);
-    EXPECT_EQ(sockets(2, make_int(s), var()), 1);
+    EXPECT_FALSE(is_engine_socket(fd));
+    const int newer = open("/dev/null", O_RDONLY);  // takes the socket's old descriptor
+    EXPECT_EQ(newer, fd);
+    EXPECT_EQ(sockets(2, make_int(s), var()), 0);
+    EXPECT_EQ(last_socket_failure()->cause, SOCKET_NOT_OPEN);
     EXPECT_TRUE(descriptor_open(newer));
     close(newer);
     EXPECT_EQ(wait_peer(), 0);
@@ -526,12 +571,13 @@ TEST_F(Sockets, ClosingTheStreamClosesTheSocketOnce) {
     const term_cell stream = var();
     ASSERT_EQ(sockets(6, make_int(s), atom("127.0.0.1"), make_int(port), stream), 1);
     const int n = int_value(deref(stream));
+    const int fd = socket_descriptor(s);
     append_to_slot(m->slots[n], "bye", 3);  // still buffered: the close flushes it
     close_stream(n);
-    EXPECT_FALSE(is_engine_socket(s));
+    EXPECT_FALSE(is_engine_socket(fd));
     const int newer = open("/dev/null", O_RDONLY);
-    EXPECT_EQ(newer, s);
-    EXPECT_EQ(sockets(2, make_int(s)), 1);  // a later close spares the newer file
+    EXPECT_EQ(newer, fd);
+    EXPECT_EQ(sockets(2, make_int(s)), 0);  // the handle names nothing now: the newer file is spared
     EXPECT_TRUE(descriptor_open(newer));
     close(newer);
     EXPECT_EQ(wait_peer(), 0);
@@ -645,6 +691,79 @@ TEST_F(Sockets, ABoundStreamArgumentFailsAndClosesWhatWasOpened) {
     EXPECT_EQ(m->slots[3].kind, STREAM_CALLBACK);
     close_stream(3);
     EXPECT_EQ(wait_peer(), 0);
+}
+
+// A connected socket connects no second time: the connect is refused and makes no stream, so
+// that no two streams share a descriptor. An interrupted connect, taken up again, is no second
+// connect (AnInterruptEndsAConnectThatIsTakenUpAgain).
+TEST_F(Sockets, ASecondConnectIsRefusedAndMakesNoStream) {
+    int port = 0;
+    const int s = server(port);
+    const int c = new_socket();
+    const term_cell out = var(), in = var();
+    ASSERT_EQ(sockets(6, make_int(c), atom("127.0.0.1"), make_int(port), out), 1);
+    ASSERT_EQ(sockets(8, make_int(s), var(), in), 1);
+    for (const term_cell host : {atom("127.0.0.1"), atom("nosuchhost.invalid")}) {
+        EXPECT_EQ(sockets(6, make_int(c), host, make_int(port), var()), 0);
+        ASSERT_NE(last_socket_failure(), nullptr);
+        EXPECT_EQ(last_socket_failure()->cause, "eisconn");
+    }
+    int open_streams = 0;
+    for (int i = 3; i < STREAM_SLOTS; ++i) open_streams += m->slots[i].kind != STREAM_FREE;
+    EXPECT_EQ(open_streams, 2);
+    // The first stream still works both ways.
+    write_stream(int_value(deref(out)), "ping.\n");
+    EXPECT_EQ(read_term_text(int_value(deref(in))), "ping");
+    close_stream(int_value(deref(in)));
+    close_stream(int_value(deref(out)));
+}
+
+// Local-domain sockets on a path: a bind makes the file, a connect to it is accepted, with the
+// unnamed client as '', and the two streams carry text both ways.
+TEST_F(Sockets, LocalDomainSocketsOnAPath) {
+    char directory[] = "/tmp/sockets_test_XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string path = std::string(directory) + "/server";
+    const term_cell server_socket = var(), client_socket = var();
+    ASSERT_EQ(sockets(1, make_int(0), server_socket), 1);
+    ASSERT_EQ(sockets(3, deref(server_socket), atom(path.c_str())), 1);
+    EXPECT_EQ(access(path.c_str(), F_OK), 0);
+    // The path is taken: a second bind to it is refused.
+    const term_cell other = var();
+    ASSERT_EQ(sockets(1, make_int(0), other), 1);
+    EXPECT_EQ(sockets(3, deref(other), atom(path.c_str())), 0);
+    EXPECT_EQ(last_socket_failure()->cause, "eaddrinuse");
+    ASSERT_EQ(sockets(7, deref(server_socket), make_int(5)), 1);
+    ASSERT_EQ(sockets(1, make_int(0), client_socket), 1);
+    const term_cell out = var(), in = var(), client = var();
+    ASSERT_EQ(sockets(5, deref(client_socket), atom(path.c_str()), out), 1);
+    EXPECT_EQ(sockets(5, deref(client_socket), atom(path.c_str()), var()), 0);
+    EXPECT_EQ(last_socket_failure()->cause, "eisconn");
+    ASSERT_EQ(sockets(8, deref(server_socket), client, in), 1);
+    EXPECT_EQ(deref(client), atom(""));
+    write_stream(int_value(deref(out)), "hello(server).\n");
+    EXPECT_EQ(read_term_text(int_value(deref(in))), "hello(server)");
+    write_stream(int_value(deref(in)), "hello(client).\n");
+    EXPECT_EQ(read_term_text(int_value(deref(out))), "hello(client)");
+    close_stream(int_value(deref(out)));
+    EXPECT_EQ(read_term_text(int_value(deref(in))), "end_of_file");
+    close_stream(int_value(deref(in)));
+    // Paths the address cannot hold, and a path where nobody listens.
+    const std::string nobody = std::string(directory) + "/nobody";
+    const std::string long_path = std::string(directory) + "/" + std::string(200, 'p');
+    const std::pair<std::string, const char *> refusals[] = {{"", "enoent"}, {long_path, "enametoolong"}, {nobody, "enoent"}};
+    for (const auto &[where, cause] : refusals) {
+        const term_cell s = var();
+        ASSERT_EQ(sockets(1, make_int(0), s), 1);
+        EXPECT_EQ(sockets(5, deref(s), atom(where.c_str()), var()), 0) << where;
+        ASSERT_NE(last_socket_failure(), nullptr);
+        EXPECT_EQ(last_socket_failure()->cause, cause) << where;
+        if (where == nobody) continue;
+        EXPECT_EQ(sockets(3, deref(s), atom(where.c_str())), 0) << where;
+        EXPECT_EQ(last_socket_failure()->cause, cause) << where;
+    }
+    unlink(path.c_str());
+    rmdir(directory);
 }
 
 }  // namespace
