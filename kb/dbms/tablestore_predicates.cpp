@@ -135,9 +135,9 @@ bool dbms_define_attribute(Call& call) {
             return call.fail("table " + std::to_string(id) + " has rows; column " + std::to_string(col) +
                              " keeps its type");
     }
-    const bool made = t.header->defineAttribute(name.name(), type.name(), 1, static_cast<unsigned>(col));
+    if (!t.header->defineAttribute(name.name(), type.name(), 1, static_cast<unsigned>(col))) return false;
     if (t.rowCount == 0) t.refreshLayout();
-    return made;
+    return true;
 }
 
 bool dbms_expand_rows(Call& call) {
@@ -168,7 +168,7 @@ bool dbms_set(Call& call) {
     const int code = t.typeCode(col);
     if (code != DoubleCode && code != FloatCode && code != IntCode && code != ByteCode)
         return call.bad_arg(3, "column " + std::to_string(col) + " takes no value");
-    return t.set(call.integer(2), col, call.ref(4));
+    return t.set(call.integer(2), col, call.ref(4), call, 4);
 }
 
 bool dbms_get_tuple(Call& call) {

@@ -11,9 +11,14 @@ namespace {
 class PredicatesTest : public NodemetricsTest {};
 
 TEST_F(PredicatesTest, ModuleSettings) {
-    auto c = capture([&] { EXPECT_EQ(call(set_special_min, {integer(2)}), 0); });
+    auto c = capture([&] {
+        EXPECT_EQ(call(set_special_min, {integer(2)}), 0);
+        EXPECT_EQ(call(set_heur_total, {flt(0.5)}), 0);
+    });
     EXPECT_EQ(c.out, "");
-    EXPECT_EQ(c.err, "Term has invalid type!\n");
+    EXPECT_EQ(c.err,
+              "set_special_min/1 - arg 1: Term has invalid type! (a float is expected, not an integer)\n"
+              "set_heur_total/1 - arg 1: Term has invalid type! (an integer is expected, not a float)\n");
     EXPECT_EQ(nodemetrics_settings().special_min, 5.0);
     c = capture([&] { EXPECT_EQ(call(set_special_min, {flt(2.5)}), 1); });
     EXPECT_EQ(c.out, "Setting special min to 2.5\n");
