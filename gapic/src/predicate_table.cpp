@@ -70,6 +70,13 @@ bool Call::float_in(int i, long t, double *out) const {
     return gapic_get_float(t, out);
 }
 
+bool Call::atom_in(int i, long t, term_cell *out) const {
+    const term_cell c = gapic_value(t);
+    if (!is_atom(c)) return bad_arg(i, std::string("Term has invalid type! (an atom is expected, not ") + kind_of_term(c) + ")");
+    *out = c;
+    return true;
+}
+
 bool Call::below(int i, int count, const char *what) const {
     const int v = ints_[i];
     return (v >= 0 && v < count) || out_of_range(i, what, v);

@@ -54,9 +54,13 @@ std::string unquotedName(const std::string& token) {
 // ---- file and header ----
 
 void ArffFile::open(const std::string& path) {
+    // A directory, a pipe or a device is no file to read a table from (a pipe would block).
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status))
         throw ParserError("Can't open file: it is a directory", SourcePosition(), path);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw ParserError("Can't open file: it is not a regular file", SourcePosition(), path);
     file_ = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*file_) throw ParserError("Can't open file", SourcePosition(), path);
     file_->seekg(0, std::ios::end);

@@ -20,7 +20,7 @@
 // The file being read, opened in binary mode.
 class ArffFile {
 public:
-    // "Can't open file" when the file cannot be read (or is a directory); an empty file is
+    // "Can't open file" when the file cannot be read or is no regular file; an empty file is
     // refused as having no header.
     void open(const std::string& path);
     void close();

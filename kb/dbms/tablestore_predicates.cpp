@@ -41,10 +41,10 @@ GAPIC_DECLARE_BODIES(TABLESTORE_PREDICATES)
 
 namespace {
 
-// The name of the atom in t; false (after the bridge's message) for any other term.
-bool atom_name(long t, std::string* out) {
+// The name of the atom in argument n; false after a message naming it for any other term.
+bool atom_name(const Call& call, int n, std::string* out) {
     term_cell a;
-    if (!gapic_get_atom(t, &a)) return false;
+    if (!call.atom_in(n, call.ref(n), &a)) return false;
     *out = atom_cell_name(a);
     return true;
 }
@@ -185,13 +185,13 @@ bool dbms_print_table(Call& call) {
 
 bool dbms_load_arff_internal(Call& call) {
     std::string path;
-    if (!atom_name(call.ref(1), &path)) return false;
+    if (!atom_name(call, 1, &path)) return false;
     return bind_next_id(call, 2) && loadArffTable(path.c_str()) >= 0;
 }
 
 bool bintable_load(Call& call) {
     std::string path;
-    if (!atom_name(call.ref(2), &path)) return false;
+    if (!atom_name(call, 2, &path)) return false;
     std::cout << "\tLoading table [" << call.integer(1) << "] '" << path << "'" << std::flush;
     const bool loaded = slot(call).load(path.c_str());
     std::cout << std::endl;

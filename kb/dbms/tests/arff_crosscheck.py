@@ -37,8 +37,8 @@ FIXTURES = {
     'long_row.arff': 'refused',
 }
 
-# Fixtures cut at every byte: quoted values with commas and both quotes, missing values, and
-# a row without its line end.
+# Fixtures cut at every byte: quoted values with commas and both quotes, and missing values
+# in every column kind.
 CUT = ['quoted_strings.arff', 'missing.arff']
 
 

@@ -115,6 +115,9 @@ TEST_F(ArffImport, HeaderErrorsAreReportedAndAppendNothing) {
     Loaded folder = loadPath(::testing::TempDir());
     EXPECT_EQ(folder.id, -1);
     EXPECT_NE(folder.err.find("Can't open file: it is a directory"), std::string::npos) << folder.err;
+    Loaded device = loadPath("/dev/null");
+    EXPECT_EQ(device.id, -1);
+    EXPECT_NE(device.err.find("Can't open file: it is not a regular file"), std::string::npos) << device.err;
 }
 
 // Files as they come: each loads to the rows given (tuples as the engine prints them).

@@ -266,18 +266,18 @@ TEST_F(TablePredicates, BadArgumentsFailWithAMessageAndChangeNothing) {
         {dbms_get, {integer(-1), integer(0), integer(0), var()}, "table id out of range"},
         {dbms_get, {integer(id), integer(2), integer(0), var()}, "row out of range"},
         {dbms_get, {integer(id), integer(0), integer(5), var()}, "column out of range"},
-        {dbms_get, {atom("x"), integer(0), integer(0), var()}, "Term has invalid type!"},
+        {dbms_get, {atom("x"), integer(0), integer(0), var()}, "dbms_get/4 - arg 1: Term has invalid type! (an integer is expected, not an atom)"},
         {dbms_set, {integer(id), integer(-1), integer(2), integer(1)}, "row out of range"},
-        {dbms_set, {integer(id), integer(1), integer(2), var()}, "Term has invalid type!"},
+        {dbms_set, {integer(id), integer(1), integer(2), var()}, "dbms_set/4 - arg 4: Term has invalid type! (an integer is expected, not an unbound variable)"},
         {dbms_expand_rows, {integer(id), integer(-4)}, "row count out of range"},
         {dbms_expand_rows, {integer(id), integer(120000000)}, "row count out of range"},
         {dbms_get_tuple, {integer(id), integer(9), var()}, "row out of range"},
         {dbms_reset_table, {integer(tables)}, "table id out of range"},
-        {dbms_print_table, {integer(id), flt(1.0)}, "Term has invalid type!"},
+        {dbms_print_table, {integer(id), flt(1.0)}, "dbms_print_table/2 - arg 2: Term has invalid type! (an integer is expected, not a float)"},
         {dbms_get_schema, {integer(tables), integer(0), var()}, "table id out of range"},
         {dbms_define_attribute, {integer(id), integer(3), atom("int"), integer(0)}, "GAPIC_atom:term is not an atom"},
         {dbms_define_attribute, {integer(id), atom("n"), atom("int"), integer(-1)}, "column out of range"},
-        {dbms_load_arff_internal, {integer(3), var()}, "Term has invalid type!"},
+        {dbms_load_arff_internal, {integer(3), var()}, "dbms_load_arff_internal/2 - arg 1: Term has invalid type! (an atom is expected, not an integer)"},
     };
     for (const auto& c : cases) {
         int result = -1;

@@ -259,7 +259,7 @@ TEST_F(PredicatesTest, CountingAListOfExamples) {
     });
     EXPECT_EQ(c.err,
               "es_update_l/4: no example 9\n"
-              "Term has invalid type!\n"
+              "es_update_l/4 - arg 4: Term has invalid type! (a float is expected, not an integer)\n"
               "es_update_l/4: the statistic has no group 1\n");
     const term_cell same = var();
     EXPECT_EQ(call(exdistr_statistic_to_prolog, {stat, integer(0), integer(0), same}), 1);
