@@ -57,22 +57,26 @@ bool Call::out_of_range(int i, const char *what, long value) const {
     return gapic_report_range(row.name, i, what, value);
 }
 
+bool Call::wrong_kind(int i, const char *expected, term_cell found) const {
+    return bad_arg(i, std::string("Term has invalid type! (") + expected + " is expected, not " + kind_of_term(found) + ")");
+}
+
 bool Call::int_in(int i, long t, int *out) const {
     const term_cell c = gapic_value(t);
-    if (!is_int(c)) return bad_arg(i, std::string("Term has invalid type! (an integer is expected, not ") + kind_of_term(c) + ")");
+    if (!is_int(c)) return wrong_kind(i, "an integer", c);
     *out = int_value(c);
     return true;
 }
 
 bool Call::float_in(int i, long t, double *out) const {
     const term_cell c = gapic_value(t);
-    if (!is_float_term(c)) return bad_arg(i, std::string("Term has invalid type! (a float is expected, not ") + kind_of_term(c) + ")");
+    if (!is_float_term(c)) return wrong_kind(i, "a float", c);
     return gapic_get_float(t, out);
 }
 
 bool Call::atom_in(int i, long t, term_cell *out) const {
     const term_cell c = gapic_value(t);
-    if (!is_atom(c)) return bad_arg(i, std::string("Term has invalid type! (an atom is expected, not ") + kind_of_term(c) + ")");
+    if (!is_atom(c)) return wrong_kind(i, "an atom", c);
     *out = c;
     return true;
 }

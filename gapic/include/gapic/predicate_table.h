@@ -208,6 +208,8 @@ public:
     bool unify_outputs() const;
 
 private:
+    // "<name/arity> - arg <i>: Term has invalid type! (<expected> is expected, not <kind>)"; false.
+    bool wrong_kind(int i, const char *expected, term_cell found) const;
     bool read_handle(int i, const ArgForm &form);
     bool read_number(int i, const ArgForm &form);
     std::array<long, MaxArity + 1> refs_{};
