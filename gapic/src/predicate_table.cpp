@@ -13,6 +13,16 @@ void *handle_object(long term, const char *type_name) {
     return c != nullptr ? c->data : nullptr;
 }
 
+// What kind of term c (dereferenced) is, as a refusal names it.
+const char *kind_of_term(term_cell c) {
+    if (is_int(c)) return "an integer";
+    if (is_atom(c)) return "an atom";
+    if (is_list(c)) return "a list";
+    if (is_float_term(c)) return "a float";
+    if (is_unbound(c) || is_attvar_term(c)) return "an unbound variable";
+    return "a compound term";
+}
+
 void report_bad_handle(const char *who, int n, bool quiet) {
     if (!quiet) gapic_report_term_lookup_failed();
     std::cerr << who << " - arg " << n << ": invalid c object ID " << std::endl;
@@ -47,6 +57,30 @@ bool Call::out_of_range(int i, const char *what, long value) const {
     return gapic_report_range(row.name, i, what, value);
 }
 
+bool Call::wrong_kind(int i, const char *expected, term_cell found) const {
+    return bad_arg(i, std::string("Term has invalid type! (") + expected + " is expected, not " + kind_of_term(found) + ")");
+}
+
+bool Call::int_in(int i, long t, int *out) const {
+    const term_cell c = gapic_value(t);
+    if (!is_int(c)) return wrong_kind(i, "an integer", c);
+    *out = int_value(c);
+    return true;
+}
+
+bool Call::float_in(int i, long t, double *out) const {
+    const term_cell c = gapic_value(t);
+    if (!is_float_term(c)) return wrong_kind(i, "a float", c);
+    return gapic_get_float(t, out);
+}
+
+bool Call::atom_in(int i, long t, term_cell *out) const {
+    const term_cell c = gapic_value(t);
+    if (!is_atom(c)) return wrong_kind(i, "an atom", c);
+    *out = c;
+    return true;
+}
+
 bool Call::below(int i, int count, const char *what) const {
     const int v = ints_[i];
     return (v >= 0 && v < count) || out_of_range(i, what, v);
@@ -66,7 +100,7 @@ bool Call::read_handle(int i, const ArgForm &form) {
 
 // The integer first, then its range or the object it names.
 bool Call::read_number(int i, const ArgForm &form) {
-    if (!gapic_get_int(refs_[i], &ints_[i])) return false;
+    if (!int_in(i, refs_[i], &ints_[i])) return false;
     const int n = ints_[i];
     if (form.form == Form::Ranged) return (n >= form.lo && n <= form.hi) || out_of_range(i, form.what, n);
     objects_[i] = form.find(n);
@@ -83,8 +117,8 @@ bool Call::read_arguments() {
         bool ok = true;
         switch (form.form) {
         case Form::Term: break;
-        case Form::Int: ok = gapic_get_int(refs_[i], &ints_[i]); break;
-        case Form::Float: ok = gapic_get_float(refs_[i], &floats_[i]); break;
+        case Form::Int: ok = int_in(i, refs_[i], &ints_[i]); break;
+        case Form::Float: ok = float_in(i, refs_[i], &floats_[i]); break;
         case Form::Reader: ok = form.reader(row.name, refs_[i], &ints_[i]); break;
         case Form::Handle: ok = read_handle(i, form); break;
         case Form::Ranged:

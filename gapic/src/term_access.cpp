@@ -341,6 +341,35 @@ int gapic_list_pairs(term_cell list, term_cell *tail) {
     return static_cast<int>(walked.pairs);
 }
 
+namespace {
+
+// error(instantiation_error, _), raised as it is.
+gapic_error instantiation_error() {
+    if (!gapic_heap_room(3)) throw gapic_error::resource_error("memory");
+    const term_cell ball = gapic_build_struct(functor_header_cell(0, 2, "error"));
+    cell_ptr(ball)[1] = atom_cell(0, "instantiation_error");
+    return gapic_error::ball(gapic_push_ref(ball));
+}
+
+}  // namespace
+
+long gapic_proper_list_length(long t) {
+    // The walk stops at a cycle, so a cyclic list ends on one of its own pairs.
+    const list_skip walked = skip_list_pairs(gapic_value(t));
+    const term_cell tail = deref(walked.tail);
+    if (is_unbound(tail) || is_attvar_term(tail)) throw instantiation_error();
+    if (tail != nil_atom) throw gapic_error::type_error("list", t);
+    return static_cast<long>(walked.pairs);
+}
+
+std::vector<long> gapic_proper_list_elements(long t) {
+    std::vector<long> elements;
+    elements.reserve(static_cast<size_t>(gapic_proper_list_length(t)));
+    for (term_cell c = gapic_value(t); is_list(c); c = deref(list_pair(c)[1]))
+        elements.push_back(gapic_push_ref(deref(list_pair(c)[0])));
+    return elements;
+}
+
 int listLength(long list) {
     term_cell rest;
     return gapic_list_pairs(gapic_value(list), &rest);

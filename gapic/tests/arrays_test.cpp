@@ -60,7 +60,9 @@ TEST_F(ArraysTest, WrongKindsAreRefusedWithoutChangingTheArray) {
         EXPECT_EQ(call(float_array_pushback, {f, integer(3)}), 0);
         EXPECT_EQ(call(float_array_set, {f, atom("x"), flt(1.0)}), 0);
     });
-    EXPECT_EQ(c.err, "Term has invalid type!\nTerm has invalid type!\n");
+    EXPECT_EQ(c.err,
+              "float_array_pushback/2 - arg 2: Term has invalid type! (a float is expected, not an integer)\n"
+              "float_array_set/3 - arg 2: Term has invalid type! (an integer is expected, not an atom)\n");
     EXPECT_EQ(printed(f), "float_array{1}[1.5]");
     EXPECT_EQ(call(float_array_pushback, {f, flt(-2.25)}), 1);
     const term_cell v = var();

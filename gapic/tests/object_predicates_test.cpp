@@ -128,7 +128,7 @@ TEST_F(ObjectPredicatesTest, CopyChecksIdsAndTypesAndCopiesDeeply) {
                          ":int_array=" + std::to_string(atoms) + ":atom_array)\n"
                          "copy_c_object/2 : arg 2 : invalid c object id 9999\n"
                          "copy_c_object/2 : arg 1 : invalid c object id 9999\n"
-                         "Term has invalid type!\n");
+                         "copy_c_object/2 - arg 1: Term has invalid type! (an integer is expected, not an atom)\n");
     EXPECT_EQ(call(copy_c_object, {integer(target), integer(atoms)}), 1);
     EXPECT_EQ(call(copy_c_object, {integer(target), integer(target)}), 1);
     // The copy owns its own symbol slots: deleting the source leaves it intact.
@@ -191,7 +191,9 @@ TEST_F(ObjectPredicatesTest, PersistenceOfValidObjectsOnly) {
         EXPECT_EQ(call(make_c_object_persistent, {integer(9999)}), 0);
         EXPECT_EQ(call(unmake_c_object_persistent, {atom("x")}), 0);
     });
-    EXPECT_EQ(c.err, "make_c_object_persistent/1 : invalid ID\nTerm has invalid type!\n");
+    EXPECT_EQ(c.err,
+              "make_c_object_persistent/1 : invalid ID\n"
+              "unmake_c_object_persistent/1 - arg 1: Term has invalid type! (an integer is expected, not an atom)\n");
 }
 
 TEST_F(ObjectPredicatesTest, ServicePredicates) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
@@ -53,11 +54,19 @@ std::string unquotedName(const std::string& token) {
 // ---- file and header ----
 
 void ArffFile::open(const std::string& path) {
+    // A directory, a pipe or a device is no file to read a table from (a pipe would block).
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status))
+        throw ParserError("Can't open file: it is a directory", SourcePosition(), path);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw ParserError("Can't open file: it is not a regular file", SourcePosition(), path);
     file_ = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*file_) throw ParserError("Can't open file", SourcePosition(), path);
     file_->seekg(0, std::ios::end);
     end_ = file_->tellg();
     file_->seekg(0, std::ios::beg);
+    if (end_ <= 0) throw ParserError("The file is empty: no ARFF header", SourcePosition(), path);
 }
 
 void ArffFile::close() { file_.reset(); }
@@ -298,9 +307,11 @@ int ArffDataReader::scanColumns() {
     int found = 0;
     int start = i;
     QuoteStack quotes;
+    firstEmpty_ = -1;
     auto close = [&](int stop) {
         int last = stop - 1;
         while (last >= start && isBlank(line[static_cast<size_t>(last)])) --last;
+        if (last < start && firstEmpty_ < 0) firstEmpty_ = found;
         if (found < columnCount_) {
             columnStart[static_cast<size_t>(found)] = start;
             columnEnd[static_cast<size_t>(found)] = last;
@@ -320,12 +331,20 @@ int ArffDataReader::scanColumns() {
         }
     }
     close(n);
+    unclosed_ = quotes.open();
     return found;
 }
 
 void ArffDataReader::splitColumns() {
     const int found = scanColumns();
+    if (unclosed_) damaged("A quote is not closed");
     if (found != columnCount_) wrongColumnCount(found);
+    if (firstEmpty_ >= 0) damaged("No value in column " + std::to_string(firstEmpty_ + 1));
+}
+
+void ArffDataReader::damaged(const std::string& what) {
+    err_ += what + " at record #" + std::to_string(lineNumber) + " in " + source_ + "\n";
+    throw ArffLoadAborted{};
 }
 
 void ArffDataReader::wrongColumnCount(int found) {
@@ -335,18 +354,19 @@ void ArffDataReader::wrongColumnCount(int found) {
     throw ArffLoadAborted{};
 }
 
-// A number as the whole text; the standard conversion serves the forms the fast one does not
-// read (a leading plus sign, hexadecimal, values beyond the range).
+// A number as the whole text, in decimal: digits with an optional point and exponent, inf or
+// nan, after at most one sign. Beyond the range it is an infinity or zero, as the standard
+// conversion gives it. Anything else (hexadecimal included) is no number.
 double ArffDataReader::realCell(std::string_view text, int col) {
+    const bool plus = !text.empty() && text[0] == '+';
+    const std::string_view digits = plus ? text.substr(1) : text;
     double v = 0.0;
-    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (error == std::errc() && stop == text.data() + text.size() && !text.empty()) return v;
-    const std::string copy(text);
-    char* end = nullptr;
-    v = std::strtod(copy.c_str(), &end);
-    if (!copy.empty() && end == copy.c_str() + copy.size()) return v;
+    const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    const bool whole = !digits.empty() && stop == digits.data() + digits.size() && !(plus && digits[0] == '-');
+    if (whole && error == std::errc()) return v;
+    if (whole && error == std::errc::result_out_of_range) return std::strtod(std::string(text).c_str(), nullptr);
     err_ += "Not a number at record #" + std::to_string(lineNumber) + ", column " + std::to_string(col + 1) + ": '" +
-            copy + "' (stored as missing)\n";
+            std::string(text) + "' (stored as missing)\n";
     return NAN;
 }
 

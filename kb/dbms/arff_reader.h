@@ -20,7 +20,8 @@
 // The file being read, opened in binary mode.
 class ArffFile {
 public:
-    // "Can't open file" when the file cannot be read.
+    // "Can't open file" when the file cannot be read or is no regular file; an empty file is
+    // refused as having no header.
     void open(const std::string& path);
     void close();
     std::istream& stream() { return *file_; }
@@ -64,8 +65,8 @@ TokenizerSyntax* newArffSyntax();
 MutableRefCountPtr<TableHeader> readArffHeader(ArffHeaderTokenizer& tokenizer);
 
 // The text of a name or a cell: trimmed text as it stands, or, when it starts with a quote, the
-// characters up to the closing quote (a backslash makes the next one literal; an unclosed quote
-// ends at the end of the text).
+// characters up to the closing quote (a backslash makes the next one literal, so \t is the
+// letter t; an unclosed quote ends at the end of the text).
 std::string arffValue(const char* begin, const char* end, bool* quoted);
 
 // Reads the data lines from the data section (read from the file once, in chunks into one
@@ -90,8 +91,9 @@ public:
         return total_ == 0 ? 1.0 : static_cast<double>(consumed_ + next_) / static_cast<double>(total_);
     }
     void readLine();
-    // Splits the line into exactly the column count; a line with more or fewer values ends the
-    // load (after a message naming it).
+    // Splits the line into exactly the column count; a line with more or fewer values, a quote
+    // left open or a column without a value (a trailing comma) ends the load (after a message
+    // naming it).
     void splitColumns();
     // Stores the line's cells into the row at `row` (rowWidth bytes of the layout).
     void fillRow(uint8_t* row);
@@ -135,6 +137,8 @@ private:
     // "Too many columns" or "Not enough columns" for the line being read, which has `found`
     // values; ends the load.
     [[noreturn]] void wrongColumnCount(int found);
+    // "<what> at record #N in <file>" for the line being read; ends the load.
+    [[noreturn]] void damaged(const std::string& what);
     // Columns of the line, and their bounds into columnStart/columnEnd (at most the count).
     int scanColumns();
     double realCell(std::string_view text, int col);
@@ -147,6 +151,8 @@ private:
     size_t consumed_ = 0;  // bytes of the data section before the buffer's
     size_t total_ = 0;     // bytes of the data section
     int columnCount_ = 0;
+    int firstEmpty_ = -1;    // scanColumns: the first column with no value, or -1
+    bool unclosed_ = false;  // scanColumns: a quote is open at the end of the line
     std::vector<Column> columns_;
     std::string err_;
     std::string refusal_;  // kept until the "Loading" line has ended

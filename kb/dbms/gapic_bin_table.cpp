@@ -1,6 +1,7 @@
 #include "gapic_bin_table.h"
 
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 
 #include "gapic/term_access.h"
@@ -96,24 +97,29 @@ bool GapicBINTable::get(int row, int col, long ref) const {
     }
 }
 
-bool GapicBINTable::set(int row, int col, long ref) {
+bool GapicBINTable::set(int row, int col, long ref, const gapic::Call& call, int arg) {
     const int code = typeCode(col);
     if (code == DoubleCode || code == FloatCode) {
         double v;
-        if (!gapic_get_float(ref, &v)) return false;
-        if (code == DoubleCode)
+        if (!call.float_in(arg, ref, &v)) return false;
+        if (code == DoubleCode) {
             setDoubleAttribute(row, col, v);
-        else
-            setFloatAttribute(row, col, static_cast<float>(v));
+        } else {
+            const auto f = static_cast<float>(v);
+            if (std::isinf(f) && !std::isinf(v)) throw gapic_error::representation_error("float");
+            setFloatAttribute(row, col, f);
+        }
         return true;
     }
     if (code == IntCode || code == ByteCode) {
         int v;
-        if (!gapic_get_int(ref, &v)) return false;
-        if (code == IntCode)
+        if (!call.int_in(arg, ref, &v)) return false;
+        if (code == IntCode) {
             setIntAttribute(row, col, v);
-        else
-            setByteAttribute(row, col, static_cast<uint8_t>(v & 0xff));
+        } else {
+            if (v < 0 || v > UINT8_MAX) throw gapic_error::representation_error("byte");
+            setByteAttribute(row, col, static_cast<uint8_t>(v));
+        }
         return true;
     }
     return false;

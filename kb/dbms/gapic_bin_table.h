@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bin_table.h"
+#include "gapic/predicate_table.h"
 #include "logicore/term.h"
 
 class GapicNominalType {
@@ -39,10 +40,12 @@ public:
     // values and nominal indexes outside the list are the atom '?'. False when the heap has no
     // room left.
     bool get(int row, int col, long ref) const;
-    // Stores the term of ref into the cell: a float into a real column, an integer into an int
-    // or byte column (its low 8 bits). False, leaving the cell as it was, for any other column
-    // or a term of another kind.
-    bool set(int row, int col, long ref);
+    // Stores the term of ref, argument `arg` of `call`, into the cell: a float into a real
+    // column, an integer into an int or byte column. False after a message naming the argument,
+    // leaving the cell as it was, for any other column or a term of another kind; a number the
+    // column cannot hold (a byte outside 0..255, a float beyond a float column's range) raises
+    // representation_error(byte) or representation_error(float), the cell kept.
+    bool set(int row, int col, long ref, const gapic::Call& call, int arg);
     // The row as a list (a fresh variable for columns of codes 0, 6, 7) unified with ref.
     bool getTupleProlog(int row, long ref) const;
     // One element per column unified with ref: mode 0 names the column table_column (lower

@@ -23,15 +23,14 @@ AttributeType* TableHeader::typeFromWord(const char* name, const char* type, int
 }
 
 bool TableHeader::defineAttribute(const char* name, const char* type, int count, unsigned col) {
-    expandToAttribute(col);
-    AttributeType* made = typeFromWord(name, type, count);
-    if (made == nullptr) {
+    // The type first: a refused definition leaves the header as it was, no column added.
+    MutableRefCountPtr<AttributeType> made(typeFromWord(name, type, count));
+    if (!made) {
         std::cerr << "DBMS::defineAttribute: defining " << name << " with unknown type: " << type << std::endl;
-        // A position made just now holds a dummy rather than no column at all.
-        if (!columns[col]) columns[col] = new DummyAttributeType;
         return false;
     }
-    columns[col] = made;
+    expandToAttribute(col);
+    columns[col] = made.get();
     return true;
 }
 

@@ -75,9 +75,9 @@ public:
 
     // Appends "?" dummies up to position col and a null entry at col; nothing when col exists.
     void expandToAttribute(unsigned col);
-    // Puts a column of the type named by the type word at col. An unknown word leaves an existing
-    // entry as it was (a new position gets a dummy) and writes a message. Returns whether a
-    // column was made.
+    // Puts a column of the type named by the type word at col (dummies before it when the header
+    // is shorter). An unknown word writes a message and leaves the header as it was. Returns
+    // whether a column was made.
     bool defineAttribute(const char* name, const char* type, int count, unsigned col);
     // The column type that a type word names, null for an unknown word.
     static AttributeType* typeFromWord(const char* name, const char* type, int count);

@@ -41,10 +41,10 @@ GAPIC_DECLARE_BODIES(TABLESTORE_PREDICATES)
 
 namespace {
 
-// The name of the atom in t; false (after the bridge's message) for any other term.
-bool atom_name(long t, std::string* out) {
+// The name of the atom in argument n; false after a message naming it for any other term.
+bool atom_name(const Call& call, int n, std::string* out) {
     term_cell a;
-    if (!gapic_get_atom(t, &a)) return false;
+    if (!call.atom_in(n, call.ref(n), &a)) return false;
     *out = atom_cell_name(a);
     return true;
 }
@@ -135,9 +135,9 @@ bool dbms_define_attribute(Call& call) {
             return call.fail("table " + std::to_string(id) + " has rows; column " + std::to_string(col) +
                              " keeps its type");
     }
-    const bool made = t.header->defineAttribute(name.name(), type.name(), 1, static_cast<unsigned>(col));
+    if (!t.header->defineAttribute(name.name(), type.name(), 1, static_cast<unsigned>(col))) return false;
     if (t.rowCount == 0) t.refreshLayout();
-    return made;
+    return true;
 }
 
 bool dbms_expand_rows(Call& call) {
@@ -168,7 +168,7 @@ bool dbms_set(Call& call) {
     const int code = t.typeCode(col);
     if (code != DoubleCode && code != FloatCode && code != IntCode && code != ByteCode)
         return call.bad_arg(3, "column " + std::to_string(col) + " takes no value");
-    return t.set(call.integer(2), col, call.ref(4));
+    return t.set(call.integer(2), col, call.ref(4), call, 4);
 }
 
 bool dbms_get_tuple(Call& call) {
@@ -185,13 +185,13 @@ bool dbms_print_table(Call& call) {
 
 bool dbms_load_arff_internal(Call& call) {
     std::string path;
-    if (!atom_name(call.ref(1), &path)) return false;
+    if (!atom_name(call, 1, &path)) return false;
     return bind_next_id(call, 2) && loadArffTable(path.c_str()) >= 0;
 }
 
 bool bintable_load(Call& call) {
     std::string path;
-    if (!atom_name(call.ref(2), &path)) return false;
+    if (!atom_name(call, 2, &path)) return false;
     std::cout << "\tLoading table [" << call.integer(1) << "] '" << path << "'" << std::flush;
     const bool loaded = slot(call).load(path.c_str());
     std::cout << std::endl;

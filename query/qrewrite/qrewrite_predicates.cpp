@@ -30,24 +30,43 @@ bool acyclic(const gapic::Call &call, int i) {
     return is_acyclic_term(gapic_value(call.ref(i))) || call.bad_arg(i, "the term is cyclic");
 }
 
+// A literal must be a goal: a number is none (a variable stands for call/1 of it).
+void check_callable(long literal) {
+    const term_cell c = gapic_value(literal);
+    if (is_int(c) || is_float_term(c)) throw gapic_error::type_error("callable", literal);
+}
+
+// The elements of the proper list in `list` appended to *literals, each a goal; a list of
+// another shape raises type_error(list, L) or the instantiation error, a number
+// type_error(callable, G).
+void append_literals(long list, std::vector<long> *literals) {
+    const std::vector<long> elements = gapic_proper_list_elements(list);
+    for (long e : elements) check_callable(e);
+    literals->insert(literals->end(), elements.begin(), elements.end());
+}
+
+// A smart body [Fixed|Rest] split into its two lists; false after a message when it is [].
+bool split_smart(long body, long *fixed, long *rest) {
+    gapic_proper_list_length(body);
+    return gapic_get_list(body, fixed, rest);
+}
+
 bool set_query(const gapic::Call &call, bool smart) {
     if (!started() || !acyclic(call, 1) || !acyclic(call, 2)) return false;
     const long key = call.ref(1);
     const long body = call.ref(2);
+    check_callable(key);
     std::vector<long> literals{key};
     int fixed_count = 0;
     if (smart) {
         long fixed = 0;
         long rest = 0;
-        if (!gapic_get_list(body, &fixed, &rest)) return false;
-        const std::vector<long> head = list_element_refs(fixed);
-        literals.insert(literals.end(), head.begin(), head.end());
-        fixed_count = 1 + static_cast<int>(head.size());
-        const std::vector<long> tail = list_element_refs(rest);
-        literals.insert(literals.end(), tail.begin(), tail.end());
+        if (!split_smart(body, &fixed, &rest)) return false;
+        append_literals(fixed, &literals);
+        fixed_count = static_cast<int>(literals.size());
+        append_literals(rest, &literals);
     } else {
-        const std::vector<long> elements = list_element_refs(body);
-        literals.insert(literals.end(), elements.begin(), elements.end());
+        append_literals(body, &literals);
     }
     return query_store().store(literals, fixed_count);
 }
@@ -61,15 +80,14 @@ bool body_elements(const char *who, long body, std::vector<long> *elements) {
         return false;
     }
     if (store.fixed_count() == 0) {
-        *elements = list_element_refs(body);
+        append_literals(body, elements);
     } else {
         long fixed = 0;
         long rest = 0;
-        if (!gapic_get_list(body, &fixed, &rest)) return false;
-        *elements = list_element_refs(fixed);
+        if (!split_smart(body, &fixed, &rest)) return false;
+        append_literals(fixed, elements);
         const bool fixed_matches = static_cast<int>(elements->size()) == store.fixed_count() - 1;
-        const std::vector<long> tail = list_element_refs(rest);
-        elements->insert(elements->end(), tail.begin(), tail.end());
+        append_literals(rest, elements);
         if (!fixed_matches) elements->clear();
     }
     if (static_cast<int>(elements->size()) == store.literal_count() - 1) return true;

@@ -12,17 +12,6 @@ QueryStore &query_store() {
     return store;
 }
 
-std::vector<long> list_element_refs(long list) {
-    std::vector<long> refs;
-    term_cell c = gapic_value(list);
-    while (is_list(c)) {
-        const term_cell *pair = list_pair(c);
-        refs.push_back(gapic_push_ref(deref(pair[0])));
-        c = deref(pair[1]);
-    }
-    return refs;
-}
-
 // '$CTVAR'(N) with N a non-negative integer: a variable numbered before. Any other N makes an
 // ordinary compound term (a negative one would name no variable).
 bool QueryStore::known_variable(term_cell c, int *n) const {

@@ -47,7 +47,4 @@ private:
 // The module's store.
 QueryStore &query_store();
 
-// The elements of a list up to its first tail that is no list cell, each in a term reference.
-std::vector<long> list_element_refs(long list);
-
 }  // namespace qrewrite

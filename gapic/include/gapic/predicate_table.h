@@ -196,6 +196,11 @@ public:
     bool below(int i, int count, const char *what) const;
     // below(i, count, "index").
     bool index_below(int i, int count) const { return below(i, count, "index"); }
+    // The integer (float, atom) in term t, given as argument i, into *out; false after
+    // "<name/arity> - arg <i>: Term has invalid type! (an integer is expected, not <kind>)".
+    bool int_in(int i, long t, int *out) const;
+    bool float_in(int i, long t, double *out) const;
+    bool atom_in(int i, long t, term_cell *out) const;
 
     // Reads every argument; false after the message of the first that does not fit its form.
     bool read_arguments();
@@ -203,6 +208,8 @@ public:
     bool unify_outputs() const;
 
 private:
+    // "<name/arity> - arg <i>: Term has invalid type! (<expected> is expected, not <kind>)"; false.
+    bool wrong_kind(int i, const char *expected, term_cell found) const;
     bool read_handle(int i, const ArgForm &form);
     bool read_number(int i, const ArgForm &form);
     std::array<long, MaxArity + 1> refs_{};

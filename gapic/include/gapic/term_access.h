@@ -172,6 +172,13 @@ public:
 // raises type_error(list, L) (gapic_error), as does a list too long to count in an int.
 // *tail receives the term after the pairs.
 int gapic_list_pairs(term_cell list, term_cell *tail);
+// The number of elements of the proper list in reference t. A partial list (or an unbound t)
+// raises the instantiation error, a cyclic list or any other term type_error(list, L)
+// (gapic_error).
+long gapic_proper_list_length(long t);
+// The elements of the proper list in reference t, each in a new reference; raises as
+// gapic_proper_list_length.
+std::vector<long> gapic_proper_list_elements(long t);
 // List cells before the first tail that is not a list cell (type_error for a cyclic list).
 int listLength(long list);
 // As listLength into *n; true only for a proper list (otherwise a message on standard output;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Loads each ARFF fixture with the table store (through arff_dump) and compares what it holds
 with what liac-arff and scipy read from the same file; fixtures the table store must refuse
-are refused with a message.
+are refused with a message. The fixtures of CUT are also cut short at every byte: each piece
+the table store loads without a message is what liac-arff reads from it.
 
 usage: arff_crosscheck.py ARFF_DUMP FIXTURE_DIR
 """
@@ -27,6 +28,7 @@ FIXTURES = {
     'missing.arff': ['liac'],                 # scipy reads no string columns
     'missing_no_strings.arff': ['liac', 'scipy'],
     'percent_in_quotes.arff': ['liac'],
+    'quoted_strings.arff': ['liac'],
     'dotted.arff': ['liac', 'scipy'],
     'spaced_values.arff': ['liac'],           # scipy keeps the blanks of ' b ' in the value list
     'short_row.arff': 'refused',
@@ -34,6 +36,10 @@ FIXTURES = {
     'truncated_header.arff': 'refused',
     'long_row.arff': 'refused',
 }
+
+# Fixtures cut at every byte: quoted values with commas and both quotes, and missing values
+# in every column kind.
+CUT = ['quoted_strings.arff', 'missing.arff']
 
 
 def table_store(dump, path):
@@ -92,6 +98,32 @@ def compare(name, reader, ours, theirs):
     return problems
 
 
+def cut_problems(dump, name, path):
+    """The pieces of the file, cut at every byte, that the table store loads without a message
+    and other than liac-arff reads them (liac-arff refusing one included)."""
+    with open(path, 'rb') as f:
+        content = f.read()
+    problems = []
+    with tempfile.TemporaryDirectory() as tmp:
+        piece = os.path.join(tmp, name)
+        for n in range(len(content)):
+            with open(piece, 'wb') as f:
+                f.write(content[:n])
+            out = os.path.join(tmp, 'table.json')
+            run = subprocess.run([dump, piece, out], capture_output=True, text=True, timeout=60)
+            if run.returncode != 0 or run.stderr.strip():
+                continue  # refused, or the changed cells reported
+            with open(out) as f:
+                ours = ours_as_tuple(json.load(f))
+            try:
+                theirs = liac(piece)
+            except Exception as e:  # pylint: disable=broad-except
+                problems.append('%s cut at %d: loaded in silence, liac-arff refuses it (%s)' % (name, n, e))
+                continue
+            problems += compare('%s cut at %d' % (name, n), 'liac', ours, theirs)
+    return problems
+
+
 def main():
     dump, fixtures = sys.argv[1], sys.argv[2]
     problems = []
@@ -115,6 +147,8 @@ def main():
         for reader in expected:
             theirs = (liac if reader == 'liac' else scipy)(path)
             problems += compare(name, reader, ours, theirs)
+        if name in CUT:
+            problems += cut_problems(dump, name, path)
     for p in problems:
         print(p)
     print('%d fixtures, %d problems' % (len(FIXTURES), len(problems)))

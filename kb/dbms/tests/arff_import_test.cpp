@@ -2,6 +2,7 @@
 // refused with a message while the registry stays as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "bridge_fixture.h"
@@ -100,7 +101,7 @@ TEST_F(ArffImport, HeaderErrorsAreReportedAndAppendNothing) {
         {"@relation r\n@attribute c {a, b\n", "unexpected end of file"},
         {"@relation r\n@attribute c {a b}\n@data\n", "expected one of ',}', found 'b'"},
         {"@relation r\n@attribute 'unclosed real\n@data\n", "unterminated string constant"},
-        {"", "unexpected end of file"},
+        {"", "The file is empty: no ARFF header"},
     };
     for (const auto& c : cases) {
         Loaded l = load(c.content);
@@ -111,6 +112,12 @@ TEST_F(ArffImport, HeaderErrorsAreReportedAndAppendNothing) {
     Loaded missing = loadPath(::testing::TempDir() + "no_such_file.arff");
     EXPECT_EQ(missing.id, -1);
     EXPECT_NE(missing.err.find("Can't open file"), std::string::npos);
+    Loaded folder = loadPath(::testing::TempDir());
+    EXPECT_EQ(folder.id, -1);
+    EXPECT_NE(folder.err.find("Can't open file: it is a directory"), std::string::npos) << folder.err;
+    Loaded device = loadPath("/dev/null");
+    EXPECT_EQ(device.id, -1);
+    EXPECT_NE(device.err.find("Can't open file: it is not a regular file"), std::string::npos) << device.err;
 }
 
 // Files as they come: each loads to the rows given (tuples as the engine prints them).
@@ -144,10 +151,11 @@ TEST_F(ArffImport, FilesFromTheWild) {
          "[[x.y,2],[c,1,a.b,1.5]]", {"[0.5,a.b]"}},
         {"blanks around values", "@relation r\n@attribute c {a, b ,c}\n@attribute s string\n@data\n  b ,  two words  \n",
          "[[c,1,a,b,c],[s,8]]", {"[b,two words]"}},
-        {"escapes in quotes", "@relation r\n@attribute s string\n@data\n'it\\'s, here'\n\"say \\\"hi\\\"\"\n",
-         "[[s,8]]", {"[it's, here]", "[say \"hi\"]"}},
-        {"an unclosed quote ends at the column end", "@relation r\n@attribute a real\n@attribute s string\n@data\n2,'abc  \n",
-         "[[a,2],[s,8]]", {"[2,abc]"}},
+        {"escapes in quotes: a backslash makes the next character literal, \\t is the letter t",
+         "@relation r\n@attribute s string\n@data\n'it\\'s, here'\n\"say \\\"hi\\\"\"\n'tab\\there\\n'\n",
+         "[[s,8]]", {"[it's, here]", "[say \"hi\"]", "[tabtheren]"}},
+        {"the other quote inside quotes", "@relation r\n@attribute s string\n@data\n'it\"s'\n\"it's\"\n''\n",
+         "[[s,8]]", {"[it\"s]", "[it's]", "[]"}},
         {"numeric and abbreviated real", "@relation r\n@attribute a NUMERIC\n@attribute b r\n@data\n1e3,-0.5\n",
          "[[a,2],[b,2]]", {"[1000,-0.5]"}},
         {"a relation named by nothing", "@relation\n@attribute a real\n@data\n3\n", "[[a,2]]", {"[3]"}},
@@ -177,9 +185,10 @@ TEST_F(ArffImport, RelationNamesAreTrimmedAndUnquoted) {
     }
 }
 
-// A row with more or fewer values than the header has columns is never stored in part: the load
-// stops with one message naming the row, the rows counted as usual, and nothing else.
-TEST_F(ArffImport, RowsWithAWrongNumberOfValuesFailTheLoad) {
+// A damaged row (more or fewer values than the header has columns, a quote never closed, a
+// column without a value) is never stored in part: the load stops with one message naming the
+// row, the rows counted as usual, and nothing else.
+TEST_F(ArffImport, DamagedRowsFailTheLoad) {
     const struct {
         const char* data;
         const char* rows;
@@ -189,6 +198,13 @@ TEST_F(ArffImport, RowsWithAWrongNumberOfValuesFailTheLoad) {
         {"1,x\n\n3\n4,x\n", "3", "Not enough columns at record #3 (1 < 2)"},
         {"1,x,'a,b'\n", "1", "Too many columns at record #1 (3 > 2)"},
         {"1\n", "1", "Not enough columns at record #1 (1 < 2)"},
+        {"2,'hi, th", "1", "A quote is not closed at record #1"},
+        {"1,'x\n2,'x'\n", "2", "A quote is not closed at record #1"},
+        {"1,x\n2,\"x'\n", "2", "A quote is not closed at record #2"},
+        {"1,x\n2,\n", "2", "No value in column 2 at record #2"},
+        {"1,x\n2,  \n", "2", "No value in column 2 at record #2"},
+        {",x\n", "1", "No value in column 1 at record #1"},
+        {"1,x,\n", "1", "Too many columns at record #1 (3 > 2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
@@ -232,13 +248,29 @@ TEST_F(ArffImport, AnIdThatDoesNotMatchLoadsNothing) {
 }
 
 TEST_F(ArffImport, CellsThatAreNoNumbersAreReportedAndMissing) {
-    Loaded l = load("@relation r\n@attribute a real\n@attribute b real\n@data\n1,abc\n1.5x,\n");
+    Loaded l = load("@relation r\n@attribute a real\n@attribute b real\n@data\n1,abc\n1.5x,''\n0x10,+-1\n-0X1p4,1e\n");
     ASSERT_GE(l.id, 0);
     EXPECT_EQ(l.err,
               "Not a number at record #1, column 2: 'abc' (stored as missing)\n"
               "Not a number at record #2, column 1: '1.5x' (stored as missing)\n"
-              "Not a number at record #2, column 2: '' (stored as missing)\n");
-    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1,?]", "[?,?]"}));
+              "Not a number at record #2, column 2: '' (stored as missing)\n"
+              "Not a number at record #3, column 1: '0x10' (stored as missing)\n"
+              "Not a number at record #3, column 2: '+-1' (stored as missing)\n"
+              "Not a number at record #4, column 1: '-0X1p4' (stored as missing)\n"
+              "Not a number at record #4, column 2: '1e' (stored as missing)\n");
+    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1,?]", "[?,?]", "[?,?]", "[?,?]"}));
+}
+
+// The decimal forms that are numbers: a sign, a point at either end, an exponent, and values
+// beyond the range (an infinity, or zero).
+TEST_F(ArffImport, DecimalNumbersInTheirForms) {
+    Loaded l = load("@relation r\n@attribute a real\n@data\n+1.5\n-.5\n5.\n2E2\n1e400\n-1e400\n1e-400\n'7'\n");
+    ASSERT_GE(l.id, 0);
+    EXPECT_EQ(l.err, "");
+    const BINTable& t = *table_registry::at(l.id);
+    const double expected[] = {1.5, -0.5, 5.0, 200.0, HUGE_VAL, -HUGE_VAL, 0.0, 7.0};
+    ASSERT_EQ(t.rowCount, 8);
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(t.getDoubleAttribute(r, 0), expected[r]) << r;
 }
 
 // The data section is read in pieces of 1 MiB: rows, line ends, quotes and comments that

@@ -96,7 +96,7 @@ TEST(TableHeader, DefiningAFarColumnFillsDummiesBefore) {
     EXPECT_EQ(h.column(5)->typeCode(), VectorCode);
 }
 
-TEST(TableHeader, UnknownTypeWordIsReportedAndLeavesNoNullColumn) {
+TEST(TableHeader, UnknownTypeWordIsReportedAndChangesNothing) {
     TableHeader h;
     ASSERT_TRUE(h.defineAttribute("a", "double", 1, 0));
     auto c = bridge_test::capture([&] {
@@ -106,12 +106,9 @@ TEST(TableHeader, UnknownTypeWordIsReportedAndLeavesNoNullColumn) {
     EXPECT_EQ(c.err,
               "DBMS::defineAttribute: defining b with unknown type: Int\n"
               "DBMS::defineAttribute: defining a with unknown type: integer\n");
-    ASSERT_EQ(h.columnCount(), 3);
-    EXPECT_EQ(h.column(0)->typeCode(), DoubleCode);  // kept as it was
-    for (int col : {1, 2}) {
-        ASSERT_NE(h.column(col), nullptr);
-        EXPECT_EQ(h.column(col)->name, "?");
-    }
+    ASSERT_EQ(h.columnCount(), 1);  // no dummies before the refused position
+    EXPECT_EQ(h.column(0)->typeCode(), DoubleCode);
+    EXPECT_EQ(h.column(0)->name, "a");
 }
 
 // A header with columns byte, double, int.

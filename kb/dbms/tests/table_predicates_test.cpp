@@ -41,6 +41,11 @@ protected:
         m->term_ref_count = saved;
         return result;
     }
+    std::string schema_of(int id) {
+        term_cell s = var();
+        EXPECT_EQ(call(dbms_get_schema, {integer(id), integer(1), s}), 1);
+        return text(s);
+    }
     std::string get(int id, int row, int col) {
         term_cell v = var();
         if (call(dbms_get, {integer(id), integer(row), integer(col), v}) != 1) return "<failed>";
@@ -68,7 +73,8 @@ TEST_F(TablePredicates, SetThenGetPerColumnKind) {
         term_cell value;
         const char* read;
     } cases[] = {
-        {0, integer(300), "44"},  // a byte keeps the low 8 bits
+        {0, integer(255), "255"},
+        {0, integer(0), "0"},
         {1, flt(2.5), "2.5"},
         {2, integer(7), "7"},
         {2, integer(-3), "-3"},
@@ -98,9 +104,38 @@ TEST_F(TablePredicates, SetWithATermOfAnotherKindFailsAndKeepsTheCell) {
         EXPECT_EQ(call(dbms_set, {integer(id), integer(0), integer(2), atom("x")}), 0);
         EXPECT_EQ(call(dbms_set, {integer(id), integer(0), integer(2), flt(2.0)}), 0);
     });
-    EXPECT_EQ(c.err, "Term has invalid type!\nTerm has invalid type!\nTerm has invalid type!\n");
+    EXPECT_EQ(c.err,
+              "dbms_set/4 - arg 4: Term has invalid type! (a float is expected, not an integer)\n"
+              "dbms_set/4 - arg 4: Term has invalid type! (an integer is expected, not an atom)\n"
+              "dbms_set/4 - arg 4: Term has invalid type! (an integer is expected, not a float)\n");
     EXPECT_EQ(get(id, 0, 1), "1.5");
     EXPECT_EQ(get(id, 0, 2), "9");
+}
+
+// A number a column cannot hold raises representation_error, and the cell keeps its value.
+TEST_F(TablePredicates, SetRefusesValuesTheColumnCannotHold) {
+    const int id = mixedTable(1);
+    ASSERT_EQ(call(dbms_set, {integer(id), integer(0), integer(0), integer(7)}), 1);
+    ASSERT_EQ(call(dbms_set, {integer(id), integer(0), integer(4), flt(0.5)}), 1);
+    const struct {
+        int col;
+        term_cell value;
+        const char* what;
+    } cases[] = {
+        {0, integer(256), "byte"}, {0, integer(300), "byte"}, {0, integer(-1), "byte"},
+        {0, integer(SMALL_INT_MIN), "byte"}, {4, flt(1e39), "float"}, {4, flt(-3.5e38), "float"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text(c.value));
+        m->A[1] = integer(id), m->A[2] = integer(0), m->A[3] = integer(c.col), m->A[4] = c.value;
+        const int32_t saved = m->term_ref_count;
+        ASSERT_EQ(dbms_set(m), FOREIGN_RAISE);
+        m->term_ref_count = saved;
+        const term_cell formal = deref(cell_ptr(deref(m->A[1]))[1]);
+        EXPECT_EQ(text(formal), std::string("representation_error(") + c.what + ")");
+    }
+    EXPECT_EQ(get(id, 0, 0), "7");
+    EXPECT_EQ(get(id, 0, 4), "0.5");
 }
 
 TEST_F(TablePredicates, VectorColumnsAreReadAsFreshVariables) {
@@ -200,12 +235,22 @@ TEST_F(TablePredicates, DefinitionsWithoutRowsRecomputeTheLayout) {
     EXPECT_EQ(table_registry::at(id)->rowWidth, 8);
     ASSERT_TRUE(define(id, "b", "byte", 2));
     EXPECT_EQ(table_registry::at(id)->offsets, (std::vector<int>{0, 8, 8}));
-    auto c = capture([&] { EXPECT_FALSE(define(id, "z", "integer", 4)); });
-    EXPECT_EQ(c.err, "DBMS::defineAttribute: defining z with unknown type: integer\n");
-    EXPECT_EQ(table_registry::at(id)->columnCount(), 5);
-    EXPECT_EQ(table_registry::at(id)->layoutColumns(), 5);
+    EXPECT_EQ(table_registry::at(id)->layoutColumns(), 3);
+    // A refused definition changes nothing: no column, no dummies, no layout.
+    auto c = capture([&] {
+        EXPECT_FALSE(define(id, "z", "integer", 4));
+        EXPECT_FALSE(define(id, "x", "blah", 1));
+    });
+    EXPECT_EQ(c.err,
+              "DBMS::defineAttribute: defining z with unknown type: integer\n"
+              "DBMS::defineAttribute: defining x with unknown type: blah\n");
+    EXPECT_EQ(schema_of(id), "[[a,2],[?,0],[b,5]]");
+    EXPECT_EQ(table_registry::at(id)->layoutColumns(), 3);
     ASSERT_EQ(call(dbms_expand_rows, {integer(id), integer(2)}), 1);
-    EXPECT_EQ(get(id, 1, 4), "[var]");  // a dummy holds nothing
+    EXPECT_EQ(get(id, 1, 1), "[var]");  // a dummy holds nothing
+    term_cell tuple = var();
+    ASSERT_EQ(call(dbms_get_tuple, {integer(id), integer(1), tuple}), 1);
+    EXPECT_EQ(text(tuple), "[?,[var],0]");
 }
 
 TEST_F(TablePredicates, BadArgumentsFailWithAMessageAndChangeNothing) {
@@ -221,18 +266,18 @@ TEST_F(TablePredicates, BadArgumentsFailWithAMessageAndChangeNothing) {
         {dbms_get, {integer(-1), integer(0), integer(0), var()}, "table id out of range"},
         {dbms_get, {integer(id), integer(2), integer(0), var()}, "row out of range"},
         {dbms_get, {integer(id), integer(0), integer(5), var()}, "column out of range"},
-        {dbms_get, {atom("x"), integer(0), integer(0), var()}, "Term has invalid type!"},
+        {dbms_get, {atom("x"), integer(0), integer(0), var()}, "dbms_get/4 - arg 1: Term has invalid type! (an integer is expected, not an atom)"},
         {dbms_set, {integer(id), integer(-1), integer(2), integer(1)}, "row out of range"},
-        {dbms_set, {integer(id), integer(1), integer(2), var()}, "Term has invalid type!"},
+        {dbms_set, {integer(id), integer(1), integer(2), var()}, "dbms_set/4 - arg 4: Term has invalid type! (an integer is expected, not an unbound variable)"},
         {dbms_expand_rows, {integer(id), integer(-4)}, "row count out of range"},
         {dbms_expand_rows, {integer(id), integer(120000000)}, "row count out of range"},
         {dbms_get_tuple, {integer(id), integer(9), var()}, "row out of range"},
         {dbms_reset_table, {integer(tables)}, "table id out of range"},
-        {dbms_print_table, {integer(id), flt(1.0)}, "Term has invalid type!"},
+        {dbms_print_table, {integer(id), flt(1.0)}, "dbms_print_table/2 - arg 2: Term has invalid type! (an integer is expected, not a float)"},
         {dbms_get_schema, {integer(tables), integer(0), var()}, "table id out of range"},
         {dbms_define_attribute, {integer(id), integer(3), atom("int"), integer(0)}, "GAPIC_atom:term is not an atom"},
         {dbms_define_attribute, {integer(id), atom("n"), atom("int"), integer(-1)}, "column out of range"},
-        {dbms_load_arff_internal, {integer(3), var()}, "Term has invalid type!"},
+        {dbms_load_arff_internal, {integer(3), var()}, "dbms_load_arff_internal/2 - arg 1: Term has invalid type! (an atom is expected, not an integer)"},
     };
     for (const auto& c : cases) {
         int result = -1;

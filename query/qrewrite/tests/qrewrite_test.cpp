@@ -24,6 +24,17 @@ protected:
 
     std::vector<std::vector<int>> stored_vars() { return qrewrite::query_store().literal_vars(); }
 
+    // The error pred(First, Second) raises: the text of its formal term, or "none".
+    std::string raised(Pred pred, term_cell first, term_cell second) {
+        m->A[1] = first;
+        m->A[2] = second;
+        const int32_t saved = m->term_ref_count;
+        const int result = pred(m);
+        m->term_ref_count = saved;
+        if (result != FOREIGN_RAISE) return "none";
+        return text(deref(cell_ptr(deref(m->A[1]))[1]));
+    }
+
     // Calls pred(Body, Out) with a fresh Out and gives Out's text, or "failed".
     std::string transformed(Pred pred, term_cell body) {
         const term_cell out = var();
@@ -266,7 +277,6 @@ TEST_F(QrewriteTest, BadInputFailsWithAMessageAndChangesNothing) {
         {"cyclic key", qrewrite_set_query_smart, cyclic, list({nil_atom}), "qrewrite_set_query_smart/2 - arg 1: the term is cyclic\n"},
         {"cyclic literal", qrewrite_once, list({cyclic, atom("b")}), var(), "qrewrite_once/2 - arg 1: the term is cyclic\n"},
         {"cyclic body given back", qrewrite_cut, loop, var(), "qrewrite_cut/2 - arg 1: the term is cyclic\n"},
-        {"smart store of no list", qrewrite_set_query_smart, s("k", {free_key}), atom("foo"), "Term has invalid type!\n"},
         {"smart store of []", qrewrite_set_query_smart, s("k", {free_key}), nil_atom, "Term has invalid type!\n"},
         {"shorter body", qrewrite_cut, list({s("p", {X, Y})}), var(), "qrewrite_cut/2 - arg 1: the body does not match the stored query\n"},
         {"longer body", qrewrite_once, list({atom("a"), atom("b"), atom("c"), atom("d")}), var(), "qrewrite_once/2 - arg 1: the body does not match the stored query\n"},
@@ -287,11 +297,47 @@ TEST_F(QrewriteTest, SmartBodyOfAnotherShapeIsRefused) {
     const term_cell body = list({list({s("a", {X, Y})}), s("c", {Y})});
     ASSERT_EQ(call(qrewrite_set_query_smart, {s("k", {X}), body}), 1);
     const auto c = capture([&] {
-        EXPECT_EQ(transformed(qrewrite_smart, list({s("a", {X, Y}), s("c", {Y})})), "failed");
-        EXPECT_EQ(transformed(qrewrite_smart, atom("a")), "failed");
+        EXPECT_EQ(transformed(qrewrite_smart, list({list({s("a", {X, Y}), s("c", {Y})})})), "failed");
+        EXPECT_EQ(transformed(qrewrite_smart, nil_atom), "failed");
     });
     EXPECT_EQ(c.err, "qrewrite_smart/2 - arg 1: the body does not match the stored query\nTerm has invalid type!\n");
     EXPECT_EQ(transformed(qrewrite_smart, body), "[a($CTVAR(0),$CTVAR(1)),c($CTVAR(1))]");
+}
+
+// A body or part of one that is no proper list raises type_error(list, L) (the instantiation
+// error for an open tail), a literal that is a number type_error(callable, G); the store and
+// the caller's terms stay as they were.
+TEST_F(QrewriteTest, BodiesThatAreNoListsOfGoalsRaise) {
+    const term_cell X = var(), Y = var();
+    const term_cell body = list({s("p", {X, Y}), s("q", {Y})});
+    ASSERT_EQ(call(qrewrite_set_query, {s("k", {X}), body}), 1);
+    const std::string before = transformed(qrewrite_cut, body);
+    const term_cell T = var();
+    const struct {
+        const char *label;
+        Pred pred;
+        term_cell first, second;
+        const char *error;
+    } cases[] = {
+        {"stored atom", qrewrite_set_query, s("k", {var()}), atom("foo"), "type_error(list,foo)"},
+        {"stored partial list", qrewrite_set_query, s("k", {var()}), list({s("p", {var()})}, T), "instantiation_error"},
+        {"stored variable", qrewrite_set_query, s("k", {var()}), T, "instantiation_error"},
+        {"stored improper list", qrewrite_set_query, s("k", {var()}), list({atom("a")}, atom("b")), "type_error(list,[a|b])"},
+        {"stored number", qrewrite_set_query, s("k", {var()}), list({atom("a"), integer(3)}), "type_error(callable,3)"},
+        {"stored float", qrewrite_set_query, s("k", {var()}), list({flt(1.5)}), "type_error(callable,1.5)"},
+        {"number as key", qrewrite_set_query, integer(7), list({atom("a")}), "type_error(callable,7)"},
+        {"smart atom", qrewrite_set_query_smart, s("k", {var()}), atom("foo"), "type_error(list,foo)"},
+        {"smart fixed part no list", qrewrite_set_query_smart, s("k", {var()}), list({atom("a"), atom("b")}), "type_error(list,a)"},
+        {"smart rest partial", qrewrite_set_query_smart, s("k", {var()}), list({list({atom("a")})}, T), "instantiation_error"},
+        {"cut of an atom", qrewrite_cut, atom("foo"), var(), "type_error(list,foo)"},
+        {"once of a partial list", qrewrite_once, list({s("p", {X, Y})}, T), var(), "instantiation_error"},
+        {"cut with a number", qrewrite_cut, list({s("p", {X, Y}), integer(3)}), var(), "type_error(callable,3)"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(raised(c.pred, c.first, c.second), c.error) << c.label;
+        EXPECT_EQ(value_of(T), T) << c.label;
+        EXPECT_EQ(transformed(qrewrite_cut, body), before) << c.label;
+    }
 }
 
 TEST_F(QrewriteTest, AnOutThatDoesNotMatchFailsAndStaysAsItWas) {

@@ -80,12 +80,12 @@ bool es_update_l(Call &call) {
         double w = 0.0;
         if (is_list(c)) {
             gapic_get_list(e, &example, &weight);
-            if (!gapic_get_int(example, &number)) return false;
+            if (!call.int_in(4, example, &number)) return false;
         } else {
             if (!gapic_get_arg(e, 1, &example) || !gapic_get_arg(e, 2, &weight)) return false;
             if (!read_key(call.row.name, example, &number)) return false;
         }
-        if (!gapic_get_float(weight, &w) || !check_finite(call, w, "a weight")) return false;
+        if (!call.float_in(4, weight, &w) || !check_finite(call, w, "a weight")) return false;
         examples.emplace_back(number, w);
     }
     if (group != -1 && !check_group(call, stat, group)) return false;

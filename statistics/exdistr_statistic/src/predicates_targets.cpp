@@ -50,7 +50,7 @@ bool sna_get_value(Call &call) {
 
 bool sna_set_value(Call &call) {
     auto *a = call.as<StoredNominalAttribute>(1);
-    if (!check_example(call, a, call.integer(2))) return false;
+    if (!check_example(call, a, call.integer(2)) || !call.below(3, a->nb_values(), "class")) return false;
     a->set_class_of_example(call.integer(2), call.integer(3));
     return true;
 }

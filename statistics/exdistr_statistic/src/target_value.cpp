@@ -102,6 +102,14 @@ bool StoredNominalAttribute::copy_from(TargetValue *other) {
         return false;
     }
     const auto &from = static_cast<StoredNominalAttribute *>(other)->class_of;
+    const size_t n = std::min(from.size(), class_of.size());
+    for (size_t e = 0; e < n; ++e)
+        if (from[e] >= nb_values()) {
+            complain("stored_nominal_attribute", "example " + std::to_string(e) + " has class " +
+                                                     std::to_string(from[e]) + ", which this attribute has not (values: " +
+                                                     std::to_string(nb_values()) + ")");
+            return false;
+        }
     std::copy_n(from.begin(), std::min(from.size(), class_of.size()), class_of.begin());
     return true;
 }

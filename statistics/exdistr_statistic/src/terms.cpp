@@ -31,34 +31,9 @@ bool arg_of(long t, int n, long *out) {
     return true;
 }
 
-namespace {
+long proper_list_length(long t) { return gapic_proper_list_length(t); }
 
-// error(instantiation_error, _), raised as it is.
-gapic_error instantiation_error() {
-    if (!gapic_heap_room(3)) throw gapic_error::resource_error("memory");
-    const term_cell ball = gapic_build_struct(functor_header_cell(0, 2, "error"));
-    cell_ptr(ball)[1] = atom_cell(0, "instantiation_error");
-    return gapic_error::ball(gapic_push_ref(ball));
-}
-
-}  // namespace
-
-long proper_list_length(long t) {
-    // The walk stops at a cycle, so a cyclic list ends on one of its own pairs.
-    const list_skip walked = skip_list_pairs(gapic_value(t));
-    const term_cell tail = deref(walked.tail);
-    if (is_unbound(tail) || is_attvar_term(tail)) throw instantiation_error();
-    if (tail != nil_atom) throw gapic_error::type_error("list", t);
-    return static_cast<long>(walked.pairs);
-}
-
-std::vector<long> list_elements(long list) {
-    std::vector<long> elements;
-    elements.reserve(static_cast<size_t>(proper_list_length(list)));
-    for (term_cell c = gapic_value(list); is_list(c); c = deref(list_pair(c)[1]))
-        elements.push_back(gapic_push_ref(deref(list_pair(c)[0])));
-    return elements;
-}
+std::vector<long> list_elements(long list) { return gapic_proper_list_elements(list); }
 
 bool handle_id(long t, int *id) { return PrologIDToInt(t, id) == 1; }
 

@@ -11,9 +11,14 @@ namespace {
 class PredicatesTest : public NodemetricsTest {};
 
 TEST_F(PredicatesTest, ModuleSettings) {
-    auto c = capture([&] { EXPECT_EQ(call(set_special_min, {integer(2)}), 0); });
+    auto c = capture([&] {
+        EXPECT_EQ(call(set_special_min, {integer(2)}), 0);
+        EXPECT_EQ(call(set_heur_total, {flt(0.5)}), 0);
+    });
     EXPECT_EQ(c.out, "");
-    EXPECT_EQ(c.err, "Term has invalid type!\n");
+    EXPECT_EQ(c.err,
+              "set_special_min/1 - arg 1: Term has invalid type! (a float is expected, not an integer)\n"
+              "set_heur_total/1 - arg 1: Term has invalid type! (an integer is expected, not a float)\n");
     EXPECT_EQ(nodemetrics_settings().special_min, 5.0);
     c = capture([&] { EXPECT_EQ(call(set_special_min, {flt(2.5)}), 1); });
     EXPECT_EQ(c.out, "Setting special min to 2.5\n");
@@ -254,7 +259,7 @@ TEST_F(PredicatesTest, CountingAListOfExamples) {
     });
     EXPECT_EQ(c.err,
               "es_update_l/4: no example 9\n"
-              "Term has invalid type!\n"
+              "es_update_l/4 - arg 4: Term has invalid type! (a float is expected, not an integer)\n"
               "es_update_l/4: the statistic has no group 1\n");
     const term_cell same = var();
     EXPECT_EQ(call(exdistr_statistic_to_prolog, {stat, integer(0), integer(0), same}), 1);

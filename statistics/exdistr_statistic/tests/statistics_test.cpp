@@ -73,7 +73,10 @@ TEST_F(StatisticsTest, WrongArgumentKindsChangeNothing) {
         EXPECT_EQ(call(exdistr_statistic_update, {w, flt(1.0), flt(2.0)}), 0);
         EXPECT_EQ(call(exdistr_statistic_resize, {w, integer(0), atom("x")}), 0);
     });
-    EXPECT_EQ(c.err, "Term has invalid type!\nTerm has invalid type!\nTerm has invalid type!\n");
+    EXPECT_EQ(c.err,
+              "exdistr_statistic_update/3 - arg 3: Term has invalid type! (a float is expected, not an integer)\n"
+              "exdistr_statistic_update/3 - arg 2: Term has invalid type! (an integer is expected, not a float)\n"
+              "exdistr_statistic_resize/3 - arg 3: Term has invalid type! (an integer is expected, not an atom)\n");
     EXPECT_EQ(printed(w), "[0,0]");
     // es_update_pack takes the weight before the group.
     EXPECT_EQ(call(es_update_pack, {w, flt(0.5), integer(1)}), 1);
@@ -140,24 +143,28 @@ TEST_F(StatisticsTest, EntropyInBits) {
     }
 }
 
-TEST_F(StatisticsTest, ClassesAndGroupsAreCheckedWhereRead) {
-    const term_cell target = nominal_target(2, 3, {0, 1});
+// A class outside the attribute's classes is refused when it is set, so no example is ever
+// counted as another class.
+TEST_F(StatisticsTest, ClassesAreCheckedWhereSetAndGroupsWhereRead) {
+    const term_cell target = nominal_target(2, 3, {0, 1, 1});
     const term_cell s = class_counts(target, 1);
-    EXPECT_EQ(call(sna_set_value, {target, integer(2), integer(300)}), 1);  // stores 44
-    const term_cell byte = var();
-    EXPECT_EQ(call(sna_get_value, {target, integer(2), byte}), 1);
-    EXPECT_EQ(deref(byte), integer(44));
+    for (int bad : {2, 255, 256, 257, 300, -1, -255}) {
+        auto c = capture([&] { EXPECT_EQ(call(sna_set_value, {target, integer(2), integer(bad)}), 0); });
+        EXPECT_EQ(c.err, "sna_set_value/3 - arg 3: class out of range: " + std::to_string(bad) + "\n");
+        const term_cell kept = var();
+        EXPECT_EQ(call(sna_get_value, {target, integer(2), kept}), 1);
+        EXPECT_EQ(deref(kept), integer(1)) << bad;
+    }
     EXPECT_EQ(call(sa_select_target, {target, integer(2), var()}), 1);
-    auto c = capture([&] {
-        EXPECT_EQ(call(exdistr_statistic_update, {s, integer(0), flt(1.0)}), 0);
-        EXPECT_EQ(call(sa_get_target_ref, {target, var()}), 0);
-        EXPECT_EQ(call(std_nominal_es_entropy, {s, integer(1), var()}), 0);
-    });
-    EXPECT_EQ(c.err,
-              "std_nominal_es: class 44 of the current example is not counted (classes: 2)\n"
-              "stored_nominal_attribute: class 44 has no value (values: 2)\n"
-              "std_nominal_es_entropy/3: the statistic has no group 1\n");
-    EXPECT_EQ(printed(s), "[a:0,b:0]");
+    EXPECT_EQ(call(exdistr_statistic_update, {s, integer(0), flt(1.0)}), 1);
+    EXPECT_EQ(printed(s), "[a:0,b:1]");
+    auto c = capture([&] { EXPECT_EQ(call(std_nominal_es_entropy, {s, integer(1), var()}), 0); });
+    EXPECT_EQ(c.err, "std_nominal_es_entropy/3: the statistic has no group 1\n");
+    // Copying takes no class the attribute has not.
+    const term_cell wide = nominal_target(3, 3, {2, 0, 0});
+    c = capture([&] { EXPECT_EQ(call(target_value_copy_from, {target, wide}), 0); });
+    EXPECT_EQ(c.err, "stored_nominal_attribute: example 0 has class 2, which this attribute has not (values: 2)\n");
+    EXPECT_EQ(call(sna_get_value, {target, integer(0), integer(0)}), 1);
 }
 
 TEST_F(StatisticsTest, CreationRefusesWhatCannotWork) {

@@ -43,4 +43,9 @@ show(Label, X) :- write(Label), write(' = '), write(X), nl.
    ( qrewrite_cut([p(Y)], _) -> show(short_body, accepted) ; show(short_body, refused) ),
    ( qrewrite_cut(Body, [zzz]) -> show(wrong_out, accepted) ; show(wrong_out, refused) ).
 
+% A body that is no proper list of goals raises the error its argument calls for.
+:- catch(qrewrite_cut(foo, _), error(E1, _), true), show(atom_body, E1),
+   catch(qrewrite_set_query(k(_), [p(_)|_]), error(E2, _), true), show(open_body, E2),
+   catch(qrewrite_set_query(k(_), [p(_), 3]), error(E3, _), true), show(number_goal, E3).
+
 :- write(alive), nl.

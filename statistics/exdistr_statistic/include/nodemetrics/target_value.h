@@ -92,7 +92,8 @@ public:
     int nb_examples() const override { return static_cast<int>(class_of.size()); }
 
     int class_of_example(int e) const { return class_of[static_cast<size_t>(e)]; }
-    void set_class_of_example(int e, int c) { class_of[static_cast<size_t>(e)] = static_cast<unsigned char>(c & 0xff); }
+    // c must be one of the attribute's classes (0 to nb_values() - 1): callers check it.
+    void set_class_of_example(int e, int c) { class_of[static_cast<size_t>(e)] = static_cast<unsigned char>(c); }
     // The class value term of class `c` into the term reference.
     bool put_class_value(int c, long result) const;
 };
