@@ -227,13 +227,28 @@ file_code(Items, Preds, Tail, Directives) :-
 sunk_file_code(Items, Preds, Tail, Directives) :-
     start_numbering,
     assertz(toc_sinking),
-    catch(catch(file_code(Items, FPs, [], Directives), '$aborted', E = '$aborted'), E, true),
+    catch(catch(( file_code(Items, FPs, [], Directives), sink_preds(FPs, Preds, Tail) ),
+                '$aborted', E = '$aborted'), E, true),
     retractall(toc_sinking),
-    (   var(E) -> sink_preds(FPs, Preds, Tail)
-    ;   E = toc_unsinkable(_), toc_lenient -> close_sink, file_code(Items, Preds, Tail, Directives)
+    (   var(E) -> true
+    ;   E = toc_unsinkable(E1), toc_lenient
+    ->  unsinkable_message(E1),
+        close_sink,
+        file_code(Items, Preds, Tail, Directives)
     ;   E = toc_unsinkable(E1) -> throw(E1)
     ;   throw(E)
     ).
+
+% unsinkable_message(+Error): the warning, kept with the messages about the file, that its
+% compiled file cannot hold what Error names, so that its code is loaded from memory.
+unsinkable_message(E) :-
+    (   toc_consulting(Path) -> true ; Path = '' ),
+    (   E = error(toc_compile(Text, Culprit), _)
+    ->  Message = format('~w: the compiled file cannot hold this (~w: ~q): the code is loaded from memory',
+                         [Path, Text, Culprit])
+    ;   Message = format('~w: the compiled file cannot hold this (~q): the code is loaded from memory', [Path, E])
+    ),
+    assertz(toc_kept_message(warning, '', 0, Message)).
 
 % no_pred_twice(+Preds): a predicate may be defined by one file of a program only. The symbols
 % are sorted stably with their places; the error names the first predicate in Preds whose
