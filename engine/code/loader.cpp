@@ -71,9 +71,11 @@ struct section_build {
 };
 section_build section;
 
+// Offsets fit 32 bits: the code zone lies below 2 GiB. Eight bytes a label keep the tables of a
+// predicate of millions of clauses small.
 struct label_definition {
-    int64_t label;
-    int64_t offset;  // from the block start
+    int32_t label;
+    int32_t offset;  // from the block start
 };
 
 struct history_entry {
@@ -85,7 +87,7 @@ struct history_entry {
 struct predicate_build {
     char *block_start = nullptr;
     std::vector<label_definition> label_definitions;  // in the order of the file
-    std::vector<int64_t> labels;   // offset of each label by number, or UNDEFINED_LABEL (dense)
+    std::vector<int32_t> labels;   // offset of each label by number, or UNDEFINED_LABEL (dense)
     std::vector<size_t> chains;    // offset of each switch test chain
     std::vector<uint32_t> yvars;   // side table of active-variable lists
     size_t yvar_list_offset = 0;   // where the side table was written
@@ -541,7 +543,7 @@ void apply_fusion()
 void define_label(code_stream &stream)
 {
     int64_t label = need_integer(stream, 0, MAX_LABEL);
-    build.label_definitions.push_back({label, static_cast<int64_t>(current_offset())});
+    build.label_definitions.push_back({static_cast<int32_t>(label), static_cast<int32_t>(current_offset())});
     reset_history();
 }
 
@@ -965,7 +967,7 @@ void index_labels()
 {
     int64_t highest = -1;
     for (const label_definition &d : build.label_definitions)
-        highest = std::max(highest, d.label);
+        highest = std::max<int64_t>(highest, d.label);
     build.labels.clear();
     if (highest < 4 * static_cast<int64_t>(build.label_definitions.size()) + 1024) {
         build.labels.assign(static_cast<size_t>(highest + 1), UNDEFINED_LABEL);
