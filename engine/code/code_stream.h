@@ -7,6 +7,7 @@
 #include <string>
 
 #include "code/lzw.h"
+#include "core/builtins.h"
 #include "logicore/logicore.h"
 
 enum class code_source : uint8_t { file, memory, terms };
@@ -17,7 +18,9 @@ constexpr int READ_BAD = 0;       // the next token is not of the kind asked for
 constexpr int READ_END = -1;      // the source holds no more tokens
 constexpr int READ_CORRUPT = -2;  // compressed data that no encoder writes
 
-constexpr size_t MAX_NAME_LENGTH = 1019;  // module and symbol names
+// Module and symbol names: any atom the engine can make (see MAX_ATOM_LENGTH); the name's
+// length comes first, so it is read without a buffer of that size.
+constexpr size_t MAX_NAME_LENGTH = MAX_ATOM_LENGTH;
 constexpr size_t MAX_WORD_LENGTH = 1023;  // instruction and predicate names of mode 0
 constexpr size_t MAX_NUMBER_LENGTH = 123; // integer and float tokens
 

@@ -41,18 +41,21 @@ void invalid_code_opcode(long opcode)
 
 namespace {
 
-// A predicate of n clauses uses about 2n labels: a million facts of one predicate need more
-// than 2^20; the bound keeps a damaged number from asking for a huge label table.
-constexpr int64_t MAX_LABEL = 1 << 23;
-constexpr int64_t MAX_TABLE_ENTRIES = 1 << 20;
+// A label number is held in a 32-bit word until it is resolved, and a switch table holds it plus
+// one beside the chain bit. A predicate of n clauses uses about 2n labels; what the loader keeps
+// for labels, switch entries and symbols grows with what the file holds, not with the numbers it
+// states, so a damaged number asks for no huge table and a large predicate loads as far as
+// memory serves.
+constexpr int64_t MAX_LABEL = INT32_MAX - 1;
+// The pairs of an active-variable list (one per group of 24 permanent variables).
+constexpr int64_t MAX_ACTIVE_GROUPS = 1 << 20;
+// The entries of a hash switch: one per distinct key of a predicate.
+constexpr int64_t MAX_SWITCH_ENTRIES = INT32_MAX - 1;
 // The largest arity of a term; a predicate takes at most MAX_REGISTER arguments.
 constexpr int64_t MAX_TERM_ARITY = 255;
 // An environment frame starts with the previous frame and the continuation: permanent
 // variables are slots 2 on, and allocate's size counts those two words.
 constexpr int64_t FIRST_FRAME_SLOT = 2;
-// A section names fewer symbols than this (the images name some thousands); a larger count is
-// a damaged file, not a table to allocate.
-constexpr int64_t MAX_SECTION_SYMBOLS = 1 << 24;
 constexpr uint32_t UNDEFINED_SYMBOL = 0xFFFFFFFFu;
 constexpr uint32_t ATOM_SYMBOL_BIT = 0x80000000u;
 constexpr uint32_t CHAIN_BIT = 0x80000000u;
@@ -68,6 +71,13 @@ struct section_build {
 };
 section_build section;
 
+// Offsets fit 32 bits: the code zone lies below 2 GiB. Eight bytes a label keep the tables of a
+// predicate of millions of clauses small.
+struct label_definition {
+    int32_t label;
+    int32_t offset;  // from the block start
+};
+
 struct history_entry {
     int op;
     size_t offset;  // where its code starts, from the block start
@@ -76,7 +86,8 @@ struct history_entry {
 // The state of the predicate being built.
 struct predicate_build {
     char *block_start = nullptr;
-    std::vector<int64_t> labels;   // offset of each label, or UNDEFINED_LABEL
+    std::vector<label_definition> label_definitions;  // in the order of the file
+    std::vector<int32_t> labels;   // offset of each label by number, or UNDEFINED_LABEL (dense)
     std::vector<size_t> chains;    // offset of each switch test chain
     std::vector<uint32_t> yvars;   // side table of active-variable lists
     size_t yvar_list_offset = 0;   // where the side table was written
@@ -532,9 +543,7 @@ void apply_fusion()
 void define_label(code_stream &stream)
 {
     int64_t label = need_integer(stream, 0, MAX_LABEL);
-    if (static_cast<size_t>(label) >= build.labels.size())
-        build.labels.resize(static_cast<size_t>(label) + 1, UNDEFINED_LABEL);
-    build.labels[label] = static_cast<int64_t>(current_offset());
+    build.label_definitions.push_back({static_cast<int32_t>(label), static_cast<int32_t>(current_offset())});
     reset_history();
 }
 
@@ -551,7 +560,7 @@ void load_active_yvar(code_stream &stream)
         invalid_code_opcode(OP_active_yvar);
     build.awaiting_active_word = false;
     stream.list_operands = true;  // its count and pairs may come as one list
-    int64_t count = need_integer(stream, 0, MAX_TABLE_ENTRIES);
+    int64_t count = need_integer(stream, 0, MAX_ACTIVE_GROUPS);
     uint32_t word;
     uint32_t first = count == 1 ? pack_yvar_pair(stream, 255) : 0;
     if (count == 1 && first < SINGLE_YVAR_BIT) {
@@ -884,12 +893,13 @@ void load_hash_switch(code_stream &stream)
 {
     int64_t default_label = read_label_operand(stream);
     need_integer(stream, INT64_MIN, INT64_MAX);
-    int64_t count = need_integer(stream, 0, MAX_TABLE_ENTRIES);
+    int64_t count = need_integer(stream, 0, MAX_SWITCH_ENTRIES);
     uint32_t size = table_size_for(count);
-    std::vector<switch_entry> entries(static_cast<size_t>(count) + 1);
+    // Entry 0 stands for none; the entries are added as they are read.
+    std::vector<switch_entry> entries(1);
     std::vector<int> newest(size, 0);
     for (int e = 1; e <= count; ++e) {
-        entries[e] = read_switch_entry(stream);
+        entries.push_back(read_switch_entry(stream));
         uint32_t bucket = entries[e].bucket & (size - 1);
         entries[e].bucket = bucket;
         if (newest[bucket] != 0)
@@ -950,18 +960,46 @@ void write_end_clauses()
     write_code(&end, 4);
 }
 
+// The labels' offsets by number, from their definitions (a label defined twice takes the later
+// place). Numbers no sparser than the definitions get a table indexed by number; others (a file
+// that numbers its labels far apart) stay a list sorted by number, searched.
+void index_labels()
+{
+    int64_t highest = -1;
+    for (const label_definition &d : build.label_definitions)
+        highest = std::max<int64_t>(highest, d.label);
+    build.labels.clear();
+    if (highest < 4 * static_cast<int64_t>(build.label_definitions.size()) + 1024) {
+        build.labels.assign(static_cast<size_t>(highest + 1), UNDEFINED_LABEL);
+        for (const label_definition &d : build.label_definitions)
+            build.labels[static_cast<size_t>(d.label)] = d.offset;
+        return;
+    }
+    std::stable_sort(build.label_definitions.begin(), build.label_definitions.end(),
+                     [](const label_definition &a, const label_definition &b) { return a.label < b.label; });
+}
+
+int64_t label_offset(int64_t label)
+{
+    if (!build.labels.empty() || build.label_definitions.empty())
+        return static_cast<size_t>(label) < build.labels.size() ? build.labels[label] : UNDEFINED_LABEL;
+    const auto &defs = build.label_definitions;
+    auto after = std::upper_bound(defs.begin(), defs.end(), label,
+                                  [](int64_t l, const label_definition &d) { return l < d.label; });
+    return after != defs.begin() && (after - 1)->label == label ? (after - 1)->offset : UNDEFINED_LABEL;
+}
+
 uint32_t label_address(int64_t label, long op)
 {
     if (label < 0)
         return 0;
-    bool defined = static_cast<size_t>(label) < build.labels.size() &&
-                   build.labels[label] != UNDEFINED_LABEL;
-    if (!defined) {
+    int64_t offset = label_offset(label);
+    if (offset == UNDEFINED_LABEL) {
         if (label == 0)
             return 0;  // label 0 stands for no code until a predicate defines it
         invalid_code_opcode(op);
     }
-    return addr_to_word(build.block_start + build.labels[label]);
+    return addr_to_word(build.block_start + offset);
 }
 
 // Turns a side-table index into the distance in words from the word to its list.
@@ -975,6 +1013,7 @@ void resolve_active_word(uint32_t *word)
 
 void fill_labels()
 {
+    index_labels();
     char *p = build.block_start + BLOCK_HEADER_BYTES;
     while (p < codezone.top) {
         auto *words = reinterpret_cast<uint32_t *>(p);
@@ -1008,7 +1047,8 @@ void start_predicate(int32_t functor)
         reserve_code(header_room);
     build.block_start = codezone.top;
     emit_block_header(codezone.top, BLOCK_PREDICATE, BLOCK_OPEN, functor);
-    build.labels.assign(1, UNDEFINED_LABEL);
+    build.label_definitions.clear();
+    build.labels.clear();
     build.chains.clear();
     build.yvars.clear();
     build.yvar_list_offset = 0;
@@ -1088,8 +1128,8 @@ bool writes_no_instruction(int op)
 void check_predicate_end(int64_t end)
 {
     bool label_at_end = false;
-    for (int64_t offset : build.labels)
-        label_at_end = label_at_end || offset == end;
+    for (const label_definition &d : build.label_definitions)
+        label_at_end = label_at_end || d.offset == end;
     if (!ends_control(build.last_instruction) || label_at_end)
         invalid_code_opcode(OP_end_clauses);
 }
@@ -1211,24 +1251,33 @@ void read_module_table(code_stream &stream)
     }
 }
 
+// The symbol table holds at least `slots` entries, the new ones undefined. It grows as the entries
+// are read, doubling, so that a damaged count asks for no more than the file holds.
+void symbol_table_room(int64_t slots, int64_t count)
+{
+    int64_t capacity = loader_tables.tempsymbtab_capacity;
+    if (slots <= capacity)
+        return;
+    int64_t wanted = std::min(count, std::max(slots, 2 * capacity));
+    auto *grown = static_cast<uint32_t *>(std::realloc(loader_tables.tempsymbtab, static_cast<size_t>(wanted) * 4));
+    if (!grown)
+        fatal_exit("too many symbols (%d) in file to be loaded: no space to allocate tempsymbtab!!!\n",
+                   static_cast<long>(count));
+    for (int64_t i = capacity; i < wanted; ++i)
+        grown[i] = UNDEFINED_SYMBOL;
+    loader_tables.tempsymbtab = grown;
+    loader_tables.tempsymbtab_capacity = static_cast<int32_t>(wanted);
+}
+
 void read_symbol_table(code_stream &stream)
 {
     int64_t count = body_integer(stream, 0, INT32_MAX);
-    if (count > MAX_SECTION_SYMBOLS)
-        unreadable_code_body();
-    if (count > loader_tables.tempsymbtab_capacity) {
-        std::free(loader_tables.tempsymbtab);
-        loader_tables.tempsymbtab = static_cast<uint32_t *>(std::malloc(static_cast<size_t>(count) * 4));
-        if (!loader_tables.tempsymbtab)
-            fatal_exit("too many symbols (%d) in file to be loaded: no space to allocate tempsymbtab!!!\n",
-                       static_cast<long>(count));
-        loader_tables.tempsymbtab_capacity = static_cast<int32_t>(count);
-    }
     section.section_symbol_count = count;
-    for (int64_t i = 0; i < count; ++i)
+    for (int64_t i = 0; i < std::min<int64_t>(count, loader_tables.tempsymbtab_capacity); ++i)
         loader_tables.tempsymbtab[i] = UNDEFINED_SYMBOL;
     for (int64_t i = 0; i < count; ++i) {
         int64_t slot = stream.mode == 0 ? body_integer(stream, 0, count - 1) : i;
+        symbol_table_room(slot + 1, count);
         int64_t local_module = body_integer(stream, 0, 1023);
         int32_t module = section.module_map[local_module];
         int64_t arity = body_integer(stream, 0, MAX_TERM_ARITY);
@@ -1239,6 +1288,7 @@ void read_symbol_table(code_stream &stream)
                                 ? static_cast<uint32_t>(atom_lookup(module, name.c_str())) | ATOM_SYMBOL_BIT
                                 : static_cast<uint32_t>(func_lookup(module, static_cast<int32_t>(arity), name.c_str()));
     }
+    symbol_table_room(count, count);  // mode 0 may leave slots out: they stay undefined
 }
 
 int32_t read_predicate_head(code_stream &stream)

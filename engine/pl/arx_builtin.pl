@@ -1332,10 +1332,12 @@ consult(Files) :- '$consult_list'(Files).
 % The loading steps of a compiled file whose directives come between its clauses (the load
 % right after the compile skips the partial ones, whose effect it has had):
 % '$w_code'(Split) and the '$w_chunk'(Terms) after it load the code of the predicates whose
-% clauses end above the directive that follows, first taking away the clauses that
-% '$w_partial'(Skel, Mark, Clauses) gave those of Split as a dynamic predicate, for the
-% directives that come between their clauses (the first of them, Mark first, replaces what the
-% predicate was).
+% clauses end above the directive that follows, first taking away what the partial steps gave
+% those of Split; '$w_partial'(Skel, Mark, Clauses) gives a predicate whose clauses are split by
+% directives the clauses above each of them, static as the compile had them: a stub stands for
+% the clauses so far and compiles them when a directive first calls the predicate (Mark first
+% replaces what the predicate was, more adds clauses), so that the directives see the same
+% program from the source and from the compiled file.
 '$w_chunks'(['$w_chunk'(L)|Ds], Terms, Rest) :- !,
     '$append'(L, Terms1, Terms),
     '$w_chunks'(Ds, Terms1, Rest).
@@ -1346,18 +1348,52 @@ consult(Files) :- '$consult_list'(Files).
     ;   nb_getval('$file_loading', P),
         throw(error(domain_error(code_file, P), consult/1))
     ).
+% '$w_pending'(Skel, Clauses): clauses of a partial predicate, in order; '$w_stubbed'(Skel): its
+% stub stands in for them.
+:- dynamic '$w_pending'/2.
+:- dynamic '$w_stubbed'/1.
 '$w_drop_partials'([]).
 '$w_drop_partials'([S|Ss]) :-
+    retractall('$w_pending'(S, _)),
+    retractall('$w_stubbed'(S)),
     functor(S, N, A),
-    catch(abolish(N/A), _, true),
+    (   nb_getval(S, '$dyn', _) -> catch(abolish(N/A), _, true)
+    ;   '$has_static_code'(S) -> '$pred_manage'(S, 1)
+    ;   true
+    ),
     '$w_drop_partials'(Ss).
 '$w_partial'(S, first, Cs) :- !,
     '$w_drop_partials'([S]),
-    (   '$has_static_code'(S) -> '$pred_manage'(S, 1) ; true ),
-    '$w_assert_all'(Cs).
-'$w_partial'(_, more, Cs) :- '$w_assert_all'(Cs).
-'$w_assert_all'([]).
-'$w_assert_all'([C|Cs]) :- assertz(C), '$w_assert_all'(Cs).
+    '$w_partial'(S, more, Cs).
+'$w_partial'(S, _, Cs) :-
+    assertz('$w_pending'(S, Cs)),
+    (   '$w_stubbed'(S) -> true
+    ;   toc_load_clauses([(S :- '$w_force'(S), S)]),
+        assertz('$w_stubbed'(S))
+    ).
+% '$w_to_dynamic'(Skel, Clauses): a dynamic declaration that comes after clauses of its
+% predicate which a directive above it saw as static code: the predicate becomes dynamic with
+% those clauses (noted as the file's), in place of its static code.
+'$w_to_dynamic'(S, Cs) :-
+    retractall('$w_pending'(S, _)),
+    retractall('$w_stubbed'(S)),
+    (   nb_getval(S, '$dyn', _) -> add_dynamic_predicate(S)  % its code again, over any static code
+    ;   '$has_static_code'(S) -> '$pred_manage'(S, 1)
+    ;   true
+    ),
+    '$boot_dynamic'(S),
+    '$w_file_clauses'(Cs).
+'$w_file_clauses'([]).
+'$w_file_clauses'([C|Cs]) :- '$file_clause'(C), '$w_file_clauses'(Cs).
+% '$w_force'(Goal): called by the stub of a partial predicate: its clauses so far are compiled
+% and loaded in its place.
+'$w_force'(G) :-
+    functor(G, N, A), functor(S, N, A),
+    (   retract('$w_stubbed'(S))
+    ->  findall(C, ( '$w_pending'(S, Cs), '$member'(C, Cs) ), All),
+        toc_load_clauses(All)
+    ;   true
+    ).
 % '$init_main'(G): the main goal of a script (initialization(G, main)): the run ends after it,
 % with status 0 when it succeeds, 1 when it fails or raises an error.
 '$init_main'(G) :-

@@ -20,6 +20,7 @@
 :- dynamic toc_dynamic/2.        % toc_dynamic(Name, Arity): declared dynamic in this file
 :- dynamic toc_source_dir/2.     % toc_source_dir(Dir, RecordDir): folder of the file being read,
                                  % and as its compiled file names it (see read_file_items/4)
+:- dynamic toc_dynamic_late/2.   % toc_dynamic_late(Name, Arity): declared so after clauses a directive saw
 :- dynamic toc_lenient/0.        % a user's file: terms that cannot be read are skipped
 :- dynamic toc_term_at/2.        % toc_term_at(File, Line): where the term being compiled starts
 :- dynamic toc_seen/2.           % toc_seen(Name, Arity): a user's file has clauses for it
@@ -319,7 +320,10 @@ sunk_file_code(Items, Preds, Tail, Directives) :-
     retractall(toc_sinking),
     (   var(E0) -> catch(( sink_preds(FPs, Preds, Tail), sink_written ), E, true) ; E = E0 ),
     (   var(E) -> true
-    ;   E = toc_unsinkable(_), toc_lenient -> close_sink, file_code(Items, Preds, Tail, Directives)
+    ;   E = toc_unsinkable(E1), toc_lenient
+    ->  unsinkable_message(E1),
+        close_sink,
+        file_code(Items, Preds, Tail, Directives)
     ;   E = toc_unsinkable(E1) -> throw(E1)
     ;   throw(E)
     ).
@@ -328,6 +332,16 @@ sunk_file_code(Items, Preds, Tail, Directives) :-
 sink_written :-
     toc_sink(Out, _),
     catch(flush_output(Out), E, throw(toc_unsinkable(E))).
+
+% unsinkable_message(+Error): the warning, kept with the messages about the file, that its
+% compiled file cannot hold what Error names, so that its code is loaded from memory; a file
+% that could not be written is reported when the compile ends (see '$compile_source'/3).
+unsinkable_message(error(toc_compile(Text, Culprit), _)) :- !,
+    (   toc_consulting(Path) -> true ; Path = '' ),
+    Message = format('~w: the compiled file cannot hold this (~w: ~q): the code is loaded from memory',
+                     [Path, Text, Culprit]),
+    assertz(toc_kept_message(warning, '', 0, Message)).
+unsinkable_message(_).
 
 % no_pred_twice(+Preds): a predicate may be defined by one file of a program only. The symbols
 % are sorted stably with their places; the error names the first predicate in Preds whose
@@ -556,7 +570,8 @@ run_read_directives :-
     toc_ran_goals(Ran, Read, Loaded, Shown0),
     show_new_messages(Shown0, Shown),
     First is Loaded + 1,
-    read_items_from(First, Read, New),
+    read_items_from(First, Read, New0),
+    drop_early(New0, New),
     file_module(M),
     record_local_preds(New, M),
     load_changed_preds(New),
@@ -653,6 +668,17 @@ load_items(Items) :-
     toc_core_terms(Preds, List),
     host_load_in_core(List).
 
+% toc_load_clauses(+Clauses): clauses of one predicate, their calls resolved as a loading step
+% of a compiled file holds them, compiled and loaded in core as its code (the compile of a file
+% that is going on, when a directive of it loads this, keeps its tables).
+toc_load_clauses(Cs) :-
+    nested_compile(without_lenient(load_clauses(Cs))).
+
+load_clauses(Cs) :-
+    reset_file_state,
+    items_of_terms(Cs, Items),
+    load_items(Items).
+
 % '$toc_force'(+Name/Arity): called by a stub, loads the predicate's clauses read so far.
 '$toc_force'(K) :-
     (   K = N/A, retract(toc_deferred(N, A))
@@ -702,9 +728,10 @@ nested_compile(G) :- call(G).
 
 % The compiler's state while it reads a file; a directive may consult another file, whose
 % compile uses the same tables.
-compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, LN, LS)) :-
+compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, LN, LS, DL)) :-
     findall(toc_listing_note(A1), toc_listing_note(A1), LN),
     findall(toc_listing_state(A1), toc_listing_state(A1), LS),
+    findall(toc_dynamic_late(A1, A2), toc_dynamic_late(A1, A2), DL),
     findall(toc_deferred(A1, A2), toc_deferred(A1, A2), DF),
     findall(toc_plain_bound(A1), toc_plain_bound(A1), PB),
     findall(toc_local(A1, A2, A3), toc_local(A1, A2, A3), L),
@@ -724,8 +751,8 @@ compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO
     findall(toc_consulting(A1), toc_consulting(A1), C),
     findall(toc_item_of(A1, A2, A3, A4), toc_item_of(A1, A2, A3, A4), IO).
 
-restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, LN, LS)) :-
-    retractall(toc_deferred(_, _)), retractall(toc_plain_bound(_)),
+restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, LN, LS, DL)) :-
+    retractall(toc_deferred(_, _)), retractall(toc_plain_bound(_)), retractall(toc_dynamic_late(_, _)),
     retractall(toc_listing_note(_)), retractall(toc_listing_state(_)),
     retractall(toc_local(_, _, _)), retractall(toc_file_module(_, _)),
     retractall(toc_dynamic(_, _)), retractall(toc_source_dir(_, _)), retractall(toc_lenient),
@@ -734,7 +761,7 @@ restore_compiler_state(state(L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, R
     retractall(toc_kept_message(_, _, _, _)), retractall(toc_read_failed),
     retractall(toc_read_item(_, _)), retractall(toc_ran_goals(_, _, _, _)),
     retractall(toc_consulting(_)), retractall(toc_item_of(_, _, _, _)),
-    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, LN, LS]).
+    assert_all([L, FM, D, SD, Len, TA, S, La, Di, LC, KM, RF, RI, RG, C, IO, DF, PB, LN, LS, DL]).
 assert_all([]).
 assert_all([Fs|Fss]) :- assert_facts(Fs), assert_all(Fss).
 assert_facts([]).
@@ -927,6 +954,7 @@ reset_file_state :-
     retractall(toc_local(_, _, _)),
     retractall(toc_file_module(_, _)),
     retractall(toc_dynamic(_, _)),
+    retractall(toc_dynamic_late(_, _)),
     retractall(toc_seen(_, _)),
     retractall(toc_last(_, _)),
     retractall(toc_discontiguous(_, _)),
@@ -1017,11 +1045,55 @@ declare_dynamic(V, _, _) :- var(V), !, host_error(V, 'dynamic/1 needs predicate 
 declare_dynamic((A, B), Is, T) :- !, declare_dynamic(A, Is, Is1), declare_dynamic(B, Is1, T).
 declare_dynamic([], T, T) :- !.
 declare_dynamic([A|B], Is, T) :- !, declare_dynamic(A, Is, Is1), declare_dynamic(B, Is1, T).
-declare_dynamic(N/A, [directive('$boot_dynamic'(S))|T], T) :-
+declare_dynamic(N/A, Items, T) :-
     atom(N), integer(A), A >= 0, !,
-    assertz(toc_dynamic(N, A)),
-    functor(S, N, A).
+    functor(S, N, A),
+    (   \+ toc_dynamic(N, A), late_dynamic(N, A, S, Cs)
+    ->  Items = [directive('$w_to_dynamic'(S, Cs)), directive('$boot_dynamic'(S))|T]
+    ;   Items = [directive('$boot_dynamic'(S))|T]
+    ),
+    assertz(toc_dynamic(N, A)).
 declare_dynamic(S, _, _) :- host_error(S, 'dynamic/1 needs predicate indicators').
+
+% late_dynamic(+Name, +Arity, +Skel, -Clauses): a user's file declares dynamic a predicate of
+% which a directive above the declaration has seen clauses as static code. The predicate stays
+% static up to the declaration, which makes it dynamic with the clauses read so far (Clauses,
+% as assertz/1 takes them): '$w_to_dynamic'/2 runs in the declaration's place. Those clause
+% items are kept as early_clause(Skel, first or more, Item): they load no code and run nothing
+% while the file is read (their predicate is then in core already, or not needed before the
+% declaration); in the compiled file they give the predicate as static clauses (see
+% '$w_partial'/3) until the declaration, as the compile had it.
+late_dynamic(N, A, S, Cs) :-
+    toc_lenient,
+    toc_ran_goals(_, _, Loaded, _),
+    toc_item_of(N, A, K0, _), K0 =< Loaded, !,
+    findall(K-I, ( toc_item_of(N, A, K, _), toc_read_item(K, I), I = clause(_, _) ), KIs),
+    retractall(toc_deferred(N, A)),
+    assertz(toc_dynamic_late(N, A)),
+    mark_early(KIs, S, first, Cs).
+
+mark_early([], _, _, []).
+mark_early([K-I|KIs], S, Mark, [C|Cs]) :-
+    retract(toc_read_item(K, I)),
+    assertz(toc_read_item(K, early_clause(S, Mark, I))),
+    I = clause(H0, B),
+    (   B == true -> C = H0 ; C = (H0 :- B) ),
+    mark_early(KIs, S, more, Cs).
+
+% early_items(+Items, -Items1): the items with those of a late dynamic declaration marked, as
+% they are kept by number.
+early_items(Items, Items) :- \+ toc_dynamic_late(_, _), !.
+early_items(Items, Items1) :- early_items(Items, 1, Items1).
+early_items([], _, []).
+early_items([I|Is], P, [I1|Is1]) :-
+    (   toc_read_item(P, E), E = early_clause(_, _, _) -> I1 = E ; I1 = I ),
+    P1 is P + 1,
+    early_items(Is, P1, Is1).
+
+drop_early([], []).
+drop_early([I|Is], Js) :-
+    (   I = early_clause(_, _, _) -> Js = Js1 ; Js = [I|Js1] ),
+    drop_early(Is, Js1).
 
 % ---------------------------------------------------------------------------------------------
 % From items to compiled predicates
@@ -1053,14 +1125,17 @@ file_preds(Items, Preds, Tail, Directives) :-
 % predicate whose clauses are split by directives gets the clauses above each of them as a
 % dynamic predicate before that ('$w_partial'(Skeleton, first or more, Clauses)), until its code
 % is loaded.
-user_file_code(Items, Preds, Tail, Directives) :-
+user_file_code(Items0, Preds, Tail, Directives) :-
+    early_items(Items0, Items),
+    user_file_code1(Items, Preds, Tail, Directives).
+user_file_code1(Items, Preds, Tail, Directives) :-
     findall(B, toc_plain_bound(B), Bs0),
     sort(Bs0, Bounds),
     Bounds \== [],
     length(Items, N),
     toc_ran_goals(_, N, _, _), !,
     staged_file_preds(Items, Bounds, Preds, Tail, Directives).
-user_file_code(Items, Preds, Tail, Directives) :-
+user_file_code1(Items, Preds, Tail, Directives) :-
     file_preds(Items, Preds, Tail, Directives).
 
 staged_file_preds(Items, Bounds, Preds, Tail, Directives) :-
@@ -1465,6 +1540,8 @@ directive_goals([], T, T).
 directive_goals([I|Is], Gs, T) :- item_goal(I, Gs, Gs1), directive_goals(Is, Gs1, T).
 
 item_goal(directive(D), [D|T], T) :- !.
+item_goal(early_clause(S, Mark, I), ['$w_partial'(S, Mark, [C])|T], T) :- !,
+    partial_clause(I, S, C).
 item_goal(clause(H0, B), [G|T], T) :-
     head_of(H0, H), dynamic_head(H), !,
     (   B == true -> C = H0 ; C = (H0 :- B) ),
@@ -3337,14 +3414,15 @@ write_symbols([sym(M, N, A)|Ss], Mods) :-
 
 write_name(N) :- host_name_length(N, L), write(L), write(' '), write(N).
 
-% check_name_length: the engine reads names into buffers of 1,019 bytes.
+% check_name_length: a name of a section is one the engine can hold as an atom (its atoms are
+% at most 134,217,727 bytes long, the largest small integer): the loader takes any such name.
 check_name_lengths([]).
 check_name_lengths([sym(M, N, _)|Ss]) :-
     check_name_length(M), check_name_length(N),
     check_name_lengths(Ss).
 
-check_name_length(N) :- host_name_length(N, L), L =< 1019, !.
-check_name_length(N) :- host_error(N, 'a name longer than 1019 bytes').
+check_name_length(N) :- host_name_length(N, L), L =< 134217727, !.
+check_name_length(N) :- host_error(N, 'a name longer than an atom of the engine').
 
 index_of(X, [Y|Ys], I0, I) :- ( X == Y -> I = I0 ; I1 is I0 + 1, index_of(X, Ys, I1, I) ).
 

@@ -252,14 +252,51 @@ TEST_F(loader, malformed_bodies_are_refused)
         EXPECT_EXIT((dup2(2, 1), load_body(c.text, 1)), ::testing::ExitedWithCode(1), c.message) << c.what;
 }
 
-// A predicate of a million clauses numbers its labels past 2^20; a number past the loader's bound
-// is still refused.
+// A predicate of millions of clauses numbers its labels past 2^23, and a file may number them far
+// apart: any number a 32-bit word holds loads, without a table of that size; one past it is
+// refused.
 TEST_F(loader, label_numbers_of_a_large_predicate)
 {
     const std::string head = "1 0 4 user 2 0 0 3 bad 0 1 1 g 1 0 0 ";
-    EXPECT_EQ(load_body(head + "133 2000001 362 2000001 159 361 \n", 1), 1);
-    EXPECT_EXIT((dup2(2, 1), load_body(head + "133 8388609 362 8388609 159 361 \n", 1)),
+    for (const char *label : {"2000001", "8388609", "2147483646"}) {
+        std::string text = head + "133 " + label + " 362 " + label + " 159 361 \n";
+        EXPECT_EQ(load_body(text, 1), 1) << label;
+    }
+    EXPECT_EXIT((dup2(2, 1), load_body(head + "133 2147483647 362 2147483647 159 361 \n", 1)),
                 ::testing::ExitedWithCode(1), "invalid .w file opcode 133");
+}
+
+// Labels numbered far apart still resolve each to its own place, the later of two definitions
+// of one number winning, and a number never defined is refused.
+TEST_F(loader, sparse_labels_resolve_to_their_places)
+{
+    const std::string head = "1 0 4 user 2 0 0 3 bad 0 1 1 g 1 0 0 ";
+    // jump 900000000; label 5; fail; label 900000000; label 5; proceed
+    ASSERT_EQ(load_body(head + "133 900000000 362 5 157 362 900000000 362 5 159 361 \n", 1), 1);
+    const uint32_t *code = entry_code("bad", 0);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(word_to_addr<uint32_t>(code[1]), code + 3);
+    EXPECT_EQ(run_functor(user_functor("bad", 0), {}), 0);
+    EXPECT_EXIT((dup2(2, 1), load_body(head + "133 900000001 362 900000000 159 361 \n", 1)),
+                ::testing::ExitedWithCode(1), "invalid .w file opcode 133");
+}
+
+// Counts that promise more than the file holds are refused when the file runs out, having
+// asked for no table of the promised size: a switch of two thousand million entries, a symbol
+// table of as many symbols.
+TEST_F(loader, counts_beyond_the_file_ask_for_nothing)
+{
+    struct {
+        const char *what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"switch entries", "1 0 4 user 2 0 0 3 bad 0 1 1 g 1 0 0 363 -1 0 2147483646 364 i 1 1 125 1 1 0 1 362 1 159 361 \n",
+         "invalid .w file opcode 125"},
+        {"symbols", "1 0 4 user 2147483647 0 0 1 a 0 1 1 g ", "error in reading"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EXIT((dup2(2, 1), load_body(c.text, 1)), ::testing::ExitedWithCode(1), c.message) << c.what;
 }
 
 TEST_F(loader, labels_of_an_earlier_predicate_are_not_used)

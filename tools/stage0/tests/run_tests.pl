@@ -122,6 +122,9 @@ large_term(head_list_of_structures, [S]) :-
     numlist(1, 300, L), maplist([I, f(I)]>>true, L, Fs), format(atom(S), "p(~w, x).", [Fs]).
 large_term(body_list_of_structures, [S]) :-
     numlist(1, 300, L), maplist([I, g(I, [I])]>>true, L, Gs), format(atom(S), "q(X) :- r(~w, X), s(X).", [Gs]).
+% a name far beyond the 1,019 bytes a section once held
+large_term(long_name, [S]) :-
+    length(Cs, 5000), maplist(=(0'a), Cs), atom_codes(A, Cs), format(atom(S), "p(~w) :- q(~w).", [A, A]).
 large_term(deep_nesting, [S]) :-
     numlist(1, 200, L), foldl([I, T0, h(I, T0)]>>true, L, z, T), format(atom(S), "d(~w) :- e(~w).", [T, T]).
 
@@ -149,8 +152,6 @@ error_case(bad_operand, ['\'$asm\'(p, [get_atom(x, a)]).'], 'bad operand').
 error_case(cut_to_nothing, ['p :- \'$cut\'(X), q(X).'], 'cut to a barrier that was never taken').
 error_case(builtin_not_last, ['halt(X) :- halt(X), q.'], 'this built-in must end its own definition').
 error_case(bad_dynamic, [':- dynamic foo.'], 'dynamic/1 needs predicate indicators').
-error_case(name_too_long, [S], 'a name longer than 1019 bytes') :-
-    length(Cs, 1020), maplist(=(0'a), Cs), atom_codes(A, Cs), format(atom(S), "p(~w).", [A]).
 
 % (compiled as an image is: a user's file reports such a term and goes on without it)
 error_cases(Name, Result) :-
@@ -236,7 +237,7 @@ image_library(toc_read_item/2). image_library(toc_ran_goals/4). image_library(to
 image_library(toc_deferred/2). image_library(toc_plain_bound/1). image_library(keysort/2).
 image_library(toc_sym_index/4). image_library(toc_read_file/3). image_library(flush_output/1).
 image_library('$source_named'/2). image_library('$stream_get'/3). image_library(toc_sink/2).
-image_library(toc_sinking/0).
+image_library(toc_sinking/0). image_library(toc_dynamic_late/2).
 image_library(toc_sink_count/1). image_library(toc_sink_module/1). image_library(toc_items_kept/0).
 image_library(load_in_core/1). image_library(nb_setval/2). image_library('$run_user_directive'/2).
 image_library(retract/1). image_library(sort/2). image_library('$autoload'/3).

@@ -1,5 +1,5 @@
-% A predicate of facts with a name too long for a compiled file: the file is loaded from memory,
-% in clause order, and leaves no compiled file nor part of one behind.
+% A predicate of facts with a name longer than the 1,019 bytes a compiled file once held: the
+% compiled file holds it, the facts load in clause order, and no part file stays behind.
 :- length(Cs, 1100), maplist(=(0'x), Cs), atom_codes(Long, Cs),
    open('long_name_facts_kb.pl', write, S),
    format(S, 'p(1, short).~np(2, ~q).~np(3, other).~n', [Long]),
