@@ -180,9 +180,10 @@ compile_pack(Spec, Kind) :-
 
 % --- packs in the code zone ---
 
-% Each segment is a predicate of one clause, compiled on its own: the compiler groups the
-% clauses of one list by searching the predicates met before, which a pack of many segments
-% would make quadratic. The set-up that a segment's compile asks for (aliases of the library
+% Each segment is a predicate of one clause. The segments are compiled 32 at a time: the
+% compiler groups the clauses of one list by searching the predicates met before, which a pack
+% of many segments in one list would make quadratic, and a compile of its own for each would
+% cost each segment the compiler's set-up. The set-up that a segment's compile asks for (aliases of the library
 % predicates it calls, as a directive predicate) runs as a consulted file's does, and its
 % directive predicate is taken away after. A segment the compiler cannot take (too many
 % registers, ...) refuses the whole pack with the compiler's error, before anything is loaded.
@@ -193,11 +194,16 @@ compile_pack(Spec, Kind) :-
     (   AuxCode == [] -> true ; load_in_core(AuxCode) ),
     '$pack_run_setups'(Setups).
 
-'$pack_compile_segments'([], P, P, S, S).
-'$pack_compile_segments'([C|Cs], P, P0, S, S0) :-
-    once(toc_compile_all_terms([C], Ps)),  % the compiler may leave a choicepoint behind
+'$pack_compile_segments'([], P, P, S, S) :- !.
+'$pack_compile_segments'(Cs, P, P0, S, S0) :-
+    '$pack_take'(32, Cs, Batch, Rest),
+    once(toc_compile_all_terms(Batch, Ps)),  % the compiler may leave a choicepoint behind
     '$pack_split_setups'(Ps, P, P1, S, S1),
-    '$pack_compile_segments'(Cs, P1, P0, S1, S0).
+    '$pack_compile_segments'(Rest, P1, P0, S1, S0).
+
+'$pack_take'(0, Xs, [], Xs) :- !.
+'$pack_take'(_, [], [], []) :- !.
+'$pack_take'(N, [X|Xs], [X|Ys], Rest) :- N1 is N - 1, '$pack_take'(N1, Xs, Ys, Rest).
 
 '$pack_split_setups'([], P, P, S, S).
 '$pack_split_setups'([Pred|Preds], P, P0, S, S0) :-
