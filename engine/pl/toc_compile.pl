@@ -207,7 +207,7 @@ toc_compile_all_terms(Terms, Preds) :-
     ->  R = true
     ;   R = false
     ),
-    once(retract(toc_all_clauses)),
+    (   retract(toc_all_clauses) -> true ; true ),
     (   nonvar(E) -> throw(E) ; R == true ),
     Preds = Preds0.
 
