@@ -1,7 +1,8 @@
 % Compile time of query packs by size: a root goal and N branches of four goals each, every
 % branch sharing the root's variable, compiled as a flock pack, an adpack, in place whole and
-% lazily, for N = 2,000, 4,000 and 10,000. Each line: kind, branches, processor seconds of
-% compile_pack/2 (statistics(cputime, _)). The compile should grow linearly with N.
+% lazily, for N = 2,000, 4,000 and 10,000; then deep trees (below). Each line: kind, branches
+% or depth, processor seconds of compile_pack/2 (statistics(cputime, _)). The compile should
+% grow linearly with N.
 %
 % usage: plurn bench/pack_compile.pl   (prints the table and halts)
 
@@ -31,6 +32,29 @@ time_compile(Kind, N) :-
     Seconds is T1 - T0,
     format("~w~t~10|~d~t~20|~3f~n", [Kind, N, Seconds]).
 
+% Deep trees: (true, (w(D) ; (true, (w(D-1) ; ... (true, w(0)))))), a branching point at
+% each of D levels, for D = 4,000 and 16,000. The compile should grow linearly with D, within
+% a few times the cf kind's.
+depths([4000, 16000]).
+
+:- dynamic w/1.
+
+deep(0, (true, w(0))) :- !.
+deep(D, (true, (w(D) ; T))) :- D1 is D - 1, deep(D1, T).
+
+time_deep(Kind, D) :-
+    deep(D, Body),
+    number_codes(D, Cs), atom_codes(A, Cs),
+    atom_concat(deep_, Kind, Base), atom_concat(Base, A, Name),
+    garbage_collect,
+    statistics(cputime, T0),
+    compile_pack((Name :- Body), Kind),
+    statistics(cputime, T1),
+    Seconds is T1 - T0,
+    format("deep ~w~t~15|~d~t~25|~3f~n", [Kind, D, Seconds]).
+
 :- kinds(Ks), sizes(Ns),
    forall(( member(K, Ks), member(N, Ns) ), time_compile(K, N)),
+   depths(Ds),
+   forall(( member(K, Ks), member(D, Ds) ), time_deep(K, D)),
    halt.

@@ -245,8 +245,21 @@ int32_t code_owner_functor(uint32_t address)
     return owner;
 }
 
+bool code_zone_holds(uint32_t address)
+{
+    const char *at = word_to_addr<const char>(address);
+    for (const codezone_segment *s = codezone.current_segment; s; s = s->older)
+        if (at >= s->start && at <= s->last)
+            return true;
+    return false;
+}
+
 void release_code_block(uint32_t entry)
 {
+    // A predicate compiled in place has its block on the heap: the heap collector lets it go
+    // once no entry names it.
+    if (!code_zone_holds(entry))
+        return;
     char *header = word_to_addr<char>(entry) - BLOCK_HEADER_BYTES;
     const auto *words = reinterpret_cast<const uint32_t *>(header);
     if (words[BLOCK_NEXT_WORD] != BLOCK_OPEN)

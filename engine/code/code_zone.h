@@ -105,7 +105,10 @@ int32_t code_owner_functor(uint32_t address);
 // Lowest start address of the segments that hold code.
 uint32_t lowest_segment_start();
 
-// Drops a predicate's block: counts it as released and lowers the lowest released block.
+// True when address lies in a segment of the zone that holds code.
+bool code_zone_holds(uint32_t address);
+// Drops a predicate's block: counts it as released and lowers the lowest released block. An
+// entry outside the zone (a block compiled in place on the heap) is left to the heap collector.
 void release_code_block(uint32_t entry);
 
 // Fills exptrs from the machine's registers, frames and choicepoints, entries, the excluded

@@ -180,22 +180,30 @@ compile_pack(Spec, Kind) :-
 
 % --- packs in the code zone ---
 
-% Each segment is a predicate of one clause, compiled on its own: the compiler groups the
-% clauses of one list by searching the predicates met before, which a pack of many segments
-% would make quadratic. The set-up that a segment's compile asks for (aliases of the library
+% Each segment is a predicate of one clause. The segments are compiled 32 at a time: the
+% compiler groups the clauses of one list by searching the predicates met before, which a pack
+% of many segments in one list would make quadratic, and a compile of its own for each would
+% cost each segment the compiler's set-up. The set-up that a segment's compile asks for (aliases of the library
 % predicates it calls, as a directive predicate) runs as a consulted file's does, and its
-% directive predicate is taken away after.
+% directive predicate is taken away after. A segment the compiler cannot take (too many
+% registers, ...) refuses the whole pack with the compiler's error, before anything is loaded.
 '$pack_load_segments'(Aux) :-
-    '$pack_compile_segments'(Aux, Preds, [], Setups, []),
+    catch('$pack_compile_segments'(Aux, Preds, [], Setups, []), error(toc_compile(Msg, Culprit), _),
+          throw(error(toc_compile(Msg, Culprit), compile_pack/2))),
     toc_core_terms(Preds, AuxCode),
     (   AuxCode == [] -> true ; load_in_core(AuxCode) ),
     '$pack_run_setups'(Setups).
 
-'$pack_compile_segments'([], P, P, S, S).
-'$pack_compile_segments'([C|Cs], P, P0, S, S0) :-
-    once(toc_compile_terms([C], Ps)),  % the compiler may leave a choicepoint behind
+'$pack_compile_segments'([], P, P, S, S) :- !.
+'$pack_compile_segments'(Cs, P, P0, S, S0) :-
+    '$pack_take'(32, Cs, Batch, Rest),
+    once(toc_compile_all_terms(Batch, Ps)),  % the compiler may leave a choicepoint behind
     '$pack_split_setups'(Ps, P, P1, S, S1),
-    '$pack_compile_segments'(Cs, P1, P0, S1, S0).
+    '$pack_compile_segments'(Rest, P1, P0, S1, S0).
+
+'$pack_take'(0, Xs, [], Xs) :- !.
+'$pack_take'(_, [], [], []) :- !.
+'$pack_take'(N, [X|Xs], [X|Ys], Rest) :- N1 is N - 1, '$pack_take'(N1, Xs, Ys, Rest).
 
 '$pack_split_setups'([], P, P, S, S).
 '$pack_split_setups'([Pred|Preds], P, P0, S, S0) :-
@@ -213,23 +221,26 @@ compile_pack(Spec, Kind) :-
 '$pack_run_goals'([]).
 '$pack_run_goals'([G|Gs]) :- call(G), '$pack_run_goals'(Gs).
 
-% The frame of a pack in the code zone: frame(Name, Slots, Count), the variables that have a
-% slot on the current path (Var-Y) and how many. A variable gets a slot when it is shared
+% The frame of a pack in the code zone: frame(Name, Slots, Count, Below), the variables that
+% have a slot on the current path (Var-Y) and how many, and which variables of each segment
+% occur in the tree below it (see '$pack_below_table'/3). A variable gets a slot when it is shared
 % between the goals of two segments of a path; siblings reuse the slots of each other. At
 % most 24 slots are live at once: one active-variables word names them all.
 %
 % '$pack_start_frame'(+Head, +Body0, -Frame, -Code, ?Code0, -Body): each argument of the call
 % is kept in a slot of its own (getpvar) before any branch runs. A head argument that is a
 % variable met first is that slot's variable; any other argument is unified with its slot by
-% a goal put in front of the tree, after the one that notes the run ('$pack_enter'/1).
-'$pack_start_frame'(Head, Body0, frame(Name, Slots, N), Code, Code0, Body) :-
+% a goal put in front of the tree, after the one that notes the run ('$pack_enter'/1). The
+% segments are numbered from First in the order they are compiled.
+'$pack_start_frame'(Head, Body0, First, frame(Name, Slots, N, Below), Code, Code0, Body) :-
     functor(Head, Name, Arity),
     Head =.. [_|Args],
     '$pack_head_slots'(Args, 1, [], Slots, 0, N, Code, Code0, Eqs),
     '$pack_check_slots'(N),
     nb_setval('$pack_slots', N),
     '$pack_list_conj'(['$pack_enter'(Name/Arity)|Eqs], E),
-    Body = (E, Body0).
+    Body = (E, Body0),
+    '$pack_below_table'(Body, First, Below).
 
 '$pack_head_slots'([], _, Slots, Slots, N, N, C, C, []).
 '$pack_head_slots'([X|Xs], I, Slots0, Slots, N0, N, [i(0, Y, I)|C], C0, Eqs) :-
@@ -248,14 +259,14 @@ compile_pack(Spec, Kind) :-
 
 '$pack_frame_words'(Words) :- nb_getval('$pack_slots', N), Words is N + 2.
 
-'$pack_mask'(frame(_, _, N), Mask) :- Mask is (1 << N) - 1.
+'$pack_mask'(frame(_, _, N, _), Mask) :- Mask is (1 << N) - 1.
 
 % An adpack: node 0 (the code after adpack_start) runs the goals before the first branching
 % point; each branching point is a group of nodes under the node that reached it, and each
 % node runs its goals up to its own branching point (adpack_try) or its query's end
 % (adpack_success).
 '$pack_adpack_code'(Head, Body0, Aux, [h(Head, 0), i(183, G, N, 0, 1, 0, 0), i(45, Words)|HeadCode]) :-
-    '$pack_start_frame'(Head, Body0, F0, HeadCode, Code, Body),
+    '$pack_start_frame'(Head, Body0, 0, F0, HeadCode, Code, Body),
     '$pack_split'(Body, Goals, Rest),
     (   Rest == none -> Tree = true ; Tree = Rest ),
     '$pack_segment'(Goals, Tree, F0, F1, 0, S1, Code, Code1, Aux, Aux1),
@@ -297,7 +308,7 @@ compile_pack(Spec, Kind) :-
 
 % A flock pack: the frame is allocated after flock_start, so that info_pack/1 knows the pack.
 '$pack_frame_code'(Head, Body0, Aux, [h(Head, 0), i(178, T, W, 0), i(45, Words)|HeadCode]) :-
-    '$pack_start_frame'(Head, Body0, F, HeadCode, Table, Body),
+    '$pack_start_frame'(Head, Body0, 1, F, HeadCode, Table, Body),
     '$pack_frame_table'(Body, F, 1, _, 1, _, Table, [i(361)], 0, T, 0, W, Aux, []),
     '$pack_frame_words'(Words).
 
@@ -319,19 +330,19 @@ compile_pack(Spec, Kind) :-
     Lb1 is Lb + 1,
     '$pack_frame_branches'(Bs, F, Lb1, L1, L, S2, S, C2, C0, T1, T, W1, W, A2, A0).
 
-% '$pack_segment'(+Goals, +Rest, +F0, -F, ...): the goals of one segment as a call of a
-% predicate of their own, which receives the variables the segment shares with the path
+% '$pack_segment'(+Goals, +Rest, +F0, -F, +S0, -S, ...): the goals of segment S0 as a call of
+% a predicate of their own, which receives the variables the segment shares with the path
 % before it and with Rest, the tree below it; those met first here get their slots now.
 '$pack_segment'([], _, F, F, S, S, C, C, A, A) :- !.
-'$pack_segment'(Goals, Rest, F0, F, S0, S, C, C0, [(Seg :- Body)|A], A) :-
-    F0 = frame(Name, Slots0, N0),
+'$pack_segment'(Goals, _, F0, F, S0, S, C, C0, [(Seg :- Body)|A], A) :-
+    F0 = frame(Name, Slots0, N0, Below),
     term_variables(Goals, Vs),
-    (   Rest == none -> Later = [] ; term_variables(Rest, Later) ),
-    '$pack_shared'(Vs, Slots0, Later, Shared),
+    '$pack_below'(Below, S0, Ps),
+    '$pack_shared'(Vs, 1, Ps, Slots0, Shared),
     '$pack_slots'(Shared, Slots0, N0, Slots, N, C, C1),
     '$pack_check_slots'(N),
     nb_getval('$pack_slots', Max), ( N > Max -> nb_setval('$pack_slots', N) ; true ),
-    F = frame(Name, Slots, N),
+    F = frame(Name, Slots, N, Below),
     '$pack_mask'(F, Mask),
     S is S0 + 1,
     number_codes(S0, Cs), atom_codes(Name, Ns), append(Ns, [0'$|Cs], SegCodes),
@@ -340,17 +351,106 @@ compile_pack(Spec, Kind) :-
     '$pack_list_conj'(Goals, Body),
     '$pack_pass'(Shared, Slots, 1, C1, [i(72, Seg), i(193, 1, 0, Mask)|C0]).
 
-% The variables of a segment that have a slot already or occur below it.
-'$pack_shared'([], _, _, []).
-'$pack_shared'([V|Vs], Slots, Later, Shared) :-
-    (   ( '$pack_slot_of'(V, Slots, _) ; '$pack_var_in'(V, Later) )
+% '$pack_shared'(+Vars, +P, +Positions, +Slots, -Shared): the variables of a segment that have
+% a slot already or occur below it (their positions in Vars, counted from P, are Positions).
+'$pack_shared'([], _, _, _, []).
+'$pack_shared'([V|Vs], P, Ps0, Slots, Shared) :-
+    (   Ps0 = [P|Ps] -> Below = yes ; Ps = Ps0, Below = no ),
+    (   ( Below == yes ; '$pack_slot_of'(V, Slots, _) )
     ->  Shared = [V|Shared1]
     ;   Shared = Shared1
     ),
-    '$pack_shared'(Vs, Slots, Later, Shared1).
+    P1 is P + 1,
+    '$pack_shared'(Vs, P1, Ps, Slots, Shared1).
 
 '$pack_slot_of'(V, [W-Y|Slots], Slot) :- ( V == W -> Slot = Y ; '$pack_slot_of'(V, Slots, Slot) ).
-'$pack_var_in'(V, [W|Ws]) :- ( V == W -> true ; '$pack_var_in'(V, Ws) ).
+
+% '$pack_below_table'(+Tree, +First, -Below): for each segment of the tree, numbered from First
+% in the order they are compiled (depth first), the positions of its variables (in the order
+% term_variables/2 gives them) that occur in the tree below it. Segments are numbered from 1
+% in a walk that notes each one's variables and the number of the last segment below it; a
+% variable occurs below segment I exactly when its next occurrence after I is not past that
+% number. The variables are numbered for a while (findall/3 undoes it), so that one sort
+% gathers the occurrences of each: the work grows with the size of the tree, where looking up
+% the variables of the whole subtree at each segment grows with its square.
+'$pack_below_table'(Tree, First, below(First, Index)) :-
+    '$pack_walk_table'(Tree, 0, M, Segs, []),
+    findall(Table, '$pack_below_positions'(Segs, M, Table), [Table]),
+    '$pack_index_tree'(M, Table, Index, []).
+
+'$pack_walk_table'(Tree, I0, I, S, S0) :-
+    '$pack_disjuncts'(Tree, Bs, []),
+    '$pack_walk_branches'(Bs, I0, I, S, S0).
+
+'$pack_walk_branches'([], I, I, S, S).
+'$pack_walk_branches'([B|Bs], I0, I, S, S0) :-
+    '$pack_split'(B, Goals, Rest),
+    (   Goals == [] -> I1 = I0, S = S1
+    ;   I1 is I0 + 1, term_variables(Goals, Vs), S = [seg(I1, Vs, End)|S1]
+    ),
+    (   Rest == none -> I2 = I1, S1 = S2 ; '$pack_walk_table'(Rest, I1, I2, S1, S2) ),
+    End = I2,
+    '$pack_walk_branches'(Bs, I2, I, S2, S0).
+
+'$pack_below_positions'(Segs, M, Table) :-
+    term_variables(Segs, Vs),
+    '$pack_number_vars'(Vs, 1),
+    '$pack_occurrences'(Segs, Occ, []),
+    keysort(Occ, Sorted),
+    '$pack_below_marks'(Sorted, Marks, []),
+    sort(Marks, Ordered),
+    '$pack_group_marks'(1, M, Ordered, Table).
+
+'$pack_number_vars'([], _).
+'$pack_number_vars'([V|Vs], I) :- V = I, I1 is I + 1, '$pack_number_vars'(Vs, I1).
+
+% Occurrences V-o(Segment, Position, End), in the order of the segments.
+'$pack_occurrences'([], O, O).
+'$pack_occurrences'([seg(I, Vs, End)|Ss], O, O0) :-
+    '$pack_seg_occurrences'(Vs, I, 1, End, O, O1),
+    '$pack_occurrences'(Ss, O1, O0).
+
+'$pack_seg_occurrences'([], _, _, _, O, O).
+'$pack_seg_occurrences'([V|Vs], I, P, End, [V-o(I, P, End)|O], O0) :-
+    P1 is P + 1,
+    '$pack_seg_occurrences'(Vs, I, P1, End, O, O0).
+
+% Segment-Position of each occurrence whose variable comes again below its segment.
+'$pack_below_marks'([], M, M).
+'$pack_below_marks'([V-o(I, P, End)|Os], M, M0) :-
+    (   Os = [W-o(J, _, _)|_], W == V, J =< End -> M = [I-P|M1] ; M = M1 ),
+    '$pack_below_marks'(Os, M1, M0).
+
+% The positions of segments I..M, one list for each.
+'$pack_group_marks'(I, M, _, []) :- I > M, !.
+'$pack_group_marks'(I, M, Marks, [Ps|Table]) :-
+    '$pack_take_marks'(Marks, I, Ps, Rest),
+    I1 is I + 1,
+    '$pack_group_marks'(I1, M, Rest, Table).
+
+'$pack_take_marks'([I-P|Ms], I, [P|Ps], Rest) :- !, '$pack_take_marks'(Ms, I, Ps, Rest).
+'$pack_take_marks'(Ms, _, [], Ms).
+
+% A balanced tree over the N elements of a list, looked up by position from 1.
+'$pack_index_tree'(0, L, nil, L) :- !.
+'$pack_index_tree'(N, L, t(Left, X, Right, NL), L0) :-
+    NL is (N - 1) // 2, NR is N - 1 - NL,
+    '$pack_index_tree'(NL, L, Left, [X|L1]),
+    '$pack_index_tree'(NR, L1, Right, L0).
+
+% A segment the walk does not number (the goal true of an adpack without branching points) has
+% no variables.
+'$pack_index_at'(nil, _, []).
+'$pack_index_at'(t(Left, X, Right, NL), I, Y) :-
+    (   I =< NL -> '$pack_index_at'(Left, I, Y)
+    ;   I =:= NL + 1 -> Y = X
+    ;   I1 is I - NL - 1, '$pack_index_at'(Right, I1, Y)
+    ).
+
+% The positions of the variables of segment S that occur below it.
+'$pack_below'(below(First, Index), S, Ps) :-
+    I is S - First + 1,
+    '$pack_index_at'(Index, I, Ps).
 
 % New slots: a fresh variable in each (putpvar), numbered on from the path's count.
 '$pack_slots'([], Slots, N, Slots, N, C, C).

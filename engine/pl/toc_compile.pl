@@ -46,6 +46,7 @@
 :- dynamic toc_listing_note/1.   % toc_listing_note(Note): what listing needs of a user's file, in order
 :- dynamic toc_listing_state/1.  % toc_listing_state(S): the reader's state noted last
 :- dynamic toc_listing_refused/0.  % the term read last was refused
+:- dynamic toc_all_clauses/0.    % a clause the compiler cannot take raises, also in a user's file
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -283,6 +284,19 @@ toc_compile_terms(Terms, Preds) :-
     items_of_terms(Terms, Items),
     file_preds(Items, Preds, Tail, Directives),
     directive_pred(Directives, Tail).
+
+% toc_compile_all_terms(+Clauses, -Preds): as toc_compile_terms/2, but a clause the compiler
+% cannot take raises its error (error(toc_compile(Message, Culprit), _)) also while a user's
+% file is compiled, where it would be reported and left out: the caller loads all or nothing.
+toc_compile_all_terms(Terms, Preds) :-
+    assertz(toc_all_clauses),
+    (   catch(catch(toc_compile_terms(Terms, Preds0), '$aborted', E = '$aborted'), E, true)
+    ->  R = true
+    ;   R = false
+    ),
+    (   retract(toc_all_clauses) -> true ; true ),
+    (   nonvar(E) -> throw(E) ; R == true ),
+    Preds = Preds0.
 
 compile_sources(Sources, Preds) :-
     compile_source_list(Sources, Preds, Tail, [], Directives),
@@ -703,11 +717,15 @@ load_with_aliases(Items) :-
     library_aliases(Calls).
 
 % run_goals_from(+Goals, +Path, +Ran0, -Ran): runs the goals; Ran counts them, but for the
-% library set-up, which runs again at the load.
+% library set-up, which runs again at the load. A directive the compiler refuses (it is left
+% out of the compiled file, and reported with the file's messages) does not run either.
 run_goals_from([], _, N, N).
 run_goals_from([G|Gs], Path, N0, N) :-
-    host_run_directive(Path, G),
-    (   uncounted_goal(G) -> N1 = N0 ; N1 is N0 + 1 ),
+    (   uncounted_goal(G) -> host_run_directive(Path, G), N1 = N0
+    ;   clause_compiles(sym(user, '?-', 1), ('?-'(G) :- true), ok)
+    ->  host_run_directive(Path, G), N1 is N0 + 1
+    ;   N1 = N0
+    ),
     run_goals_from(Gs, Path, N1, N).
 uncounted_goal(library_defined(_)).
 uncounted_goal(library_aliases(_)).
@@ -1624,7 +1642,7 @@ compile_groups([G|Gs], Ps, Tail) :-
 compile_group(group(Sym, asm, Instrs), [pred(Sym, Code)|Ps], Ps) :- !,
     assemble(Instrs, Sym, Code).
 compile_group(group(Sym, clauses, Cs), Preds, Tail) :-
-    toc_lenient, !,
+    toc_lenient, \+ toc_all_clauses, !,
     catch(compile_pred_queue([Sym-Cs|QT], QT, Sym, 0, Preds, Tail), error(toc_compile(_, _), _), Failed = yes),
     (   Failed == yes -> compile_takable(Sym, Cs, Preds, Tail) ; true ).
 compile_group(group(Sym, clauses, Cs), Preds, Tail) :-
@@ -1644,23 +1662,31 @@ compile_takable(Sym, Cs, Preds, Tail) :-
 
 takable_clauses([], _, _, []).
 takable_clauses([C|Cs], Sym, K, Out) :-
-    catch(( compile_pred_queue([Sym-[C]|QT], QT, Sym, 0, _, []), R = ok ),
-          error(toc_compile(Msg, Culprit), _), R = bad(Msg, Culprit)),
+    clause_compiles(Sym, C, R),
     (   R = bad(Msg, Culprit)
-    ->  report_clause(Sym, K, Msg, Culprit), Out = Out1,
+    ->  report_clause(Sym, K, C, Msg, Culprit), Out = Out1,
         Sym = sym(_, N, A), add_listing_note(refused_clause(N, A, K))
     ;   Out = [C|Out1]
     ),
     K1 is K + 1,
     takable_clauses(Cs, Sym, K1, Out1).
 
-% report_clause(+Sym, +K, +Message, +Culprit): the error about the K-th clause of a predicate,
-% at the place where that clause was read (when the clauses of the predicate read are exactly
-% those compiled), kept once with the messages about the file.
-report_clause(sym(_, N, A), K, Msg, Culprit) :-
+% clause_compiles(+Sym, +Clause, -Result): ok when the clause compiles on its own, else
+% bad(Message, Culprit) from the compiler's refusal.
+clause_compiles(Sym, C, R) :-
+    catch(( compile_pred_queue([Sym-[C]|QT], QT, Sym, 0, _, []), R = ok ),
+          error(toc_compile(Msg, Culprit), _), R = bad(Msg, Culprit)).
+
+% report_clause(+Sym, +K, +Clause, +Message, +Culprit): the error about the K-th clause of a
+% predicate, at the place where that clause was read (when the clauses of the predicate read
+% are exactly those compiled; a directive carries its line), kept once with the messages about
+% the file.
+report_clause(sym(_, N, A), K, C, Msg, Culprit) :-
     findall(P, toc_item_of(N, A, _, P), Places),
     (   nth_place(Places, K, F:L)
     ->  Message = format('~w: ~q (clause ~d of ~q)', [Msg, Culprit, K, N/A])
+    ;   C = ('?-'('$source_at'(L, _)) :- _), toc_consulting(F)
+    ->  Message = format('~w: ~q (a directive)', [Msg, Culprit])
     ;   toc_consulting(Path)
     ->  F = '', L = 0, Message = format('~w: ~w: ~q (clause ~d of ~q)', [Path, Msg, Culprit, K, N/A])
     ;   F = '', L = 0, Message = format('~w: ~q (clause ~d of ~q)', [Msg, Culprit, K, N/A])
@@ -2587,10 +2613,14 @@ get_term(T, R, St0, St, C0, C) :-
     deferred_count(T, N), N > 60, !,
     scratch(St0, St1, R1),
     put_term(T, R1, St1, St, C0, [ins(gettval, [R, R1])|C]).
-get_term([H|T], R, St0, St, [ins(getlist, [R])|C0], C) :- !,
+get_term(T, R, St0, St, C0, C) :- get_compound(T, R, St0, St, C0, C).
+
+% get_compound: a list or structure matched argument by argument; its nested terms were
+% counted with it (see deferred_count/2).
+get_compound([H|T], R, St0, St, [ins(getlist, [R])|C0], C) :- !,
     unify_args([H, T], St0, St1, C0, C1, Def, []),
     deferred(Def, St1, St, C1, C).
-get_term(T, R, St0, St, [ins(get_structure, [R, S])|C0], C) :-
+get_compound(T, R, St0, St, [ins(get_structure, [R, S])|C0], C) :-
     compound_sym(T, S, Args),
     unify_args(Args, St0, St1, C0, C1, Def, []),
     deferred(Def, St1, St, C1, C).
@@ -2605,20 +2635,31 @@ get_var(V, R, St, St, [ins(Op, [Y, R])|C], C) :-
     var_slot(V, Y),
     (   initialised(V) -> Op = getpval ; mark_init(V), Op = getpvar ).
 
-% deferred_count(+Term, -N): the registers a head term's unify sequence needs for nested
-% terms that are matched after it; a term needing many is built and unified instead.
+% deferred_count(+Term, -N): the registers a head term's unify sequence needs for the floats
+% and nested terms that are matched after it, at every depth (they stay taken until the whole
+% term is matched); a term needing many is built and unified instead. The count stops once
+% it is over the bound.
 deferred_count(T, N) :- struct(T), \+ tv(T), !, T =.. [_|Args], deferred_args(Args, 0, N).
 deferred_count(_, 0).
 
+deferred_args(_, N, N) :- N > 60, !.
 deferred_args([A], N0, N) :- !,
-    (   struct(A), \+ tv(A) -> A =.. [_|As], deferred_args(As, N0, N) ; N = N0 ).
+    (   float(A) -> N is N0 + 1
+    ;   struct(A), \+ tv(A) -> A =.. [_|As], deferred_args(As, N0, N)
+    ;   N = N0
+    ).
 deferred_args([A|As], N0, N) :-
-    (   ( float(A) ; struct(A), \+ tv(A) ) -> N1 is N0 + 1 ; N1 = N0 ),
+    (   float(A) -> N1 is N0 + 1
+    ;   struct(A), \+ tv(A) -> A =.. [_|Bs], N2 is N0 + 1, deferred_args(Bs, N2, N1)
+    ;   N1 = N0
+    ),
     deferred_args(As, N1, N).
 
 deferred([], St, St, C, C).
 deferred([R-T|Ds], St0, St, C0, C) :-
-    get_term(T, R, St0, St1, C0, C1),
+    (   float(T) -> C0 = [ins(get_float, [R, f(T)])|C1], St1 = St0
+    ;   get_compound(T, R, St0, St1, C0, C1)
+    ),
     deferred(Ds, St1, St, C1, C).
 
 % unify_args: the arguments of a structure or list in read or write mode; the last one
@@ -3018,13 +3059,26 @@ put_each([A|As], I, St0, St, C0, C) :-
     I1 is I + 1,
     put_each(As, I1, St1, St, C1, C).
 
-% unify_code(+X, +Y, ...): X = Y inside a body.
+% unify_code(+X, +Y, ...): X = Y inside a body. A variable met nowhere else unified with a term
+% that creates no variable always succeeds and binds nothing: it needs no code (and no register).
+unify_code(X, Y, St, St, C, C) :-
+    (   void_var(X) -> settled(Y) ; void_var(Y), settled(X) ), !.
 unify_code(X, Y, St0, St, C0, C) :-
     (   tv(X), initialised(X) -> bound_reg(X, Y, R, St0, St1, C0, C1), get_term(Y, R, St1, St, C1, C)
     ;   tv(Y), initialised(Y) -> bound_reg(Y, X, R, St0, St1, C0, C1), get_term(X, R, St1, St, C1, C)
     ;   tv(X) -> fresh(St0, St1, R), put_term(Y, R, St1, St2, C0, C1), get_term(X, R, St2, St, C1, C)
     ;   fresh(St0, St1, R), put_term(X, R, St1, St2, C0, C1), get_term(Y, R, St2, St, C1, C)
     ).
+
+void_var(T) :- tv(T), var_kind(T, void).
+
+% settled(+Term): every variable of Term exists already or is met nowhere else.
+settled(T) :- tv(T), !, ( initialised(T) -> true ; var_kind(T, void) ).
+settled(T) :- struct(T), !, T =.. [_|As], settled_list(As).
+settled(_).
+
+settled_list([]).
+settled_list([T|Ts]) :- settled(T), settled_list(Ts).
 
 % bound_reg(+V, +Other, -R, ...): a register holding the initialised V, to unify Other with;
 % when Other is a new temporary, R becomes its register, so it must not be a scratch one.

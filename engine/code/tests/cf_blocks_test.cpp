@@ -62,6 +62,27 @@ TEST_F(cf_blocks, loading_a_predicate_again_keeps_one_entry_and_retires_the_old_
     EXPECT_EQ(cf_state.retired.back(), first);
 }
 
+// A predicate compiled in place has its block on the heap: code loaded over it into the zone
+// lets the heap block go to the heap collector and counts no zone block as released; the zone
+// block replaced in its turn is counted.
+TEST_F(cf_blocks, code_loaded_over_a_heap_block_releases_no_zone_block)
+{
+    ASSERT_EQ(cf_load(list({head("moved"), ins({make_int(OP_flock_success)}), ins({make_int(OP_end_clauses)})})), 1);
+    codezone.released_bytes = 0;
+    codezone.lowest_released_block = nullptr;
+    m->A[1] = atom("moved");
+    m->saved_P = instruction;
+    ASSERT_EQ(b_add_dynamic_predicate_1(m), 1);
+    EXPECT_EQ(codezone.released_bytes, 0);
+    EXPECT_EQ(codezone.lowest_released_block, nullptr);
+
+    const uint32_t zone_entry = entries[user_functor("moved", 0)];
+    ASSERT_TRUE(code_zone_holds(zone_entry));
+    release_code_block(zone_entry);
+    EXPECT_GT(codezone.released_bytes, 0);
+    EXPECT_EQ(codezone.lowest_released_block, word_to_addr<char>(zone_entry) - BLOCK_HEADER_BYTES);
+}
+
 // Lists whose code would run off the block's end or jump to where no instruction starts, or
 // whose pack could not have its tables: each is refused with the message naming the
 // instruction, and nothing is written.

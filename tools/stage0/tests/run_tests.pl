@@ -237,7 +237,7 @@ image_library(toc_read_item/2). image_library(toc_ran_goals/4). image_library(to
 image_library(toc_deferred/2). image_library(toc_plain_bound/1). image_library(keysort/2).
 image_library(toc_sym_index/4). image_library(toc_read_file/3). image_library(flush_output/1).
 image_library('$source_named'/2). image_library('$stream_get'/3). image_library(toc_sink/2).
-image_library(toc_sinking/0). image_library(toc_dynamic_late/2).
+image_library(toc_sinking/0). image_library(toc_dynamic_late/2). image_library(toc_all_clauses/0).
 image_library(toc_sink_count/1). image_library(toc_sink_module/1). image_library(toc_items_kept/0).
 image_library(load_in_core/1). image_library(nb_setval/2). image_library('$run_user_directive'/2).
 image_library(retract/1). image_library(sort/2). image_library('$autoload'/3).

@@ -87,14 +87,35 @@ write_examples(Base, Preds, Examples) :-
 
 '$ex_compile_all'([], _, []).
 '$ex_compile_all'([Clauses|Es], Keys, [Preds|Ps]) :-
+    '$ex_no_constructs'(Clauses, Keys),
     without_lenient(toc_compile_terms(Clauses, Preds)),
     '$ex_own_preds'(Preds, Clauses, Keys),
     '$ex_compile_all'(Es, Keys, Ps).
 
-% An example installs the code of the set's predicates only. A control construct that the
-% compiler makes into a predicate of its own (named Name/Arity$K after the clause's predicate)
-% would be left out of the example: it is refused, naming the construct, with the example's
-% predicate as the error's context.
+% An example installs the code of the set's predicates only. A control construct in the body
+% of a clause of one of them is refused, naming the construct, with the example's predicate as
+% the error's context: the compiler makes most of them into predicates of their own, which
+% would be left out of the example, and a clause is refused whatever form its construct is
+% compiled to.
+'$ex_no_constructs'([], _).
+'$ex_no_constructs'([C|Cs], Keys) :-
+    (   '$ex_clause_key'(C, Key, B), memberchk(Key, Keys), '$ex_body_construct'(B, Construct)
+    ->  throw(error(permission_error(compile, control_construct, Construct), Key))
+    ;   '$ex_no_constructs'(Cs, Keys)
+    ).
+
+% '$ex_clause_key'(+Clause, -Name/Arity, -Body): the predicate of a rule, its head's module
+% qualifications taken off as the compiler takes them off.
+'$ex_clause_key'(C, N/A, B) :-
+    nonvar(C), C = (H0 :- B),
+    '$ex_unqualified'(H0, H),
+    callable(H), functor(H, N, A).
+
+'$ex_unqualified'(H0, H) :- nonvar(H0), H0 = M:H1, atom(M), !, '$ex_unqualified'(H1, H).
+'$ex_unqualified'(H, H).
+
+% A predicate the compiler made of a control construct in a clause of a predicate that is not
+% one of the set's (named Name/Arity$K after that predicate) is refused in the same way.
 '$ex_own_preds'([], _, _).
 '$ex_own_preds'([pred(sym(_, N, A), _)|Ps], Clauses, Keys) :-
     (   memberchk(N/A, Keys) -> '$ex_own_preds'(Ps, Clauses, Keys)
@@ -105,8 +126,7 @@ write_examples(Base, Preds, Examples) :-
 
 '$ex_construct_of'(Aux, Clauses, HN/HA, Construct) :-
     member(C, Clauses),
-    nonvar(C), C = (H :- B),
-    callable(H), functor(H, HN, HA),
+    '$ex_clause_key'(C, HN/HA, B),
     atomic_list_concat([HN, '/', HA, '$'], Prefix),
     sub_atom(Aux, 0, _, _, Prefix),
     '$ex_body_construct'(B, Construct), !.

@@ -102,8 +102,9 @@ bad(use_examples(set, file(ex))).
 bad(use_examples(_-['$$use'], dir(ex))).
 bad(write_examples(ex2, _, [])).
 
-% A control construct that the compiler would make into a predicate of its own is refused,
-% named, with the example's predicate as the context; inside call/1 it is a goal like any other.
+% A control construct in a body is refused, named, with the example's predicate as the
+% context, also one the compiler keeps inside the clause (tests only in its condition) and in a
+% clause whose head is qualified; inside call/1 it is a goal like any other.
 construct_bad((p(X) :- (X = 1 ; X = 2))).
 construct_bad((p(X) :- (X = 1 -> true ; fail))).
 construct_bad((p(X) :- (X = 1 -> true))).
@@ -111,3 +112,8 @@ construct_bad((p(X) :- (X = 1 *-> true ; true))).
 construct_bad((p(X) :- \+ X = 1)).
 construct_bad((p(X) :- X = a, writeq(X), (X == a ; true))).
 construct_bad(('$$use' :- (true ; fail))).
+construct_bad((p(X) :- (integer(X) -> true ; true))).
+construct_bad((p(X) :- (X == 1 -> true ; X > 2))).
+construct_bad((p(X) :- \+ X == 1)).
+construct_bad((p(X) :- (X > 1 *-> true ; true))).
+construct_bad((user:p(X) :- (X = 1 ; X = 2))).
