@@ -24,7 +24,8 @@ b_getval(K, V) :-
 % Which predicates are built in. protected_pred/1 answers for predicates with arguments only,
 % and a predicate that an image declares dynamic has no protected code; so every predicate
 % defined when this image is loaded (the images before it and this one) is noted once, in a
-% record under its own functor and the second key '$sys'.
+% record under its own functor and the second key '$sys'. A predicate whose code a user's file
+% has replaced since (the engine notes code entered after the note) is the user's.
 :- '$note_system_preds'.
 
 '$note_system_preds' :-
@@ -36,6 +37,7 @@ b_getval(K, V) :-
 '$note_system_triples'([N, A, M|Ts]) :-
     '$pred_head'(N, A, M, H),
     nb_setval(H, '$sys', true),
+    '$pred_manage'(H, 4),
     '$note_system_triples'(Ts).
 
 % '$pred_head'(Name, Arity, Module, Head): the most general goal of a predicate.
@@ -43,7 +45,7 @@ b_getval(K, V) :-
     functor(H0, N, A),
     (   M == user -> H = H0 ; add_module(H, M, H0) ).
 
-'$builtin_pred'(H) :- nb_getval(H, '$sys', _), !.
+'$builtin_pred'(H) :- nb_getval(H, '$sys', _), \+ '$pred_manage'(H, 3), !.
 '$builtin_pred'(H) :- protected_pred(H).
 
 % '$defined_pred'(H): H's predicate has code (callable/1 asks just that of atoms and

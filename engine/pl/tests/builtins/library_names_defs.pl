@@ -1,0 +1,3 @@
+append(x, y, z).
+last(a, b).
+partition(p, l, i, e).
