@@ -1325,7 +1325,6 @@ void enter_staged(std::vector<staged_predicate> &staged, machine *m)
         }
         uint32_t old = entries[p.f];
         entries[p.f] = p.entry;
-        functab[p.f].flags |= FUNCTOR_NEW_CODE;
         if (old != 0)
             release_code_block(old);
     }

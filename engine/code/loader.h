@@ -42,11 +42,6 @@ private:
 // predicate that code_state.loaded_predicate_filter refuses among them).
 int load_term_predicates(machine *m, term_cell list, long &bad_opcode);
 
-// A functor flag (beside FUNCTOR_PROTECTED): code was entered for the predicate since the
-// system's predicates were last noted ($pred_manage/2, operation 4), so a user's file has
-// replaced a predicate that an image or a library defined.
-constexpr unsigned char FUNCTOR_NEW_CODE = 4;
-
 // Builds one predicate from the stream's instructions up to end_clauses; returns its entry
 // address (just after the block header). entries is not touched.
 uint32_t load_pred_code(machine *m, int32_t functor, code_stream &stream);

@@ -24,8 +24,7 @@ b_getval(K, V) :-
 % Which predicates are built in. protected_pred/1 answers for predicates with arguments only,
 % and a predicate that an image declares dynamic has no protected code; so every predicate
 % defined when this image is loaded (the images before it and this one) is noted once, in a
-% record under its own functor and the second key '$sys'. A predicate whose code a user's file
-% has replaced since (the engine notes code entered after the note) is the user's.
+% record under its own functor and the second key '$sys'.
 :- '$note_system_preds'.
 
 '$note_system_preds' :-
@@ -37,7 +36,6 @@ b_getval(K, V) :-
 '$note_system_triples'([N, A, M|Ts]) :-
     '$pred_head'(N, A, M, H),
     nb_setval(H, '$sys', true),
-    '$pred_manage'(H, 4),
     '$note_system_triples'(Ts).
 
 % '$pred_head'(Name, Arity, Module, Head): the most general goal of a predicate.
@@ -45,7 +43,7 @@ b_getval(K, V) :-
     functor(H0, N, A),
     (   M == user -> H = H0 ; add_module(H, M, H0) ).
 
-'$builtin_pred'(H) :- nb_getval(H, '$sys', _), \+ '$pred_manage'(H, 3), !.
+'$builtin_pred'(H) :- nb_getval(H, '$sys', _), !.
 '$builtin_pred'(H) :- protected_pred(H).
 
 % '$defined_pred'(H): H's predicate has code (callable/1 asks just that of atoms and
@@ -91,15 +89,28 @@ current_predicate(N, H) :-
 '$head_module'(H, _, _, PI) :- throw(error(type_error(callable, H), PI)).
 
 % '$user_predicate'(N, A, M, H): enumerates the predicates of module M with code, which are
-% not built in, by name and arity; H is the predicate's most general goal.
+% not built in, by name and arity; H is the predicate's most general goal. A user's file that
+% defines a library predicate's name defines it in module user_local (the system's code keeps
+% the library's): module user's predicate, unless it is only the alias there that leads to
+% the library's.
 '$user_predicate'(N, A, M, H) :-
-    '$current_predicate_module'(N, A, M, L0),
+    '$module_asked'(M, M1),
+    '$current_predicate_module'(N, A, M1, L0),
     L = L0,
-    '$pred_triple'(L, N1, A1, M),
+    '$pred_triple'(L, N1, A1, M1),
     N1 \== ('?-'),
+    '$pred_head'(N1, A1, M1, H1),
+    \+ '$builtin_pred'(H1),
+    \+ '$library_alias'(M1, N1, A1),
     '$pred_head'(N1, A1, M, H),
-    \+ '$builtin_pred'(H),
     N = N1, A = A1.
+
+'$module_asked'(M, M).
+'$module_asked'(user, user_local).
+
+'$library_alias'(user_local, N, A) :-
+    '$defined'(toc_library_alias(_, _)),
+    toc_library_alias(N, A).
 
 '$pred_triple'([N, A, M|_], N, A, M).
 '$pred_triple'([_, _, _|Ts], N, A, M) :- '$pred_triple'(Ts, N, A, M).

@@ -816,14 +816,7 @@ int b_dollar_pred_manage_2(machine* m) {
     } else {
         return 0;
     }
-    if (!is_int(op) || int_value(op) < 1 || int_value(op) > 4) return 0;
-    // 3: whether code was entered for the predicate since the system's predicates were noted;
-    // 4: notes it as a system predicate's code.
-    if (int_value(op) == 3) return (functab[functor].flags & FUNCTOR_NEW_CODE) != 0;
-    if (int_value(op) == 4) {
-        functab[functor].flags &= static_cast<unsigned char>(~FUNCTOR_NEW_CODE);
-        return 1;
-    }
+    if (!is_int(op) || (int_value(op) != 1 && int_value(op) != 2)) return 0;
     if (int_value(op) == 1 && entries[functor] != 0) release_code_block(entries[functor]);
     entries[functor] = 0;
     return 1;

@@ -20,8 +20,8 @@ stream_round_trip(W, Ts) :-
 read_all(I, Rs) :- read(I, T), ( T == end_of_file -> Rs = [] ; Rs = [T|Rs1], read_all(I, Rs1) ).
 
 % Through a text: format's ~q, ~p and ~w, and term_to_atom/2.
+text(term_to_atom, T, A) :- !, term_to_atom(T, A).
 text(F, T, A) :- format(atom(A), F, [T]).
-text(term_to_atom, T, A) :- term_to_atom(T, A).
 
 text_round_trip(W, T) :-
     text(W, T, A),

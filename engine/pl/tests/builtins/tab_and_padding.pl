@@ -20,7 +20,7 @@ case(O, (write(O, a), tab(O, 0), tab(O, -4), write(O, b)), 'ab').
 case(O, format(O, "~a~t~8|~a", [ab, c]), 'ab      c').
 case(O, format(O, "~t~a~8|~a", [ab, c]), '      abc').
 case(O, format(O, "~a~t~a~9|~a", [ab, cd, e]), 'ab     cde').
-case(O, format(O, "~a~`*t~6|~a", [ab, c]), 'ab****c').
+case(O, format(O, "~a~42t~6|~a", [ab, c]), 'ab****c').
 case(O, format(O, "~a~t~a~t~8|.", [l, r]), 'l   r   .').
 case(O, format(O, "~a~3+~a~3+|", [abcd, x]), 'abcdx  |').
 case(O, format(O, "~a~n~a~t~4|.", [ab, c]), 'ab\nc   .').
