@@ -239,7 +239,7 @@ image_library(toc_sinking/0).
 image_library(toc_sink_count/1). image_library(toc_sink_module/1). image_library(toc_items_kept/0).
 image_library(load_in_core/1). image_library(nb_setval/2). image_library('$run_user_directive'/2).
 image_library(retract/1). image_library(sort/2). image_library('$autoload'/3).
-image_library(term_variables/2).
+image_library(term_variables/2). image_library(is_list/1).
 
 compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
     pl_dir(PL),
