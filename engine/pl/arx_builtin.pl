@@ -805,11 +805,17 @@ put_byte(S, B) :- '$put_unit'(S, byte, B, put_byte/2).
 % '$put_code'(N, C, PI): the code C to the checked stream N.
 '$put_code'(_, C, PI) :- var(C), !, throw(error(instantiation_error, PI)).
 '$put_code'(N, C, PI) :- '$out_unit'(code, C, K, PI), '$stream_put'(N, K).
+% tab/1,2: the value of the expression, an integer, as that many spaces (none below 1).
 tab(N) :- '$output'(O), '$tab'(O, N, tab/1).
 tab(S, N) :- '$stream'(S, tab/2, text_out, O), '$tab'(O, N, tab/2).
-'$tab'(O, E, PI) :- K is E, '$spaces'(K, O, PI).
-'$spaces'(K, _, _) :- K =< 0, !.
-'$spaces'(K, O, PI) :- '$write_to'(O, ' ', 0, PI), K1 is K - 1, '$spaces'(K1, O, PI).
+'$tab'(O, E, PI) :-
+    K is E,
+    (   integer(K) -> true ; throw(error(type_error(integer, K), PI)) ),
+    '$put_times'(O, 32, K, PI).
+% '$put_times'(O, C, K, PI): K copies of the code C (none when K < 1) to the checked stream O.
+'$put_times'(_, _, K, _) :- K =< 0, !.
+'$put_times'(O, C, K, _) :- '$stream_put_times'(O, C, K), !.
+'$put_times'(O, _, _, PI) :- throw(error(permission_error(output, stream, O), PI)).
 
 % Reading. A code or byte is -1 at the end of the input; a character is then end_of_file.
 % What happens when input is read past its end is the stream's eof_action.
@@ -964,9 +970,9 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
 '$fmt_do'(0'f, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, 0'f, A, As), '$fmt_float'(0'f, N, A, Codes).
 '$fmt_do'(0'g, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, 0'g, A, As), '$fmt_float'(0'g, N, A, Codes).
 '$fmt_do'(0'n, N, As, As, t(Codes)) :- !, ( N == none -> K = 1 ; K = N ), '$fmt_repeat'(K, 10, Codes).
-'$fmt_do'(0'c, N, As0, As, t(Codes)) :- !, '$fmt_arg'(As0, 0'c, C, As),
+'$fmt_do'(0'c, N, As0, As, Piece) :- !, '$fmt_arg'(As0, 0'c, C, As),
     (   integer(C), C >= 0 -> true ; '$fmt_error'('~c expects a character code', C) ),
-    ( N == none -> K = 1 ; K = N ), '$fmt_repeat'(K, C, Codes).
+    ( N == none -> K = 1 ; K = N ), Piece = rep(K, C).
 '$fmt_do'(0'i, _, As0, As, none) :- !, '$fmt_arg'(As0, 0'i, _, As).
 '$fmt_do'(0'~, _, As, As, t([0'~])) :- !.
 '$fmt_do'(0't, N, As, As, fill(C)) :- !, ( N == none -> C = 32 ; C = N ).
@@ -1020,6 +1026,7 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
     '$fmt_emit'(Ps, O, Col1, Start, [P|Seg]).
 '$fmt_width'(t(Codes), Col, Col1) :- !, '$fmt_advance'(Codes, Col, Col1).
 '$fmt_width'(w(T, Q), Col, Col1) :- !, '$term_codes'(T, Q, Codes), '$fmt_advance'(Codes, Col, Col1).
+'$fmt_width'(rep(K, C), Col0, Col) :- !, ( K > 0, C =:= 10 -> Col = 0 ; Col is Col0 + K ).
 '$fmt_width'(fill(_), Col, Col).
 '$fmt_advance'([], Col, Col).
 '$fmt_advance'([10|Cs], _, Col) :- !, '$fmt_advance'(Cs, 0, Col).
@@ -1044,10 +1051,15 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
     '$fmt_write_pieces'(Ps, O, Left1, Each, Extra).
 '$fmt_write_piece'(t(Codes), O, L, _, _, L) :- '$fmt_put_codes'(Codes, O).
 '$fmt_write_piece'(w(T, Q), O, L, _, _, L) :- '$write'(O, T, Q).
+'$fmt_write_piece'(rep(K, C), O, L, _, _, L) :- '$fmt_pad'(K, C, O).
 '$fmt_write_piece'(fill(C), O, L, Each, Extra, L1) :-
     L1 is L - 1,
     ( L1 =:= 0 -> K is Each + Extra ; K = Each ),
     '$fmt_pad'(K, C, O).
+% A run of one code: in a single call to a stream; as a list of codes to a text sink, and
+% code by code for a code no stream takes (which raises put_code's error).
+'$fmt_pad'(K, _, _) :- K =< 0, !.
+'$fmt_pad'(K, C, O) :- O \= '$sink'(_), C < 256, !, '$put_times'(O, C, K, format/2).
 '$fmt_pad'(K, C, O) :- '$fmt_repeat'(K, C, Codes), '$fmt_put_codes'(Codes, O).
 '$fmt_put_codes'(Cs, '$sink'(S)) :- !, arg(1, S, Old), setarg(1, S, [Cs|Old]).
 '$fmt_put_codes'([], _).
@@ -1732,9 +1744,11 @@ member(X, [Y|Ys]) :- '$member_'(Ys, X, Y).
 
 memberchk(X, L) :- member(X, L), !.
 
-reverse(L, R) :- '$reverse'(L, [], R).
-'$reverse'([], R, R).
-'$reverse'([H|T], A, R) :- '$reverse'(T, [H|A], R).
+% reverse(L, R): R, a list of L's length, follows L's pairs as they are made, so that a partial
+% L ends against a proper R, or R that no list can be.
+reverse(L, R) :- '$reverse'(L, R, [], R).
+'$reverse'([], [], R, R).
+'$reverse'([H|T], [_|Bound], A, R) :- '$reverse'(T, Bound, [H|A], R).
 
 
 % ---------------------------------------------------------------------------------------------

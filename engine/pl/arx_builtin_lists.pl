@@ -128,13 +128,23 @@ maplist(G, L1, L2, L3, L4) :- '$maplist'(L1, L2, L3, L4, G).
 '$maplist'([X|Xs], [Y|Ys], [Z|Zs], [V|Vs], G) :-
     call(G, X, Y, Z, V), '$maplist'(Xs, Ys, Zs, Vs, G).
 
-% include(P, L, R) keeps the elements for which P holds; exclude(P, L, R) the others.
-include(P, L, R) :- '$include'(L, P, R).
+% include(P, L, R) keeps the elements for which P holds; exclude(P, L, R) the others. L is
+% walked, not made: a partial list is an instantiation error (no list of unknown elements
+% could be chosen), and a cyclic one or one of another tail fails.
+include(P, L, R) :- '$walked_list'(L, include/3), '$include'(L, P, R).
 '$include'([], _, []).
 '$include'([X|Xs], P, R) :-
     (   call(P, X) -> R = [X|R1] ; R = R1 ),
     '$include'(Xs, P, R1).
-exclude(P, L, R) :- '$exclude'(L, P, R).
+exclude(P, L, R) :- '$walked_list'(L, exclude/3), '$exclude'(L, P, R).
+
+% '$walked_list'(L, PI): L is a proper list to walk; an instantiation error when it is partial,
+% and failure for a cyclic list or another tail.
+'$walked_list'(L, PI) :-
+    '$list_shape'(L, Shape),
+    (   Shape == proper -> true
+    ;   Shape == partial -> throw(error(instantiation_error, PI))
+    ).
 '$exclude'([], _, []).
 '$exclude'([X|Xs], P, R) :-
     (   call(P, X) -> R = R1 ; R = [X|R1] ),

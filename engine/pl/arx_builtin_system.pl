@@ -89,15 +89,28 @@ current_predicate(N, H) :-
 '$head_module'(H, _, _, PI) :- throw(error(type_error(callable, H), PI)).
 
 % '$user_predicate'(N, A, M, H): enumerates the predicates of module M with code, which are
-% not built in, by name and arity; H is the predicate's most general goal.
+% not built in, by name and arity; H is the predicate's most general goal. A user's file that
+% defines a library predicate's name defines it in module user_local (the system's code keeps
+% the library's): module user's predicate, unless it is only the alias there that leads to
+% the library's.
 '$user_predicate'(N, A, M, H) :-
-    '$current_predicate_module'(N, A, M, L0),
+    '$module_asked'(M, M1),
+    '$current_predicate_module'(N, A, M1, L0),
     L = L0,
-    '$pred_triple'(L, N1, A1, M),
+    '$pred_triple'(L, N1, A1, M1),
     N1 \== ('?-'),
+    '$pred_head'(N1, A1, M1, H1),
+    \+ '$builtin_pred'(H1),
+    \+ '$library_alias'(M1, N1, A1),
     '$pred_head'(N1, A1, M, H),
-    \+ '$builtin_pred'(H),
     N = N1, A = A1.
+
+'$module_asked'(M, M).
+'$module_asked'(user, user_local).
+
+'$library_alias'(user_local, N, A) :-
+    '$defined'(toc_library_alias(_, _)),
+    toc_library_alias(N, A).
 
 '$pred_triple'([N, A, M|_], N, A, M).
 '$pred_triple'([_, _, _|Ts], N, A, M) :- '$pred_triple'(Ts, N, A, M).

@@ -1963,8 +1963,8 @@ shared_vars_in([V|Vs], Outer, S) :-
 struct(T) :- nonvar(T), \+ atomic(T).
 goal_term(T) :- atom(T), !.
 goal_term(T) :- struct(T).
-proper_list(L) :- L == [], !.
-proper_list(L) :- nonvar(L), L = [_|T], proper_list(T).
+% A list ending in [] (is_list/1 ends on a cyclic list too).
+proper_list(L) :- is_list(L).
 
 % ---------------------------------------------------------------------------------------------
 % Variables, in order of first appearance (term_variables/2 gives them in that order and in

@@ -122,12 +122,28 @@ arith_value arc_tangent2(const arith_value &y, const arith_value &x) {
     return arith_float(std::atan2(dy, dx));
 }
 
-// A NaN operand makes max and min NaN, whichever side it stands on.
 bool is_nan(const arith_value &x) { return x.kind == ARITH_FLOAT && std::isnan(x.f); }
 
 bool greater(const arith_value &a, const arith_value &b) {
     if (both_int(a, b)) return a.i > b.i;
     return as_double(a) > as_double(b);
+}
+
+bool is_negative_zero(const arith_value &x) {
+    return x.kind == ARITH_FLOAT && x.f == 0 && std::signbit(x.f);
+}
+
+// max (above true) and min: the greater or smaller operand with its own kind, whichever side
+// it stands on. A NaN operand makes the result NaN. Of two equal values -0.0 is the smaller
+// (below 0 and 0.0); other equal values give the left one for max, the right one for min.
+arith_value extreme(const arith_value &l, const arith_value &r, bool above) {
+    if (is_nan(l)) return l;
+    if (is_nan(r)) return r;
+    if (greater(r, l)) return above ? r : l;
+    if (greater(l, r)) return above ? l : r;
+    if (is_negative_zero(l) != is_negative_zero(r))
+        return is_negative_zero(l) == above ? r : l;
+    return above ? l : r;
 }
 
 arith_value float_of(const arith_value &x, double (*fn)(double)) {
@@ -207,8 +223,8 @@ arith_value arith_apply_binary(const arith_value &l, const arith_value &r, int32
         case AOP_OR:
         case AOP_BIT_AND:
         case AOP_BIT_OR: return bitwise(l, r, op);
-        case AOP_MAX: return is_nan(l) ? l : is_nan(r) ? r : greater(r, l) ? r : l;
-        case AOP_MIN: return is_nan(l) ? l : is_nan(r) ? r : greater(r, l) ? l : r;
+        case AOP_MAX: return extreme(l, r, true);
+        case AOP_MIN: return extreme(l, r, false);
         case AOP_POW: return power(l, r);
         case AOP_REM:
         case AOP_FLOOR_DIV:

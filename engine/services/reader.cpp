@@ -69,6 +69,9 @@ struct reader_state {
     int cause_position = 0;
     // Set while what stands before a list's separator is reduced (see reduce_list_element).
     bool at_element_end = false;
+    // Where a term first followed a term with no operator between them (the end of the first
+    // term, a consumed count), -1 when none has: the place of a missing operator.
+    int first_adjacency = -1;
 };
 reader_state state;
 
@@ -401,11 +404,18 @@ bool after_term(size_t end) {
 // and no term stands before it that it could follow as an infix or postfix operator.
 bool at_functor() { return cursor_peek() == '(' && !after_term(state.stack.size()); }
 
-// The reduction before an infix or postfix operator of `priority`: inside a list it stops at
-// 1000, so that the comma between elements is not taken into its left operand ("[a, 1 post]"
-// with a postfix operator above 1000 is [a, post(1)], not [post((a, 1))]).
+// The reduction before an infix or postfix operator of `priority`. Inside a list, above 1000,
+// it reduces the element as its separator would: the comma between elements is not taken into
+// the left operand ("[a, 1 post]" with a postfix operator above 1000 is [a, post(1)], not
+// [post((a, 1))]), while an xfy or fy operator of 1000 is ("[a spy b post]" is
+// [post(spy(a, b))]).
 bool inside_list();
-int within_list(int priority) { return inside_list() ? std::min(priority, 1000) : priority; }
+void reduce_before_operator(int priority) {
+    if (priority > 1000 && inside_list())
+        reduce_list_element();
+    else
+        reduce(priority);
+}
 
 void push_name() {
     const term_cell atom = make_atom_term(tokenizer.text.c_str(), state.target);
@@ -424,10 +434,10 @@ void push_name() {
     const int prefix_flags = op.types & op_type::prefix_mask;
     if (op.prefix >= 1 && binary >= 1) {
         if (cursor_peek() == '(') {
-            if (!functor) reduce(within_list(binary));
+            if (!functor) reduce_before_operator(binary);
             push_entry(token::name, binary, infix_flags, atom);
         } else if (infix_place) {
-            reduce(within_list(binary));
+            reduce_before_operator(binary);
             push_entry(token::name, binary, infix_flags, atom);
         } else {
             push_entry(token::name, op.prefix, prefix_flags, atom);
@@ -435,7 +445,7 @@ void push_name() {
         return;
     }
     const int priority = op.prefix + op.infix + op.postfix;
-    if (!functor && (infix_place || infix_flags)) reduce(within_list(priority));
+    if (!functor && (infix_place || infix_flags)) reduce_before_operator(priority);
     push_entry(token::name, priority, op.types, atom);
 }
 
@@ -542,7 +552,28 @@ void push_variable() {
     push_entry(token::variable, 0, entry_flag::term, variable);
 }
 
+// True when a token of `kind` starts a term (a name that is no infix or postfix operator, a
+// variable, a number, a string or an opening bracket).
+bool starts_term(int kind) {
+    if (kind == token::name) {
+        operator_info op;
+        return !lookup_defined_operator(tokenizer.text.c_str(), op) ||
+               (op.infix + op.postfix) == 0;
+    }
+    return kind == token::variable || kind == token::integer || kind == token::floating ||
+           kind == token::string || kind == token::open_after_layout || kind == token::open_list ||
+           kind == token::open_curly;
+}
+
+// Notes the first place where a term follows a term directly: a missing operator is reported
+// there, not where the clause turned out not to reduce.
+void note_adjacency(int kind) {
+    if (state.first_adjacency >= 0 || !after_term(state.stack.size()) || !starts_term(kind)) return;
+    state.first_adjacency = state.stack.back().position;
+}
+
 void push_token(int kind) {
+    note_adjacency(kind);
     switch (kind) {
         case token::end:
             reduce(1400);
@@ -611,14 +642,21 @@ void print_located_error(const stream_slot& slot, int start_line, const char* ca
     std::printf("\n");
     size_t i = std::min(position, static_cast<size_t>(std::max(0, tokenizer.clause_start)));
     while (i < position && (echo[i] == ' ' || echo[i] == '\n')) ++i;
+    // Of a long clause only a stretch around the error is quoted.
+    const quoted_part part = part_around(echo, i, position, std::max(position, consumed));
     int column = 0;
-    for (; i < position; ++i) {
+    if (part.cut_before) {
+        std::fputs("... ", stdout);
+        column = 4;
+    }
+    for (i = part.from; i < position; ++i) {
         std::putchar(echo[i]);
         const char next = i + 1 < echo.size() ? echo[i + 1] : 0;
         column = next == '\n' ? 0 : next == '\t' ? 8 : column + 1;
     }
     std::printf("\n<somewhere here>\n%*s", column, "");
-    if (position < consumed) std::fwrite(echo.data() + position, 1, consumed - position, stdout);
+    if (position < part.to) std::fwrite(echo.data() + position, 1, part.to - position, stdout);
+    if (part.cut_after) std::fputs(" ...", stdout);
     std::printf("\n");
 }
 
@@ -679,7 +717,9 @@ void report_error(const stream_slot& slot, int start_line, machine* m) {
         if (const int clash = priority_clash_position(); clash >= 0)
             print_located_error(slot, start_line, "operator priority clash", clash);
         else
-            print_located_error(slot, start_line, "missing operator?", state.stack[n - 2].position);
+            print_located_error(slot, start_line, "missing operator?",
+                                state.first_adjacency >= 0 ? state.first_adjacency
+                                                           : state.stack[n - 2].position);
     }
     std::fflush(stdout);
 }
@@ -694,6 +734,7 @@ void start_read(stream_slot& slot, machine* m) {
     tokenizer.clause_start = -1;
     tokenizer.error_code = 0;
     state.cause = nullptr;
+    state.first_adjacency = -1;
     services_state.input_interrupted = false;
     release_var_table();
     state.stack.clear();

@@ -267,6 +267,25 @@ int stream_put_2(machine* m) {
     return 1;
 }
 
+// $stream_put_times(N, Byte, Count): writes Count copies of one byte (0-255) to an output
+// stream's buffer, a block at a time (tab/1 and format's padding).
+int stream_put_times_3(machine* m) {
+    int number;
+    stream_slot* slot = open_slot(m, 1, &number);
+    const term_cell byte = argument(m, 2), count = argument(m, 3);
+    if (slot == nullptr || !slot_can_write(*slot) || !is_int(byte) || !is_int(count)) return 0;
+    if (int_value(byte) < 0 || int_value(byte) > 255 || int_value(count) < 0) return 0;
+    char block[4096];
+    std::memset(block, int_value(byte), sizeof block);
+    for (size_t left = static_cast<size_t>(int_value(count)); left > 0;) {
+        const size_t part = std::min(left, sizeof block);
+        append_to_slot(*slot, block, part);
+        settle_written_text(*slot);
+        left -= part;
+    }
+    return 1;
+}
+
 // $stream_seek(N, Position): moves an input file (dropping what was read ahead) or an output
 // file (after writing out its buffer) to a byte position; the stream is no longer past its end.
 int stream_seek_2(machine* m) {
@@ -334,7 +353,7 @@ void define_stream_predicates(machine* m) {
         {"$stream_set", 3, stream_set_3},         {"$stream_get", 3, stream_get_3},
         {"$stream_permits", 3, stream_permits_3}, {"$stream_unit", 3, stream_unit_3},
         {"$stream_put", 2, stream_put_2},         {"$stream_seek", 2, stream_seek_2},
-        {"$stream_note_end", 1, stream_note_end_1},
+        {"$stream_note_end", 1, stream_note_end_1}, {"$stream_put_times", 3, stream_put_times_3},
     };
     for (const predicate& p : predicates) define_foreign_pred(atom_of(p.name), p.arity, p.function, m);
 }

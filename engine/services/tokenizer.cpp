@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "char_classes.h"
 #include "services_state.h"
@@ -236,6 +237,7 @@ int based_number(int letter) {
         // A lone quote, an escape that stands for no character or the end of the input: no
         // character follows 0', and the clause is in error (it is no end of the input).
         if (c == quoted_stop) set_read_error(read_error::unexpected_eof);
+        else if (c == quoted_refused) set_read_error(read_error::unknown_escape);
         else if (c < 0) set_read_error(read_error::invalid_character);
         return token::integer;
     }
@@ -282,6 +284,28 @@ int finish_float() {
     return token::floating;
 }
 
+// Inf or NaN straight after a float's fraction, as the writer spells the infinities and NaN
+// (1.0Inf, 1.5NaN; a minus before them makes them negative as before any number). False,
+// with everything pushed back, when neither word follows, whole.
+bool take_special_float() {
+    const int first = peek();
+    const char* word = first == 'I' ? "Inf" : first == 'N' ? "NaN" : nullptr;
+    if (word == nullptr) return false;
+    size_t taken = 0;
+    while (word[taken] != 0 && peek() == word[taken]) {
+        get();
+        ++taken;
+    }
+    if (word[taken] == 0 && !has_class(peek(), char_bit::alnum)) {
+        tokenizer.text += word;
+        tokenizer.float_value = first == 'I' ? std::numeric_limits<double>::infinity()
+                                             : std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    while (taken > 0) unread(word[--taken]);
+    return false;
+}
+
 int scan_number() {
     while (is_digit(peek())) tokenizer.text.push_back(static_cast<char>(get()));
     int c = peek();
@@ -294,7 +318,8 @@ int scan_number() {
         }
         tokenizer.text.push_back('.');
         while (is_digit(peek())) tokenizer.text.push_back(static_cast<char>(get()));
-        take_exponent();
+        if (take_exponent()) return finish_float();
+        if (take_special_float()) return token::floating;
         return finish_float();
     }
     if (tokenizer.text == "0") {
@@ -323,7 +348,7 @@ int scan_quoted_name() {
         set_read_error(read_error::invalid_character);
         return token::name;  // the read skips to the end of the clause
     }
-    set_read_error(read_error::missing_quote);
+    set_read_error(last == quoted_refused ? read_error::unknown_escape : read_error::missing_quote);
     return last == quoted_refused ? token::name : token::end;
 }
 
@@ -335,7 +360,7 @@ int scan_string() {
         last = collect_quoted('"');
     }
     if (last == quoted_closed) return token::string;
-    set_read_error(read_error::unexpected_eof);
+    set_read_error(last == quoted_refused ? read_error::unknown_escape : read_error::unexpected_eof);
     return last == quoted_refused ? token::string : token::end;
 }
 
@@ -435,18 +460,45 @@ const char* read_error_text(int code) {
         case read_error::float_too_large: return "Float too large";
         case read_error::unbalanced_bracket: return "Unbalanced bracket";
         case read_error::too_many_arguments: return "Too many arguments (at most 255)";
+        case read_error::unknown_escape: return "Unknown character escape";
         default: return "?";
     }
 }
 
+// How much of a clause an error message quotes on each side of the error: a huge clause is
+// not printed whole.
+constexpr size_t quoted_bytes = 240;
+
+quoted_part part_around(const std::string& text, size_t from, size_t place, size_t to) {
+    to = std::min(to, text.size());
+    place = std::min(std::max(place, from), to);
+    const auto inside_character = [&text](size_t i) {
+        return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
+    quoted_part part{from, to, false, false};
+    if (place - from > quoted_bytes) {
+        part.from = place - quoted_bytes;
+        while (part.from < place && inside_character(part.from)) ++part.from;
+        part.cut_before = true;
+    }
+    if (to - place > quoted_bytes) {
+        part.to = place + quoted_bytes;
+        while (part.to > place && inside_character(part.to)) --part.to;
+        part.cut_after = true;
+    }
+    return part;
+}
+
 // The clause's text from its first token (the comments and layout before it are no part of
-// it) up to the point reached.
+// it) up to the point reached; of a long clause only its last part.
 void print_syntax_error(const char* file) {
-    std::string shown = tokenizer.echo;
-    if (tokenizer.consumed >= 0 && static_cast<size_t>(tokenizer.consumed) < shown.size())
-        shown.resize(tokenizer.consumed);
-    if (tokenizer.clause_start > 0)
-        shown.erase(0, std::min(shown.size(), static_cast<size_t>(tokenizer.clause_start)));
+    const std::string& echo = tokenizer.echo;
+    size_t end = echo.size();
+    if (tokenizer.consumed >= 0) end = std::min(end, static_cast<size_t>(tokenizer.consumed));
+    const size_t start = std::min(end, static_cast<size_t>(std::max(0, tokenizer.clause_start)));
+    const quoted_part part = part_around(echo, start, end, end);
+    std::string shown = part.cut_before ? "... " : "";
+    shown.append(echo, part.from, part.to - part.from);
     shown.resize(std::strlen(shown.c_str()));  // the end of the input reads as NUL characters
     if (shown.empty() || shown.back() != '\n') shown.push_back('\n');
     std::printf("syntax_error on line %d", tokenizer.error_line);

@@ -34,6 +34,7 @@ constexpr int heap_full = 9;
 constexpr int float_too_large = 10;
 constexpr int unbalanced_bracket = 11;
 constexpr int too_many_arguments = 12;  // a compound beyond the max_arity flag's 255
+constexpr int unknown_escape = 13;       // a backslash in quoted text that starts no escape
 }  // namespace read_error
 
 struct tokenizer_state {
@@ -66,3 +67,12 @@ const char* read_error_text(int code);
 // Prints the recorded error with the echoed clause text up to the point reached, and ends the
 // line; `file`, when given, is named after the line number.
 void print_syntax_error(const char* file = nullptr);
+
+// The part of text[from, to) that an error message quotes around `place`: at most a few
+// hundred bytes on each side of it, never starting or ending inside a UTF-8 character; the
+// flags say where text was left out (the message shows "..." there).
+struct quoted_part {
+    size_t from, to;
+    bool cut_before, cut_after;
+};
+quoted_part part_around(const std::string& text, size_t from, size_t place, size_t to);

@@ -309,11 +309,20 @@ static int round_trip_digits(double value) {
     return 17;
 }
 
+// The infinities and NaN are written as the reader takes them back: 1.0Inf, -1.0Inf and
+// 1.5NaN (every NaN is the same float to the engine, so its sign is not written).
+static const char* special_float_text(double value) {
+    if (std::isnan(value)) return "1.5NaN";
+    return value < 0 ? "-1.0Inf" : "1.0Inf";
+}
+
 void term_writer::write_float(double value) {
     char text[64];
     const int digits = round_trip_digits(value);
-    std::snprintf(text, sizeof text, "%1.*g", digits, value);
-    if (std::isfinite(value)) {
+    if (!std::isfinite(value)) {
+        std::snprintf(text, sizeof text, "%s", special_float_text(value));
+    } else {
+        std::snprintf(text, sizeof text, "%1.*g", digits, value);
         const bool has_dot = std::strchr(text, '.') != nullptr;
         const bool has_e = std::strchr(text, 'e') != nullptr;
         if (!has_dot && has_e)

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "command_loop.h"
 #include "front/operator_table.h"
@@ -320,39 +321,44 @@ TEST_F(EngineReading, PreprocReadsAndWritesOperatorMixesAsTheEngineReadsThem)
 TEST_F(EngineReading, PreprocReadsAndWritesUnderDefinedOperatorsAsTheEngineReadsThem)
 {
     struct Operator { int priority; const char* type; const char* name; };
-    struct Case { Operator op; const char* text; };
+    struct Case { std::vector<Operator> ops; const char* text; };
     const Case cases[] = {
-        {{700, "fx", "#"}, "u(# a)"},
-        {{700, "fx", "#"}, "v(# PRE, # def, [# a])"},
-        {{200, "xf", ":="}, "s(a :=)"},
-        {{200, "xf", "#"}, "s(a #, f(b #))"},
-        {{1000, "yfx", "spy"}, "w([a spy b])"},
-        {{1000, "yfx", "spy"}, "w([a spy b, c], [a|b spy c], [a spy b spy c|d])"},
-        {{1000, "yfx", "spy"}, "w(f(a spy b))"},
-        {{1000, "xfx", "spz"}, "w([a spz b|c])"},
-        {{1000, "fx", "pfx"}, "w([pfx a, b])"},
-        {{1000, "xfy", "spx"}, "w([a spx b])"},
-        {{1000, "fy", "pfy"}, "w([pfy a])"},
-        {{1100, "xf", "post"}, "w([a post], [a = b post|c post])"},
-        {{1100, "xf", "post"}, "w(f(a post))"},
-        {{1001, "yfx", "over"}, "w([a over b])"},
+        {{{700, "fx", "#"}}, "u(# a)"},
+        {{{700, "fx", "#"}}, "v(# PRE, # def, [# a])"},
+        {{{200, "xf", ":="}}, "s(a :=)"},
+        {{{200, "xf", "#"}}, "s(a #, f(b #))"},
+        {{{1000, "yfx", "spy"}}, "w([a spy b])"},
+        {{{1000, "yfx", "spy"}}, "w([a spy b, c], [a|b spy c], [a spy b spy c|d])"},
+        {{{1000, "yfx", "spy"}}, "w(f(a spy b))"},
+        {{{1000, "xfx", "spz"}}, "w([a spz b|c])"},
+        {{{1000, "fx", "pfx"}}, "w([pfx a, b])"},
+        {{{1000, "xfy", "spx"}}, "w([a spx b])"},
+        {{{1000, "fy", "pfy"}}, "w([pfy a])"},
+        {{{1100, "xf", "post"}}, "w([a post], [a = b post|c post])"},
+        {{{1100, "xf", "post"}}, "w(f(a post))"},
+        {{{1001, "yfx", "over"}}, "w([a over b])"},
         // a prefix operator's name that starts with an infix one's, after a prefix operator
-        {{500, "fx", "@@"}, "x(\\+ @@ - f(c), \\+ @@ a)"},
-        {{700, "fy", "<~"}, "x(\\+ <~ X, <~ <~ b - [a|b])"},
+        {{{500, "fx", "@@"}}, "x(\\+ @@ - f(c), \\+ @@ a)"},
+        {{{700, "fy", "<~"}}, "x(\\+ <~ X, <~ <~ b - [a|b])"},
+        // a postfix operator above 1000 after an xfy or fy operator of 1000 in a list
+        {{{1100, "xf", "post"}, {1000, "xfy", "spy"}, {1000, "fy", "fyy"}},
+         "w([a spy b post], [fyy a post], [x|a spy b post], [c, fyy a spy b post, d])"},
     };
     for (const Case& c : cases) {
-        const std::string what = std::string(c.text) + " after op(" + std::to_string(c.op.priority) + ", " +
-                                 c.op.type + ", " + c.op.name + ")";
+        std::string what = std::string(c.text) + " after";
+        for (const Operator& op : c.ops)
+            what += " op(" + std::to_string(op.priority) + ", " + op.type + ", " + op.name + ")";
         auto engine = [&c, this](const std::string& text) {
             reset_operators();
-            add_operator(c.op.priority, operator_type_bit(c.op.type), c.op.name);
+            for (const Operator& op : c.ops) add_operator(op.priority, operator_type_bit(op.type), op.name);
             return engineForm(text);
         };
         syntax = makeLogicSyntax();
         try {
             StringTokenizer reader("", syntax.get());
-            PTermParser(reader, nullptr).defineOperators(c.op.priority, c.op.type, {c.op.name}, SourcePosition(),
-                                                         nullptr);
+            PTermParser parser(reader, nullptr);
+            for (const Operator& op : c.ops)
+                parser.defineOperators(op.priority, op.type, {op.name}, SourcePosition(), nullptr);
         } catch (const ParserError& error) {
             ADD_FAILURE() << what << ": preproc refuses the operator: " << error.message();
             continue;

@@ -108,15 +108,15 @@ nextto(X, Y, [X, Y|_]).
 nextto(X, Y, [_|T]) :- nextto(X, Y, T).
 
 % partition(:Pred, +List, -Included, -Excluded): the elements for which call(Pred, X)
-% succeeds, and the others, each in order.
-partition(P, L, I, E) :- partition_(L, P, I, E).
+% succeeds, and the others, each in order. List is walked as include/3 walks it.
+partition(P, L, I, E) :- '$walked_list'(L, partition/4), partition_(L, P, I, E).
 partition_([], _, [], []).
 partition_([X|Xs], P, I, E) :-
     (   call(P, X) -> I = [X|I1], E = E1 ; I = I1, E = [X|E1] ),
     partition_(Xs, P, I1, E1).
 
 % partition(:Pred, +List, -Less, -Equal, -Greater): call(Pred, X, Order) says where X goes.
-partition(P, L, Ls, Es, Gs) :- partition_(L, P, Ls, Es, Gs).
+partition(P, L, Ls, Es, Gs) :- '$walked_list'(L, partition/5), partition_(L, P, Ls, Es, Gs).
 partition_([], _, [], [], []).
 partition_([X|Xs], P, Ls, Es, Gs) :-
     call(P, X, O),

@@ -143,7 +143,7 @@ signed_number([0'-|Cs], N) :- !, number(Cs, M, []), N is -M.
 signed_number([0'+|Cs], N) :- !, number(Cs, N, []).
 signed_number(Cs, N) :- number(Cs, N, []).
 
-trim(Cs, T) :- skip_blanks(Cs, C1), '$reverse'(C1, [], R), skip_blanks(R, R1), '$reverse'(R1, [], T).
+trim(Cs, T) :- skip_blanks(Cs, C1), reverse(C1, R), skip_blanks(R, R1), reverse(R1, T).
 
 skip_blanks([C|Cs], T) :- blank(C), !, skip_blanks(Cs, T).
 skip_blanks(Cs, Cs).

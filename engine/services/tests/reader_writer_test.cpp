@@ -200,9 +200,13 @@ TEST_F(reader_writer_test, SyntaxErrorsAreReportedAndSkipped) {
         {"f(a :- b).", "syntax_error"},
         {".", "syntax_error on line 1 in file pipe: Incomplete reduction"},
         {"foo(a", "syntax_error on line 1 in file pipe: Unexpected eof"},
-        {"'abc\\q'.", "syntax_error on line 1 in file pipe: Missing quote"},
+        {"'abc\\q'.", "syntax_error on line 1 in file pipe: Unknown character escape"},
+        {"\"a\\qb\".", "syntax_error on line 1 in file pipe: Unknown character escape"},
+        {"X = 0'\\q.", "syntax_error on line 1 in file pipe: Unknown character escape"},
+        {"'\\x4G\\'.", "syntax_error on line 1 in file pipe: Unknown character escape"},
         {"134217728.", "syntax_error on line 1 in file pipe: Integer too large"},
-        {"a\n\n b c.", "syntax_error (missing operator?) on line 3"},
+        // The first place where two terms meet is marked.
+        {"a\n\n b c.", "syntax_error (missing operator?) on line 1"},
         // A bad token is placed on the line where it starts, not where the read stopped.
         {"p(1) :-\n  q('abc).\nr(2).\n", "syntax_error on line 2 in file pipe: Missing quote"},
         {"p(1) :-\n  q(\"abc).\nr(2).\n", "syntax_error on line 2 in file pipe: Unexpected eof"},
@@ -275,6 +279,13 @@ TEST_F(reader_writer_test, SyntaxErrorsShowTheMessageOnly) {
                       "<somewhere here>\n        .\n"},
         {"a(1)\nb(2).", "syntax_error (missing operator?) on line 1 in file pipe\na(1)\n"
                         "<somewhere here>\n\nb(2).\n"},
+        // A missing operator is marked where the second term begins, inside a list too.
+        {"X = [a, b, c d, e].", "syntax_error (missing operator?) on line 1 in file pipe\n"
+                                "X = [a, b, c\n<somewhere here>\n             d, e].\n"},
+        {"f(a b, c, d).", "syntax_error (missing operator?) on line 1 in file pipe\nf(a\n"
+                          "<somewhere here>\n    b, c, d).\n"},
+        {"[x, f(y) \"s\", z].", "syntax_error (missing operator?) on line 1 in file pipe\n"
+                                "[x, f(y)\n<somewhere here>\n         \"s\", z].\n"},
         // The text starts at the clause's first token, not at the comments before it.
         {"% a comment\n/* a block */\nfoo(a", "syntax_error on line 3 in file pipe: Unexpected eof\n"
                                             " in: foo(a\n"},
@@ -286,6 +297,59 @@ TEST_F(reader_writer_test, SyntaxErrorsShowTheMessageOnly) {
         EXPECT_EQ(read_messages(c.text, &t), c.message) << c.text;
         EXPECT_EQ(t, 0u) << c.text;
     }
+}
+
+// Of a huge clause a message quotes a bounded stretch on each side of the error.
+TEST_F(reader_writer_test, SyntaxErrorInAHugeClauseQuotesAStretch) {
+    const std::string head(200000, 'a'), tail(200000, 'b');
+    std::string accented;
+    for (int i = 0; i < 100001; ++i) accented += "\u00e9";
+    const std::string texts[] = {
+        "f(" + head + " x " + tail + ").",       // missing operator, in the middle
+        "g(" + head + ", 'q\\q', " + tail + ").",  // a bad token
+        "h(\"" + accented + "\\z\").",  // a bad token after characters of two bytes
+        "k(" + head + ", (" + tail + " :- x :- y)).",  // a priority clash
+    };
+    for (const std::string& text : texts) {
+        term_cell t = 1;
+        const std::string message = read_messages(text, &t);
+        EXPECT_EQ(t, 0u);
+        EXPECT_LT(message.size(), 1200u) << message.substr(0, 200);
+        EXPECT_NE(message.find("syntax_error"), std::string::npos);
+        const size_t cut = message.find("... ");
+        ASSERT_NE(cut, std::string::npos) << message;
+        // The stretch starts on a character, not inside one.
+        EXPECT_NE(static_cast<unsigned char>(message[cut + 4]) & 0xC0, 0x80) << message;
+    }
+    // A short clause is shown whole, without the marks.
+    EXPECT_EQ(read_messages("f(a x b)."),
+              "syntax_error (missing operator?) on line 1 in file pipe\nf(a\n<somewhere here>\n"
+              "    x b).\n");
+}
+
+// Infinite and NaN floats are written as the reader takes them back, in every writer.
+TEST_F(reader_writer_test, SpecialFloatsReadBack) {
+    const double inf = 1.0 / 0.0;
+    const struct { double value; const char* text; } cases[] = {
+        {inf, "1.0Inf"}, {-inf, "-1.0Inf"}, {std::nan(""), "1.5NaN"}, {-std::nan(""), "1.5NaN"}};
+    for (const auto& c : cases) {
+        store_float(m->H, c.value);
+        const term_cell f = make_ref(m->H);
+        m->H += 3;
+        for (int flags : {0, int{write_flag::quoted}}) {
+            EXPECT_EQ(written(f, flags), c.text);
+            const term_cell back = read_text(written(f, flags) + " .");
+            ASSERT_TRUE(is_float_term(back)) << c.text;
+            const double value = float_at(cell_ptr(back));
+            EXPECT_TRUE(std::isnan(c.value) ? std::isnan(value) : value == c.value) << c.text;
+        }
+    }
+    EXPECT_EQ(reread("f(- 1.0Inf, a- -1.0Inf, 2.5Inf, [1.5NaN]) ."), "f(-1.0Inf,a- -1.0Inf,1.0Inf,[1.5NaN])");
+    // Anything else after a float's digits reads as before.
+    for (const char* refused : {"1.0Infinity .", "1.0Inf0 .", "1.5NaNa .", "1.0e5Inf .", "1.0 Inf ."})
+        EXPECT_EQ(reread(refused), "<error>") << refused;
+    EXPECT_EQ(reread("1.0In ."), "<error>");
+    EXPECT_NE(reread("[1.0|Inf] ."), "<error>");
 }
 
 // Beyond the range of a double a float literal is an error; below it, it reads as 0.0.
@@ -407,6 +471,13 @@ TEST_F(reader_writer_test, ListElementsUpToPriority1000) {
         {"[a, 1 pst, c].", "[a, 'pst'(1), c]."},
         {"(a spx b, c).", "'spx'(a, (b, c))."},
         {"{a, 1 pst}.", "{'pst'((a, 1))}."},
+        // a postfix operator above 1000 after an xfy or fy operator of 1000 takes its term
+        {"[a spx b pst].", "['pst'('spx'(a, b))]."},
+        {"[pfy a pst].", "['pst'('pfy'(a))]."},
+        {"[x|a spx b pst].", "[x|'pst'('spx'(a, b))]."},
+        {"[a, b spx c pst, d].", "[a, 'pst'('spx'(b, c)), d]."},
+        {"[pfy a spx b pst|t].", "['pst'('pfy'('spx'(a, b)))|t]."},
+        {"[a spx pfy b pst].", "['pst'('spx'(a, 'pfy'(b)))]."},
     };
     for (const auto& c : cases) EXPECT_EQ(reread(c.text), reread(c.same_as)) << c.text;
     for (const char* refused : {"[a, b :- c].", "f(a spx b).", "f(a, 1 pst)."})
@@ -445,10 +516,6 @@ TEST_F(reader_writer_test, WriterForms) {
     services_state.write_depth_limit = 1;
     EXPECT_EQ(written(read_text("f(g(h)).")), "f(g( ... ))");
     reset_services_state();
-    store_float(m->H, 1.0 / 0.0);
-    EXPECT_EQ(written(make_ref(m->H)), "inf");
-    store_float(m->H, -1.0 / 0.0);
-    EXPECT_EQ(written(make_ref(m->H)), "-inf");
 }
 
 TEST_F(reader_writer_test, WritingIntoAnAtom) {

@@ -17,6 +17,7 @@ wanted('$format'). wanted('$format_codes'). wanted('$append').
 '$write'(_, T, 0) :- write(T).
 '$write'(_, T, 1) :- writeq(T).
 '$put_code'(_, C, _) :- put_char(C).
+'$put_times'(_, C, K, _) :- forall(between(1, K, _), put_char(C)).
 swrite(A, T) :- format(atom(A), '~w', [T]).
 '$term_codes'(T, 0, Cs) :- format(codes(Cs), '~w', [T]).
 '$term_codes'(T, 1, Cs) :- format(codes(Cs), '~q', [T]).

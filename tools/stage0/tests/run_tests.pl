@@ -244,6 +244,7 @@ image_library(retract/1). image_library(sort/2). image_library('$autoload'/3).
 image_library(term_variables/2).
 image_library(toc_listing_note/1). image_library(toc_listing_state/1).
 image_library(toc_listing_refused/0). image_library('$op_table'/1).
+image_library(is_list/1).
 
 compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
     pl_dir(PL),

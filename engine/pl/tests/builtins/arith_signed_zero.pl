@@ -6,17 +6,17 @@
 
 % zero_case(E, A, VA, Expected): E over the variable A, which is VA when it runs.
 zero_case(float_integer_part(-0.5), _, _, '-0.0').
-zero_case(1 / float_integer_part(-0.5), _, _, '-inf').
-zero_case(1 / float_integer_part(A), A, -0.5, '-inf').
+zero_case(1 / float_integer_part(-0.5), _, _, '-1.0Inf').
+zero_case(1 / float_integer_part(A), A, -0.5, '-1.0Inf').
 zero_case(A, A, -0.0, '-0.0').
-zero_case(1 / A, A, -0.0, '-inf').
+zero_case(1 / A, A, -0.0, '-1.0Inf').
 zero_case(-(0.0), _, _, '-0.0').
 zero_case(-(A), A, 0.0, '-0.0').
 zero_case(-(-0.0), _, _, '0.0').
 zero_case(-(A), A, -0.0, '0.0').
 zero_case(abs(-0.0), _, _, '0.0').
 zero_case(abs(A), A, -0.0, '0.0').
-zero_case(1 / abs(A), A, -0.0, inf).
+zero_case(1 / abs(A), A, -0.0, '1.0Inf').
 zero_case(A - 0, A, -0.0, '-0.0').
 zero_case(A + 0, A, -0.0, '0.0').
 zero_case(A - 0.0, A, -0.0, '-0.0').
@@ -31,20 +31,28 @@ zero_case(0 * A, A, -1.0, '-0.0').
 zero_case(A * A, A, -0.0, '0.0').
 zero_case(-0.0 / 3, _, _, '-0.0').
 zero_case(A / -1, A, 0.0, '-0.0').
-zero_case(min(A, 0.0), A, -0.0, '0.0').
+% Of two zeros -0.0 is the smaller, whichever side it stands on.
+zero_case(min(A, 0.0), A, -0.0, '-0.0').
 zero_case(min(0.0, A), A, -0.0, '-0.0').
-zero_case(max(A, 0.0), A, -0.0, '-0.0').
+zero_case(max(A, 0.0), A, -0.0, '0.0').
 zero_case(max(0.0, A), A, -0.0, '0.0').
+zero_case(max(-0.0, 0.0), _, _, '0.0').
+zero_case(min(0.0, -0.0), _, _, '-0.0').
+zero_case(max(A, 0), A, -0.0, 0).
+zero_case(max(0, A), A, -0.0, 0).
+zero_case(min(A, 0), A, -0.0, '-0.0').
+zero_case(min(0, A), A, -0.0, '-0.0').
+zero_case(min(A, -0.0), A, -0.0, '-0.0').
 zero_case(max(A, -1), A, -0.0, '-0.0').
 zero_case(float(A), A, -0.0, '-0.0').
 zero_case(+(A), A, -0.0, '-0.0').
 zero_case(sign(A), A, -0.0, '0.0').
 % NaN has no sign, and max and min keep it whichever side it stands on.
-zero_case(sign(sqrt(A)), A, -1.0, '-nan').
-zero_case(max(-24, sign(sqrt(A)) + sign(-134217728.5)), A, -1.0, '-nan').
-zero_case(max(sqrt(A), 1), A, -1.0, '-nan').
-zero_case(min(1, sqrt(A)), A, -1.0, '-nan').
-zero_case(min(sqrt(A), 1.0), A, -1.0, '-nan').
+zero_case(sign(sqrt(A)), A, -1.0, '1.5NaN').
+zero_case(max(-24, sign(sqrt(A)) + sign(-134217728.5)), A, -1.0, '1.5NaN').
+zero_case(max(sqrt(A), 1), A, -1.0, '1.5NaN').
+zero_case(min(1, sqrt(A)), A, -1.0, '1.5NaN').
+zero_case(min(sqrt(A), 1.0), A, -1.0, '1.5NaN').
 zero_case(truncate(A), A, -0.5, 0).
 zero_case(round(A), A, -0.4, 0).
 zero_case(ceiling(A), A, -0.5, 0).
@@ -57,10 +65,10 @@ zero_case(atan2(A, 1), A, -0.0, '-0.0').
 zero_case(A ** 3, A, -0.0, '-0.0').
 zero_case(A ^ 1, A, -0.0, '-0.0').
 zero_case(1 + float_integer_part(A) * 0, A, -0.5, '1.0').
-zero_case(1 / (float_integer_part(A) + 0), A, -0.5, inf).
-zero_case(1 / (float_integer_part(A) - 0), A, -0.5, '-inf').
-zero_case(1 / -(float_integer_part(A)), A, -0.5, inf).
-zero_case(1 / max(float_integer_part(A), -1), A, -0.5, '-inf').
+zero_case(1 / (float_integer_part(A) + 0), A, -0.5, '1.0Inf').
+zero_case(1 / (float_integer_part(A) - 0), A, -0.5, '-1.0Inf').
+zero_case(1 / -(float_integer_part(A)), A, -0.5, '1.0Inf').
+zero_case(1 / max(float_integer_part(A), -1), A, -0.5, '-1.0Inf').
 
 % error_case(E, A, VA, Expected): the error E raises, as Formal-Culprit.
 error_case(xor(558, exp(1 ^ -7)), _, _, type_error(integer, 2.718281828459045)-(xor)/2).

@@ -84,6 +84,27 @@ case(yes((maplist(=(X), [A, B]), A == X, B == X))).
 case(yes((include(integer, [a, 1, b, 2], L), L == [1, 2]))).
 case(yes((exclude(integer, [a, 1, b, 2], L), L == [a, b]))).
 case(yes((include(integer, [], L), L == []))).
+% The list walked must be one: a partial list is an instantiation error, a cyclic one fails
+% (each ends, whatever the result stands for).
+case(err(include(integer, _, 5), instantiation_error)).
+case(err(exclude(integer, [1|_], _), instantiation_error)).
+case(no((L = [1|L], include(integer, L, _)))).
+case(no((L = [a|L], exclude(integer, L, _)))).
+case(err(partition(integer, _, _, 5), instantiation_error)).
+case(no((L = [1|L], partition(integer, L, _, _)))).
+case(yes((partition(integer, [a, 1, b], I, E), I == [1], E == [a, b]))).
+% reverse/2 ends against a result no list of that length can be, and runs both ways.
+case(no(reverse([a|_], a/1))).
+case(no(reverse([a|_], [b]))).
+case(yes((reverse(L, [1, 2, 3]), L == [3, 2, 1]))).
+case(yes((findall(L, reverse(L, [x, y]), Ls), Ls == [[y, x]]))).
+case(yes((reverse([a, b|T], [c, b, a]), T == [c]))).
+case(no((L = [a|L], reverse(L, [_, _])))).
+case(yes((reverse([], R), R == []))).
+% proper_list/1 ends on a cyclic list.
+case(no((L = [a|L], proper_list(L)))).
+case(yes(proper_list([a, b]))).
+case(no(proper_list([a|_]))).
 case(yes((foldl(plus, [1, 2, 3], 0, S), S == 6))).
 case(yes((foldl(pair3, [a, b], [1, 2], [], R), R == [b-2, a-1]))).
 case(yes((foldl(triple4, [a, b], [1, 2], [x, y], [], R), R == [b/2/y, a/1/x]))).
