@@ -628,9 +628,10 @@ bool heap_collection::move_to_new_heap(int64_t size) {
 // when its free part is smaller than the work of a collection, the live cells it copies and
 // the stacks it walks: else the program would be collected again before it had allocated as
 // much as a collection costs, and deep recursion would cost time growing with the square of
-// its depth. Such a heap grows to hold the need and that work once more, so that the cost of
-// collecting stays proportional to what is allocated, and the heap to what the stacks hold.
-// Growth for speed alone stops at the bound, silently. A heap far larger than that shrinks.
+// its depth. Such a heap grows to hold the need, the live cells once more and the stacks
+// twice, so that the cost of collecting stays proportional to what is allocated. Growth for
+// speed alone stops at the bound, silently. A heap far larger than what it holds and the
+// stacks need shrinks, so that it gives back what a deep recursion took once that returns.
 //
 // A heap that should grow for room and cannot is collected where it stands. It keeps a reserve
 // above its limit: when the live cells reach into it, or leave less than a sixteenth of the
@@ -645,7 +646,7 @@ bool heap_collection::prepare_area(on_no_memory policy) {
     const bool short_of_room = static_cast<double>(need + HEAP_MARGIN_CELLS) > 0.7 * static_cast<double>(total_);
     const int64_t work = live_ + walked;
     const bool too_often = total_ - need - HEAP_MARGIN_CELLS < work;
-    if ((short_of_room || too_often) && enlarge(need, too_often ? work : 0)) return true;
+    if ((short_of_room || too_often) && enlarge(need, too_often ? live_ + 2 * walked : 0)) return true;
     if (!short_of_room && !too_often && shrink(need, work)) return true;
     if (short_of_room) {
         const int64_t room = total_ - HEAP_MARGIN_CELLS;

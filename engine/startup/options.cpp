@@ -201,7 +201,7 @@ int64_t heap_bound_cells_of(const startup_settings &settings, int64_t servable_c
     const int64_t largest = std::min(DEFAULT_HEAP_BOUND_MB * CELLS_PER_MB, servable_cells);
     const int64_t bound = quarter > 0 && quarter < largest ? quarter : largest;
     // A start heap asked for with -h (and found servable) is never above the default bound.
-    return std::max(bound, int64_t{settings.sizes.heap_cells});
+    return std::min(std::max(bound, int64_t{settings.sizes.heap_cells}), servable_cells);
 }
 
 option_outcome check_heap_sizes(const startup_settings &settings, int64_t servable_cells) {

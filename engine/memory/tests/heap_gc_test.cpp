@@ -263,7 +263,7 @@ TEST_F(HeapCollection, NearlyAllLiveHeapGrowsFourfold) {
 }
 
 // A heap whose free part is smaller than the stacks a collection walks grows, doubling until
-// the stacks fit beside the need, and no further; at its bound it stops growing, raising nothing.
+// twice the stacks fit beside the need; at its bound it stops growing, raising nothing.
 TEST_F(HeapCollection, HeapGrowsWhenTheStacksOutgrowItsFreePart) {
     struct row {
         int local_words;
@@ -271,8 +271,8 @@ TEST_F(HeapCollection, HeapGrowsWhenTheStacksOutgrowItsFreePart) {
         int64_t size;
     };
     // 16,380 cells, 2,000 of margin: a collection that keeps 3 cells leaves 14,377 free.
-    for (const row &r : {row{14000, 0, 16380}, row{15000, 0, 32764}, row{40000, 0, 65532},
-                         row{40000, 50000, 50000}, row{40000, 16380, 16380}}) {
+    for (const row &r : {row{14000, 0, 16380}, row{15000, 0, 32764}, row{40000, 0, 131068},
+                         row{40000, 100000, 100000}, row{40000, 16380, 16380}}) {
         gc_machine g(machine_sizes{16384, 65536, 4096, 4096});
         machine *m = g.m;
         set_heap_bound_cells(r.bound);

@@ -92,7 +92,7 @@ TEST_F(options, a_heap_the_engine_cannot_serve_is_refused)
         {{"-m701"}, option_outcome::invalid_option,
          "-m701: the engine's memory can serve a heap of at most 700 MB (-m700), with as much again to "
          "copy it into when it is collected\n"},
-        {{"-m3000", "-h5000"}, option_outcome::invalid_option, "-m3000: the engine's memory can serve a heap of at most 700 MB"},
+        {{"-m1024", "-h5000"}, option_outcome::invalid_option, "-m1024: the engine's memory can serve a heap of at most 700 MB"},
         {{"-h183500800"}, option_outcome::run, ""},
         {{"-m8", "-h2097152"}, option_outcome::run, ""},
         {{"-m8", "-h2097153"}, option_outcome::invalid_option,
