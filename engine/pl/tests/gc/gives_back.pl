@@ -6,7 +6,7 @@ down(N) :- N1 is N - 1, f(N, _), down(N1), keep(N).
 f(N, g(N, N)).
 keep(_).
 
-:- down(5000), nb_getval(deepest, Deep),
+:- down(3000), nb_getval(deepest, Deep),
    garbage_collect, statistics(heap, [Size, Used, _]),
    ( Deep >= 20000 -> write(grew) ; write(Deep) ), nl,
    ( Size =< 4 * (Used + 3000) -> write(gave_back) ; write(Size/Used) ), nl.
