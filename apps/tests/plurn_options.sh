@@ -4,7 +4,7 @@
 plurn=$1
 . "$(dirname "$0")/check.sh"
 
-usage_first='-cN : N = bytes for choicepoints'
+usage_first='-cN : N = cells (4 bytes each) for choicepoints at start'
 usage_last='-a Argument1 ... Argumentn : User arguments'
 
 # arguments | exit status | beginning of standard error
@@ -16,7 +16,7 @@ while IFS='|' read -r arguments expected message; do
     expect_err_has "$arguments" "$usage_last"
     expect_out "$arguments" ""
 done <<'TABLE'
--H|0|-cN : N = bytes for choicepoints
+-H|0|-cN : N = cells (4 bytes each) for choicepoints
 -habc|2|wrong argument!
 -h0|2|wrong argument!
 -s|2|wrong argument!
@@ -46,7 +46,7 @@ done
 # serve, with as much again to copy it into, is refused before anything runs, naming the
 # largest value that it can serve; that value itself runs.
 printf ':- write(ran), nl.\n' >"$work/runs.pl"
-for option in -m1500 -m3000 -h200000000; do
+for option in -m1000 -m1024 -h200000000; do
     run -- "$plurn" --batch "$option" "$work/runs.pl"
     expect_status "$option" 2
     expect_out "$option" ""

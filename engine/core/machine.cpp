@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/choicepoints.h"
+#include "logicore/heap_gc.h"
 #include "logicore/stacks.h"
 #include "logicore/utilities.h"
 
@@ -30,7 +31,8 @@ int32_t area_words(int32_t cells) { return cells - 4; }
 void set_up_heap(machine *m, int32_t cells) {
     m->heap_start = allocate_area(cells, MIN_HEAP_CELLS, "cannot allocate heap");
     m->heap_end = m->heap_start + area_words(cells);
-    m->heap_limit = m->live_heap_limit = m->heap_end - HEAP_MARGIN_CELLS;
+    set_start_heap_cells(area_words(cells));
+    m->heap_limit = m->live_heap_limit = heap_limit_of(m);  // the margin and the error's reserve
     m->H = m->HB = m->heap_start;
     m->heap_floor = nullptr;
 }

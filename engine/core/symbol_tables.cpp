@@ -153,7 +153,7 @@ int32_t create_atom(int32_t module, const char *name, int32_t length) {
 
 void grow_functor_arrays() {
     const int32_t capacity = functors.capacity + FUNCTOR_TABLE_STEP;
-    if (!quiet_flag) std::printf("extending functor-related tables: current size %ld\n", long{capacity});
+    if (!quiet_flag) std::fprintf(stderr, "extending functor-related tables: current size %ld\n", long{capacity});
     auto *table = static_cast<functor_entry *>(std::realloc(functab, sizeof(functor_entry) * capacity));
     if (table == nullptr) fatal_exit("not enough space to reallocate functab\n");
     functab = table;

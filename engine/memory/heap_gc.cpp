@@ -48,6 +48,8 @@ namespace {
 constexpr int64_t SMALL_HEAP_CELLS = 136;        // a heap this full is left as it is
 constexpr int64_t MAX_HEAP_REQUEST = 0x10000000;  // cells: more than the arena can ever hold
 constexpr int64_t ERROR_ROOM_CELLS = 16;          // an error term built above the live cells
+constexpr int64_t ERROR_RESERVE_CELLS = 4096;     // the least room kept for the heap's error
+int64_t start_heap_cells = machine_sizes{}.heap_cells - 4;  // what a heap shrinks back towards
 constexpr uint32_t YVAR_GROUP_SHIFT = 24;
 constexpr uint32_t YVAR_BITS = 0xFFFFFFu;
 constexpr uint32_t MAX_YVAR_MASKS = 256;          // one per group of 24 variables
@@ -200,6 +202,9 @@ private:
 
     // --- copying ---
     bool enlarge(int64_t need, int64_t extra);
+    bool shrink(int64_t need, int64_t work);
+    bool move_to_new_heap(int64_t size);
+    bool refuse_room();
     bool prepare_area(on_no_memory policy);
     uint32_t final_word(const term_cell *p) const { return addr_to_word(p) - d_; }
     bool in_area(uint32_t w) const {
@@ -383,7 +388,7 @@ void heap_collection::mark_cf_at_current(uint32_t address) {
 void heap_collection::mark_cf_block(term_cell *block) {
     if (byte(block) & GC_CF_START) return;
     if (block[0] != used_functors_tagged) {
-        std::puts("Invalid CF block to be marked");
+        std::fputs("Invalid CF block to be marked\n", stderr);
         return;
     }
     byte(block) |= GC_CF_START;
@@ -522,11 +527,31 @@ int64_t stack_words_in_use(const machine *m) {
 // The room a bounded heap keeps free for the handler of its resource error.
 int64_t heap_reserve_cells(int64_t total) { return total / 16; }
 
-// The reserve a heap of total cells keeps above its limit: only under a bound that it cannot
-// double within, and not while the heap's error unwinds.
+// The reserve a heap of total cells keeps above its limit, for the error term and the handler
+// of the heap's resource error: a sixteenth of the heap under a bound that it cannot double
+// within, else a small one (a collection may still find no room to copy into); none while the
+// heap's error unwinds.
 int64_t kept_heap_reserve(int64_t total) {
-    if (heap_bound_cells() == 0 || area_exhausted(AREA_MEMORY) || 2 * total + 4 <= largest_heap_cells()) return 0;
+    if (area_exhausted(AREA_MEMORY)) return 0;
+    if (heap_bound_cells() == 0 || 2 * total + 4 <= largest_heap_cells())
+        return std::min(heap_reserve_cells(total), ERROR_RESERVE_CELLS);
     return heap_reserve_cells(total);
+}
+
+// Raises the heap's error, releasing the reserve above the limit for the throw and its handler.
+void refuse_heap_room(machine *m) {
+    raise_refusal(m, AREA_MEMORY);
+    set_heap_limit(m);
+}
+
+// The size of a heap grown from its start size by doubling until it holds need with less than
+// 70 % of it used and leaves at least work cells free.
+int64_t wanted_heap_cells(int64_t need, int64_t work) {
+    int64_t size = start_heap_cells;
+    while (static_cast<double>(need + HEAP_MARGIN_CELLS) > 0.7 * static_cast<double>(size) ||
+           size - need - HEAP_MARGIN_CELLS < work)
+        size = 2 * size + 4;
+    return size;
 }
 
 }  // namespace
@@ -540,6 +565,8 @@ int64_t largest_servable_heap_cells() {
 term_cell *heap_limit_of(const machine *m) {
     return m->heap_end - HEAP_MARGIN_CELLS - kept_heap_reserve(m->heap_end - m->heap_start);
 }
+
+void set_start_heap_cells(int64_t cells) { start_heap_cells = cells; }
 
 void set_heap_limit(machine *m) {
     m->heap_limit = heap_limit_of(m);
@@ -565,16 +592,30 @@ bool heap_collection::enlarge(int64_t need, int64_t extra) {
     // A heap that is nearly all live is growing a lasting structure (a long list being
     // collected, a large table): it grows four times, so that the live cells are copied
     // fewer times on the way. Its new pages cost nothing until they are used.
-    void *block = nullptr;
-    if (live_ >= used_ - used_ / 10 && 2 * size + 4 <= largest) {
-        block = arena_calloc(static_cast<size_t>(2 * size + 4) * 4);
-        if (block != nullptr) size = 2 * size + 4;
-    }
-    if (block == nullptr) block = arena_calloc(static_cast<size_t>(size) * 4);
+    const bool lasting = live_ >= used_ - used_ / 10 && 2 * size + 4 <= largest;
+    if (!(lasting && move_to_new_heap(2 * size + 4)) && !move_to_new_heap(size)) return false;
+    m_->heap_enlargements = wrapping_add(m_->heap_enlargements, 1);
+    return true;
+}
+
+// A heap four times larger than what it holds and the stacks need (grown for a deep recursion
+// that has returned, or for a structure since dropped) moves to a smaller one: the size it
+// would have grown to from its start size for them. The pages of the large heap go back to
+// the system.
+bool heap_collection::shrink(int64_t need, int64_t work) {
+    if (area_exhausted(AREA_MEMORY)) return false;
+    const int64_t wanted = wanted_heap_cells(need, work);
+    if (total_ < 4 * wanted) return false;
+    if (!quiet_flag) std::fputs("... decided to shrink ...\n", stderr);
+    return move_to_new_heap(wanted);
+}
+
+// The collection copies into a new heap of size cells; false when it cannot be had.
+bool heap_collection::move_to_new_heap(int64_t size) {
+    void *block = arena_calloc(static_cast<size_t>(size) * 4);
     if (block == nullptr) return false;
     if (reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(size) * 4 > 0x7FFFFFFFu)
         fatal_exit("Too large address for heap");
-    m_->heap_enlargements = wrapping_add(m_->heap_enlargements, 1);
     enlarged_ = true;
     new_size_ = size;
     area_ = static_cast<term_cell *>(block);
@@ -589,14 +630,16 @@ bool heap_collection::enlarge(int64_t need, int64_t extra) {
 // much as a collection costs, and deep recursion would cost time growing with the square of
 // its depth. Such a heap grows to hold the need, the live cells once more and the stacks
 // twice, so that the cost of collecting stays proportional to what is allocated. Growth for
-// speed alone stops at the bound, silently.
+// speed alone stops at the bound, silently. A heap far larger than what it holds and the
+// stacks need shrinks, so that it gives back what a deep recursion took once that returns.
 //
-// A heap that should grow for room and cannot is collected where it stands. A bounded heap
-// keeps a reserve above its limit: when the live cells reach into it, the heap's resource
-// error is raised (once until it unwinds) and the reserve becomes the room of its handler.
-// When even the live cells and the need do not fit, or no temporary area can be had, the
-// error is raised in any case and the caller gets no room: the emulator throws it at its next
-// heap test, where the run was.
+// A heap that should grow for room and cannot is collected where it stands. It keeps a reserve
+// above its limit: when the live cells reach into it, or leave less than a sixteenth of the
+// heap free below the limit (collections would follow each other, each freeing next to
+// nothing), the heap's resource error is raised (once until it unwinds) and the reserve
+// becomes the room of its handler. When even the live cells and the need do not fit, or no
+// temporary area can be had, the error is raised in any case and the caller gets no room: the
+// emulator throws it at its next heap test, where the run was, in the reserve.
 bool heap_collection::prepare_area(on_no_memory policy) {
     const int64_t need = live_ + a_ + needed_;
     const int64_t walked = stack_words_in_use(m_);
@@ -604,32 +647,36 @@ bool heap_collection::prepare_area(on_no_memory policy) {
     const int64_t work = live_ + walked;
     const bool too_often = total_ - need - HEAP_MARGIN_CELLS < work;
     if ((short_of_room || too_often) && enlarge(need, too_often ? live_ + 2 * walked : 0)) return true;
+    if (!short_of_room && !too_often && shrink(need, work)) return true;
     if (short_of_room) {
         const int64_t room = total_ - HEAP_MARGIN_CELLS;
         if (need > room) {
             raise_refusal(m_, AREA_MEMORY);
-            if (policy == on_no_memory::refuse) return false;
-        } else if (need > room - kept_heap_reserve(total_)) {
+            if (policy == on_no_memory::refuse) return refuse_room();
+        } else if (need > room - kept_heap_reserve(total_) - heap_reserve_cells(total_)) {
             raise_exhaustion(m_, AREA_MEMORY);
         }
     }
     // The live cells, then the young variables (at most one per live register), go back into
     // the heap, with room for the error term above them.
-    if (live_ + a_ + ERROR_ROOM_CELLS > total_) {
-        raise_refusal(m_, AREA_MEMORY);
-        return false;
-    }
+    if (live_ + a_ + ERROR_ROOM_CELLS > total_) return refuse_room();
     new_size_ = total_;
     area_cells_ = live_ + a_ + 2;
     area_ = static_cast<term_cell *>(arena_alloc(static_cast<size_t>(area_cells_) * 4));
     if (area_ == nullptr) {
         if (!quiet_flag)
             std::fprintf(stderr, "heap collection: no room for %ld cells to copy into\n", static_cast<long>(area_cells_));
-        raise_refusal(m_, AREA_MEMORY);
-        return false;
+        return refuse_room();
     }
     d_ = addr_to_word(area_) - addr_to_word(old_start_);
     return true;
+}
+
+// Nothing is copied: the heap's error is raised and its reserve is given to the error term and
+// the handler, so that the throw does not trap at the same heap test again.
+bool heap_collection::refuse_room() {
+    refuse_heap_room(m_);
+    return false;
 }
 
 // Copies the run of live cells around target to the copy position; each old cell is left
@@ -952,7 +999,7 @@ int heap_ensure_free(machine *m, int live_registers, int64_t cells) {
     }
     if (m->H + cells <= m->heap_limit) return 1;
     if (!heap_collection(m, live_registers, cells).run(on_no_memory::refuse) || m->H + cells > m->heap_limit) {
-        raise_refusal(m, AREA_MEMORY);
+        refuse_heap_room(m);
         return 0;
     }
     return 1;

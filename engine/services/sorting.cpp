@@ -119,7 +119,7 @@ int sort_list(machine *m, order how) {
     term_cell list = deref(builtin_arg(m, 1));
     if (n >= 2) {
         if (2 * n > m->heap_limit - m->H) {
-            if (!quiet_flag) std::printf("Calling heap_overflow needing %lld\n", static_cast<long long>(2 * n));
+            if (!quiet_flag) std::fprintf(stderr, "Calling heap_overflow needing %lld\n", static_cast<long long>(2 * n));
             if (!heap_room(m, 2, 2 * n, pairs_only ? "$keysort/2" : "$sort/2")) return 0;
             list = deref(builtin_arg(m, 1));
         }

@@ -63,6 +63,13 @@ struct area_use {
     int32_t size, in_use, peak;
 };
 
+// A count as a term: a small integer while it fits (28 bits), else a float at H, which the
+// caller has made room for. A heap may hold more cells than a small integer counts.
+constexpr int64_t COUNT_FLOAT_CELLS = 3;
+term_cell count_cell(machine *m, int64_t count) {
+    return fits_small_int(count) ? make_int(static_cast<int32_t>(count)) : push_float(m, static_cast<double>(count));
+}
+
 area_use heap_use(machine *m) {
     return {cells_between(m->heap_start, m->heap_end), cells_between(m->heap_start, m->H),
             peak_growing_up(m->heap_start, m->heap_end)};
@@ -175,11 +182,11 @@ void set_command_line_lists(std::vector<std::string> user_arguments, std::vector
 }
 
 int b_statistics_26(machine *m) {
-    if (!heap_room(m, 26, 3, "statistics/26")) return 0;
+    if (!heap_room(m, 26, 3 + 3 * COUNT_FLOAT_CELLS, "statistics/26")) return 0;
     int k = 1;
     auto put = [m, &k](term_cell value) { return bind_or_unify(m, builtin_arg(m, k++), value); };
     const area_use heap = heap_use(m), local = local_use(m);
-    bool ok = put(make_int(heap.size)) && put(make_int(heap.in_use)) && put(make_int(heap.peak)) &&
+    bool ok = put(count_cell(m, heap.size)) && put(count_cell(m, heap.in_use)) && put(count_cell(m, heap.peak)) &&
               put(make_int(local.size)) && put(make_int(local.in_use)) && put(make_int(local.peak)) &&
               put(make_int(trail_use(m).size));
     if (!ok) return 0;
@@ -201,11 +208,12 @@ int b_statistics_26(machine *m) {
 }
 
 int b_internal_statistic_4(machine *m) {
+    if (!heap_room(m, 4, 3 * COUNT_FLOAT_CELLS, "internal_statistic/4")) return 0;
     const term_cell op = builtin_deref(m, 1);
     if (!is_int(op)) return 0;
     for (int k = 2; k <= 4; ++k)
         if (!is_unbound(builtin_deref(m, k))) return 0;
-    auto put = [m](int k, int32_t v) { bind_variable(m, cell_ptr(builtin_deref(m, k)), make_int(v)); };
+    auto put = [m](int k, int64_t v) { bind_variable(m, cell_ptr(builtin_deref(m, k)), count_cell(m, v)); };
     auto put_use = [&](area_use (*use)(machine *)) {
         put(2, use(m).size);
         const area_use after = use(m);  // the trail in use counts the binding of A

@@ -21,16 +21,17 @@ constexpr int MIN_HEAP_CELLS = 3000;
 // Smaller stacks would put their limits outside the areas; such values are raised to this.
 constexpr int MIN_STACK_CELLS = 1024;
 constexpr int MAX_AREA_CELLS = 0x10000000;
+constexpr int64_t MAX_HEAP_MB = MAX_AREA_CELLS / CELLS_PER_MB;  // 1024: what a heap can be at all
 constexpr size_t QUOTED_ARGUMENT_LIMIT = 997;
 
 const char *const usage_lines[] = {
-    "-cN : N = bytes for choicepoints\n",
+    "-cN : N = cells (4 bytes each) for choicepoints at start\n",
     "-fN : N = boot file.w\n",
     "-gN : N = zero arity initial goal\n",
-    "-hN : N = bytes for heap\n",
-    "-lN : N = bytes for local stack\n",
-    "-tN : N = bytes for trail\n",
-    "-mN : Maximum heap (in MB)\n",
+    "-hN : N = cells (4 bytes each) for heap at start, at most the maximum heap\n",
+    "-lN : N = cells (4 bytes each) for local stack at start\n",
+    "-tN : N = cells (4 bytes each) for trail at start\n",
+    "-mN : N = maximum heap in MB (262144 cells each)\n",
     "-O  : Overwrite while loading, even protected predicates\n",
     "-Oe : On attempt to overwrite a protected predicates, throw exception\n",
     "--nobanner : suppress Plurn banner\n",
@@ -55,14 +56,43 @@ option_outcome usage_error(const char *message) {
     return option_outcome::invalid_option;
 }
 
-// Reads the number of -cN, -hN, -lN, -tN; false when the text holds none.
-bool read_number(const char *text, int &value) { return std::sscanf(text, "%d", &value) == 1; }
+// Reads the decimal number that is all of text: digits only, at most limit. Values beyond the
+// limit (however many digits) are reported as too large rather than wrapped.
+enum class number_reading { ok, not_a_number, too_large };
+
+number_reading read_number(const char *text, int64_t limit, int64_t &value) {
+    if (*text == '\0') return number_reading::not_a_number;
+    int64_t n = 0;
+    bool beyond = false;
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return number_reading::not_a_number;
+        if (!beyond) n = n * 10 + (*p - '0');
+        beyond = beyond || n > limit;
+    }
+    if (beyond) return number_reading::too_large;
+    value = n;
+    return number_reading::ok;
+}
+
+// The value of a numeric option -xN: a whole number from 1 to limit, in the unit named.
+// Writes why it is refused on standard error (with the usage) and returns false.
+bool read_option_number(const char *option, const char *text, int64_t limit, const char *unit, int64_t &value) {
+    const number_reading r = read_number(text, limit, value);
+    if (r == number_reading::ok && value > 0) return true;
+    if (r == number_reading::not_a_number)
+        std::fprintf(stderr, "wrong argument! -%c needs a whole number of %s, not '%s'\n", option[1], unit, text);
+    else
+        std::fprintf(stderr, "wrong argument! -%c takes from 1 to %lld %s, not %s\n", option[1],
+                     static_cast<long long>(limit), unit, text);
+    write_usage();
+    return false;
+}
 
 // A stack size from an option: a positive number of cells that the arena can hold.
-bool read_area_cells(const char *text, int minimum, int32_t &cells) {
-    int value = 0;
-    if (!read_number(text, value) || value <= 0 || value > MAX_AREA_CELLS) return false;
-    cells = value < minimum ? minimum : value;
+bool read_area_cells(const char *option, int minimum, int32_t &cells) {
+    int64_t value = 0;
+    if (!read_option_number(option, option + 2, MAX_AREA_CELLS, "cells", value)) return false;
+    cells = value < minimum ? minimum : static_cast<int32_t>(value);
     return true;
 }
 
@@ -166,18 +196,21 @@ void write_usage(FILE *out) {
 const char *engine_version() { return "1.0"; }
 
 int64_t heap_bound_cells_of(const startup_settings &settings, int64_t servable_cells) {
-    if (settings.max_heap_mb > 0) return std::min(int64_t{settings.max_heap_mb} * CELLS_PER_MB, servable_cells);
+    if (settings.max_heap_mb > 0) return std::min(settings.max_heap_mb * CELLS_PER_MB, servable_cells);
     const int64_t quarter = platform_physical_memory_bytes() / 4 / int64_t{sizeof(term_cell)};
     const int64_t largest = std::min(DEFAULT_HEAP_BOUND_MB * CELLS_PER_MB, servable_cells);
-    return quarter > 0 && quarter < largest ? quarter : largest;
+    const int64_t bound = quarter > 0 && quarter < largest ? quarter : largest;
+    // A start heap asked for with -h (and found servable) is never above the default bound.
+    return std::min(std::max(bound, int64_t{settings.sizes.heap_cells}), servable_cells);
 }
 
 option_outcome check_heap_sizes(const startup_settings &settings, int64_t servable_cells) {
     const int64_t largest_mb = servable_cells / CELLS_PER_MB;
-    if (int64_t{settings.max_heap_mb} > largest_mb) {
-        std::fprintf(stderr, "-m%d: the engine's memory can serve a heap of at most %lld MB (-m%lld), "
+    if (settings.max_heap_mb > largest_mb) {
+        std::fprintf(stderr, "-m%lld: the engine's memory can serve a heap of at most %lld MB (-m%lld), "
                              "with as much again to copy it into when it is collected\n",
-                     settings.max_heap_mb, static_cast<long long>(largest_mb), static_cast<long long>(largest_mb));
+                     static_cast<long long>(settings.max_heap_mb), static_cast<long long>(largest_mb),
+                     static_cast<long long>(largest_mb));
         return option_outcome::invalid_option;
     }
     if (int64_t{settings.sizes.heap_cells} > servable_cells) {
@@ -185,6 +218,13 @@ option_outcome check_heap_sizes(const startup_settings &settings, int64_t servab
                              "with as much again to copy it into when it is collected\n",
                      settings.sizes.heap_cells, static_cast<long long>(servable_cells),
                      static_cast<long long>(servable_cells));
+        return option_outcome::invalid_option;
+    }
+    const int64_t bound_cells = settings.max_heap_mb * CELLS_PER_MB;
+    if (settings.max_heap_mb > 0 && settings.sizes.heap_cells > bound_cells) {
+        std::fprintf(stderr, "-h%d: the heap starts larger than its maximum, -m%lld (%lld cells)\n",
+                     settings.sizes.heap_cells, static_cast<long long>(settings.max_heap_mb),
+                     static_cast<long long>(bound_cells));
         return option_outcome::invalid_option;
     }
     return option_outcome::run;
@@ -226,28 +266,28 @@ option_outcome read_options(int argc, char **argv, startup_settings &settings) {
         option_outcome outcome = option_outcome::run;
         switch (arg[1]) {
         case 'c':
-            if (!read_area_cells(value, MIN_STACK_CELLS, settings.sizes.choicepoint_cells))
-                return usage_error("wrong argument!\n");
+            if (!read_area_cells(arg, MIN_STACK_CELLS, settings.sizes.choicepoint_cells))
+                return option_outcome::invalid_option;
             break;
         case 'h':
             if (*value == '\0') {  // -h alone asks for the usage; -hN sets the heap
                 write_usage(stdout);
                 return option_outcome::info_exit;
             }
-            if (!read_area_cells(value, MIN_HEAP_CELLS, settings.sizes.heap_cells))
-                return usage_error("wrong argument!\n");
+            if (!read_area_cells(arg, MIN_HEAP_CELLS, settings.sizes.heap_cells))
+                return option_outcome::invalid_option;
             break;
         case 'l':
-            if (!read_area_cells(value, MIN_STACK_CELLS, settings.sizes.local_cells))
-                return usage_error("wrong argument!\n");
+            if (!read_area_cells(arg, MIN_STACK_CELLS, settings.sizes.local_cells))
+                return option_outcome::invalid_option;
             break;
         case 't':
-            if (!read_area_cells(value, MIN_STACK_CELLS, settings.sizes.trail_cells))
-                return usage_error("wrong argument!\n");
+            if (!read_area_cells(arg, MIN_STACK_CELLS, settings.sizes.trail_cells))
+                return option_outcome::invalid_option;
             break;
         case 'm':
-            if (!read_number(value, settings.max_heap_mb) || settings.max_heap_mb <= 0)
-                return usage_error("wrong argument!\n");
+            if (!read_option_number(arg, value, MAX_HEAP_MB, "MB", settings.max_heap_mb))
+                return option_outcome::invalid_option;
             break;
         case 'f':
             outcome = take_value(argc, argv, i, MAX_BOOT_FILE_LENGTH, "a boot file name", settings.boot_file);
@@ -272,8 +312,9 @@ option_outcome read_options(int argc, char **argv, startup_settings &settings) {
             std::fputs("Permanent heap is now integrated in normal heap!\n", stderr);
             return usage_error("Welcome to the funeral of option -p!\n");
         case 's': {
-            int size = 0;
-            return usage_error(read_number(value, size) ? "hash-size is dynamic now\n" : "wrong argument!\n");
+            int64_t size = 0;
+            const bool number = read_number(value, MAX_AREA_CELLS, size) != number_reading::not_a_number;
+            return usage_error(number ? "hash-size is dynamic now\n" : "wrong argument!\n");
         }
         case '-':
             outcome = read_long_option(argc, argv, i, settings);

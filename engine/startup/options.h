@@ -13,7 +13,7 @@
 struct startup_settings {
     int banner = 1;
     int save_history = 0;
-    int max_heap_mb = 0;  // -m: the largest heap in MB; 0 for the default bound
+    int64_t max_heap_mb = 0;  // -m: the largest heap in MB; 0 for the default bound
     machine_sizes sizes;
     std::string boot_file = "arx_boot.w";
     std::string goal = "boot";
@@ -38,14 +38,14 @@ enum class option_outcome {
 void reset_engine_settings(startup_settings &settings);
 
 // The largest heap in cells: -m, or else a quarter of physical memory, at most
-// DEFAULT_HEAP_BOUND_MB; never more than servable_cells, the largest heap the engine's memory
-// can serve.
+// DEFAULT_HEAP_BOUND_MB, and at least the start heap; never more than servable_cells, the
+// largest heap the engine's memory can serve.
 constexpr int64_t DEFAULT_HEAP_BOUND_MB = 512;
 constexpr int64_t CELLS_PER_MB = int64_t{1} << 18;
 int64_t heap_bound_cells_of(const startup_settings &settings, int64_t servable_cells);
 
-// -m or -h asking for a heap larger than servable_cells: writes which value the engine can
-// serve on standard error and gives invalid_option; else run.
+// -m or -h asking for a heap larger than servable_cells, or -h above -m: writes what the engine
+// can serve on standard error and gives invalid_option; else run.
 option_outcome check_heap_sizes(const startup_settings &settings, int64_t servable_cells);
 
 // Reads arguments 1 to argc - 1. Messages go to standard error, except the one about too many

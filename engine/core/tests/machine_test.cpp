@@ -14,7 +14,7 @@ TEST(Machine, NewRecordHasEveryFieldAtItsStartValue) {
     EXPECT_EQ(m->H, m->heap_start);
     EXPECT_EQ(m->HB, m->heap_start);
     EXPECT_EQ(m->heap_end - m->heap_start, 0x40000 - 4);
-    EXPECT_EQ(m->heap_end - m->heap_limit, 2000);
+    EXPECT_EQ(m->heap_end - m->heap_limit, 2000 + 4096);  // the margin and the error's reserve
     EXPECT_EQ(m->live_heap_limit, m->heap_limit);
     EXPECT_EQ(m->heap_floor, nullptr);
     EXPECT_EQ(m->TR, m->trail_start);

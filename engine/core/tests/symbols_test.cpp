@@ -128,9 +128,9 @@ TEST_F(Symbols, FunctorTablesGrowWhenTheCountReachesCapacity) {
     const int32_t capacity = functor_capacity();
     entries[n] = 0x1234;  // must survive the move
     quiet_flag = 0;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const int32_t last = func_lookup(0, 1, "growth_probe_last");
-    const std::string noise = testing::internal::GetCapturedStdout();
+    const std::string noise = testing::internal::GetCapturedStderr();
     EXPECT_EQ(last, capacity - 1);
     EXPECT_EQ(functor_capacity(), capacity + FUNCTOR_TABLE_STEP);
     EXPECT_EQ(noise, "extending functor-related tables: current size " + std::to_string(capacity + 6000) + "\n");

@@ -21,8 +21,11 @@ void heap_overflow(machine *m, int live_registers, int cells);
 // and a sixth of the memory is left to the code zone and the stacks.
 int64_t largest_servable_heap_cells();
 // Sets the heap limit (and the live one, unless an event waits): the margin below the heap's
-// end, and under a heap bound the reserve for the heap's resource error as well.
+// end and the reserve for the heap's resource error, which is given up while that error
+// unwinds.
 void set_heap_limit(machine *m);
+// The size a heap that outgrew what it holds shrinks back towards: the machine's start heap.
+void set_start_heap_cells(int64_t cells);
 // The heap limit set_heap_limit gives m.
 term_cell *heap_limit_of(const machine *m);
 

@@ -339,6 +339,88 @@ TEST_F(HeapCollection, NoRoomToCopyIntoRaisesTheHeapErrorAndKeepsTheHeap) {
     EXPECT_EQ(heap_verify(m, 1), "");
 }
 
+// A heap collected while H is past its limit (the program ran into it) that gets no memory to
+// copy into gives its reserve to the error: the throw and its handler find room below the
+// limit instead of trapping at once into the same collection again.
+TEST_F(HeapCollection, NoRoomToCopyIntoLeavesRoomForTheErrorAndItsHandler) {
+    for (const int64_t bound : {int64_t{0}, int64_t{16380}}) {
+        gc_machine g;
+        machine *m = g.m;
+        set_heap_bound_cells(bound);
+        set_heap_limit(m);
+        m->A[1] = g.b.structure("kept", {g.b.atom("x")});
+        while (m->H <= m->heap_limit) fill_garbage(g, 30);
+        {
+            arena_filler full(0);
+            heap_overflow(m, 1, 0);
+        }
+        EXPECT_EQ(m->heap_collections, 0);
+        EXPECT_TRUE(area_exhausted(AREA_MEMORY));
+        EXPECT_EQ(m->heap_limit, m->heap_end - HEAP_MARGIN_CELLS) << bound;
+        EXPECT_GE(m->heap_limit - m->H, 900) << bound;  // the reserve, less the overshoot
+        EXPECT_EQ(g.render(m->A[1]), "kept(x)");
+        reset_exhaustion_state();
+    }
+}
+
+// Near its bound, a heap that cannot grow and would keep less than a sixteenth of itself free
+// after a collection raises the heap's error at once, instead of collecting again and again
+// for next to nothing; with more free it is only collected.
+TEST_F(HeapCollection, NearTheBoundACollectionThatFreesLittleRaisesTheHeapError) {
+    struct row {
+        int live_pairs;
+        bool raised;
+    };
+    // 16,380 cells at their bound: 2,000 of margin and 1,023 of reserve; the error comes once
+    // less than 1,023 cells would be free below the limit.
+    for (const row &r : {row{5000, false}, row{6150, false}, row{6200, true}, row{6700, true}}) {
+        gc_machine g;
+        machine *m = g.m;
+        set_heap_bound_cells(16380);
+        term_cell l = nil_atom;
+        for (int i = 0; i < r.live_pairs; ++i) l = g.b.cons(make_int(i), l);
+        m->A[1] = l;
+        fill_garbage(g, 1500);
+        heap_overflow(m, 1, 0);
+        EXPECT_EQ(m->heap_end - m->heap_start, 16380);
+        EXPECT_EQ(m->heap_collections, 1);
+        EXPECT_EQ(exhaustion_pending(), r.raised) << r.live_pairs;
+        EXPECT_EQ(m->H - m->heap_start, 2 * r.live_pairs);
+        EXPECT_LT(m->H, m->heap_limit);
+        EXPECT_EQ(heap_verify(m, 1), "");
+        reset_exhaustion_state();
+    }
+}
+
+// A heap grown for a need or for the stacks goes back towards its start size once they are
+// gone: to the size it would grow to for what is left, when that is a quarter of it or less.
+TEST_F(HeapCollection, AHeapFarLargerThanItsUseShrinks) {
+    struct row {
+        int local_words;
+        int64_t size;
+    };
+    for (const row &r : {row{0, 16380}, row{20000, 32764}, row{40000, 131068}}) {
+        gc_machine g(machine_sizes{16384, 65536, 4096, 4096});
+        machine *m = g.m;
+        m->A[1] = g.b.structure("kept", {g.b.floating(1.5)});
+        fill_garbage(g, 300);
+        heap_overflow(m, 1, 70000);
+        ASSERT_EQ(m->heap_end - m->heap_start, 131068);
+        m->CP = g.continuation(gc_machine::single_mask(0));
+        g.allocate(r.local_words);
+        fill_garbage(g, 3000);
+        heap_overflow(m, 1, 0);
+        EXPECT_EQ(m->heap_end - m->heap_start, r.size) << r.local_words;
+        EXPECT_EQ(m->heap_enlargements, 1);
+        EXPECT_EQ(g.render(m->A[1]), "kept(1.5)");
+        EXPECT_EQ(heap_verify(m, 1), "");
+        // Collected again as it stands: it neither shrinks further nor grows back.
+        fill_garbage(g, 3000);
+        heap_overflow(m, 1, 0);
+        EXPECT_EQ(m->heap_end - m->heap_start, r.size) << r.local_words;
+    }
+}
+
 // A heap that should grow and finds no memory for it is collected in place; when even then the
 // room asked for does not fit, the heap's error is raised instead of ending the process.
 TEST_F(HeapCollection, HeapThatCannotGrowIsCollectedInPlace) {

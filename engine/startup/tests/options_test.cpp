@@ -71,6 +71,9 @@ TEST_F(options, the_heap_bound_comes_from_m_or_from_physical_memory)
     const int64_t quarter = platform_physical_memory_bytes() / 16;
     EXPECT_EQ(heap_bound_cells_of(settings, plenty), std::min<int64_t>(quarter, DEFAULT_HEAP_BOUND_MB << 18));
     EXPECT_EQ(heap_bound_cells_of(settings, 5000), 5000);
+    // A start heap above the default bound (servable, or it is refused) raises the bound to it.
+    ASSERT_EQ(read({"-h183500800"}), option_outcome::run);
+    EXPECT_EQ(heap_bound_cells_of(settings, plenty), 183500800);
 }
 
 // An -m or -h beyond what the engine's memory can serve is refused before anything runs, with
@@ -89,8 +92,12 @@ TEST_F(options, a_heap_the_engine_cannot_serve_is_refused)
         {{"-m701"}, option_outcome::invalid_option,
          "-m701: the engine's memory can serve a heap of at most 700 MB (-m700), with as much again to "
          "copy it into when it is collected\n"},
-        {{"-m3000", "-h5000"}, option_outcome::invalid_option, "-m3000: the engine's memory can serve a heap of at most 700 MB"},
+        {{"-m1024", "-h5000"}, option_outcome::invalid_option, "-m1024: the engine's memory can serve a heap of at most 700 MB"},
         {{"-h183500800"}, option_outcome::run, ""},
+        {{"-m8", "-h2097152"}, option_outcome::run, ""},
+        {{"-m8", "-h2097153"}, option_outcome::invalid_option,
+         "-h2097153: the heap starts larger than its maximum, -m8 (2097152 cells)\n"},
+        {{"-h100000000", "-m8"}, option_outcome::invalid_option, "-h100000000: the heap starts larger"},
         {{"-h183500801"}, option_outcome::invalid_option,
          "-h183500801: the engine's memory can serve a heap of at most 183500800 cells (-h183500800), with as "
          "much again to copy it into when it is collected\n"},
@@ -162,11 +169,18 @@ TEST_F(options, errors_write_their_message_and_the_usage_text)
         std::initializer_list<const char *> line;
         const char *message;
     } cases[] = {
-        {{"-habc"}, "wrong argument!\n"},
-        {{"-c0"}, "wrong argument!\n"},
-        {{"-m0"}, "wrong argument!\n"},
-        {{"-m-64"}, "wrong argument!\n"},
-        {{"-mlots"}, "wrong argument!\n"},
+        {{"-habc"}, "wrong argument! -h needs a whole number of cells, not 'abc'\n"},
+        {{"-c0"}, "wrong argument! -c takes from 1 to 268435456 cells, not 0\n"},
+        {{"-l268435457"}, "wrong argument! -l takes from 1 to 268435456 cells, not 268435457\n"},
+        {{"-t99999999999999999999999"}, "wrong argument! -t takes from 1 to 268435456 cells, not 9999999"},
+        {{"-m0"}, "wrong argument! -m takes from 1 to 1024 MB, not 0\n"},
+        {{"-m-64"}, "wrong argument! -m needs a whole number of MB, not '-64'\n"},
+        {{"-mlots"}, "wrong argument! -m needs a whole number of MB, not 'lots'\n"},
+        {{"-m8abc"}, "wrong argument! -m needs a whole number of MB, not '8abc'\n"},
+        {{"-m 8"}, "wrong argument! -m needs a whole number of MB, not ' 8'\n"},
+        {{"-m1025"}, "wrong argument! -m takes from 1 to 1024 MB, not 1025\n"},
+        {{"-m2147483648"}, "wrong argument! -m takes from 1 to 1024 MB, not 2147483648\n"},
+        {{"-m99999999999"}, "wrong argument! -m takes from 1 to 1024 MB, not 99999999999\n"},
         {{"-s"}, "wrong argument!\n"},
         {{"-s100"}, "hash-size is dynamic now\n"},
         {{"--nox"}, "invalid option!\n"},

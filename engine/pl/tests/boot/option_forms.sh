@@ -2,7 +2,8 @@
 # Every form of an option that `plurn --help` shows does what the help says: values attached
 # (-gGOAL, -fFILE) or in the next argument, and -O / -Oe for a compiled file that redefines a
 # protected predicate (a plain consult loads under both; the refusal names the predicate). A
-# start that fails (a boot file or start goal that does not exist) ends with status 2.
+# start that fails (a boot file or start goal that does not exist, a size that is not a whole
+# number in range, a start heap above the maximum) ends with status 2.
 # usage: option_forms.sh PLURN
 set -u
 plurn=$(realpath "$1")
@@ -43,7 +44,22 @@ g.pl|0|^permission_error\(modify,static_procedure,between/3\)/1$
 -fnosuch.w f.pl|2|^Can't find nosuch.w
 -h30000 -c5000 -l5000 -t5000 -m64 f.pl|0|^ok\(1\)$
 -ax f.pl|0|^ok\(1\)$
+-m8abc f.pl|2|^wrong argument! -m needs a whole number of MB, not '8abc'$
+-m2147483648 f.pl|2|^wrong argument! -m takes from 1 to 1024 MB, not 2147483648$
+-m99999999999 f.pl|2|^wrong argument! -m takes from 1 to 1024 MB, not 99999999999$
+-h5000x f.pl|2|^wrong argument! -h needs a whole number of cells, not '5000x'$
+-h100000000 -m8 f.pl|2|^-h100000000: the heap starts larger than its maximum, -m8 \(2097152 cells\)$
+-m8 -h2097152 f.pl|0|^ok\(1\)$
 TABLE
+
+# --noise writes the engine's messages on standard error: standard output holds only what the
+# program writes, here while a sort collects the heap for its room.
+printf ':- numlist(1, 100000, L), msort(L, S), length(S, N), write(sorted(N)), nl.\n' > s.pl
+timeout 60 "$plurn" --batch --noise -h3000 s.pl < /dev/null > out.txt 2> err.txt
+if [ "$(cat out.txt)" != "sorted(100000)" ] || ! grep -q "Calling heap_overflow needing" err.txt; then
+    echo "FAIL [--noise]: standard output:"; head -c 600 out.txt; echo
+    failed=$((failed + 1))
+fi
 
 [ "$failed" -eq 0 ] && echo "option forms: all cases passed"
 exit "$failed"
