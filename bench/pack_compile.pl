@@ -22,15 +22,23 @@ pack(N, X, (X1 = X, X1 > 0, T)) :-
 
 time_compile(Kind, N) :-
     pack(N, X, Body),
-    number_codes(N, Cs), atom_codes(A, Cs),
-    atom_concat(pack_, Kind, Base), atom_concat(Base, A, Name),
+    pack_name(pack_, Kind, N, Name),
     Head =.. [Name, X],
+    compile_seconds((Head :- Body), Kind, Seconds),
+    format("~w~t~10|~d~t~20|~3f~n", [Kind, N, Seconds]).
+
+% pack_name(+Prefix, +Kind, +N, -Name): the name of the pack of that kind and size.
+pack_name(Prefix, Kind, N, Name) :-
+    number_codes(N, Cs), atom_codes(A, Cs),
+    atom_concat(Prefix, Kind, Base), atom_concat(Base, A, Name).
+
+% compile_seconds(+Clause, +Kind, -Seconds): the processor time compile_pack/2 takes.
+compile_seconds(Clause, Kind, Seconds) :-
     garbage_collect,
     statistics(cputime, T0),
-    compile_pack((Head :- Body), Kind),
+    compile_pack(Clause, Kind),
     statistics(cputime, T1),
-    Seconds is T1 - T0,
-    format("~w~t~10|~d~t~20|~3f~n", [Kind, N, Seconds]).
+    Seconds is T1 - T0.
 
 % Deep trees: (true, (w(D) ; (true, (w(D-1) ; ... (true, w(0)))))), a branching point at
 % each of D levels, for D = 4,000 and 16,000. The compile should grow linearly with D, within
@@ -44,13 +52,8 @@ deep(D, (true, (w(D) ; T))) :- D1 is D - 1, deep(D1, T).
 
 time_deep(Kind, D) :-
     deep(D, Body),
-    number_codes(D, Cs), atom_codes(A, Cs),
-    atom_concat(deep_, Kind, Base), atom_concat(Base, A, Name),
-    garbage_collect,
-    statistics(cputime, T0),
-    compile_pack((Name :- Body), Kind),
-    statistics(cputime, T1),
-    Seconds is T1 - T0,
+    pack_name(deep_, Kind, D, Name),
+    compile_seconds((Name :- Body), Kind, Seconds),
     format("deep ~w~t~15|~d~t~25|~3f~n", [Kind, D, Seconds]).
 
 :- kinds(Ks), sizes(Ns),
