@@ -9,3 +9,24 @@ bool file_modification_time(const char *path, int64_t &time) {
     time = static_cast<int64_t>(info.st_mtime);
     return true;
 }
+
+bool file_facts_of(const char *path, file_facts &facts) {
+    struct stat info {};
+    if (stat(path, &info) != 0) return false;
+    facts.seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+    facts.nanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+    facts.size = static_cast<int64_t>(info.st_size);
+    facts.device = static_cast<uint64_t>(info.st_dev);
+    facts.inode = static_cast<uint64_t>(info.st_ino);
+    facts.directory = S_ISDIR(info.st_mode);
+    facts.regular = S_ISREG(info.st_mode);
+    return true;
+}
+
+bool file_stamp(const char *path, int64_t &nanoseconds, int64_t &size) {
+    file_facts facts;
+    if (!file_facts_of(path, facts) || facts.directory) return false;
+    nanoseconds = facts.seconds * 1000000000 + facts.nanoseconds;
+    size = facts.regular ? facts.size : -1;
+    return true;
+}

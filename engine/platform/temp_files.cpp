@@ -2,11 +2,11 @@
 #include "platform/temp_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -65,11 +65,3 @@ void remove_temporary_file(const std::string &name) {
 }
 
 bool is_temporary_file(const std::string &name) { return open_temporaries().count(name) != 0; }
-
-bool file_stamp(const char *path, int64_t &nanoseconds, int64_t &size) {
-    struct stat info {};
-    if (::stat(path, &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    nanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    size = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : -1;
-    return true;
-}

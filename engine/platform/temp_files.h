@@ -2,7 +2,6 @@
 // sees half of one and two processes writing the same file do not mix their bytes.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 // Creates a new, empty file for writing beside `beside`: its name is `beside` followed by a
@@ -21,8 +20,3 @@ void remove_temporary_file(const std::string &name);
 
 // Whether the name is that of a temporary file this process created and still has.
 bool is_temporary_file(const std::string &name);
-
-// The stamp of a file as it is now: its modification time in nanoseconds and its size. False
-// when the file does not exist or is a directory; a file that is not a regular one (a device, a
-// pipe) gets a size of -1, which no stamp taken later matches.
-bool file_stamp(const char *path, int64_t &nanoseconds, int64_t &size);

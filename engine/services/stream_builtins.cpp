@@ -33,6 +33,7 @@
 #include "services/stream_properties.h"
 #include "services/stream_slots.h"
 #include "services/writer.h"
+#include "platform/file_times.h"
 #include "platform/hostinfo.h"
 #include "platform/temp_files.h"
 #include "code/code_state.h"
@@ -768,11 +769,11 @@ int refused_predicate(machine* m, term_cell name, term_cell arity) {
 // atom of its modification time (to the nanosecond), size, device and inode; fails when the
 // file cannot be examined. listing/0,1 compare it with what it was when the file was consulted.
 int file_identity(machine* m, term_cell file, term_cell id) {
-    struct stat info {};
-    if (!is_atom(file) || stat(atom_cell_name(file), &info) != 0) return 0;
-    const std::string text = std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + ":" +
-                             std::to_string(info.st_size) + ":" + std::to_string(info.st_dev) + ":" +
-                             std::to_string(info.st_ino);
+    file_facts facts;
+    if (!is_atom(file) || !file_facts_of(atom_cell_name(file), facts)) return 0;
+    const std::string text = std::to_string(facts.seconds) + "." + std::to_string(facts.nanoseconds) + ":" +
+                             std::to_string(facts.size) + ":" + std::to_string(facts.device) + ":" +
+                             std::to_string(facts.inode);
     return bind(m, id, make_atom_term(text.c_str(), m));
 }
 

@@ -15,6 +15,7 @@
 #include "code/library_search.h"
 #include "code/loader_builtins.h"
 #include "code/tests/code_room_test.h"
+#include "platform/file_times.h"
 #include "platform/temp_files.h"
 
 namespace {

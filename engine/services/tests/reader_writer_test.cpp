@@ -328,7 +328,7 @@ TEST_F(reader_writer_test, SyntaxErrorInAHugeClauseQuotesAStretch) {
 }
 
 // Infinite and NaN floats are written as the reader takes them back, in every writer.
-TEST_F(reader_writer_test, SpecialFloatsReadBack) {
+TEST_F(reader_writer_test, NonFiniteFloatsReadBack) {
     const double inf = 1.0 / 0.0;
     const struct { double value; const char* text; } cases[] = {
         {inf, "1.0Inf"}, {-inf, "-1.0Inf"}, {std::nan(""), "1.5NaN"}, {-std::nan(""), "1.5NaN"}};

@@ -1,18 +1,18 @@
 % Infinite and NaN floats read back as the same float through every writer: each writer's text
 % of terms holding them is read again and compared with the terms (NaN equals NaN here).
 
-specials([P, N, Q, R]) :- P is 1 / 0, N is -1 / 0.0, Q is 0 / 0, R is sqrt(-1).
+nonfinite_floats([P, N, Q, R]) :- P is 1 / 0, N is -1 / 0.0, Q is 0 / 0, R is sqrt(-1).
 
 shapes(X, [X, f(X), [a, X], - X, 1 - X, X - 1, X + -1.5, g(- (X)), -(-(X)), [X|X]]).
 
-terms(Ts) :- specials(Xs), findall(T, ( member(X, Xs), shapes(X, S), member(T, S) ), Ts).
+terms(Ts) :- nonfinite_floats(Xs), findall(T, ( member(X, Xs), shapes(X, S), member(T, S) ), Ts).
 
 % Through a stream: each writer's text of each term, then read/1.
 stream_round_trip(W, Ts) :-
-    open('special_floats.txt', write, O),
+    open('nonfinite_floats.txt', write, O),
     forall(member(T, Ts), ( call(W, O, T), write(O, ' .'), nl(O) )),
     close(O),
-    open('special_floats.txt', read, I),
+    open('nonfinite_floats.txt', read, I),
     read_all(I, Rs),
     close(I),
     (   Rs == Ts -> true ; writeq(differs(W)), nl ).
@@ -35,7 +35,7 @@ run :-
     forall(( member(T, Ts), member(W, ['~q', '~p', '~w', term_to_atom]) ), text_round_trip(W, T)),
     write(round_trips_done), nl,
     % The spellings; what is no such spelling reads as before.
-    specials([P, N, Q, _]),
+    nonfinite_floats([P, N, Q, _]),
     writeq([P, N, Q, a- P, a- N, a-P]), nl,
     forall(member(A, ['1.0Inf', '-1.0Inf', '- 1.0Inf', '1.5NaN', '-1.5NaN', '2.5Inf', '0.5NaN',
                       '1.0Infinity', '1.0Inf0', '1.0InfX', '1.5NaN_', '1.0e5Inf', '1.0 Inf',
