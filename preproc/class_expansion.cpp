@@ -2,6 +2,7 @@
 // virtual methods, predicates of method clauses, and the lookups of classes, methods and
 // attributes with their first-pass and final-pass behaviour.
 #include <iostream>
+#include <set>
 
 #include "prolog_parser.h"
 
@@ -101,6 +102,7 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
         writer_->writeNewlines(1);
         writer_->writeFact(descriptor.get());
     }
+    queueDispatchClauses(classDef.get());
 }
 
 // A subclass defined by source changed with its super class: that source is translated again
@@ -121,6 +123,27 @@ void PrologParser::regenerateUsersOf(const std::string& source)
     module->markDependentsForRegeneration();
 }
 
+// The call of a method's implementation, Mod:Owner_m(This, A0, ...). None for an abstract
+// method, nor while no clause implements it: that waits for a later pass, and is an error on
+// a final pass.
+MutableRefCountPtr<PTerm> PrologParser::implementationCall(ClassDefMethod* method, ClassDef* classDef)
+{
+    if (method->isAbstract()) return {};
+    ClassDef* owner = method->ownerClass() != nullptr ? method->ownerClass() : classDef;
+    PredicateDef* pred = predicateOf(method);
+    if (pred == nullptr) {
+        if (isFinalPass())
+            throw error("can't find implementation for '" + owner->name() + "::" + method->name() + "'");
+        defer();
+        return {};
+    }
+    auto* call = new PTermModuleCall(0);
+    MutableRefCountPtr<PTerm> result(call);
+    call->setModuleName(pred->module() != nullptr ? pred->module()->moduleName() : "");
+    call->addArg(methodCallTerm(owner->name() + "_" + method->name(), {"This"}, method->argCount()));
+    return result;
+}
+
 // class(C, PolymorphicSupers, [], [method(Head, Body, Flags), ...])
 MutableRefCountPtr<PTerm> PrologParser::buildClassDescriptor(ClassDef* classDef)
 {
@@ -133,25 +156,10 @@ MutableRefCountPtr<PTerm> PrologParser::buildClassDescriptor(ClassDef* classDef)
     for (auto& entry : classDef->ownMethods()) {
         ClassDefMethod* method = entry.value.get();
         if (!method->isVirtual()) continue;
-        ClassDef* top = method->topClass() != nullptr ? method->topClass() : classDef;
-        ClassDef* owner = method->ownerClass() != nullptr ? method->ownerClass() : classDef;
-        int n = method->argCount();
         MutableRefCountPtr<PTerm> head =
-            methodCallTerm("'" + top->name() + "_" + method->name() + "_v$'", {"_Type", "This"}, n);
-        MutableRefCountPtr<PTerm> body = atomTerm("fail");
-        if (!method->isAbstract()) {
-            PredicateDef* pred = predicateOf(method);
-            if (pred != nullptr) {
-                auto* call = new PTermModuleCall(0);
-                body = MutableRefCountPtr<PTerm>(call);
-                call->setModuleName(pred->module() != nullptr ? pred->module()->moduleName() : "");
-                call->addArg(methodCallTerm(owner->name() + "_" + method->name(), {"This"}, n));
-            } else if (isFinalPass()) {
-                throw error("can't find implementation for '" + owner->name() + "::" + method->name() + "'");
-            } else {
-                defer();
-            }
-        }
+            methodCallTerm(dispatchName(method, classDef), {"_Type", "This"}, method->argCount());
+        MutableRefCountPtr<PTerm> body = implementationCall(method, classDef);
+        if (!body.isSet()) body = atomTerm("fail");
         std::vector<MutableRefCountPtr<PTerm>> flags;
         if (method->isAbstract()) flags.push_back(atomTerm("abstract"));
         flags.push_back(atomTerm("virtual"));
@@ -169,6 +177,72 @@ MutableRefCountPtr<PTerm> PrologParser::buildClassDescriptor(ClassDef* classDef)
     descriptor->addArg(listTerm({}));
     descriptor->addArg(listTerm(methods));
     return result;
+}
+
+// A virtual call names the class that first declared the method: 'Top_m_v$'.
+std::string PrologParser::dispatchName(ClassDefMethod* method, ClassDef* classDef)
+{
+    ClassDef* top = method->topClass() != nullptr ? method->topClass() : classDef;
+    return "'" + top->name() + "_" + method->name() + "_v$'";
+}
+
+// The dispatch of a class's objects: for every virtual method that the class or a super class
+// declares, 'Top_m_v$'(Class, This, A0, ...) calls the method of the nearest class that defines
+// it, the class itself first (none for an abstract one). Queued until the class definitions
+// in a row end, so that their descriptors stay together.
+void PrologParser::queueDispatchClauses(ClassDef* classDef)
+{
+    std::erase_if(pendingDispatch_, [classDef](const DispatchClause& clause) { return clause.forClass == classDef; });
+    std::set<std::string> done;
+    std::vector<ClassDef*> pending{classDef};
+    std::set<ClassDef*> visited;
+    while (!pending.empty()) {
+        ClassDef* at = pending.back();
+        pending.pop_back();
+        if (!visited.insert(at).second) continue;
+        for (auto& entry : at->ownMethods()) {
+            ClassDefMethod* declared = entry.value.get();
+            if (!declared->isVirtual()) continue;
+            std::string name = dispatchName(declared, at);
+            std::string predicate = name + "/" + std::to_string(declared->argCount() + 2);
+            if (!done.insert(predicate).second) continue;
+            ClassDefMethod* nearest = classDef->findMethod(entry.key);
+            if (nearest == nullptr) continue;
+            DispatchClause clause{classDef, predicate, implementationCall(nearest, classDef), {}};
+            auto* head = new PTermFunctor(name);
+            clause.head = MutableRefCountPtr<PTerm>(head);
+            head->addArg(atomTerm(classDef->name()));
+            head->addArg(variableTerm("This"));
+            head->addArgumentVariables(declared->argCount());
+            pendingDispatch_.push_back(clause);
+        }
+        for (int i = at->superClassCount() - 1; i >= 0; --i)
+            if (at->superClass(i) != nullptr) pending.push_back(at->superClass(i));
+    }
+}
+
+// The dispatch predicates take clauses from every class of every file that loads: each file
+// declares them multifile, once, before its first clause of them.
+void PrologParser::writeDispatchClauses()
+{
+    if (pendingDispatch_.empty()) return;
+    std::vector<DispatchClause> clauses;
+    clauses.swap(pendingDispatch_);
+    if (writer_ == nullptr || !writer_->isEnabled()) return;
+    bool declared = false;
+    for (const DispatchClause& clause : clauses) {
+        if (!declaredDispatch_.insert(clause.predicate).second) continue;
+        if (!declared) writer_->writeNewlines(1);
+        declared = true;
+        writer_->writeTextLine(":- multifile " + clause.predicate + ".", 1);
+    }
+    for (const DispatchClause& clause : clauses) {
+        if (!clause.body.isSet()) continue;
+        writer_->writeNewlines(1);
+        writer_->writeText(clause.head->toString());
+        writer_->writeTextLine(":-", 1);
+        writer_->writeBodyLine(clause.body.get(), 1);
+    }
 }
 
 PredicateDef* PrologParser::registerMethodPredicate(PredicateDef* record, ClassDef* classDef,

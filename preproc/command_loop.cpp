@@ -69,6 +69,20 @@ private:
     bool failed_ = false;
 };
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string trimmed(const std::string& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && isBlank(text[first])) ++first;
+    while (last > first && isBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
 } // namespace
 
 int CommandReader::get_raw_char()
@@ -96,9 +110,39 @@ void CommandLoop::reply(const std::string& line)
     out_ << line << '\n' << std::flush;
 }
 
-std::string CommandLoop::readArgument()
+// The argument of a command: one token on the command's own line, in quotes when it holds
+// '.', '/' or other separators. A missing argument, or a name that runs on into more text, is
+// reported naming the command and what it needs, and the report is returned: the command
+// does nothing. After a target, the rest of its line may hold anything; it is skipped.
+std::string CommandLoop::readArgument(const std::string& command, const std::string& what,
+                                      std::string& argument, bool restSkipped)
 {
-    return unquoted(reader_.get_token());
+    const int line = reader_.token_line();
+    std::string token;
+    if (reader_.current_position().line() == line) {
+        token = reader_.get_token_or_eof();
+        if (!token.empty() && reader_.token_line() != line) {
+            reader_.push_back_token();
+            token.clear();
+        }
+    }
+    if (token.empty()) return complain(command + " needs a " + what + " on its line");
+    std::string rest;
+    if (reader_.current_position().line() == reader_.token_line()) rest = reader_.read_rest_of_line();
+    const bool runsOn = !rest.empty() && !isBlank(rest[0]);
+    const bool quoted = token[0] == '\'' || token[0] == '"';
+    if (runsOn && !quoted)
+        return complain(command + ": a " + what + " with separators goes in quotes: '" + token + trimmed(rest) + "'");
+    if (!trimmed(rest).empty() && !restSkipped)
+        return complain(command + ": nothing may follow the " + what + " on its line: " + trimmed(rest));
+    argument = unquoted(token);
+    return "";
+}
+
+std::string CommandLoop::complain(const std::string& message)
+{
+    err_ << ">>>> " << message << '\n' << std::flush;
+    return message;
 }
 
 void CommandLoop::run()
@@ -121,7 +165,8 @@ void CommandLoop::run()
 void CommandLoop::dispatch(const std::string& command)
 {
     if (command == "source") {
-        sourceName_ = readArgument();
+        // Without a name the next text is no source's: it must not be taken for the last one.
+        if (!readArgument(command, "source name", sourceName_).empty()) sourceName_.clear();
     } else if (command == "prolog") {
         translateSource();
     } else if (command == "noprolog") {
@@ -146,9 +191,21 @@ void CommandLoop::dispatch(const std::string& command)
     targetOpened_ = false;
 }
 
+// A translation command whose target is missing or unquoted translates nothing: its text is
+// skipped, and the error is kept for haserrors, so that the driver learns it.
+bool CommandLoop::readTarget(const std::string& command)
+{
+    const std::string complaint = readArgument(command, "target file name", target_, true);
+    if (complaint.empty()) return true;
+    target_.clear();
+    addUniqueError(ParserError(complaint, SourcePosition(), sourceName_));
+    skipToFileEnd();
+    return false;
+}
+
 void CommandLoop::translateSource()
 {
-    target_ = readArgument();
+    if (!readTarget("prolog")) return;
     reader_.set_source_name(sourceName_);
     PrologModule* module = modules_.getModule(sourceName_);
     MutableRefCountPtr<PrologModule> keep(module);
@@ -163,7 +220,6 @@ void CommandLoop::translateSource()
     modules_.setCurrentModule(module);
     writer_.open(target_);
     targetOpened_ = true;
-    skipCommandLine();
     reader_.reset_positions();
     classes_.beginSource(sourceName_);
     try {
@@ -187,9 +243,8 @@ void CommandLoop::translateSource()
 
 void CommandLoop::copyHeader()
 {
-    target_ = readArgument();
+    if (!readTarget("noprolog")) return;
     reader_.set_source_name(sourceName_);
-    skipCommandLine();
     reader_.reset_positions();
     StreamEOFCopyTokenizer copier(in_, cppSyntax_.get());
     copier.set_source_name(sourceName_);
@@ -245,7 +300,8 @@ void CommandLoop::reportErrors()
 // The cache is written to a temporary file that replaces the old cache only when complete.
 void CommandLoop::saveCache()
 {
-    std::string path = readArgument();
+    std::string path;
+    if (!readArgument("save", "cache file name", path).empty()) return;
     err_ << "SAVE " << path << '\n' << std::flush;
     std::string temporary = path + ".tmp";
     CheckedFileBuffer file;
@@ -268,7 +324,8 @@ void CommandLoop::saveCache()
 
 void CommandLoop::loadCache()
 {
-    std::string path = readArgument();
+    std::string path;
+    if (!readArgument("load", "cache file name", path).empty()) return;
     err_ << "LOAD " << path << '\n' << std::flush;
     std::string bytes;
     if (readWholeFile(path, bytes)) {
@@ -296,7 +353,8 @@ void CommandLoop::listRegenerations()
 
 void CommandLoop::deleteModule()
 {
-    std::string name = readArgument();
+    std::string name;
+    if (!readArgument("deleted", "source name", name).empty()) return;
     if (modules_.currentModule() != nullptr && modules_.currentModule()->sourceName() == name)
         modules_.setCurrentModule(nullptr);
     // What the source defined goes with it: its operators and its classes.
@@ -324,14 +382,6 @@ void CommandLoop::deleteTarget()
     else
         err_ << "  can't delete target: " << target_ << '\n';
     targetOpened_ = false;
-}
-
-// Skips what is left of the command line, so that the file text starts on the next line. The
-// argument just read may have consumed the line end already (a blank after a word or a quoted
-// name is read before the token ends), and then nothing more is skipped.
-void CommandLoop::skipCommandLine()
-{
-    if (reader_.current_position().line() == reader_.token_line()) reader_.read_rest_of_line();
 }
 
 // Reads on to the NUL that ends the current file text, then readies the reader for the next

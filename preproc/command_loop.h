@@ -41,7 +41,10 @@ public:
 
 private:
     void dispatch(const std::string& command);
-    std::string readArgument();
+    std::string readArgument(const std::string& command, const std::string& what, std::string& argument,
+                             bool restSkipped = false);
+    bool readTarget(const std::string& command);
+    std::string complain(const std::string& message);
     void translateSource();
     void copyHeader();
     void reportErrors();
@@ -54,7 +57,6 @@ private:
     void discardTarget();
     void forgetRemovedClasses(const std::string& source, PrologModule* translated);
     void skipToFileEnd();
-    void skipCommandLine();
     void addUniqueError(const ParserError& error);
     void reply(const std::string& line);
 

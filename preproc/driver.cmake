@@ -50,3 +50,10 @@ foreach(case_file ${preproc_script_cases})
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/run_script_case.sh $<TARGET_FILE:preproc> ${case_file})
     set_tests_properties(preproc_script.${case_name} PROPERTIES LABELS script)
 endforeach()
+
+# Classes with virtual methods through preproc, run by the engine as their sources say (the
+# README's example too), from the sources and again from the compiled files.
+add_test(NAME preproc_virtual_calls
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/dispatch/virtual_calls.py
+                 $<TARGET_FILE:plurn> $<TARGET_FILE:preproc> ${CMAKE_SOURCE_DIR}/README.md)
+set_tests_properties(preproc_virtual_calls PROPERTIES LABELS script TIMEOUT 120)

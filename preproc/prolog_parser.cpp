@@ -28,6 +28,7 @@ PrologParser::PrologParser(Tokenizer* tokenizer, ClassTable* classes, ModuleHash
 void PrologParser::run()
 {
     while (stop_ == 0 && tokenizer_->has_more_chars()) readItem();
+    writeDispatchClauses();
     if (modules_ == nullptr || currentModule() == nullptr) return;
     writeSwitchCatchAll(lastPredicate_.get());
     checkDeclarations();
@@ -74,6 +75,16 @@ void PrologParser::checkPredicateName(const std::string& name, const std::string
 void PrologParser::readItem()
 {
     std::string token = tokenizer_->get_token();
+    if (token == "class") {
+        SourcePosition classPos = tokenizer_->token_position();
+        std::string next = tokenizer_->get_token();
+        tokenizer_->push_back_token();
+        if (next != "(") {
+            readClassItem(classPos);
+            return;
+        }
+    }
+    writeDispatchClauses();
     if (token == ":") {
         tokenizer_->expect("-");
         readDirective();
@@ -82,14 +93,6 @@ void PrologParser::readItem()
         readQuery();
     } else if (token == "#") {
         readPreprocessorDirective();
-    } else if (token == "class") {
-        SourcePosition classPos = tokenizer_->token_position();
-        std::string next = tokenizer_->get_token();
-        tokenizer_->push_back_token();
-        if (next == "(")
-            readClause(token);
-        else
-            readClassItem(classPos);
     } else {
         readClause(token);
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "front/class_def.h"
@@ -32,6 +33,7 @@ public:
     PredicateDef* registerMethodPredicate(PredicateDef* record, ClassDef* classDef, const SourcePosition& pos);
     void createImplicitMethod(ClassDef* classDef, PredicateDef* record);
     MutableRefCountPtr<PTerm> buildClassDescriptor(ClassDef* classDef);
+    MutableRefCountPtr<PTerm> implementationCall(ClassDefMethod* method, ClassDef* classDef);
 
     void defer();
     bool isFinalPass() const;
@@ -55,6 +57,9 @@ private:
     void readPreprocessorDirective();
     void readClassItem(const SourcePosition& classPos);
     void regenerateUsersOf(const std::string& source);
+    static std::string dispatchName(ClassDefMethod* method, ClassDef* classDef);
+    void queueDispatchClauses(ClassDef* classDef);
+    void writeDispatchClauses();
     void readClause(const std::string& first);
     void readPredicateSpecs(std::vector<std::pair<std::string, int>>& specs);
     void checkPredicateName(const std::string& name, const std::string& message) const;
@@ -76,6 +81,17 @@ private:
     PTermParser termParser_;
     // Generated names met in this source, with the predicate of the source each belongs to.
     std::map<std::string, std::string> generatedNames_;
+    // A dispatch clause waiting for the end of a row of class definitions: its predicate
+    // ('Top_m_v$'/N), its head and the call of the implementation (none: no clause).
+    struct DispatchClause {
+        ClassDef* forClass;
+        std::string predicate;
+        MutableRefCountPtr<PTerm> body;
+        MutableRefCountPtr<PTerm> head;
+    };
+    std::vector<DispatchClause> pendingDispatch_;
+    // Dispatch predicates declared multifile in this source's output.
+    std::set<std::string> declaredDispatch_;
     int moduleDeclared_ = 0;
     int stop_ = 0;
 };

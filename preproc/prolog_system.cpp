@@ -110,7 +110,8 @@ void PrologSystem::writeClauseEnd(const std::string& written)
 int PrologSystem::writeModuleCall(std::ostream& out, const PTermModuleCall& call)
 {
     const PTerm* goal = call.argConst(0).get();
-    if (call.flag() != 0) {
+    // A source without a module directive defines its predicates in user: called by name.
+    if (call.flag() != 0 || call.moduleName().empty()) {
         goal->print(out, this);
         return 1;
     }

@@ -518,8 +518,9 @@ TEST_F(DriverSession, ClassesInAnyOrderTranslateAlike)
         SessionResult result = runSession(dir_, "source 'c.pl'\n" + prolog + "pass2\n" + prolog + "haserrors\nexit\n");
         ASSERT_EQ(result.out.substr(result.out.find("*DONE*")), "*DONE*\n*OK*\n*EXIT*\n") << source << result.err;
         std::string text = readFile(dir_ / "c.gen");
-        // The clauses come in the order of the methods; only the class descriptor moves.
-        std::string clauses = text.substr(text.find("c0_show(This"));
+        // The clauses come in the order of the methods; only the class descriptors and the
+        // dispatch clauses after them move.
+        std::string clauses = text.substr(text.find("\nc0_show(This"));
         if (expected.empty()) expected = clauses;
         EXPECT_EQ(clauses, expected) << source;
         EXPECT_NE(text.find("c1_m1(This,T)"), std::string::npos) << text;

@@ -109,8 +109,8 @@ TEST_F(GeneratedText, WorkedExamplesReadBackThroughTheEngineReader)
 {
     std::vector<std::string> texts = generate();
     ASSERT_EQ(texts.size(), 3u);
-    // module directive, descriptor, three clauses
-    EXPECT_EQ(countClauses(texts[0]), 5) << texts[0];
+    // module directive, descriptor, multifile declaration, dispatch clause, three clauses
+    EXPECT_EQ(countClauses(texts[0]), 7) << texts[0];
     EXPECT_EQ(countClauses(texts[1]), 2) << texts[1];
     // kind x2, catch-all, wrapper, check, walk, lay, alt
     EXPECT_EQ(countClauses(texts[2]), 8) << texts[2];
