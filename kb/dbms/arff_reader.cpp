@@ -21,21 +21,27 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isQuote(char c) { return c == '\'' || c == '"'; }
 
-// The open quotes of a line: a quote already open closes it and every quote opened after it.
-class QuoteStack {
-public:
-    void see(char q) {
-        const size_t at = open_.find(q);
-        if (at == std::string::npos)
-            open_.push_back(q);
-        else
-            open_.resize(at);
+// From the opening quote at `open`: the closing quote (a backslash makes the next character
+// literal), or null when the text up to `end` does not close it.
+const char* closingQuote(const char* open, const char* end) {
+    for (const char* p = open + 1; p < end; ++p) {
+        if (*p == *open) return p;
+        if (*p == '\\') ++p;
     }
-    bool open() const { return !open_.empty(); }
+    return nullptr;
+}
 
-private:
-    std::string open_;
-};
+// The characters of a quoted text, each backslash dropped and the character after it kept (so
+// \t is the letter t).
+std::string unescaped(const char* begin, const char* end) {
+    std::string value;
+    value.reserve(static_cast<size_t>(end - begin));
+    for (const char* p = begin; p < end; ++p) {
+        if (*p == '\\' && p + 1 < end) ++p;
+        value += *p;
+    }
+    return value;
+}
 
 std::string trimmed(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -44,9 +50,18 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-std::string unquotedName(const std::string& token) {
-    bool quoted;
-    return arffValue(token.data(), token.data() + token.size(), &quoted);
+// A name or a nominal value of the header: the trimmed text, or the characters inside its
+// quotes; a quote must be closed on its line, and close the text.
+std::string headerText(const std::string& raw, const Tokenizer& tokenizer) {
+    const std::string text = trimmed(raw);
+    if (text.empty() || !isQuote(text[0])) return text;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* close = closingQuote(begin, end);
+    if (close == nullptr) throw tokenizer.make_error("A quote is not closed: " + text);
+    if (std::find(begin, close, '\n') != close) throw tokenizer.make_error("A quote is not closed on its line: " + text);
+    if (close + 1 != end) throw tokenizer.make_error("Text after the closing quote: " + text);
+    return unescaped(begin + 1, close);
 }
 
 }  // namespace
@@ -72,8 +87,20 @@ void ArffFile::open(const std::string& path) {
 void ArffFile::close() { file_.reset(); }
 
 int ArffHeaderTokenizer::get_raw_char() {
-    const int c = next_char();
+    int c = next_char();
+    if (lineStart_ && c == '%') c = skip_comment();
+    if (c == '\n')
+        lineStart_ = true;
+    else if (c != ' ' && c != '\t')
+        lineStart_ = false;
+    if (c == 0) throw make_error_at(current_position(), "A NUL byte in the header");
     if (logging_) raw_.push_back(RawChar{current_position(), static_cast<char>(c)});
+    return c;
+}
+
+int ArffHeaderTokenizer::skip_comment() {
+    int c = next_char();
+    while (c != '\n' && has_input()) c = next_char();
     return c;
 }
 
@@ -119,22 +146,7 @@ TokenizerSyntax* newArffSyntax() {
     auto* syntax = new TokenizerSyntax;
     syntax->add_separators(",{}@");
     syntax->add_blanks(" \t\r\n");
-    syntax->add_comment_chars("%");
     return syntax;
-}
-
-std::string arffValue(const char* begin, const char* end, bool* quoted) {
-    while (begin < end && isBlank(*begin)) ++begin;
-    while (end > begin && isBlank(end[-1])) --end;
-    *quoted = begin < end && isQuote(*begin);
-    if (!*quoted) return std::string(begin, end);
-    const char quote = *begin;
-    std::string value;
-    for (const char* p = begin + 1; p < end && *p != quote; ++p) {
-        if (*p == '\\' && p + 1 < end) ++p;
-        value += *p;
-    }
-    return value;
 }
 
 namespace {
@@ -143,13 +155,28 @@ void expectAt(Tokenizer& tokenizer, bool inDeclarations) {
     throw tokenizer.make_error(std::string("Expected: ") + (inDeclarations ? "@ATTRIBUTE" : "@RELATION"));
 }
 
+// The next token as a name or a value; a separator (",{}@") is none.
+std::string nameToken(ArffHeaderTokenizer& tokenizer, const char* what) {
+    const std::string token = tokenizer.get_value_token();
+    if (token.size() == 1 && tokenizer.get_syntax()->is_separator(token[0]))
+        throw tokenizer.make_error(std::string("Expected ") + what + ", found '" + token + "'");
+    return headerText(token, tokenizer);
+}
+
+// A declared value "?" would read back as a missing value: the two could not be told apart.
+std::string nominalValue(ArffHeaderTokenizer& tokenizer) {
+    std::string value = nameToken(tokenizer, "a value");
+    if (value == "?") throw tokenizer.make_error("The value '?' cannot be declared: it reads as a missing value");
+    return value;
+}
+
 MutableRefCountPtr<AttributeType> readAttribute(ArffHeaderTokenizer& tokenizer) {
-    const std::string name = unquotedName(tokenizer.get_value_token());
+    const std::string name = nameToken(tokenizer, "a name");
     if (tokenizer.accept("{")) {
         auto* nominal = new NominalAttributeType(name);
         MutableRefCountPtr<AttributeType> holder(nominal);
         for (int n = 0; n < 10000; ++n) {
-            nominal->addValue(unquotedName(tokenizer.get_value_token()));
+            nominal->addValue(nominalValue(tokenizer));
             if (tokenizer.expect_one_of(",}") == '}') break;
         }
         return holder;
@@ -173,7 +200,7 @@ MutableRefCountPtr<TableHeader> readArffHeader(ArffHeaderTokenizer& tokenizer) {
         if (keyword == "RELATION") {
             // A keyword at the end of its line names nothing: the next line is not the name.
             const bool atLineStart = tokenizer.current_position().column() == 0;
-            header->name = atLineStart ? std::string() : unquotedName(trimmed(tokenizer.read_rest_of_line()));
+            header->name = atLineStart ? std::string() : headerText(tokenizer.read_rest_of_line(), tokenizer);
         } else if (keyword == "ATTRIBUTE") {
             header->columns.push_back(readAttribute(tokenizer));
         } else if (keyword == "DATA") {
@@ -224,8 +251,16 @@ void ArffDataReader::setColumns(TableHeader* header, const BINHeader& layout) {
 
 namespace {
 
-// Characters readLine must look at one by one.
-bool lineSpecial(char c) { return c == '\n' || c == '\r' || c == '%' || c == '\\' || c == '\'' || c == '"'; }
+bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
+
+// The characters that end an unquoted value or make it damaged.
+struct UnquotedStops {
+    bool stop[256] = {};
+    constexpr UnquotedStops() {
+        for (unsigned char c : std::string_view(",'\"{}\0", 6)) stop[c] = true;
+    }
+};
+constexpr UnquotedStops unquotedStops;
 
 }  // namespace
 
@@ -240,45 +275,28 @@ void ArffDataReader::sparse() {
     throw ArffLoadAborted{};
 }
 
+// Blanks at the line's start are left out. A line whose first other character is "%" is a
+// comment and reads as empty; a "%" anywhere else is part of the line.
 void ArffDataReader::readLine() {
     line.clear();
-    QuoteStack quotes;
-    for (;;) {
-        // The ordinary characters up to the next one that matters, in one piece.
+    int c = getChar();
+    while (c == ' ' || c == '\t') c = getChar();
+    if (c == '%')
+        while (c != -1 && !isLineEnd(c)) c = getChar();
+    while (c != -1 && !isLineEnd(c)) {
+        if (static_cast<int>(line.size()) >= lineLimit - 1) tooLong();
+        line += static_cast<char>(c);
+        // The characters up to the line end, in one piece.
         size_t stop = next_;
-        while (stop < size_ && !lineSpecial(data_[stop])) ++stop;
+        while (stop < size_ && !isLineEnd(data_[stop])) ++stop;
         if (stop > next_) {
             if (line.size() + (stop - next_) > static_cast<size_t>(lineLimit - 1)) tooLong();
             line.append(data_.get() + next_, stop - next_);
             next_ = stop;
         }
-        int c = getChar();
-        if (c == -1) break;
-        if (c == '\n') break;
-        if (c == '\r') {
-            endCarriageReturn();
-            break;
-        }
-        if (c == '%' && !quotes.open()) {
-            while (c != -1 && c != '\n' && c != '\r') c = getChar();
-            if (c == '\r') endCarriageReturn();
-            break;
-        }
-        if (static_cast<int>(line.size()) >= lineLimit - 1) tooLong();
-        line += static_cast<char>(c);
-        if (c == '\\') {
-            // The escaped character is kept, but it neither opens a quote nor starts a comment.
-            const int escaped = getChar();
-            if (escaped == -1) continue;
-            if (escaped == '\n' || escaped == '\r') {
-                pushBack();
-                continue;
-            }
-            line += static_cast<char>(escaped);
-        } else if (isQuote(static_cast<char>(c))) {
-            quotes.see(static_cast<char>(c));
-        }
+        c = getChar();
     }
+    if (c == '\r') endCarriageReturn();
     ++lineNumber;
 }
 
@@ -292,52 +310,61 @@ bool ArffDataReader::nextRow() {
     while (!atEnd()) {
         readLine();
         if (lineIsBlank()) continue;
-        size_t first = 0;
-        while (isBlank(line[first])) ++first;
-        if (line[first] == '{') sparse();
+        if (line[0] == '{') sparse();
         return true;
     }
     return false;
 }
 
+// A value is blanks, then either a quoted text whose closing quote is followed only by blanks up
+// to the next comma or the line's end, or an unquoted text without quotes, braces or NUL bytes;
+// the blanks around it are no part of it. The first value that is neither sets fault_ and ends
+// the scan.
 int ArffDataReader::scanColumns() {
-    const int n = static_cast<int>(line.size());
-    int i = 0;
-    while (i < n && isBlank(line[static_cast<size_t>(i)])) ++i;
+    const char* const text = line.data();
+    const char* const end = text + line.size();
+    const char* p = text;
     int found = 0;
-    int start = i;
-    QuoteStack quotes;
     firstEmpty_ = -1;
-    auto close = [&](int stop) {
-        int last = stop - 1;
-        while (last >= start && isBlank(line[static_cast<size_t>(last)])) --last;
-        if (last < start && firstEmpty_ < 0) firstEmpty_ = found;
+    fault_.clear();
+    auto fault = [&](const char* what) {
+        fault_ = std::string(what) + " in column " + std::to_string(found + 1);
+        return found;
+    };
+    for (;;) {
+        while (p < end && isBlank(*p)) ++p;
+        const char* const start = p;
+        const char* last;  // one past the value
+        if (p < end && isQuote(*p)) {
+            const char* close = closingQuote(p, end);
+            if (close == nullptr) return fault("A quote is not closed");
+            if (std::memchr(p, '\0', static_cast<size_t>(close - p)) != nullptr) return fault("A NUL byte");
+            p = last = close + 1;
+            while (p < end && isBlank(*p)) ++p;
+            if (p < end && *p != ',') return fault("Text after the closing quote");
+        } else {
+            while (p < end && !unquotedStops.stop[static_cast<unsigned char>(*p)]) ++p;
+            if (p < end && *p != ',')
+                return fault(isQuote(*p) ? "A quote inside an unquoted value"
+                             : *p == '\0' ? "A NUL byte"
+                                          : "A brace inside an unquoted value");
+            last = p;
+            while (last > start && isBlank(last[-1])) --last;
+            if (last == start && firstEmpty_ < 0) firstEmpty_ = found;
+        }
         if (found < columnCount_) {
-            columnStart[static_cast<size_t>(found)] = start;
-            columnEnd[static_cast<size_t>(found)] = last;
+            columnStart[static_cast<size_t>(found)] = static_cast<int>(start - text);
+            columnEnd[static_cast<size_t>(found)] = static_cast<int>(last - text) - 1;
         }
         ++found;
-    };
-    for (; i < n; ++i) {
-        const char c = line[static_cast<size_t>(i)];
-        if (c == '\\') {
-            ++i;
-        } else if (isQuote(c)) {
-            quotes.see(c);
-        } else if (c == ',' && !quotes.open()) {
-            close(i);
-            while (i + 1 < n && isBlank(line[static_cast<size_t>(i + 1)])) ++i;
-            start = i + 1;
-        }
+        if (p == end) return found;
+        ++p;  // the comma
     }
-    close(n);
-    unclosed_ = quotes.open();
-    return found;
 }
 
 void ArffDataReader::splitColumns() {
     const int found = scanColumns();
-    if (unclosed_) damaged("A quote is not closed");
+    if (!fault_.empty()) damaged(fault_);
     if (found != columnCount_) wrongColumnCount(found);
     if (firstEmpty_ >= 0) damaged("No value in column " + std::to_string(firstEmpty_ + 1));
 }
@@ -354,19 +381,23 @@ void ArffDataReader::wrongColumnCount(int found) {
     throw ArffLoadAborted{};
 }
 
-// A number as the whole text, in decimal: digits with an optional point and exponent, inf or
-// nan, after at most one sign. Beyond the range it is an infinity or zero, as the standard
-// conversion gives it. Anything else (hexadecimal included) is no number.
+void ArffDataReader::cellMessage(const char* what, int col, std::string_view text) {
+    err_ += std::string(what) + " at record #" + std::to_string(lineNumber) + ", column " + std::to_string(col + 1) +
+            ": '" + std::string(text) + "' (stored as missing)\n";
+}
+
+// A number as the whole text, in decimal: digits with an optional point and exponent, or inf,
+// after at most one sign. Anything else (hexadecimal and nan included) is no number, and a
+// number whose value lies beyond a double's range at either end (it would read as an infinity
+// or as zero) is refused too.
 double ArffDataReader::realCell(std::string_view text, int col) {
     const bool plus = !text.empty() && text[0] == '+';
     const std::string_view digits = plus ? text.substr(1) : text;
     double v = 0.0;
     const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
     const bool whole = !digits.empty() && stop == digits.data() + digits.size() && !(plus && digits[0] == '-');
-    if (whole && error == std::errc()) return v;
-    if (whole && error == std::errc::result_out_of_range) return std::strtod(std::string(text).c_str(), nullptr);
-    err_ += "Not a number at record #" + std::to_string(lineNumber) + ", column " + std::to_string(col + 1) + ": '" +
-            std::string(text) + "' (stored as missing)\n";
+    if (whole && error == std::errc() && !std::isnan(v)) return v;
+    cellMessage(whole && error == std::errc::result_out_of_range ? "Number out of range" : "Not a number", col, text);
     return NAN;
 }
 
@@ -376,19 +407,16 @@ void ArffDataReader::fillRow(uint8_t* row) {
         const Column& col = columns_[static_cast<size_t>(c)];
         const char* begin = line.data() + columnStart[static_cast<size_t>(c)];
         const char* end = line.data() + columnEnd[static_cast<size_t>(c)] + 1;
-        while (begin < end && isBlank(*begin)) ++begin;
-        while (end > begin && isBlank(end[-1])) --end;
         const bool quoted = begin < end && isQuote(*begin);
         std::string_view text(begin, static_cast<size_t>(end - begin));
         if (quoted) {
-            // Up to the closing quote; only a backslash before it needs the value copied.
-            const char* close = static_cast<const char*>(std::memchr(begin + 1, *begin, static_cast<size_t>(end - begin - 1)));
-            const char* upTo = close != nullptr ? close : end;
-            if (std::memchr(begin + 1, '\\', static_cast<size_t>(upTo - begin - 1)) == nullptr) {
-                text = std::string_view(begin + 1, static_cast<size_t>(upTo - begin - 1));
+            // Inside the quotes; only a backslash needs the value copied.
+            const char* inner = begin + 1;
+            const auto length = static_cast<size_t>(end - 1 - inner);
+            if (std::memchr(inner, '\\', length) == nullptr) {
+                text = std::string_view(inner, length);
             } else {
-                bool q;
-                unquoted = arffValue(begin, end, &q);
+                unquoted = unescaped(inner, end - 1);
                 text = unquoted;
             }
         }
@@ -403,13 +431,15 @@ void ArffDataReader::fillRow(uint8_t* row) {
                 if (at != col.valueIndex.end())
                     index = at->second;
                 else
-                    err_ += "Not a declared value at record #" + std::to_string(lineNumber) + ", column " +
-                            std::to_string(c + 1) + ": '" + std::string(text) + "' (stored as missing)\n";
+                    cellMessage("Not a declared value", c, text);
             }
             writeCell<int32_t>(cell, index);
         } else if (col.code == StringCode) {
+            // A quoted "?" would read back just as a missing value does: it is stored as one, said.
+            const bool likeMissing = quoted && text == "?";
+            if (likeMissing) cellMessage("A text that reads as a missing value", c, text);
             char* copy = nullptr;
-            if (!missing) {
+            if (!missing && !likeMissing) {
                 copy = new char[text.size() + 1];
                 std::memcpy(copy, text.data(), text.size());
                 copy[text.size()] = '\0';

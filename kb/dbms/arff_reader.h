@@ -33,7 +33,10 @@ private:
 };
 
 // The header tokenizer's characters: a carriage return alone or before a line feed reads as
-// one line feed, so files with any of the three line ends read alike.
+// one line feed, so files with any of the three line ends read alike. A line whose first
+// character after blanks is "%" is a comment and reads as an empty line; a "%" anywhere else is
+// an ordinary character. A NUL byte outside comments is refused (names and values are atoms,
+// which cannot hold it).
 class ArffHeaderTokenizer : public StreamTokenizer {
 public:
     using StreamTokenizer::StreamTokenizer;
@@ -52,9 +55,12 @@ private:
         char c;
     };
     int next_char();
+    // Past a comment line's characters to its line end: '\n', or the end of the input.
+    int skip_comment();
     std::string as_read(const std::string& token) const;
 
     bool logging_ = false;
+    bool lineStart_ = true;  // only blanks read since the last line end
     std::vector<RawChar> raw_;  // the characters read by the current get_value_token
 };
 
@@ -63,11 +69,6 @@ TokenizerSyntax* newArffSyntax();
 
 // Parses the header up to and including its @DATA line.
 MutableRefCountPtr<TableHeader> readArffHeader(ArffHeaderTokenizer& tokenizer);
-
-// The text of a name or a cell: trimmed text as it stands, or, when it starts with a quote, the
-// characters up to the closing quote (a backslash makes the next one literal, so \t is the
-// letter t; an unclosed quote ends at the end of the text).
-std::string arffValue(const char* begin, const char* end, bool* quoted);
 
 // Reads the data lines from the data section (read from the file once, in chunks into one
 // buffer), and stores each row straight into a row buffer of the table's layout. Blank and
@@ -91,9 +92,10 @@ public:
         return total_ == 0 ? 1.0 : static_cast<double>(consumed_ + next_) / static_cast<double>(total_);
     }
     void readLine();
-    // Splits the line into exactly the column count; a line with more or fewer values, a quote
-    // left open or a column without a value (a trailing comma) ends the load (after a message
-    // naming it).
+    // Splits the line into exactly the column count; a line with more or fewer values, a value
+    // that is damaged (a quote left open, text after a closing quote, a quote or brace inside an
+    // unquoted value, a NUL byte) or a column without a value (a trailing comma) ends the load
+    // (after a message naming it).
     void splitColumns();
     // Stores the line's cells into the row at `row` (rowWidth bytes of the layout).
     void fillRow(uint8_t* row);
@@ -142,6 +144,8 @@ private:
     // Columns of the line, and their bounds into columnStart/columnEnd (at most the count).
     int scanColumns();
     double realCell(std::string_view text, int col);
+    // "<what> at record #N, column C: 'text' (stored as missing)", kept.
+    void cellMessage(const char* what, int col, std::string_view text);
 
     std::string source_;
     std::istream* in_ = nullptr;
@@ -151,8 +155,8 @@ private:
     size_t consumed_ = 0;  // bytes of the data section before the buffer's
     size_t total_ = 0;     // bytes of the data section
     int columnCount_ = 0;
-    int firstEmpty_ = -1;    // scanColumns: the first column with no value, or -1
-    bool unclosed_ = false;  // scanColumns: a quote is open at the end of the line
+    int firstEmpty_ = -1;  // scanColumns: the first column with no value, or -1
+    std::string fault_;    // scanColumns: the damaged value that ended the scan, or empty
     std::vector<Column> columns_;
     std::string err_;
     std::string refusal_;  // kept until the "Loading" line has ended

@@ -105,8 +105,11 @@ bool GapicBINTable::set(int row, int col, long ref, const gapic::Call& call, int
         if (code == DoubleCode) {
             setDoubleAttribute(row, col, v);
         } else {
+            // Beyond the largest float it would become an infinity, below the smallest 0.0: the
+            // column cannot hold it at either end.
             const auto f = static_cast<float>(v);
-            if (std::isinf(f) && !std::isinf(v)) throw gapic_error::representation_error("float");
+            if ((std::isinf(f) && !std::isinf(v)) || (f == 0.0f && v != 0.0))
+                throw gapic_error::representation_error("float");
             setFloatAttribute(row, col, f);
         }
         return true;

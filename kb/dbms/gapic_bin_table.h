@@ -43,7 +43,8 @@ public:
     // Stores the term of ref, argument `arg` of `call`, into the cell: a float into a real
     // column, an integer into an int or byte column. False after a message naming the argument,
     // leaving the cell as it was, for any other column or a term of another kind; a number the
-    // column cannot hold (a byte outside 0..255, a float beyond a float column's range) raises
+    // column cannot hold (a byte outside 0..255; for a float column, a finite number that would
+    // round to an infinity, or one other than zero that would round to 0.0) raises
     // representation_error(byte) or representation_error(float), the cell kept.
     bool set(int row, int col, long ref, const gapic::Call& call, int arg);
     // The row as a list (a fresh variable for columns of codes 0, 6, 7) unified with ref.

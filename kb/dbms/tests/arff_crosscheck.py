@@ -1,15 +1,23 @@
 #!/usr/bin/python3
-"""Loads each ARFF fixture with the table store (through arff_dump) and compares what it holds
-with what liac-arff and scipy read from the same file; fixtures the table store must refuse
-are refused with a message. The fixtures of CUT are also cut short at every byte: each piece
-the table store loads without a message is what liac-arff reads from it.
+"""Loads ARFF files with the table store (through arff_dump) and compares what it holds with
+what liac-arff (and scipy, where it reads the file) reads from the same file.
+
+- Each fixture loads as the readers named for it read it, or is refused with a message.
+- The fixtures of CUT are cut short at every byte; those of MUTATE have every byte dropped,
+  replaced by each character of ALPHABET, and each character inserted before it and at the end.
+  The rows of SHAPES are appended to small headers. Each such file the table store loads without
+  a message reads as liac-arff reads it; a file liac-arff refuses is refused, or loaded with a
+  message. Files of the forms the table store reads on purpose otherwise (DELIBERATE) are
+  counted apart.
 
 usage: arff_crosscheck.py ARFF_DUMP FIXTURE_DIR
 """
+import collections
 import io
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -17,8 +25,7 @@ import tempfile
 import arff
 from scipy.io import arff as scipy_arff
 
-# fixture -> the readers that must agree with the table store, or 'refused', or the rows the
-# table store keeps where the other readers differ on purpose.
+# fixture -> the readers that must agree with the table store, or 'refused'.
 FIXTURES = {
     'crlf.arff': ['liac', 'scipy'],
     'cr.arff': ['liac', 'scipy'],
@@ -37,19 +44,38 @@ FIXTURES = {
     'long_row.arff': 'refused',
 }
 
-# Fixtures cut at every byte: quoted values with commas and both quotes, and missing values
-# in every column kind.
-CUT = ['quoted_strings.arff', 'missing.arff']
+# Quoted values with commas and both quotes, missing values in every column kind, quoted names.
+CUT = ['quoted_strings.arff', 'missing.arff', 'quoted_names.arff']
+MUTATE = ['quoted_strings.arff', 'missing.arff', 'quoted_names.arff', 'iris_tail.arff']
+# The characters that mean something to an ARFF reader, and two that mean nothing.
+ALPHABET = ",'\"%{}?\\ \t\n\0.ex"
 
+# Rows beside headers of a real and a string column, and of a real and a nominal column.
+SHAPES = {
+    '@relation r\n@attribute a real\n@attribute s string\n@data\n': [
+        "1,'abc'def", "2,'a''b'", "4,'p'  'q'", "3,x'hi, there'", "4,?{,plain", "4,?{", "5,a}",
+        "1,'ab\0cd'", "1,ab\0", "\0", "1,2%e3", "2%e3,x", "1,'?'", '1,"?"', "1,?", "1, '?' ",
+        "1,'it''s'", "1,'x'%", "1,'x' % note", "1,x % note", "  % 1,x", "%1,x", "1e400,x", "1e-400,x",
+        "-1e-320,x", "nan,x", "inf,x", "1,'a\\'b'", "1,'a\\'", "1,\"a\\\"b\"", "1,'a\"b'",
+    ],
+    '@relation r\n@attribute a real\n@attribute c {\'?\', a, \'b c\'}\n@data\n': ["1,'?'", "1,?", "1,a"],
+    '@relation r\n@attribute a real\n@attribute c {a, \'b c\', \'d\'\'e\'}\n@data\n': [
+        "1,a", "1,'b c'", "1,'a'b", "1,a'b'", "1,?",
+    ],
+    "@relation 'r'x\n@attribute a real\n@data\n": ['1'],
+    '@relation r\n@attribute \0a real\n@data\n': ['1'],
+    '@relation r\n@attribute a real % a note\n@data\n': ['1'],
+    '@relation r\n@attribute a%b real\n@data\n': ['1'],
+}
 
-def table_store(dump, path):
+def run_dump(dump, paths):
+    """What the table store makes of each file: {path: {'loaded', 'messages', 'table'}}."""
     with tempfile.TemporaryDirectory() as tmp:
-        out = os.path.join(tmp, 'table.json')
-        run = subprocess.run([dump, path, out], capture_output=True, text=True, timeout=60)
-        if run.returncode != 0:
-            return None, run.stdout + run.stderr
+        out = os.path.join(tmp, 'tables.jsonl')
+        subprocess.run([dump, out], input='\n'.join(paths) + '\n', text=True, check=True, timeout=300)
         with open(out) as f:
-            return json.load(f), run.stdout + run.stderr
+            results = [json.loads(line) for line in f]
+    return {r['file']: r for r in results}
 
 
 def text_of(path):
@@ -58,7 +84,11 @@ def text_of(path):
 
 
 def liac(path):
-    d = arff.loads(text_of(path))
+    return liac_text(text_of(path))
+
+
+def liac_text(text):
+    d = arff.loads(text)
     attributes = [(name, 'nominal' if isinstance(kind, list) else
                    'string' if kind == 'STRING' else 'real', kind if isinstance(kind, list) else None)
                   for name, kind in d['attributes']]
@@ -98,60 +128,183 @@ def compare(name, reader, ours, theirs):
     return problems
 
 
-def cut_problems(dump, name, path):
-    """The pieces of the file, cut at every byte, that the table store loads without a message
-    and other than liac-arff reads them (liac-arff refusing one included)."""
-    with open(path, 'rb') as f:
-        content = f.read()
-    problems = []
-    with tempfile.TemporaryDirectory() as tmp:
-        piece = os.path.join(tmp, name)
-        for n in range(len(content)):
-            with open(piece, 'wb') as f:
-                f.write(content[:n])
-            out = os.path.join(tmp, 'table.json')
-            run = subprocess.run([dump, piece, out], capture_output=True, text=True, timeout=60)
-            if run.returncode != 0 or run.stderr.strip():
-                continue  # refused, or the changed cells reported
-            with open(out) as f:
-                ours = ours_as_tuple(json.load(f))
+def variants(content):
+    """The file cut, with each byte dropped or replaced, and with text inserted at every byte."""
+    for n in range(len(content) + 1):
+        if n < len(content):
+            yield content[:n] + content[n + 1:]
+        for c in ALPHABET:
+            c = c.encode()
+            if n < len(content) and content[n:n + 1] != c:
+                yield content[:n] + c + content[n + 1:]
+            yield content[:n] + c + content[n:]
+
+
+def quoted_value(s):
+    return "'" + s.replace('\\', '\\\\').replace("'", "\\'") + "'"
+
+
+def quoted_name(s):
+    return '"%s"' % s if "'" in s else "'%s'" % s
+
+
+DATA_LINE = re.compile(r'@[ \t\r\n]*data\b[^\n]*(?:\n|$)', re.I)
+VALUE = re.compile(r"""[ \t]*('(?:\\.|[^'\\])*'|"(?:\\.|[^"\\])*"|[^,]*)""")
+
+
+def split_at_data(text):
+    m = DATA_LINE.search(text)
+    return (text[:m.end()], text[m.end():]) if m else (text, '')
+
+
+def header_as_read(text, ours):
+    """The file with the header the table store read, written as liac-arff reads headers (one
+    declaration a line, quoted names, whole type words), before the file's own data section."""
+    relation, attributes, _ = ours
+    lines = ['@relation ' + quoted_name(relation)]
+    for name, kind, values in attributes:
+        kind = '{%s}' % ', '.join(quoted_value(v) for v in values) if kind == 'nominal' else kind.upper()
+        lines.append('@attribute %s %s' % (quoted_name(name), kind))
+    return '\n'.join(lines) + '\n@data\n' + split_at_data(text)[1]
+
+
+def row_as_read(line):
+    """A data row as liac-arff reads it: inside quotes a backslash only before a quote or a
+    backslash; unquoted values with blanks inside quoted."""
+    if line.strip().startswith('%'):
+        return line
+    values, i = [], 0
+    while True:
+        m = VALUE.match(line, i)
+        value = m.group(1)
+        if value[:1] in ('"', "'"):
+            inner = re.sub(r'\\(.)', lambda e: e.group(0) if e.group(1) in '\\\'"' else e.group(1), value[1:-1])
+            value = value[0] + inner + value[-1:]
+        elif re.search(r'\S[ \t]+\S', value):
+            value = quoted_value(value.strip())
+        values.append(value)
+        i = m.end()
+        if i >= len(line) or line[i] != ',':
+            values[-1] += line[i:]
+            return ','.join(values)
+        i += 1
+
+
+def values_as_read(text, _):
+    head, rows = split_at_data(text)
+    return head + '\n'.join(row_as_read(line) for line in rows.split('\n'))
+
+
+# The readings of a file that liac-arff may give as the table store reads it: the file itself,
+# then the file with what the table store reads on purpose otherwise written as liac-arff reads
+# it (the header as tokens rather than lines, backslashes inside quotes before any character,
+# unquoted values with blanks inside).
+def names_stripped(ours):
+    """The relation and attribute names with the quotes at their ends dropped, as liac-arff
+    reads any name."""
+    relation, attributes, rows = ours
+    return (relation.strip('\'"'), [(name.strip('\'"'), kind, values) for name, kind, values in attributes], rows)
+
+
+READINGS = [
+    ('as written', lambda text, ours: text),
+    ('header read as tokens', header_as_read),
+    ('values read as written', values_as_read),
+    ('header and values', lambda text, ours: values_as_read(header_as_read(text, ours), ours)),
+]
+# and the readings of names: as the table store reads them, or with the quotes at their ends
+# dropped (a name quoted in the other quote).
+NAMES = [('', lambda ours: ours), (', names with quotes at their ends', names_stripped)]
+
+
+def why(error):
+    try:
+        return str(error)
+    except Exception:  # pylint: disable=broad-except  (liac-arff's messages may not format)
+        return type(error).__name__
+
+
+def judge(label, result, path, counts):
+    """Problems of one file the table store read: loaded in silence, yet not as liac-arff."""
+    if not result['loaded']:
+        counts['refused'] += 1
+        return [] if result['messages'].strip() else ['%s: refused without a message' % label]
+    if result['messages'].strip():
+        counts['loaded with a message'] += 1
+        return []
+    ours = ours_as_tuple(result['table'])
+    text = text_of(path)
+    for reason, reading in READINGS:
+        for names, named in NAMES:
             try:
-                theirs = liac(piece)
-            except Exception as e:  # pylint: disable=broad-except
-                problems.append('%s cut at %d: loaded in silence, liac-arff refuses it (%s)' % (name, n, e))
-                continue
-            problems += compare('%s cut at %d' % (name, n), 'liac', ours, theirs)
+                if liac_text(reading(text, ours)) == named(ours):
+                    counts['loaded as liac-arff reads it' + ('' if reason == 'as written' else ', ' + reason) + names] += 1
+                    return []
+            except Exception:  # pylint: disable=broad-except
+                pass
+    try:
+        return compare(label, 'liac', ours, liac(path))
+    except Exception as e:  # pylint: disable=broad-except
+        return ['%s: loaded in silence, liac-arff refuses it (%s)' % (label, why(e))]
+
+
+def check_files(dump, tmp, files, counts):
+    """files: (label, bytes) pairs, each judged."""
+    paths = []
+    for i, (_, content) in enumerate(files):
+        path = os.path.join(tmp, '%d.arff' % i)
+        with open(path, 'wb') as f:
+            f.write(content)
+        paths.append(path)
+    results = run_dump(dump, paths)
+    problems = []
+    for (label, _), path in zip(files, paths):
+        problems += judge(label, results[path], path, counts)
     return problems
 
 
 def main():
     dump, fixtures = sys.argv[1], sys.argv[2]
     problems = []
+    paths = {name: os.path.join(fixtures, name) for name in FIXTURES}
+    results = run_dump(dump, list(paths.values()))
     for name, expected in sorted(FIXTURES.items()):
-        path = os.path.join(fixtures, name)
-        table, messages = table_store(dump, path)
+        result = results[paths[name]]
         if expected == 'refused':
-            if table is not None:
+            if result['loaded']:
                 problems.append('%s: loaded, but should be refused' % name)
-            elif not messages.strip():
+            elif not result['messages'].strip():
                 problems.append('%s: refused without a message' % name)
             continue
-        if table is None:
-            problems.append('%s: refused: %s' % (name, messages))
+        if not result['loaded']:
+            problems.append('%s: refused: %s' % (name, result['messages']))
             continue
-        ours = ours_as_tuple(table)
-        if isinstance(expected, dict):
-            if ours[2] != expected['rows']:
-                problems.append('%s: rows %r, expected %r' % (name, ours[2], expected['rows']))
-            continue
+        if result['messages'].strip():
+            problems.append('%s: messages: %s' % (name, result['messages']))
         for reader in expected:
-            theirs = (liac if reader == 'liac' else scipy)(path)
-            problems += compare(name, reader, ours, theirs)
-        if name in CUT:
-            problems += cut_problems(dump, name, path)
+            theirs = (liac if reader == 'liac' else scipy)(paths[name])
+            problems += compare(name, reader, ours_as_tuple(result['table']), theirs)
+
+    files = []
+    for name in CUT:
+        with open(paths[name], 'rb') as f:
+            content = f.read()
+        files += [('%s cut at %d' % (name, n), content[:n]) for n in range(len(content))]
+    for name in MUTATE:
+        with open(paths[name], 'rb') as f:
+            content = f.read()
+        files += [('%s mutated: %r' % (name, v), v) for v in variants(content)]
+    for header, rows in SHAPES.items():
+        files += [('%r' % (header + row), (header + row + '\n').encode()) for row in rows]
+    counts = collections.Counter()
+    with tempfile.TemporaryDirectory() as tmp:
+        problems += check_files(dump, tmp, files, counts)
+
     for p in problems:
         print(p)
-    print('%d fixtures, %d problems' % (len(FIXTURES), len(problems)))
+    print('%d fixtures, %d files cut, mutated or extended: %s' %
+          (len(FIXTURES), len(files), ', '.join('%d %s' % (n, what) for what, n in sorted(counts.items()))))
+    print('%d problems' % len(problems))
     return 1 if problems else 0
 
 

@@ -1,11 +1,14 @@
-// Loads an ARFF file with the table store and writes what it holds as JSON, for the cross-check
-// against other ARFF readers.
+// Loads ARFF files with the table store and writes what each holds as one JSON line, for the
+// cross-check against other ARFF readers: {"file", "loaded", "messages" (what the load wrote to
+// the error stream), "table" (null when the load was refused)}.
 //
-// usage: arff_dump FILE.arff OUT.json   (status 1 when the load is refused)
+// usage: arff_dump OUT.jsonl < FILES   (one path a line)
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 
 #include "arff_reader.h"
 #include "gapic/module_init.h"
@@ -50,6 +53,7 @@ std::string cellJson(const GapicBINTable& t, int row, int col) {
     case DoubleCode: {
         const double v = t.getDoubleAttribute(row, col);
         if (std::isnan(v)) return "null";
+        if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
         char text[40];
         std::snprintf(text, sizeof text, "%.17g", v);
         return text;
@@ -86,8 +90,8 @@ void writeJson(const GapicBINTable& t, std::ostream& os) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: arff_dump FILE.arff OUT.json\n";
+    if (argc != 2) {
+        std::cerr << "usage: arff_dump OUT.jsonl < FILES\n";
         return 2;
     }
     init_symbol_tables();
@@ -96,9 +100,30 @@ int main(int argc, char** argv) {
     machine* m = create_machine(sizes, 0);
     gapic_module_init_gapic_bridgelib(m);
     gapic_module_init_kb_dbms_tablestore(m);
-    const int id = loadArffTable(argv[1]);
-    if (id < 0) return 1;
-    std::ofstream out(argv[2]);
-    writeJson(*table_registry::at(id), out);
+    std::ofstream out(argv[1]);
+    std::ostringstream quiet;
+    std::streambuf* const stdoutBuffer = std::cout.rdbuf(quiet.rdbuf());
+    std::string path;
+    while (std::getline(std::cin, path)) {
+        std::ostringstream messages;
+        std::streambuf* const stderrBuffer = std::cerr.rdbuf(messages.rdbuf());
+        const int id = loadArffTable(path.c_str());
+        std::cerr.rdbuf(stderrBuffer);
+        out << "{\"file\": " << quoted(path) << ", \"loaded\": " << (id >= 0 ? "true" : "false")
+            << ", \"messages\": " << quoted(messages.str()) << ", \"table\": ";
+        if (id >= 0) {
+            std::ostringstream table;
+            writeJson(*table_registry::at(id), table);
+            std::string text = table.str();
+            std::erase(text, '\n');
+            out << text;
+            table_registry::reset(id);
+        } else {
+            out << "null";
+        }
+        out << "}\n";
+        quiet.str("");
+    }
+    std::cout.rdbuf(stdoutBuffer);
     return out ? 0 : 2;
 }

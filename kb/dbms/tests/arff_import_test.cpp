@@ -13,6 +13,7 @@
 namespace {
 
 using bridge_test::capture;
+using namespace std::string_literals;
 
 struct Loaded {
     int id = -1;  // -1: the predicate failed
@@ -90,7 +91,7 @@ TEST_F(ArffImport, TheSmallExampleFile) {
 
 TEST_F(ArffImport, HeaderErrorsAreReportedAndAppendNothing) {
     const struct {
-        const char* content;
+        std::string content;
         const char* message;
     } cases[] = {
         {"@relation r\n@attribute a integer\n@data\n1\n", "Unknown type: integer"},
@@ -102,6 +103,19 @@ TEST_F(ArffImport, HeaderErrorsAreReportedAndAppendNothing) {
         {"@relation r\n@attribute c {a b}\n@data\n", "expected one of ',}', found 'b'"},
         {"@relation r\n@attribute 'unclosed real\n@data\n", "unterminated string constant"},
         {"", "The file is empty: no ARFF header"},
+        {"@relation r\n@attribute c {'a''b',c}\n@data\n", "Text after the closing quote: 'a''b' at 2:14"},
+        {"@relation 'r'x\n@attribute a real\n@data\n", "Text after the closing quote: 'r'x"},
+        {"@relation 'r\n@attribute a real\n@data\n", "A quote is not closed: 'r"},
+        {"@relation r\n@attribute c {'?',a}\n@data\n", "The value '?' cannot be declared: it reads as a missing value"},
+        {"@relation r\n@attribute c {a, ?}\n@data\n", "The value '?' cannot be declared: it reads as a missing value"},
+        {"@relation r\n@attribute \0a real\n@data\n"s, "A NUL byte in the header at 2:10"},
+        {"@relation r\0\n@attribute a real\n@data\n"s, "A NUL byte in the header at 1:10"},
+        {"@relation r\n@attribute 'petal\nlength' real\n@data\n", "A quote is not closed on its line: 'petal\nlength'"},
+        {"@relation r\n@attribute c {x, ,}\n@data\n", "Expected a value, found ','"},
+        {"@relation r\n@attribute c {x, }}\n@data\n", "Expected a value, found '}'"},
+        {"@relation r\n@attribute , real\n@data\n", "Expected a name, found ','"},
+        {"@relation r\n@attribute a real % a note\n@data\n", "Expected: @ATTRIBUTE at 2:18"},
+        {"@relation r\n@attribute a real%\n@data\n", "Unknown type: real%"},
     };
     for (const auto& c : cases) {
         Loaded l = load(c.content);
@@ -134,7 +148,7 @@ TEST_F(ArffImport, FilesFromTheWild) {
          "[[a,2],[c,1,x,y]]", {"[1,x]", "[2,y]"}},
         {"comments and blank lines among the rows, and at the end",
          "% iris-like\n@RELATION iris\n\n@ATTRIBUTE sl REAL\n@ATTRIBUTE class {Iris-setosa,Iris-virginica}\n\n@DATA\n"
-         "5.1,Iris-setosa\n\n% a comment\n   \n4.9,Iris-virginica % trailing\n%\n%\n%\n",
+         "5.1,Iris-setosa\n\n% a comment\n   \n  \t% indented comment, 'quote\n4.9,Iris-virginica\n%\n%\n%\n",
          "[[sl,2],[class,1,Iris-setosa,Iris-virginica]]", {"[5.1,Iris-setosa]", "[4.9,Iris-virginica]"}},
         {"a last row without its line end", "@relation r\n@attribute a real\n@data\n1\n2", "[[a,2]]", {"[1]", "[2]"}},
         {"quoted names with blanks",
@@ -144,9 +158,8 @@ TEST_F(ArffImport, FilesFromTheWild) {
          "[[c,1,red,blue]]", {"[red]", "[blue]", "[red]"}},
         {"a missing value in each kind", "@relation r\n@attribute a real\n@attribute s string\n@attribute c {x}\n@data\n?,?,?\n",
          "[[a,2],[s,8],[c,1,x]]", {"[?,?,?]"}},
-        {"a quoted question mark is a text", "@relation r\n@attribute s string\n@data\n'?'\n", "[[s,8]]", {"[?]"}},
-        {"% inside quotes", "@relation r\n@attribute s string\n@attribute a real\n@data\n'50% off',1 % gone\n",
-         "[[s,8],[a,2]]", {"[50% off,1]"}},
+        {"% inside a value", "@relation r\n@attribute s string\n@attribute t string\n@data\n'50% off',5%\n",
+         "[[s,8],[t,8]]", {"[50% off,5%]"}},
         {"dotted names", "@relation WBN_GC_L_0.25\n@attribute x.y real\n@attribute c {a.b,1.5}\n@data\n0.5,a.b\n",
          "[[x.y,2],[c,1,a.b,1.5]]", {"[0.5,a.b]"}},
         {"blanks around values", "@relation r\n@attribute c {a, b ,c}\n@attribute s string\n@data\n  b ,  two words  \n",
@@ -190,7 +203,7 @@ TEST_F(ArffImport, RelationNamesAreTrimmedAndUnquoted) {
 // row, the rows counted as usual, and nothing else.
 TEST_F(ArffImport, DamagedRowsFailTheLoad) {
     const struct {
-        const char* data;
+        std::string data;
         const char* rows;
         const char* message;
     } cases[] = {
@@ -198,9 +211,20 @@ TEST_F(ArffImport, DamagedRowsFailTheLoad) {
         {"1,x\n\n3\n4,x\n", "3", "Not enough columns at record #3 (1 < 2)"},
         {"1,x,'a,b'\n", "1", "Too many columns at record #1 (3 > 2)"},
         {"1\n", "1", "Not enough columns at record #1 (1 < 2)"},
-        {"2,'hi, th", "1", "A quote is not closed at record #1"},
-        {"1,'x\n2,'x'\n", "2", "A quote is not closed at record #1"},
-        {"1,x\n2,\"x'\n", "2", "A quote is not closed at record #2"},
+        {"2,'hi, th", "1", "A quote is not closed in column 2 at record #1"},
+        {"1,'x\n2,'x'\n", "2", "A quote is not closed in column 2 at record #1"},
+        {"1,x\n2,\"x'\n", "2", "A quote is not closed in column 2 at record #2"},
+        {"1,'x\\'\n", "1", "A quote is not closed in column 2 at record #1"},
+        {"1,'x'y\n", "1", "Text after the closing quote in column 2 at record #1"},
+        {"1,'x''y'\n", "1", "Text after the closing quote in column 2 at record #1"},
+        {"1,'x'  'y'\n", "1", "Text after the closing quote in column 2 at record #1"},
+        {"'1'2,x\n", "1", "Text after the closing quote in column 1 at record #1"},
+        {"1,y'x, z'\n", "1", "A quote inside an unquoted value in column 2 at record #1"},
+        {"1,x\"\n", "1", "A quote inside an unquoted value in column 2 at record #1"},
+        {"1,x{\n", "1", "A brace inside an unquoted value in column 2 at record #1"},
+        {"1,}\n", "1", "A brace inside an unquoted value in column 2 at record #1"},
+        {"1,'x\0y'\n"s, "1", "A NUL byte in column 2 at record #1"},
+        {"1\0,x\n"s, "1", "A NUL byte in column 1 at record #1"},
         {"1,x\n2,\n", "2", "No value in column 2 at record #2"},
         {"1,x\n2,  \n", "2", "No value in column 2 at record #2"},
         {",x\n", "1", "No value in column 1 at record #1"},
@@ -247,8 +271,34 @@ TEST_F(ArffImport, AnIdThatDoesNotMatchLoadsNothing) {
     EXPECT_EQ(table_registry::size(), before + 1);
 }
 
-TEST_F(ArffImport, CellsThatAreNoNumbersAreReportedAndMissing) {
-    Loaded l = load("@relation r\n@attribute a real\n@attribute b real\n@data\n1,abc\n1.5x,''\n0x10,+-1\n-0X1p4,1e\n");
+// "%" starts a comment only as a line's first character after blanks, in the header and among
+// the rows; anywhere else it is part of the name or value.
+TEST_F(ArffImport, APercentSignStartsACommentOnlyAtALinesStart) {
+    Loaded l = load("% head\n@relation r\n \t% indented, 'unclosed\n@attribute a%b real\n@attribute s string\n@data\n"
+                    "  % a comment line, 'unclosed\n1,50%\n2%e3,'x'\n% end\n");
+    ASSERT_GE(l.id, 0);
+    EXPECT_EQ(schema(l.id, 1), "[[a%b,2],[s,8]]");
+    EXPECT_EQ(l.err, "Not a number at record #3, column 1: '2%e3' (stored as missing)\n");
+    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1,50%]", "[?,x]"}));
+}
+
+// A missing value is an unquoted "?". A quoted one would read back just like it, so a string
+// column stores it as missing and says so, and no nominal column can declare it.
+TEST_F(ArffImport, AQuotedQuestionMarkIsNoValueOfItsOwn) {
+    Loaded l = load("@relation r\n@attribute s string\n@attribute c {a, '??'}\n@data\n'?',a\n?,'?'\n\"?\",?\n'??',??\n");
+    ASSERT_GE(l.id, 0);
+    EXPECT_EQ(l.err,
+              "A text that reads as a missing value at record #1, column 1: '?' (stored as missing)\n"
+              "Not a declared value at record #2, column 2: '?' (stored as missing)\n"
+              "A text that reads as a missing value at record #3, column 1: '?' (stored as missing)\n");
+    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[?,a]", "[?,?]", "[?,?]", "[??,??]"}));
+}
+
+// A number beyond a double's range is refused alike at both ends: it would read as an infinity
+// or as zero. NaN is no number either (it is how a missing value is kept).
+TEST_F(ArffImport, CellsThatAreNoNumbersOrBeyondTheRangeAreReportedAndMissing) {
+    Loaded l = load("@relation r\n@attribute a real\n@attribute b real\n@data\n1,abc\n1.5x,''\n0x10,+-1\n-0X1p4,1e\n"
+                    "1e400,-1e-400\n-1.8e308,2e-324\nnan,-NaN\n");
     ASSERT_GE(l.id, 0);
     EXPECT_EQ(l.err,
               "Not a number at record #1, column 2: 'abc' (stored as missing)\n"
@@ -257,20 +307,28 @@ TEST_F(ArffImport, CellsThatAreNoNumbersAreReportedAndMissing) {
               "Not a number at record #3, column 1: '0x10' (stored as missing)\n"
               "Not a number at record #3, column 2: '+-1' (stored as missing)\n"
               "Not a number at record #4, column 1: '-0X1p4' (stored as missing)\n"
-              "Not a number at record #4, column 2: '1e' (stored as missing)\n");
-    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1,?]", "[?,?]", "[?,?]", "[?,?]"}));
+              "Not a number at record #4, column 2: '1e' (stored as missing)\n"
+              "Number out of range at record #5, column 1: '1e400' (stored as missing)\n"
+              "Number out of range at record #5, column 2: '-1e-400' (stored as missing)\n"
+              "Number out of range at record #6, column 1: '-1.8e308' (stored as missing)\n"
+              "Number out of range at record #6, column 2: '2e-324' (stored as missing)\n"
+              "Not a number at record #7, column 1: 'nan' (stored as missing)\n"
+              "Not a number at record #7, column 2: '-NaN' (stored as missing)\n");
+    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1,?]", "[?,?]", "[?,?]", "[?,?]", "[?,?]", "[?,?]", "[?,?]"}));
 }
 
-// The decimal forms that are numbers: a sign, a point at either end, an exponent, and values
-// beyond the range (an infinity, or zero).
+// The decimal forms that are numbers: a sign, a point at either end, an exponent, infinities,
+// and the smallest values a double holds.
 TEST_F(ArffImport, DecimalNumbersInTheirForms) {
-    Loaded l = load("@relation r\n@attribute a real\n@data\n+1.5\n-.5\n5.\n2E2\n1e400\n-1e400\n1e-400\n'7'\n");
+    Loaded l = load("@relation r\n@attribute a real\n@data\n+1.5\n-.5\n5.\n2E2\ninf\n-Infinity\n4.9e-324\n"
+                    "-2.2250738585072014e-308\n1.7976931348623157e308\n'7'\n0e999\n");
     ASSERT_GE(l.id, 0);
     EXPECT_EQ(l.err, "");
     const BINTable& t = *table_registry::at(l.id);
-    const double expected[] = {1.5, -0.5, 5.0, 200.0, HUGE_VAL, -HUGE_VAL, 0.0, 7.0};
-    ASSERT_EQ(t.rowCount, 8);
-    for (int r = 0; r < 8; ++r) EXPECT_EQ(t.getDoubleAttribute(r, 0), expected[r]) << r;
+    const double expected[] = {1.5, -0.5, 5.0, 200.0, HUGE_VAL, -HUGE_VAL, 4.9e-324, -2.2250738585072014e-308,
+                               1.7976931348623157e308, 7.0, 0.0};
+    ASSERT_EQ(t.rowCount, 11);
+    for (int r = 0; r < 11; ++r) EXPECT_EQ(t.getDoubleAttribute(r, 0), expected[r]) << r;
 }
 
 // The data section is read in pieces of 1 MiB: rows, line ends, quotes and comments that
@@ -282,7 +340,7 @@ TEST_F(ArffImport, RowsAcrossTheReadersPieces) {
         int n = 0;
         while (data.size() < (1u << 20) - 40 + shift) data += std::to_string(n++) + ",'w'\n";
         const int straddling = n;
-        data += std::to_string(n++) + ",'a%b' % note\r\n";
+        data += std::to_string(n++) + ",'a%b'\r\n % a comment, 'quote\r\n";
         data += std::to_string(n++) + ",'c\\'d'\r";
         data += std::to_string(n++) + ",e\n";
         Loaded l = load(head + data);

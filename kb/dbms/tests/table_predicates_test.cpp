@@ -1,6 +1,10 @@
 // The dbms_* predicates over registry tables, called as the engine calls them.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
 #include "bridge_fixture.h"
 #include "table_registry.h"
 #include "tablestore_predicates.h"
@@ -124,6 +128,7 @@ TEST_F(TablePredicates, SetRefusesValuesTheColumnCannotHold) {
     } cases[] = {
         {0, integer(256), "byte"}, {0, integer(300), "byte"}, {0, integer(-1), "byte"},
         {0, integer(SMALL_INT_MIN), "byte"}, {4, flt(1e39), "float"}, {4, flt(-3.5e38), "float"},
+        {4, flt(1e-50), "float"}, {4, flt(-1e-300), "float"}, {4, flt(7e-46), "float"}, {4, flt(4.9e-324), "float"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(text(c.value));
@@ -136,6 +141,42 @@ TEST_F(TablePredicates, SetRefusesValuesTheColumnCannotHold) {
     }
     EXPECT_EQ(get(id, 0, 0), "7");
     EXPECT_EQ(get(id, 0, 4), "0.5");
+}
+
+// The values at both ends of each column's range are kept: the largest and the smallest
+// magnitudes, subnormals and infinities of the real columns, the ends of the integers.
+TEST_F(TablePredicates, TheEndsOfEachColumnsRangeReadBack) {
+    const int id = mixedTable(1);
+    const double floatMin = std::numeric_limits<float>::denorm_min();
+    const struct {
+        int col;
+        term_cell value;
+        term_cell read;
+    } cases[] = {
+        {0, integer(0), integer(0)},
+        {0, integer(255), integer(255)},
+        {1, flt(DBL_MAX), flt(DBL_MAX)},
+        {1, flt(-DBL_MAX), flt(-DBL_MAX)},
+        {1, flt(4.9e-324), flt(4.9e-324)},
+        {1, flt(-DBL_MIN), flt(-DBL_MIN)},
+        {1, flt(HUGE_VAL), flt(HUGE_VAL)},
+        {2, integer(SMALL_INT_MAX), integer(SMALL_INT_MAX)},
+        {2, integer(SMALL_INT_MIN), integer(SMALL_INT_MIN)},
+        {4, flt(FLT_MAX), flt(FLT_MAX)},
+        {4, flt(-FLT_MAX), flt(-FLT_MAX)},
+        {4, flt(floatMin), flt(floatMin)},
+        {4, flt(-1e-45), flt(-floatMin)},  // the nearest float, not 0.0
+        {4, flt(1e-40), flt(static_cast<float>(1e-40))},
+        {4, flt(-HUGE_VAL), flt(-HUGE_VAL)},
+        {4, flt(-0.0), flt(-0.0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text(c.value));
+        ASSERT_EQ(call(dbms_set, {integer(id), integer(0), integer(c.col), c.value}), 1);
+        term_cell v = var();
+        ASSERT_EQ(call(dbms_get, {integer(id), integer(0), integer(c.col), v}), 1);
+        EXPECT_EQ(text(v), text(c.read));
+    }
 }
 
 TEST_F(TablePredicates, VectorColumnsAreReadAsFreshVariables) {
