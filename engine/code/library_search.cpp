@@ -122,30 +122,42 @@ bool read_whole_file(FILE *file, std::string &text) {
     return !std::ferror(file);
 }
 
-// The record of the files a compile read, which a sealed .w holds between its last section and
-// its seal: a line "#source NANOSECONDS SIZE LENGTH NAME" per file, the source first (NAME is
-// LENGTH raw bytes: relative to the .w's folder unless the source named it absolutely, with its
-// modification time and size as they were when the compile read it), then the line
-// "#compiled-from COUNT BYTES", BYTES being the size of the whole record. Files written before
-// hold the record of an earlier form, a line "#include LENGTH NAME" per included file and the
-// line "#included COUNT BYTES": they load, but never stand for their source. An engine that
-// knows no record takes it for bytes after the last section and compiles the source again.
-struct record_form {
-    const char *line;
-    const char *last;
-    bool stamped;
-};
-const record_form SOURCE_RECORD = {"#source ", "#compiled-from ", true};
-const record_form OLD_INCLUDE_RECORD = {"#include ", "#included ", false};
+// The record of what a compile depended on, which a sealed .w holds between its last section and
+// its seal, one line per entry (NAME is LENGTH raw bytes, relative to the .w's folder unless
+// absolute):
+//   "#source NANOSECONDS SIZE LENGTH NAME": a file the compile read, or that a directive loaded
+//     while it ran, with its modification time and size as they were then; the source first;
+//   "#absent LENGTH NAME": a file the compile looked for (an include's other name) and did not
+//     find;
+//   "#reader LENGTH TEXT": the reader's state (operators and flags) when the compile began;
+// then the line "#compiled-from COUNT BYTES", COUNT the entries and BYTES the size of the whole
+// record. Files written before hold the record of an earlier form, a line "#include LENGTH NAME"
+// per included file and the line "#included COUNT BYTES": they load, but never stand for their
+// source. An engine that knows no record takes it for bytes after the last section and compiles
+// the source again.
+const char *const SOURCE_LINE = "#source ";
+const char *const ABSENT_LINE = "#absent ";
+const char *const READER_LINE = "#reader ";
+const char *const RECORD_END = "#compiled-from ";
+const char *const OLD_INCLUDE_LINE = "#include ";
+const char *const OLD_RECORD_END = "#included ";
+
+std::string record_line(const source_stamp &entry) {
+    const std::string named = std::to_string(entry.name.size()) + " " + entry.name + "\n";
+    switch (entry.kind) {
+    case record_kind::absent: return ABSENT_LINE + named;
+    case record_kind::reader: return READER_LINE + named;
+    default: break;
+    }
+    return SOURCE_LINE + std::to_string(entry.nanoseconds) + " " + std::to_string(entry.size) + " " + named;
+}
 
 std::string source_record(const std::vector<source_stamp> &sources) {
     if (sources.empty()) return "";
     std::string record;
-    for (const source_stamp &source : sources)
-        record += SOURCE_RECORD.line + std::to_string(source.nanoseconds) + " " + std::to_string(source.size) +
-                  " " + std::to_string(source.name.size()) + " " + source.name + "\n";
+    for (const source_stamp &source : sources) record += record_line(source);
     // The size counts the last line too, whose own digits may lengthen it.
-    const std::string head = SOURCE_RECORD.last + std::to_string(sources.size()) + " ";
+    const std::string head = RECORD_END + std::to_string(sources.size()) + " ";
     std::size_t total = record.size() + head.size() + 2;
     while (record.size() + head.size() + std::to_string(total).size() + 1 != total)
         total = record.size() + head.size() + std::to_string(total).size() + 1;
@@ -174,9 +186,39 @@ bool take_signed(const std::string &text, std::size_t &at, char stop, int64_t &v
     return true;
 }
 
+bool starts_with(const std::string &text, std::size_t at, const char *word) {
+    return text.compare(at, std::strlen(word), word) == 0;
+}
+
+// One entry of a record, read at text[at] (before the record's last line, at `last`): its kind
+// word, then what that kind holds. False when it is not an entry of the form.
+bool take_record_entry(const std::string &text, std::size_t &at, std::size_t last, bool current,
+                       source_stamp &entry) {
+    if (!current) {
+        if (!starts_with(text, at, OLD_INCLUDE_LINE)) return false;
+        at += std::strlen(OLD_INCLUDE_LINE);
+    } else if (starts_with(text, at, SOURCE_LINE)) {
+        at += std::strlen(SOURCE_LINE);
+        if (!take_signed(text, at, ' ', entry.nanoseconds) || !take_signed(text, at, ' ', entry.size)) return false;
+    } else if (starts_with(text, at, ABSENT_LINE) || starts_with(text, at, READER_LINE)) {
+        entry.kind = starts_with(text, at, ABSENT_LINE) ? record_kind::absent : record_kind::reader;
+        at += std::strlen(ABSENT_LINE);
+    } else {
+        return false;
+    }
+    std::size_t length = 0;
+    if (!take_number(text, at, ' ', length) || length >= last - std::min(at, last) || text[at + length] != '\n')
+        return false;
+    entry.name = text.substr(at, length);
+    at += length + 1;
+    return true;
+}
+
 // The record that ends text[0, end), if any: `start` becomes where it begins (end when there is
 // none), `stamped` whether it is of the current form, and `files` gets its entries. False when
-// the text ends with a record that does not hold together.
+// the text ends with a record that does not hold together: an entry of another shape, a count
+// or size that does not match, a current record that does not begin with its source or holds
+// the reader's state twice.
 bool find_source_record(const std::string &text, std::size_t end, std::size_t &start, bool &stamped,
                         std::vector<source_stamp> &files) {
     start = end;
@@ -185,33 +227,23 @@ bool find_source_record(const std::string &text, std::size_t end, std::size_t &s
     if (end < 2 || text[end - 1] != '\n') return true;
     const std::size_t newline = text.rfind('\n', end - 2);
     const std::size_t last = newline == std::string::npos ? 0 : newline + 1;
-    const record_form *form = nullptr;
-    for (const record_form *f : {&SOURCE_RECORD, &OLD_INCLUDE_RECORD})
-        if (text.compare(last, std::strlen(f->last), f->last) == 0) form = f;
-    if (form == nullptr) return true;
-    std::size_t at = last + std::strlen(form->last), count = 0, bytes = 0;
+    const bool current = starts_with(text, last, RECORD_END);
+    if (!current && !starts_with(text, last, OLD_RECORD_END)) return true;
+    std::size_t at = last + std::strlen(current ? RECORD_END : OLD_RECORD_END), count = 0, bytes = 0;
     if (!take_number(text, at, ' ', count) || !take_number(text, at, '\n', bytes) || at != end ||
         bytes > end || count > bytes)
         return false;
     at = end - bytes;
-    const std::size_t line_size = std::strlen(form->line);
+    int readers = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        source_stamp file;
-        std::size_t length = 0;
-        if (text.compare(at, line_size, form->line) != 0) return false;
-        at += line_size;
-        if (form->stamped && (!take_signed(text, at, ' ', file.nanoseconds) || !take_signed(text, at, ' ', file.size)))
-            return false;
-        if (!take_number(text, at, ' ', length) || length >= last - std::min(at, last) ||
-            text[at + length] != '\n')
-            return false;
-        file.name = text.substr(at, length);
-        files.push_back(std::move(file));
-        at += length + 1;
+        source_stamp entry;
+        if (!take_record_entry(text, at, last, current, entry)) return false;
+        readers += entry.kind == record_kind::reader;
+        files.push_back(std::move(entry));
     }
-    if (at != last) return false;
+    if (at != last || readers > 1 || (current && files.front().kind != record_kind::source)) return false;
     start = end - bytes;
-    stamped = form->stamped;
+    stamped = current;
     return true;
 }
 
@@ -254,22 +286,6 @@ std::string folder_of(const std::string &path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// Reads a whole file, never through a link; false with errno set when it cannot.
-bool read_file_unfollowed(const std::string &path, std::string &text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buffer[1 << 16];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
-        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-        else if (errno != EINTR) break;
-    }
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return n == 0;
-}
-
 // Writes a text to a new temporary file beside target and renames it onto target; 0, or the
 // errno of the step that failed (the temporary file is gone then).
 int write_through_temporary(const std::string &text, const std::string &target) {
@@ -285,7 +301,7 @@ int write_through_temporary(const std::string &text, const std::string &target) 
         else if (errno != EINTR) error = errno;
     }
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && !rename_temporary_file(name, target)) error = errno;
+    if (error == 0 && !rename_temporary_file(name)) error = errno;
     if (error != 0) remove_temporary_file(name);
     return error;
 }
@@ -330,6 +346,14 @@ int load_image(const code_image &image, machine *m) {
     return 1;
 }
 
+// A compiled file, opened for reading only when it is a regular file: never a wait on a FIFO.
+FILE *open_code_file(const char *path) {
+    const int fd = open_regular_file(path);
+    FILE *file = fd < 0 ? nullptr : fdopen(fd, "r");
+    if (file == nullptr && fd >= 0) ::close(fd);
+    return file;
+}
+
 }  // namespace
 
 const std::string &engine_home_directory() { return home_directory; }
@@ -341,8 +365,9 @@ std::string library_file_path(const char *name) {
     return home_directory + name;
 }
 
+
 int load_code_file(const char *path, machine *m, int32_t file_atom) {
-    FILE *file = std::fopen(path, "r");
+    FILE *file = open_code_file(path);
     if (file == nullptr) return LOAD_NOT_READ;
     record_file_with_mtime(path, file_atom);
     std::string text;
@@ -365,7 +390,7 @@ void seal_code_text(std::string &text, const std::vector<source_stamp> &sources)
 int publish_code_file(std::string_view head, const std::string &code_file, std::string_view tail,
                       const std::string &target, const std::vector<source_stamp> *sources, bool keep) {
     std::string text(head);
-    if (!code_file.empty() && !read_file_unfollowed(code_file, text)) return -1;
+    if (!code_file.empty() && !read_scratch_file(code_file, text)) return -1;
     text += tail;
     if (sources != nullptr) seal_code_text(text, *sources);
     const int error = write_through_temporary(text, target);
@@ -382,8 +407,8 @@ int load_kept_code(machine *m, int32_t file_atom) {
     return load_code_text(text, m);
 }
 
-bool code_file_is_current(const char *path, const char *source) {
-    FILE *file = std::fopen(path, "rb");
+bool code_file_is_current(const char *path, const char *source, const char *reader_state) {
+    FILE *file = open_code_file(path);
     if (file == nullptr) return false;
     std::string tail;
     bool current = read_file_tail(file, 4096, tail);
@@ -402,14 +427,20 @@ bool code_file_is_current(const char *path, const char *source) {
         return false;
     const std::string source_path(source), folder = folder_of(path);
     if (files.front().name != source_path.substr(folder_of(source_path).size())) return false;
-    for (const source_stamp &read : files) {
-        const std::string name = read.name[0] == '/' ? read.name : folder + read.name;
+    bool reader_recorded = false;
+    for (const source_stamp &entry : files) {
+        if (entry.kind == record_kind::reader) {
+            reader_recorded = true;
+            if (reader_state != nullptr && entry.name != reader_state) return false;
+            continue;
+        }
+        const std::string name = entry.name[0] == '/' ? entry.name : folder + entry.name;
         int64_t nanoseconds = 0, size = 0;
-        if (!file_stamp(name.c_str(), nanoseconds, size) || nanoseconds != read.nanoseconds || size != read.size ||
-            size < 0)
-            return false;
+        const bool there = file_stamp(name.c_str(), nanoseconds, size);
+        const bool as_read = there && nanoseconds == entry.nanoseconds && size == entry.size && size >= 0;
+        if (entry.kind == record_kind::absent ? there : !as_read) return false;
     }
-    return true;
+    return reader_recorded || reader_state == nullptr;
 }
 
 bool library_code_exists(const char *name) {

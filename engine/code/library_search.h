@@ -34,25 +34,31 @@ enum : int { LOAD_DONE = 1, LOAD_REFUSED = 2, LOAD_NOT_READ = 3 };
 // only when its checksum holds.
 int load_code_file(const char *path, machine *m, int32_t file_atom);
 
-// A file a compile read, as its compiled file records it: its name (relative to the compiled
-// file's folder unless absolute), its modification time in nanoseconds and its size when read.
+// What a compile depended on, as its compiled file records it: a file it read (or that a
+// directive loaded while it ran), by its name (relative to the compiled file's folder unless
+// absolute) with its modification time in nanoseconds and its size then; a file it looked for
+// and did not find (absent); or the reader's state when it began (reader: `name` holds the
+// state's text).
+enum class record_kind { source, absent, reader };
 struct source_stamp {
     std::string name;
     int64_t nanoseconds = 0;
     int64_t size = 0;
+    record_kind kind = record_kind::source;
 };
 
-// Ends a compiled file's text with the record of the files its compile read (none: no record)
+// Ends a compiled file's text with the record of what its compile depended on (none: no record)
 // and its seal: a checksum of every byte before it, which load_code_file verifies, refusing the
 // file when it fails.
 void seal_code_text(std::string &text, const std::vector<source_stamp> &sources);
 
-// Puts a compiled file together from its head, the bytes of code_file (the code written while
-// compiling; empty: none) and its tail, sealed with the record of `sources` when given, and
-// writes it to a new temporary file beside target, renamed onto target once whole, so that no
-// reader ever finds half of it and two writers do not mix. With `keep` the text is kept for
-// load_kept_code, written or not. 0 when target was written; the errno of the step that failed
-// when it was not; -1 when code_file cannot be read (nothing is kept then).
+// Puts a compiled file together from its head, the bytes of the scratch file code_file (the code
+// written while compiling, see create_scratch_file; empty: none) and its tail, sealed with the
+// record of `sources` when given, and writes it to a new temporary file beside target, renamed
+// onto target once whole, so that no reader ever finds half of it and two writers do not mix.
+// With `keep` the text is kept for load_kept_code, written or not. 0 when target was written;
+// the errno of the step that failed when it was not; -1 when code_file cannot be read (nothing
+// is kept then).
 int publish_code_file(std::string_view head, const std::string &code_file, std::string_view tail,
                       const std::string &target, const std::vector<source_stamp> *sources, bool keep);
 
@@ -61,10 +67,12 @@ int publish_code_file(std::string_view head, const std::string &code_file, std::
 int load_kept_code(machine *m, int32_t file_atom);
 
 // Whether a .w may stand for its source as it is: it is sealed, its record names that source
-// first, and every file of the record exists with the modification time and size it had when
-// the compile read it. A .w without a seal or with a record of the earlier form is not: consult
-// compiles its source again.
-bool code_file_is_current(const char *path, const char *source);
+// first, every file of the record exists with the modification time and size it had when the
+// compile read it, every file it looked for is still missing (or a folder), and, given
+// reader_state, the record holds that reader's state. A .w without a seal, with a record of the
+// earlier form, or (given reader_state) with no reader's state is not: consult compiles its
+// source again.
+bool code_file_is_current(const char *path, const char *source, const char *reader_state = nullptr);
 
 // Whether the library `name` (lib/NAME.w) can be loaded: a built-in image or a file under the
 // home directory. Nothing is printed.

@@ -16,6 +16,7 @@
 
 #include "code/code_zone.h"
 #include "code/pack_tables.h"
+#include "code/term_layout.h"
 #include "core/emulator_state.h"
 #include "core/interned_symbols.h"
 #include "core/opcode_table.h"
@@ -102,6 +103,9 @@ struct predicate_build {
     int64_t adpack_offset = -1;
     adpack_sizes adpack{};
     int64_t adpack_last_group = -1;
+    // A user's file (broken code recoverable): the terms its code builds and matches are checked.
+    bool check_term_layout = false;
+    term_layout layout;
 };
 predicate_build build;
 
@@ -1058,6 +1062,8 @@ void start_predicate(int32_t functor)
     build.flock_offset = -1;
     build.adpack_offset = -1;
     build.adpack_last_group = -1;
+    build.check_term_layout = code_state.broken_code_recoverable;
+    reset_term_layout(build.layout);
     if (code_state.debug_code_setting) {
         assembled ins;
         ins.words[0] = OP_debug_entry;
@@ -1134,10 +1140,38 @@ void check_predicate_end(int64_t end)
         invalid_code_opcode(OP_end_clauses);
 }
 
+// The value of the first operand of that kind in the instruction's layout, or 0.
+uint32_t layout_operand(const char *layout, char kind, const assembled &ins)
+{
+    const char *p = std::strchr(layout, kind);
+    return p == nullptr ? 0 : ins.words[std::strtol(p + 1, nullptr, 10) / 4];
+}
+
+// The instruction must keep the terms of its code in shape (see term_layout.h); one that is not
+// read through the layout (a label, a switch, a pack) comes between terms.
+void check_term_layout(int op, const char *layout, const assembled *ins)
+{
+    if (!build.check_term_layout)
+        return;
+    if (ins == nullptr) {
+        if (!between_term_runs(build.layout))
+            invalid_code_opcode(op);
+        return;
+    }
+    const uint32_t functor = layout_operand(layout, 'F', *ins);
+    const layout_step step{op, functor == 0 ? 0 : static_cast<int64_t>(structure_arity(functor)),
+                           static_cast<int32_t>(layout_operand(layout, 'N', *ins))};
+    if (!term_layout_step(build.layout, step))
+        invalid_code_opcode(op);
+}
+
 void load_instruction(int op, code_stream &stream)
 {
     if (foreign_to_code_zone(op) || (op == OP_flock_success && build.flock_offset < 0))
         invalid_code_opcode(op);
+    const opcode_info &info = opcode_table[op];
+    if (info.file_layout[0] == '*' || op == OP_flock_try)  // read by its own routine below
+        check_term_layout(op, info.file_layout, nullptr);
     if (!writes_no_instruction(op))
         build.last_instruction = op;
     switch (op) {
@@ -1160,13 +1194,13 @@ void load_instruction(int op, code_stream &stream)
     case OP_select_functor5: load_select_functor(op, stream); return;
     default: break;
     }
-    const opcode_info &info = opcode_table[op];
     if (info.file_layout[0] == '!' || info.file_layout[0] == '*')
         invalid_code_opcode(op);
     int written = debugging_variant(op);
     assembled ins;
     ins.words[0] = static_cast<uint32_t>(written);
     read_layout_operands(stream, info.file_layout, ins);
+    check_term_layout(op, info.file_layout, &ins);
     check_adpack_operands(op, ins);
     if (!operands_fit(op, ins))
         invalid_code_opcode(op);
@@ -1204,6 +1238,7 @@ uint32_t load_pred_code(machine *, int32_t functor, code_stream &stream)
         if (op == OP_end_clauses) {
             if (!term_operands_used_up(stream))
                 invalid_code_opcode(op);
+            check_term_layout(op, "", nullptr);
             break;
         }
         load_instruction(op, stream);

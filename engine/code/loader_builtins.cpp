@@ -87,6 +87,11 @@ int b_load_in_core_1(machine *m)
     return 0;
 }
 
+bool has_dynamic_code(int32_t f)
+{
+    return entries[f] != 0 && *word_to_addr<uint32_t>(entries[f]) == opcode_handler(OP_dyn_execute);
+}
+
 int b_add_dynamic_predicate_1(machine *m)
 {
     int32_t f = predicate_of_term(builtin_argument(m, 1));
@@ -94,15 +99,15 @@ int b_add_dynamic_predicate_1(machine *m)
         std::printf("Invalid operand for add_dynamic_predicate/1\n");
         return 0;
     }
-    uint32_t dyn_execute = opcode_handler(OP_dyn_execute);
+    if (has_dynamic_code(f))
+        return 1;
     if (entries[f] != 0) {
-        if (*word_to_addr<uint32_t>(entries[f]) == dyn_execute)
-            return 1;
         uint32_t old = entries[f];
         entries[f] = 0;
         release_code_block(old);
     }
-    write_small_block(f, dyn_execute, static_cast<uint32_t>(f), opcode_handler(OP_end_clauses));
+    write_small_block(f, opcode_handler(OP_dyn_execute), static_cast<uint32_t>(f),
+                      opcode_handler(OP_end_clauses));
     return 1;
 }
 

@@ -12,6 +12,8 @@ using foreign_function = int (*)(machine *);
 int b_load_in_core_1(machine *m);
 // add_dynamic_predicate/1: gives a predicate the code of a dynamic predicate.
 int b_add_dynamic_predicate_1(machine *m);
+// The predicate of functor f has the code of a dynamic predicate.
+bool has_dynamic_code(int32_t f);
 // older_than_on_load/1, given the atom number of a file name: the file was loaded, still exists,
 // and has not changed since.
 int b_older_than_on_load_1(int32_t file_atom);

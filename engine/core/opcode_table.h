@@ -119,7 +119,7 @@ constexpr bool is_machine_opcode(int op)
 {
     return op >= 0 && op < OPCODE_COUNT && (op < FIRST_FILE_ONLY_OPCODE || op > LAST_FILE_ONLY_OPCODE);
 }
-constexpr int MAX_REGISTER = 249;
+constexpr int MAX_REGISTER = MAX_ARGUMENT_REGISTER;
 
 // The public machine header names the pack retry instruction by number.
 static_assert(FLOCK_RETRY_OPCODE == OP_flock_retry, "FLOCK_RETRY_OPCODE is not flock_retry's row");

@@ -247,8 +247,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a, _).
 % cell Cell.
 '$dyn_add'(C, PI, End, Cell) :-
     '$dyn_clause'(C, PI, Head, Body),
-    (   acyclic_term(C) -> true ; throw(error(type_error(acyclic_term, C), PI)) ),
-    (   ground(C) -> true ; '$dyn_no_attvar'(C, C, PI) ),
+    '$dyn_storable'(C, PI),
     '$dyn_pred'(Head, PI, P),
     '$dyn_tick'(Gen),
     (   arg(1, Head, A), '$dyn_key'(A, K) -> true ; K = '$none' ),
@@ -376,6 +375,11 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a, _).
         )
     ),
     '$dyn_purge_keys'(SKs, Ix, Oldest).
+% '$dyn_storable'(T, PI): the clause store can keep a copy of T: T has no cycle and no
+% attributed variable.
+'$dyn_storable'(T, PI) :-
+    (   acyclic_term(T) -> true ; throw(error(type_error(acyclic_term, T), PI)) ),
+    (   ground(T) -> true ; '$dyn_no_attvar'(T, T, PI) ).
 % '$dyn_no_attvar'(T, C, PI): the copy of a stored clause cannot take attributed variables.
 '$dyn_no_attvar'(T, C, PI) :-
     (   attvar(T) -> throw(error(representation_error(attributed_variable), PI))
@@ -605,14 +609,11 @@ dynamic(Specs) :- '$dynamic'(Specs).
     (   '$list_pair'(T) -> throw(error(type_error(list, L), PI)) ; true ).
 % '$option_list'(Os, PI): Os is a proper list; a partial list is not yet one.
 '$option_list'(Os, PI) :-
-    '$list_end'(Os, End),
+    '$skip_list'(Os, _, End),
     (   var(End) -> throw(error(instantiation_error, PI))
     ;   End == [] -> true
     ;   throw(error(type_error(list, Os), PI))
     ).
-'$list_end'(L, L) :- var(L), !.
-'$list_end'([_|L], E) :- !, '$list_end'(L, E).
-'$list_end'(L, L).
 % An option whose argument is unbound is not yet an option.
 '$bound_option'(O, PI) :-
     (   var(O) -> throw(error(instantiation_error, PI))
@@ -628,6 +629,7 @@ open(F, M, S, Options) :- '$open_stream'(F, M, S, Options, open/4).
     '$open_allowed'(F, Mode, Repos, Aliases, PI),
     OwnMode is Mode + 10,
     (   catch('$open'(F, OwnMode, S0), error(system_error(_), _), fail) -> true
+    ;   '$open_shortage'(R) -> throw(error(resource_error(R), PI))
     ;   throw(error(permission_error(open, source_sink, F), PI))
     ),
     '$stream_set'(S0, type, Type),
@@ -693,10 +695,12 @@ close(S, Options) :- '$close_stream'(S, Options, close/2).
     ),
     '$close_options'(Os, PI, F0, F).
 
+% current_input(S), current_output(S): S is unbound or an open stream, which is the current
+% one or not; anything else is no stream.
 current_input(S) :- '$input'(I), '$current_stream'(S, I, current_input/1).
 current_output(S) :- '$output'(O), '$current_stream'(S, O, current_output/1).
-'$current_stream'(S, N, _) :- ( var(S) ; integer(S) ), !, S = N.
-'$current_stream'(S, _, PI) :- throw(error(domain_error(stream, S), PI)).
+'$current_stream'(S, N, _) :- var(S), !, S = N.
+'$current_stream'(S, N, PI) :- '$stream_term'(S, PI), S == N.
 set_input(S) :- '$stream'(S, set_input/1, in, N), see(N).
 set_output(S) :- '$stream'(S, set_output/1, out, N), tell(N).
 flush_output :- '$output'(O), '$flush'(O), '$output_written'(O, flush_output/0).
@@ -712,7 +716,20 @@ at_end_of_stream(S) :- '$stream'(S, at_end_of_stream/1, in, N), '$at_end'(N).
     ;   io_misc(5, N, _) -> true
     ;   '$input_interrupted', '$at_end'(N)
     ).
-line_count(S, L) :- '$stream'(S, line_count/2, N), io_misc(7, N, L).
+% line_count(S, L): 1 plus the newlines read from S, or written to it when it is an output.
+line_count(S, L) :-
+    '$stream'(S, line_count/2, N), '$stream_get'(N, line_count, C), '$count_value'(C, line_count/2, L0),
+    L = L0.
+% '$count_value'(C, PI, N): N is the count C, given as an integer or as [Hi, 100000000 | Lo];
+% one beyond the largest integer cannot be given.
+'$count_value'(C, _, C) :- integer(C), !.
+'$count_value'([Hi, Split|Lo], PI, N) :-
+    Max is 134217727,
+    (   Hi < Max // Split -> true
+    ;   Hi =:= Max // Split, Lo =< Max mod Split -> true
+    ;   throw(error(representation_error(max_integer), PI))
+    ),
+    N is Hi * Split + Lo.
 
 % stream_property(S, P): the properties of each open stream, in the order file_name, mode,
 % input, output, alias, position, end_of_stream, eof_action, reposition, type.
@@ -724,11 +741,11 @@ stream_property(S, P) :-
         '$stream_property'(S, P)
     ).
 '$property_stream'(S) :- var(S), !.
-'$property_stream'(S) :- integer(S), S >= 0, !,
-    (   io_misc(7, S, _) -> true
-    ;   throw(error(existence_error(stream, S), stream_property/2))
-    ).
-'$property_stream'(S) :- throw(error(domain_error(stream, S), stream_property/2)).
+'$property_stream'(S) :- '$stream_term'(S, stream_property/2).
+% '$stream_term'(S, PI): S is a stream itself (a number, not an alias) that is open.
+'$stream_term'(S, PI) :- integer(S), S >= 0, !,
+    (   io_misc(7, S, _) -> true ; throw(error(existence_error(stream, S), PI)) ).
+'$stream_term'(S, PI) :- throw(error(domain_error(stream, S), PI)).
 '$property_form'(P) :- var(P), !.
 '$property_form'(P) :- '$stream_property_name'(P), !.
 '$property_form'(P) :- throw(error(domain_error(stream_property, P), stream_property/2)).
@@ -750,14 +767,15 @@ stream_property(S, P) :-
 '$stream_property'(N, input) :- '$stream_get'(N, input, true).
 '$stream_property'(N, output) :- '$stream_get'(N, output, true).
 '$stream_property'(N, alias(A)) :- '$stream_get'(N, aliases, As), '$member'(A, As).
-'$stream_property'(N, position('$stream_position'(P))) :-
-    '$stream_get'(N, reposition, true), io_misc(1, N, P).
+'$stream_property'(N, position(P)) :- '$stream_get'(N, reposition, true), '$stream_get'(N, position, P).
 '$stream_property'(N, end_of_stream(E)) :- '$stream_get'(N, end_of_stream, E).
 '$stream_property'(N, eof_action(A)) :- '$stream_get'(N, eof_action, A).
 '$stream_property'(N, reposition(B)) :- '$stream_get'(N, reposition, B).
 '$stream_property'(N, type(T)) :- '$stream_get'(N, type, T).
 
-% set_stream_position(S, P): P is a position(P) property of a stream.
+% set_stream_position(S, P): P is a position(P) property of a stream, which holds the byte
+% offset and the line (and for output the column) there; '$stream_position'(Byte) moves to the
+% byte alone.
 set_stream_position(S, P) :-
     PI = set_stream_position/2,
     (   var(S) -> throw(error(instantiation_error, PI))
@@ -765,13 +783,14 @@ set_stream_position(S, P) :-
     ;   true
     ),
     '$stream'(S, PI, N),
-    (   P = '$stream_position'(X), nonvar(X) -> true
+    (   '$position_form'(P) -> true
     ;   throw(error(domain_error(stream_position, P), PI))
     ),
     (   '$stream_get'(N, reposition, true) -> true
     ;   throw(error(permission_error(reposition, stream, S), PI))
     ),
-    (   '$stream_seek'(N, X) -> true ; throw(error(domain_error(stream_position, P), PI)) ).
+    (   '$stream_seek'(N, P) -> true ; throw(error(domain_error(stream_position, P), PI)) ).
+'$position_form'(P) :- compound(P), functor(P, '$stream_position', A), A =< 3, ground(P).
 
 % Writing. Text goes through the write buffers (put/1 would bypass them and reorder output).
 write(T) :- '$text_output'(_, write/1), '$write_current'(T).
@@ -909,7 +928,9 @@ frozen(_, true).
 % ---------------------------------------------------------------------------------------------
 % format/1,2,3. The control text is parsed into pieces (text, terms, fill points and column
 % stops) first, so a bad directive or a missing argument raises an error before anything is
-% written. Columns count from the start of the output of this call.
+% written. A column stop is a column of the line the output is on: a stream's output begins at
+% the stream's column, text made by format/3 at column 0. A count the engine cannot hold (a
+% column or a number of characters beyond the largest integer) is an error, not a smaller one.
 format(F) :- format(F, []).
 format(F, Args) :- '$text_output'(O, format/2), '$format'(O, F, Args).
 format(S, F, Args) :- '$format_sink'(S, Kind, Result), !, '$format_to_text'(Kind, Result, F, Args).
@@ -918,9 +939,11 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
     '$format_codes'(F, Codes),
     (   '$proper_list'(Args) -> As = Args ; As = [Args] ),
     '$fmt_parse'(Codes, As, Pieces),
-    (   '$fmt_has_stop'(Pieces) -> '$fmt_emit'(Pieces, O, 0, 0, [])
+    (   '$fmt_has_stop'(Pieces) -> '$fmt_column'(O, Col), '$fmt_emit'(Pieces, O, Col, 0, [])
     ;   '$fmt_write_pieces'(Pieces, O, 0, 0, 0)  % no column stop: no width to measure
     ).
+'$fmt_column'('$sink'(_), 0) :- !.
+'$fmt_column'(O, Col) :- '$stream_get'(O, column, C), '$count_value'(C, format/2, Col).
 '$fmt_has_stop'([P|Ps]) :- ( P = stop(_, _) -> true ; '$fmt_has_stop'(Ps) ).
 '$format_codes'(F, _) :- var(F), !, throw(error(instantiation_error, format/2)).
 '$format_codes'([], []) :- !.
@@ -950,7 +973,11 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
     '$fmt_digits'([C|Cs], 0, N, Rest).
 '$fmt_count'(Cs, Args, none, Cs, Args).
 '$fmt_digits'([C|Cs], N0, N, Rest) :- C >= 0'0, C =< 0'9, !,
-    N1 is N0 * 10 + C - 0'0, '$fmt_digits'(Cs, N1, N, Rest).
+    D is C - 0'0,
+    (   N0 > (134217727 - D) // 10 -> throw(error(representation_error(max_integer), format/2))
+    ;   N1 is N0 * 10 + D
+    ),
+    '$fmt_digits'(Cs, N1, N, Rest).
 '$fmt_digits'(Cs, N, N, Cs).
 % '$fmt_arg'(Args, Directive, A, Rest): the next argument; none left is an error that names
 % the directive.
@@ -1006,8 +1033,9 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
         '$append'(Int, [0'.|Frac], Body),
         '$append'(Sign, Body, Codes)
     ).
-'$fmt_pad_zeros'(Ds, N, Ds1) :- '$fmt_length'(Ds, 0, L), L =< N, !, '$fmt_pad_zeros'([0'0|Ds], N, Ds1).
-'$fmt_pad_zeros'(Ds, _, Ds).
+'$fmt_pad_zeros'(Ds, N, Ds1) :-
+    '$fmt_length'(Ds, 0, L), K is N + 1 - L,
+    (   K > 0 -> '$fmt_repeat'(K, 0'0, Zs), '$append'(Zs, Ds, Ds1) ; Ds1 = Ds ).
 '$fmt_length'([], L, L).
 '$fmt_length'([_|Xs], L0, L) :- L1 is L0 + 1, '$fmt_length'(Xs, L1, L).
 '$fmt_split'(0, L, [], L) :- !.
@@ -1016,7 +1044,7 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
 % held back (in reverse) until the stop says how much filling they need.
 '$fmt_emit'([], O, _, _, Seg) :- '$fmt_flush_segment'(Seg, O, 0).
 '$fmt_emit'([stop(N, Kind)|Ps], O, Col, Start, Seg) :- !,
-    (   Kind == abs -> ( N == none -> Target = Col ; Target = N ) ; Target is Start + N ),
+    (   Kind == abs -> ( N == none -> Target = Col ; Target = N ) ; '$fmt_plus'(Start, N, Target) ),
     Pad is max(0, Target - Col),
     '$fmt_flush_segment'(Seg, O, Pad),
     Col1 is max(Col, Target),
@@ -1024,13 +1052,20 @@ format(S, F, Args) :- '$stream'(S, format/3, text_out, O), '$format'(O, F, Args)
 '$fmt_emit'([P|Ps], O, Col, Start, Seg) :-
     '$fmt_width'(P, Col, Col1),
     '$fmt_emit'(Ps, O, Col1, Start, [P|Seg]).
-'$fmt_width'(t(Codes), Col, Col1) :- !, '$fmt_advance'(Codes, Col, Col1).
-'$fmt_width'(w(T, Q), Col, Col1) :- !, '$term_codes'(T, Q, Codes), '$fmt_advance'(Codes, Col, Col1).
-'$fmt_width'(rep(K, C), Col0, Col) :- !, ( K > 0, C =:= 10 -> Col = 0 ; Col is Col0 + K ).
+'$fmt_width'(t(Codes), Col, Col1) :- !, '$fmt_advance'(Codes, Col, Col1), '$fmt_no_wrap'(Col1).
+'$fmt_width'(w(T, Q), Col, Col1) :- !,
+    '$term_codes'(T, Q, Codes), '$fmt_advance'(Codes, Col, Col1), '$fmt_no_wrap'(Col1).
+'$fmt_width'(rep(K, C), Col0, Col) :- !, ( K > 0, C =:= 10 -> Col = 0 ; '$fmt_plus'(Col0, K, Col) ).
 '$fmt_width'(fill(_), Col, Col).
 '$fmt_advance'([], Col, Col).
 '$fmt_advance'([10|Cs], _, Col) :- !, '$fmt_advance'(Cs, 0, Col).
 '$fmt_advance'([_|Cs], Col0, Col) :- Col1 is Col0 + 1, '$fmt_advance'(Cs, Col1, Col).
+% A column that went past the largest integer has wrapped to a negative one (a piece of text is
+% far shorter than the integers' range).
+'$fmt_no_wrap'(Col) :- ( Col < 0 -> throw(error(representation_error(max_integer), format/2)) ; true ).
+% The sum of two counts (at most the largest integer, 134217727), checked.
+'$fmt_plus'(A, B, C) :-
+    (   B > 134217727 - A -> throw(error(representation_error(max_integer), format/2)) ; C is A + B ).
 % The padding goes to the segment's fill points, the last one taking what does not divide
 % evenly; without fill points it follows the text.
 '$fmt_flush_segment'(RevSeg, O, Pad) :-
@@ -1119,9 +1154,10 @@ print_message(_, _).
 % ---------------------------------------------------------------------------------------------
 % Loading source files. A name is the source it names (see '$source_named'/2), or else the .w
 % beside it; a source is compiled to the .w file beside it unless that .w records the source and
-% every file its compile read as they are now (needs_recompile/2), then loaded, and its
-% directives run in order, each under catch/3 so that one failing does not stop the others.
-% A file already being loaded (one that loads itself through others) is not loaded again.
+% everything its compile depended on as it is now (see '$compile_source'/3), then loaded, and
+% its directives run in order, each under catch/3 so that one failing does not stop the others.
+% A file already being loaded (one that loads itself through others, under any name) is not
+% loaded again.
 consult(Files) :- '$consult_list'(Files).
 '$consult_list'(F) :- var(F), !, throw(error(instantiation_error, consult/1)).
 '$consult_list'([]) :- !.
@@ -1137,6 +1173,7 @@ consult(Files) :- '$consult_list'(Files).
     (   '$being_loaded'(Path)
     ->  print_message(warning, format('~w is being loaded: it is not loaded again', [Path]))
     ;   ( Kind == pl -> '$note_consulted_source'(Path) ; true ),
+        toc_note_loaded(Path),
         '$forget_file_clauses'(Path),
         '$in_file'(Path, '$consult_path'(Kind, Path, File))
     ).
@@ -1205,28 +1242,48 @@ consult(Files) :- '$consult_list'(Files).
 '$source_file'(F, _, _) :-
     '$unset_variable'(F, V), !, throw(error(existence_error(environment_variable, V), consult/1)).
 '$source_file'(F, Path, Kind) :-
-    (   '$beside_loading_file'(F, Near), '$source_candidate'(Near, Path, Kind) -> true
-    ;   absolute_file_name(F, Abs), '$source_candidate'(Abs, Path, Kind) -> true
+    (   '$beside_loading_file'(F, Near), '$source_candidate'(Near, Path0, Kind) -> true
+    ;   absolute_file_name(F, Abs), '$source_candidate'(Abs, Path0, Kind) -> true
     ;   throw(error(existence_error(source_sink, F), consult/1))
-    ).
+    ),
+    '$known_spelling'(Path0, Path).
 % '$source_candidate'(Name, Path, Kind): a compiled file named as such is loaded as it is; any
 % other name is the source it names, or else the compiled file beside it (a .w whose source is
 % gone). A source is used through its .w only while that .w is current (needs_recompile/2).
+% A compiled file that is not a regular file (a FIFO) is refused, never opened.
 '$source_candidate'(Abs, Path, Kind) :-
     name(Abs, Codes),
-    (   '$append'(_, ".w", Codes), '$file_not_folder'(Abs) -> Path = Abs, Kind = w
+    (   '$append'(_, ".w", Codes), '$file_not_folder'(Abs)
+    ->  '$code_file_named'(Abs), Path = Abs, Kind = w
     ;   '$source_named'(Abs, Src) -> Path = Src, Kind = pl
-    ;   atom_concat_ggf(Abs, '.w', P), '$file_not_folder'(P) -> Path = P, Kind = w
+    ;   atom_concat_ggf(Abs, '.w', P), '$file_not_folder'(P)
+    ->  '$code_file_named'(P), Path = P, Kind = w
+    ).
+'$code_file_named'(W) :- io_utils(24, W, _), !.
+'$code_file_named'(W) :- throw(error(domain_error(code_file, W), consult/1)).
+% '$known_spelling'(Path0, Path): a file is known by what it is (its device and inode), whatever
+% name reaches it: Path is the name that reached it first in this run while that name still
+% names it ('../kb/a.pl' from lib/b.pl is kb/a.pl), else Path0, noted for it. So a file that
+% loads itself under another name is seen as being loaded, and one loaded once is not loaded
+% again, from its source and from its .w alike.
+'$known_spelling'(P0, P) :-
+    (   io_utils(23, P0, Id)
+    ->  (   nb_getval(Id, '$file_spelling', P1), io_utils(23, P1, Id) -> P = P1
+        ;   nb_setval(Id, '$file_spelling', P0), P = P0
+        )
+    ;   P = P0
     ).
 % '$source_named'(Name, Path): the source file a name stands for: the name itself when it ends
 % in .pl, else the name with .pl added, else the name itself (any file, k.txt or one without an
 % extension); never a folder. include/1 finds its files so too.
 '$source_named'(Abs, Path) :-
+    '$source_candidates'(Abs, Cs),
+    '$member'(Path, Cs), '$file_not_folder'(Path), !.
+% '$source_candidates'(Name, Candidates): the files a name may stand for, in the order tried.
+'$source_candidates'(Abs, Cs) :-
     name(Abs, Codes),
-    (   '$append'(_, ".pl", Codes), '$file_not_folder'(Abs) -> Path = Abs
-    ;   atom_concat_ggf(Abs, '.pl', P), '$file_not_folder'(P) -> Path = P
-    ;   '$file_not_folder'(Abs) -> Path = Abs
-    ).
+    atom_concat_ggf(Abs, '.pl', P),
+    (   '$append'(_, ".pl", Codes) -> Cs = [Abs, P] ; Cs = [P, Abs] ).
 '$file_not_folder'(F) :- io_utils(20, F, _).
 % '$beside_loading_file'(F, Near): while a file is being loaded, a relative name F names Near
 % in that file's folder (tried before the working directory, so that a file finds its
@@ -1243,20 +1300,36 @@ consult(Files) :- '$consult_list'(Files).
 '$compiled_file'(w, W, W, none).
 '$compiled_file'(pl, Src, Code, Ran) :-
     '$compiled_name'(Src, W),
-    (   needs_recompile(Src, W) -> '$compile_source'(Src, Code, Ran)
-    ;   Code = W, Ran = none
+    '$reader_record'(State),
+    (   io_utils(25, W, current(Src, State)) -> Code = W, Ran = none
+    ;   '$compile_source'(Src, Code, Ran)
     ).
+% '$reader_record'(Text): the reader's state as a compiled file records it (see
+% '$compile_source'/3): the operators that differ from the standard table, the double_quotes
+% flag and, while the reader converts characters, its conversions.
+'$reader_record'(Text) :-
+    '$ops_changed'(Ops0),
+    '$sort'(Ops0, Ops),
+    '$prolog_flag'(1, 7, DQ),
+    '$prolog_flag'(1, 8, CC),
+    (   CC == on
+    ->  findall(I-O, ( '$between'(1, 255, I), '$prolog_flag'(1, 9, I-O), O =\= I ), Conv)
+    ;   Conv = []
+    ),
+    io_utils(7, reader(Ops, DQ, Conv), Text).
 '$compiled_name'(Src, W) :-
     name(Src, Codes),
     (   '$append'(Base, ".pl", Codes) -> true ; Base = Codes ),
     '$append'(Base, ".w", WCodes),
     name(W, WCodes).
-% '$compile_source'(Src, Code, Ran): compiles Src to the .w beside it, which records the files
-% the compile read (each with its modification time and size as read), so that needs_recompile/2
-% follows them, and ends with its seal, a checksum that the loader verifies so that a changed .w
-% is refused. The .w is written whole through a file of its own, renamed onto it, so that no
-% process ever reads half of one; the code is loaded from memory, also when the .w could not be
-% written (then with a warning, and the source is compiled again at the next consult).
+% '$compile_source'(Src, Code, Ran): compiles Src to the .w beside it, which records what the
+% compile depended on: the files it read and those its directives loaded (each with its
+% modification time and size then), the files an include looked for and did not find, and the
+% reader's state when it began ('$reader_record'/1), so that it is reused only while all of
+% them are as they were; and ends with its seal, a checksum that the loader verifies so that a
+% changed .w is refused. The .w is written whole through a file of its own, renamed onto it, so
+% that no process ever reads half of one; the code is loaded from memory, also when the .w could
+% not be written (then with a warning, and the source is compiled again at the next consult).
 '$compile_source'(Src, Code, Ran) :-
     '$compiled_name'(Src, W),
     toc_compile_source(Src, W, Code0),
@@ -1360,6 +1433,17 @@ consult(Files) :- '$consult_list'(Files).
     ;   nb_getval('$file_loading', P),
         throw(error(domain_error(code_file, P), consult/1))
     ).
+% '$w_static'(Skel): the first clause of a static predicate of the file being loaded comes
+% where the predicate is dynamic with clauses (asserted by a directive above, or before the
+% load): the file defines it, so its clauses as a dynamic predicate go, with the dynamic code
+% when the file's code has not replaced it yet (the file's loading steps load it before or
+% after this).
+'$w_static'(S) :-
+    (   nb_getval(S, '$dyn', P)
+    ->  '$dyn_erase_keys'(P), erase(S, '$dyn'),
+        (   '$pred_manage'(S, 3) -> '$pred_manage'(S, 1) ; true )
+    ;   true
+    ).
 % '$w_pending'(Skel, Clauses): clauses of a partial predicate, in order; '$w_stubbed'(Skel): its
 % stub stands in for them.
 :- dynamic '$w_pending'/2.
@@ -1398,12 +1482,12 @@ consult(Files) :- '$consult_list'(Files).
 '$w_file_clauses'([]).
 '$w_file_clauses'([C|Cs]) :- '$file_clause'(C), '$w_file_clauses'(Cs).
 % '$w_force'(Goal): called by the stub of a partial predicate: its clauses so far are compiled
-% and loaded in its place.
+% and loaded in its place (a predicate that fails when it has none: the compiler refused them).
 '$w_force'(G) :-
     functor(G, N, A), functor(S, N, A),
     (   retract('$w_stubbed'(S))
     ->  findall(C, ( '$w_pending'(S, Cs), '$member'(C, Cs) ), All),
-        toc_load_clauses(All)
+        (   All == [] -> toc_load_clauses([(S :- fail)]) ; toc_load_clauses(All) )
     ;   true
     ).
 % '$init_main'(G): the main goal of a script (initialization(G, main)): the run ends after it,
@@ -1512,7 +1596,10 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
     ).
 '$builtin_formal'(144, [T, L], F) :- !, '$univ_formal'(T, L, F).
 '$builtin_formal'(3, [L], F) :- '$cf_load_formal'(L, F), !.
-'$builtin_formal'(40, _, representation_error(character_code)) :- !.
+'$builtin_formal'(40, [_, L], F) :- !,   % name/2
+    (   '$skip_list'(L, _, T), '$list_pair'(T) -> F = type_error(list, L)
+    ;   F = representation_error(character_code)
+    ).
 '$builtin_formal'(86, [_, K|_], instantiation_error) :- var(K), !.  % nb_getval/3's second key
 '$builtin_formal'(87, [_, K|_], instantiation_error) :- var(K), !.  % nb_setval/3's second key
 '$builtin_formal'(_, [X|_], instantiation_error) :- var(X), !.
@@ -1547,8 +1634,7 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
 '$univ_head_formal'(H, _, F) :-
     (   atom(H) -> F = representation_error(max_arity) ; F = type_error(atom, H) ).
 
-'$partial_list'(L) :- var(L), !.
-'$partial_list'([_|T]) :- '$partial_list'(T).
+'$partial_list'(L) :- '$skip_list'(L, _, T), var(T).
 
 % Arithmetic errors: the operands as the instruction had them, the operator, the caller.
 % Where a whole expression was handed to the evaluator, the operator is - with 0 on the right,
@@ -1689,8 +1775,9 @@ deal_with_sigint(G) :-
 
 % A further interrupt while the menu waits for its key brings a menu of its own (served at the
 % next call, the prompt's); once that one goes on, this menu asks again, its prompt shown anew.
+% A key typed before the interrupt does not answer it: such keys stay for the interrupted run.
 '$interrupt_answer'(C) :-
-    (   '$single_key'(K0)
+    (   '$fresh_key'(K0)
     ->  (   K0 =:= -2 -> '$interrupt_prompt'(''), '$interrupt_answer'(C)
         ;   C = K0, '$interrupt_echo'(C)
         )
@@ -1742,11 +1829,23 @@ member(X, [Y|Ys]) :- '$member_'(Ys, X, Y).
 '$member_'(_, X, X).
 '$member_'([Y|Ys], X, _) :- '$member_'(Ys, X, Y).
 
-memberchk(X, L) :- member(X, L), !.
+% memberchk/2 walks the list in the engine ('$memberchk'/4), which stops at a cycle; the
+% answers it leaves to this clause: 2, an open tail to extend; 3, an element whose
+% unification wakes goals, tried from there by member/2 (the rest of the list ends); 4, a
+% cyclic list.
+memberchk(X, L) :-
+    '$memberchk'(X, L, Status, At),
+    (   Status =:= 1 -> true
+    ;   Status =:= 2 -> At = [X|_]
+    ;   Status =:= 3 -> member(X, At), !
+    ;   throw(error(type_error(list, L), memberchk/2))
+    ).
 
 % reverse(L, R): R, a list of L's length, follows L's pairs as they are made, so that a partial
 % L ends against a proper R, or R that no list can be.
-reverse(L, R) :- '$reverse'(L, R, [], R).
+reverse(L, R) :-
+    '$not_cyclic_list'(L, reverse/2), '$not_cyclic_list'(R, reverse/2),
+    '$reverse'(L, R, [], R).
 '$reverse'([], [], R, R).
 '$reverse'([H|T], [_|Bound], A, R) :- '$reverse'(T, Bound, [H|A], R).
 

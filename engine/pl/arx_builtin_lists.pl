@@ -112,18 +112,28 @@ numlist(L, H, R) :-
 '$numlist'(H, H, R) :- !, R = [H].
 '$numlist'(L, H, [L|R]) :- L1 is L + 1, '$numlist'(L1, H, R).
 
+% '$not_cyclic_lists'(Ls, PI): none of the lists Ls is cyclic. The predicates that walk
+% several lists in step (maplist/N, foldl/N) would walk a cyclic one without end, whichever
+% of them it is.
+'$not_cyclic_lists'([], _).
+'$not_cyclic_lists'([L|Ls], PI) :- '$not_cyclic_list'(L, PI), '$not_cyclic_lists'(Ls, PI).
+
 % maplist(G, L1, ...): G holds for the elements at the same place of every list; lists of
 % different lengths fail.
-maplist(G, L) :- '$maplist'(L, G).
+maplist(G, L) :- '$not_cyclic_list'(L, maplist/2), '$maplist'(L, G).
 '$maplist'([], _).
 '$maplist'([X|Xs], G) :- call(G, X), '$maplist'(Xs, G).
-maplist(G, L1, L2) :- '$maplist'(L1, L2, G).
+maplist(G, L1, L2) :-
+    '$not_cyclic_list'(L1, maplist/3), '$not_cyclic_list'(L2, maplist/3),
+    '$maplist'(L1, L2, G).
 '$maplist'([], [], _).
 '$maplist'([X|Xs], [Y|Ys], G) :- call(G, X, Y), '$maplist'(Xs, Ys, G).
-maplist(G, L1, L2, L3) :- '$maplist'(L1, L2, L3, G).
+maplist(G, L1, L2, L3) :- '$not_cyclic_lists'([L1, L2, L3], maplist/4), '$maplist'(L1, L2, L3, G).
 '$maplist'([], [], [], _).
 '$maplist'([X|Xs], [Y|Ys], [Z|Zs], G) :- call(G, X, Y, Z), '$maplist'(Xs, Ys, Zs, G).
-maplist(G, L1, L2, L3, L4) :- '$maplist'(L1, L2, L3, L4, G).
+maplist(G, L1, L2, L3, L4) :-
+    '$not_cyclic_lists'([L1, L2, L3, L4], maplist/5),
+    '$maplist'(L1, L2, L3, L4, G).
 '$maplist'([], [], [], [], _).
 '$maplist'([X|Xs], [Y|Ys], [Z|Zs], [V|Vs], G) :-
     call(G, X, Y, Z, V), '$maplist'(Xs, Ys, Zs, Vs, G).
@@ -151,13 +161,17 @@ exclude(P, L, R) :- '$walked_list'(L, exclude/3), '$exclude'(L, P, R).
     '$exclude'(Xs, P, R1).
 
 % foldl(G, L1, ..., V0, V): G called on the elements and the accumulator, left to right.
-foldl(G, L, V0, V) :- '$foldl'(L, G, V0, V).
+foldl(G, L, V0, V) :- '$not_cyclic_list'(L, foldl/4), '$foldl'(L, G, V0, V).
 '$foldl'([], _, V, V).
 '$foldl'([X|Xs], G, V0, V) :- call(G, X, V0, V1), '$foldl'(Xs, G, V1, V).
-foldl(G, L1, L2, V0, V) :- '$foldl'(L1, L2, G, V0, V).
+foldl(G, L1, L2, V0, V) :-
+    '$not_cyclic_list'(L1, foldl/5), '$not_cyclic_list'(L2, foldl/5),
+    '$foldl'(L1, L2, G, V0, V).
 '$foldl'([], [], _, V, V).
 '$foldl'([X|Xs], [Y|Ys], G, V0, V) :- call(G, X, Y, V0, V1), '$foldl'(Xs, Ys, G, V1, V).
-foldl(G, L1, L2, L3, V0, V) :- '$foldl'(L1, L2, L3, G, V0, V).
+foldl(G, L1, L2, L3, V0, V) :-
+    '$not_cyclic_lists'([L1, L2, L3], foldl/6),
+    '$foldl'(L1, L2, L3, G, V0, V).
 '$foldl'([], [], [], _, V, V).
 '$foldl'([X|Xs], [Y|Ys], [Z|Zs], G, V0, V) :-
     call(G, X, Y, Z, V0, V1), '$foldl'(Xs, Ys, Zs, G, V1, V).

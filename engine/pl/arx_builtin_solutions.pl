@@ -118,8 +118,7 @@ aggregate_all(Spec, _, _) :-
 '$must_be_list_or_partial'(L, PI) :-
     (   '$list_or_partial'(L) -> true ; throw(error(type_error(list, L), PI)) ).
 '$list_or_partial'(L) :- var(L), !.
-'$list_or_partial'([]) :- !.
-'$list_or_partial'([_|T]) :- '$list_or_partial'(T).
+'$list_or_partial'(L) :- '$skip_list'(L, _, T), ( var(T) -> true ; T == [] ).
 
 '$must_be_callable'(G, PI) :- var(G), !, throw(error(instantiation_error, PI)).
 '$must_be_callable'(G, _) :- '$callable_term'(G), !.
@@ -149,7 +148,9 @@ setup_call_cleanup(S, G, C) :-
     '$scc_new'(C, Id),
     '$scc_run'(G, Id, C, Det),
     (   Det == true -> ! ; true ).
+% The cleanup waits in the clause store, which keeps no cyclic term: one is refused at once.
 '$scc_new'(C, Id) :-
+    (   acyclic_term(C) -> true ; throw(error(type_error(acyclic_term, C), setup_call_cleanup/3)) ),
     (   nb_getval('$scc_count', N) -> true ; N = 0 ),
     Id is (N + 1) mod 100000000,
     nb_setval('$scc_count', Id),
@@ -169,9 +170,10 @@ setup_call_cleanup(S, G, C) :-
 % The cleanup runs at most once: whoever takes its entry runs it.
 '$scc_cleanup'(Id, C) :-
     (   retract('$scc_pending'(Id, _)) -> ignore(catch(C, _, true)) ; true ).
-% After a solution that left choices, the waiting cleanup takes that solution's bindings.
+% After a solution that left choices, the waiting cleanup takes that solution's bindings
+% (unless they made it cyclic: it then keeps those it had).
 '$scc_keep'(Id, C) :-
-    (   retract('$scc_pending'(Id, _)) -> assertz('$scc_pending'(Id, C)) ; true ).
+    (   acyclic_term(C), retract('$scc_pending'(Id, _)) -> assertz('$scc_pending'(Id, C)) ; true ).
 % '$deal_with_cut'(G): entered by the engine at a call G once a cut or an exception has removed
 % watched choicepoints: their cleanups run, then G. A ball on its way to a catch/3 is kept.
 '$deal_with_cut'(G) :-

@@ -169,7 +169,7 @@ listing :-
 
 listing(Spec) :- var(Spec), !, throw(error(instantiation_error, listing/1)).
 listing([]) :- !.
-listing([S|Ss]) :- !, listing(S), listing(Ss).
+listing([S|Ss]) :- !, '$not_cyclic_list'([S|Ss], listing/1), listing(S), '$listing_rest'(Ss).
 listing(Spec) :-
     '$listing_spec'(Spec, N, A),
     '$dynamic_heads'(Hs0),
@@ -178,6 +178,9 @@ listing(Spec) :-
     '$listing_entries'(Hs, Ss, Es),
     (   Es == [] -> '$listing_unreadable'(Bad) ; true ),
     '$listing_heads'(Es).
+
+'$listing_rest'([S|Ss]) :- !, listing(S), '$listing_rest'(Ss).
+'$listing_rest'(Spec) :- listing(Spec).
 
 '$listing_unreadable'([]).
 '$listing_unreadable'([bad(P, Why)|Bs]) :-
@@ -414,8 +417,13 @@ listing(Spec) :-
 '$listing_pred'(H) :-
     '$output'(O),
     functor(H, N, A),
-    % dynamic(...) in functional notation reads back whatever operators the user has set.
-    '$write'(O, ':- dynamic(', 0), '$write'(O, N/A, 1), '$write'(O, ').\n\n', 0),
+    % dynamic(...) in functional notation reads back whatever operators the user has set; while
+    % :- is no prefix operator, the whole directive is written as a term.
+    (   current_op(_, T, :-), '$op_class'(T, prefix)
+    ->  '$write'(O, ':- dynamic(', 0), '$write'(O, N/A, 1), '$write'(O, ').\n', 0)
+    ;   '$portray_part'(O, (:- dynamic(N/A)), 0, end)
+    ),
+    '$write'(O, '\n', 0),
     nb_getval(H, '$dyn', P),
     '$dyn_now'(Gen),
     arg(1, P, First),
@@ -435,37 +443,73 @@ listing(Spec) :-
     ).
 
 % '$portray_clause'(O, Clause): one clause, its body goals one a line, if-then-else and
-% disjunctions laid out in columns. The head of a rule and the goals are written as the
-% operands they are (an operator atom in brackets, a goal whose operator binds more loosely
-% than the comma too), and the end dot is kept apart from a symbol character before it, so
-% that the text reads back under the operators of the moment.
+% disjunctions laid out in columns, as text that reads back as the clause under the operators
+% of the moment. Each part is written as the operand it is of the operators that hold it (:-,
+% the comma, ; and ->, with their priorities and types now): in brackets when its priority is
+% too high for its place, an operator atom always in brackets. A part that cannot stand where
+% the layout puts it is laid out in brackets of its own; a choice is laid out only while ; or
+% -> is an infix operator, and a rule is written as one term when :- is none. The end dot is
+% kept apart from a symbol character before it.
 '$portray_clause'(O, Clause) :-
     '$copy'(Clause, (H :- B)),
     '$numbervars'((H :- B), 0, _),
-    (   B == true -> '$write'(O, H, 17)
-    ;   '$write'(O, H, 9), '$write'(O, ' :-', 0), '$portray_body'(B, 1, O, end)
+    (   B == true -> '$portray_part'(O, H, 0, end)
+    ;   '$operand_max'(:-, left, HeadMax), '$operand_max'(:-, right, BodyMax)
+    ->  '$portray_part'(O, H, HeadMax, more), '$write'(O, ' :-', 0),
+        '$portray_body'(B, 1, O, end, BodyMax)
+    ;   '$portray_part'(O, (H :- B), 0, end)
     ).
 
-% '$portray_body'(B, D, O, End): End is end when the body ends the clause.
-'$portray_body'((A, B), D, O, End) :- !, '$portray_body'(A, D, O, more), '$write'(O, ',', 0),
-    '$portray_body'(B, D, O, End).
-'$portray_body'(G, D, O, End) :-
+% '$operand_max'(Op, Side, Max): Op is now an infix operator, and its operand on Side (left
+% or right) must be of a priority below Max; the left operand of a yfx operator is
+% left(Max), where an xfy or fy operator of the priority of Op is bracketed too (else it would
+% read as taking what follows). The comma is always xfy 1000.
+'$operand_max'(',', Side, Max) :- !, '$side_max'(xfy, Side, 1000, Max).
+'$operand_max'(Op, Side, Max) :- '$infix_op'(Op, P, T), '$side_max'(T, Side, P, Max).
+'$infix_op'(Op, P, T) :-
+    '$op_table'(Table), '$member'(op(P, T, Op), Table), '$op_class'(T, infix), !.
+'$side_max'(xfx, _, P, P).
+'$side_max'(xfy, left, P, P).
+'$side_max'(xfy, right, P, M) :- M is P + 1.
+'$side_max'(yfx, left, P, left(M)) :- M is P + 1.
+'$side_max'(yfx, right, P, P).
+% '$fits_below'(P, Max): a term of priority P stands without brackets as an operand below Max.
+'$fits_below'(P, left(M)) :- !, P < M.
+'$fits_below'(P, M) :- P < M.
+
+% '$portray_part'(O, T, Max, End): T quoted, its variables named, as an operand below Max (0:
+% as a whole term); with End end, the clause's end dot follows.
+'$portray_part'(O, T, Max, End) :-
+    (   End == end -> E = 16 ; E = 0 ),
+    (   Max = left(M) -> L = 4 ; M = Max, L = 0 ),
+    Mode is 1 + L + E + 32 * M,
+    '$write'(O, T, Mode).
+
+% '$portray_body'(B, D, O, End, Max): the goals of B one a line at depth D, B an operand below
+% Max; End is end when the body ends the clause.
+'$portray_body'((A, B), D, O, End, Max) :- '$fits_below'(1000, Max), !,
+    '$operand_max'(',', left, L), '$operand_max'(',', right, R),
+    '$portray_body'(A, D, O, more, L), '$write'(O, ',', 0),
+    '$portray_body'(B, D, O, End, R).
+'$portray_body'(G, D, O, End, Max) :-
     '$portray_nl'(D, O),
-    (   '$portray_control'(G) -> '$portray_choice'(G, D, O), '$portray_end'(End, O)
-    ;   '$portray_goal'(G, O, End)
+    (   '$portray_block'(G) -> '$portray_choice'(G, D, O), '$portray_end'(End, O)
+    ;   '$portray_part'(O, G, Max, End)
     ).
-'$portray_body'(B, D, O) :- '$portray_body'(B, D, O, more).
-
-'$portray_goal'(G, O, end) :- !, '$write'(O, G, 21).
-'$portray_goal'(G, O, _) :- '$write'(O, G, 5).
 
 '$portray_end'(end, O) :- !, '$write'(O, '.\n', 0).
 '$portray_end'(_, _).
 
-'$portray_control'((_ ; _)).
-'$portray_control'((_ -> _)).
+% '$portray_block'(G): G is laid out in brackets of its own: a conjunction (where it stands
+% as a whole, its priority is too high for the place), or a choice while its operator is an
+% infix one.
+'$portray_block'((_, _)).
+'$portray_block'(G) :- '$portray_control'(G).
+'$portray_control'((_ ; _)) :- '$operand_max'(;, left, _).
+'$portray_control'((_ -> _)) :- '$operand_max'(->, left, _).
 
-% A disjunction or if-then-else: "(   A" ... ";   B" ... ")" at the goal's column.
+% A block: "(   A" ... ";   B" ... ")" at the goal's column; inside the brackets any priority
+% may stand.
 '$portray_choice'(G, D, O) :-
     '$write'(O, '(   ', 0),
     D1 is D + 1,
@@ -473,28 +517,36 @@ listing(Spec) :-
     '$portray_nl'(D, O),
     '$write'(O, ')', 0).
 
-'$portray_alternatives'((C -> T ; E), D, D1, O) :- !,
-    '$portray_inline'(C, D1, O),
-    '$portray_nl'(D, O), '$write'(O, '->  ', 0), '$portray_inline'(T, D1, O),
+% An if-then-else is laid out as one only when C -> T may stand as the left operand of ;.
+'$portray_alternatives'((C -> T ; E), D, D1, O) :-
+    '$operand_max'(;, left, L), '$infix_op'(->, P, _), '$fits_below'(P, L), !,
+    '$portray_alternatives'((C -> T), D, D1, O),
     '$portray_nl'(D, O), '$write'(O, ';   ', 0), '$portray_else'(E, D, D1, O).
-'$portray_alternatives'((C -> T), D, D1, O) :- !,
-    '$portray_inline'(C, D1, O),
-    '$portray_nl'(D, O), '$write'(O, '->  ', 0), '$portray_inline'(T, D1, O).
-'$portray_alternatives'((A ; B), D, D1, O) :-
-    '$portray_inline'(A, D1, O),
+'$portray_alternatives'((C -> T), D, D1, O) :- '$portray_control'((C -> T)), !,
+    '$operand_max'(->, left, CM), '$operand_max'(->, right, TM),
+    '$portray_inline'(C, D1, O, CM),
+    '$portray_nl'(D, O), '$write'(O, '->  ', 0), '$portray_inline'(T, D1, O, TM).
+'$portray_alternatives'((A ; B), D, D1, O) :- '$portray_control'((A ; B)), !,
+    '$operand_max'(;, left, L),
+    '$portray_inline'(A, D1, O, L),
     '$portray_nl'(D, O), '$write'(O, ';   ', 0), '$portray_else'(B, D, D1, O).
+'$portray_alternatives'(G, _, D1, O) :- '$portray_inline'(G, D1, O, 1201).
 
+% The right operand of ;, a further alternative of the same column when one may stand there.
 '$portray_else'(E, D, D1, O) :-
-    (   E = (_ ; _) -> '$portray_alternatives'(E, D, D1, O)
-    ;   '$portray_inline'(E, D1, O)
+    '$operand_max'(;, right, R),
+    (   E = (_ ; _), '$infix_op'(;, P, _), '$fits_below'(P, R)
+    ->  '$portray_alternatives'(E, D, D1, O)
+    ;   '$portray_inline'(E, D1, O, R)
     ).
 
-% '$portray_inline'(G, D, O): goals written from the current column; the goals after the
-% first of a conjunction start new lines at depth D.
-'$portray_inline'((A, B), D, O) :- !,
-    '$portray_inline'(A, D, O), '$write'(O, ',', 0), '$portray_body'(B, D, O).
-'$portray_inline'(G, D, O) :-
-    (   '$portray_control'(G) -> '$portray_choice'(G, D, O) ; '$portray_goal'(G, O, more) ).
+% '$portray_inline'(G, D, O, Max): goals written from the current column, G an operand below
+% Max; the goals after the first of a conjunction start new lines at depth D.
+'$portray_inline'((A, B), D, O, Max) :- '$fits_below'(1000, Max), !,
+    '$operand_max'(',', left, L), '$operand_max'(',', right, R),
+    '$portray_inline'(A, D, O, L), '$write'(O, ',', 0), '$portray_body'(B, D, O, more, R).
+'$portray_inline'(G, D, O, Max) :-
+    (   '$portray_block'(G) -> '$portray_choice'(G, D, O) ; '$portray_part'(O, G, Max, more) ).
 
 '$portray_nl'(D, O) :- '$write'(O, '\n', 0), '$portray_indent'(D, O).
 '$portray_indent'(0, _) :- !.
@@ -689,16 +741,19 @@ current_char_conversion(In, Out) :-
 % The clause cell of each reference is kept under (N, '$record'), so that erase/1 takes it away
 % directly, whatever else is recorded.
 :- dynamic '$recorded'/3.
-recorda(K, T) :- recorda(K, T, _).
-recorda(K, T, R) :- '$record_add'(a, K, T, R, recorda/3, asserta/1).
-recordz(K, T) :- recordz(K, T, _).
-recordz(K, T, R) :- '$record_add'(z, K, T, R, recordz/3, assertz/1).
+recorda(K, T) :- '$record_add'(a, K, T, _, recorda/2).
+recorda(K, T, R) :- '$record_add'(a, K, T, R, recorda/3).
+recordz(K, T) :- '$record_add'(z, K, T, _, recordz/2).
+recordz(K, T, R) :- '$record_add'(z, K, T, R, recordz/3).
 
-'$record_add'(End, K, T, R, PI, AssertPI) :-
+% The term is checked as the clause store would check it, so that a term it cannot keep (a
+% cyclic one) is refused with the caller's name and term.
+'$record_add'(End, K, T, R, PI) :-
     '$record_key'(K, PI, Key),
     '$record_ref_free'(R, PI),
+    '$dyn_storable'(T, PI),
     '$record_new'(Id),
-    '$dyn_add'('$recorded'(Key, Id, T), AssertPI, End, Cell),
+    '$dyn_add'('$recorded'(Key, Id, T), PI, End, Cell),
     d_brecord(Id, '$record', Cell),
     R = '$record'(Id).
 recorded(K, T) :- recorded(K, T, _).

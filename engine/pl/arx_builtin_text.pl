@@ -45,15 +45,18 @@ read_term(S, T, Options) :- '$input_stream'(S, read_term/3, N), '$read_term'(N, 
 
 % '$options'(Options, Check, Domain, PI): Options is a proper list of bound options that
 % call(Check, O) accepts.
-'$options'(Os, _, _, PI) :- var(Os), !, throw(error(instantiation_error, PI)).
-'$options'([], _, _, _) :- !.
-'$options'([O|Os], Check, Domain, PI) :- !,
+'$options'(Os, Check, Domain, PI) :-
+    '$not_cyclic_list'(Os, PI),
+    '$option_elements'(Os, Check, Domain, PI).
+'$option_elements'(Os, _, _, PI) :- var(Os), !, throw(error(instantiation_error, PI)).
+'$option_elements'([], _, _, _) :- !.
+'$option_elements'([O|Os], Check, Domain, PI) :- !,
     (   var(O) -> throw(error(instantiation_error, PI))
     ;   call(Check, O) -> true
     ;   throw(error(domain_error(Domain, O), PI))
     ),
-    '$options'(Os, Check, Domain, PI).
-'$options'(Os, _, _, PI) :- throw(error(type_error(list, Os), PI)).
+    '$option_elements'(Os, Check, Domain, PI).
+'$option_elements'(Os, _, _, PI) :- throw(error(type_error(list, Os), PI)).
 
 % ---------------------------------------------------------------------------------------------
 % Writing.

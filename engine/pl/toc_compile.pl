@@ -39,6 +39,9 @@
 :- dynamic toc_sym_index/4.     % toc_sym_index(Name, Arity, Module, I): symbol I of the section
 :- dynamic toc_plain_bound/1.    % toc_plain_bound(N): a directive that ran came after item N
 :- dynamic toc_read_file/3.      % toc_read_file(Source, Name, Stamp): a file the compile of Source read
+:- dynamic toc_looked_for/2.     % toc_looked_for(Source, Name): a file its compile looked for, missing
+:- dynamic toc_reader_start/2.   % toc_reader_start(Source, Text): the reader's state when it began
+:- dynamic toc_compiling/1.      % toc_compiling(Source): a user's source being compiled now
 :- dynamic toc_sink/2.           % toc_sink(Stream, File): the code of the section being written
 :- dynamic toc_sinking/0.        % the predicates compiled now go to toc_sink/2 at once
 :- dynamic toc_sink_count/1.     % toc_sink_count(N): symbols of the section numbered so far
@@ -84,9 +87,30 @@ toc_compile_source1(Source, WFile, Code) :-
     ;   throw(E)
     ).
 
-% toc_source_reads(+Source, -Reads): Name-Stamp for each file the last compile of Source read,
-% the source first.
-toc_source_reads(Source, Reads) :- findall(F-S, toc_read_file(Source, F, S), Reads).
+% toc_source_reads(+Source, -Reads): what the last compile of Source depended on, as its compiled
+% file records it: Name-Stamp for each file it read or loaded, the source first; absent(Name)
+% for each file it looked for and did not find; reader(Text), the reader's state when it began.
+toc_source_reads(Source, Reads) :-
+    findall(F-S, toc_read_file(Source, F, S), Files),
+    findall(absent(F), toc_looked_for(Source, F), Absent),
+    findall(reader(T), toc_reader_start(Source, T), Reader),
+    append(Absent, Reader, Others),
+    append(Files, Others, Reads).
+
+% toc_note_loaded(+Path): a user's file begins to load; each source being compiled now depends
+% on it as it is now (what it defines, operators among them, may change how the rest of that
+% source reads), by its name relative to that source's folder when it lies there.
+toc_note_loaded(Path) :-
+    (   toc_compiling(Source), Source \== Path,
+        file_directory(Source, Dir),
+        atom_codes(Dir, DCs), atom_codes(Path, PCs),
+        (   DCs \== [], append(DCs, RCs, PCs) -> atom_codes(Name, RCs) ; Name = Path ),
+        \+ toc_read_file(Source, Name, _),
+        host_file_stamp(Path, Stamp),
+        assertz(toc_read_file(Source, Name, Stamp)),
+        fail
+    ;   true
+    ).
 
 % user_file_preds(+Source, -Preds, -Read): Read is all when every term of the source could be
 % read, else some; it is taken inside the compile, whose state a compile nested in another
@@ -131,6 +155,10 @@ user_preds1(Goal, Source) :-
     retractall(toc_consulting(_)),
     assertz(toc_consulting(Source)),
     retractall(toc_read_file(Source, _, _)),
+    retractall(toc_looked_for(Source, _)),
+    retractall(toc_reader_start(Source, _)),
+    (   host_reader_record(State) -> assertz(toc_reader_start(Source, State)) ; true ),
+    assertz(toc_compiling(Source)),
     start_listing_notes,
     % The inner catch/3 takes an abort too (a variable catcher passes it on), so that the
     % compiler's state is restored before any ball goes on; the same below.
@@ -140,6 +168,7 @@ user_preds1(Goal, Source) :-
     % After a compile that failed, the code read so far stays loaded; after one that worked,
     % the load of the compiled code replaces the stubs.
     (   var(E) -> retractall(toc_deferred(_, _)) ; catch(load_deferred, _, true) ),
+    retractall(toc_compiling(Source)),
     retractall(toc_lenient),
     toc_ran_goals(Ran, _, _, Shown),
     show_new_messages(Shown, _),
@@ -445,8 +474,8 @@ file_directory(F, Dir) :-
 
 % include_items(+File, -Items, ?Tail): the terms of an included file, in place of the
 % directive. A relative name is taken from the including file's directory, and the file is
-% found as consult finds a source (host_source_file/2: the name with .pl added first, a folder
-% never).
+% found as consult finds a source (host_source_candidates/2: the name with .pl added first, a
+% folder never).
 include_items(F, _, _) :- \+ atom(F), !, host_error(F, 'include/1 needs a file name').
 include_items(F, Items, Tail) :-
     atom_codes(F, FCs),
@@ -457,14 +486,29 @@ include_items(F, Items, Tail) :-
     ;   PCs = FCs, NCs = FCs
     ),
     atom_codes(Path0, PCs),
-    (   host_source_file(Path0, Path) -> true
-    ;   host_error(F, 'cannot find the included file')
-    ),
-    atom_codes(Path, Cs),
-    append(PCs, Added, Cs),
-    append(NCs, Added, NameCs),
-    atom_codes(Name, NameCs),
+    host_source_candidates(Path0, Candidates),
+    included_file(Candidates, F, PCs, NCs, Path, Name),
     read_file_items(Path, Name, Items, Tail).
+
+% included_file(+Candidates, +File, +PathCodes, +NameCodes, -Path, -Name): the first candidate
+% that is a file, and its name as the compiled file names it; each one before it is noted as
+% looked for, so that the compiled file is used only while the same file would be found.
+included_file([], F, _, _, _, _) :- host_error(F, 'cannot find the included file').
+included_file([C|Cs], F, PCs, NCs, Path, Name) :-
+    atom_codes(C, CCs),
+    append(PCs, Added, CCs),
+    append(NCs, Added, NameCs),
+    atom_codes(N, NameCs),
+    (   host_source_exists(C) -> Path = C, Name = N
+    ;   note_looked_for(N),
+        included_file(Cs, F, PCs, NCs, Path, Name)
+    ).
+
+note_looked_for(Name) :-
+    (   toc_consulting(Source), \+ toc_looked_for(Source, Name)
+    ->  assertz(toc_looked_for(Source, Name))
+    ;   true
+    ).
 
 % note_read(+Path, +Name): the compile of a user's source reads Path, which its compiled file
 % then names as Name with its modification time and size as they are now, so that a later
@@ -807,11 +851,27 @@ user_term_items_checked(T, Items, Rest) :-
             discontiguous_check(N, A),
             user_clause_body(T, B),
             callable_body(B),
-            item_of_term(T, Items, Rest)
+            dynamic_before(H, N, A, Items, Items1),
+            item_of_term(T, Items1, Rest)
         )
     ;   user_term_shape(T),
         item_of_term(T, Items, Rest)
     ).
+
+% dynamic_before(+Head, +Name, +Arity, -Items, ?Tail): the first clause of a predicate in a user's
+% file, which is dynamic already (a directive above, or the program before the consult, asserted
+% or retracted a clause of it): when it has no clause, the file's clauses join it as those of a
+% dynamic predicate do; when it has some, the file defines it: its clauses go (the directive
+% '$w_static'(Skel) in the clause's place) and the file's make a static predicate.
+dynamic_before(H, N, A, Items, Tail) :-
+    \+ toc_item_of(N, A, _, _), \+ toc_dynamic(N, A),
+    head_sym(H, sym(M, N1, A)),
+    host_symbol_term(M, N1, A, Skel),
+    host_dynamic_clauses(Skel, Clauses), !,
+    (   Clauses == none -> assertz(toc_dynamic(N, A)), Items = Tail
+    ;   Items = [directive('$w_static'(Skel))|Tail]
+    ).
+dynamic_before(_, _, _, Tail, Tail).
 
 % user_term_shape(+Term): a term that is no clause at all, a variable or a number (or a clause
 % whose head is one), raises the error of a goal that cannot be called.
@@ -1101,12 +1161,44 @@ mark_early([K-I|KIs], S, Mark, [C|Cs]) :-
 % early_items(+Items, -Items1): the items with those of a late dynamic declaration marked, as
 % they are kept by number.
 early_items(Items, Items) :- \+ toc_dynamic_late(_, _), !.
-early_items(Items, Items1) :- early_items(Items, 1, Items1).
+early_items(Items, Items1) :-
+    early_items(Items, 1, Items0),
+    findall(N/A, ( member(early_clause(S, _, _), Items0), functor(S, N, A) ), Ks0),
+    sort(Ks0, Ks),
+    kept_early(Ks, Items0, Items1).
 early_items([], _, []).
 early_items([I|Is], P, [I1|Is1]) :-
     (   toc_read_item(P, E), E = early_clause(_, _, _) -> I1 = E ; I1 = I ),
     P1 is P + 1,
     early_items(Is, P1, Is1).
+
+% kept_early(+Keys, +Items, -Items1): the early clauses of each predicate that the compiler
+% cannot take are left out (a directive saw the others alone: an item left_out keeps the places
+% of the items); the first stays, as refused, when it is one of them (the predicate is defined
+% there, with no clause).
+kept_early([], Items, Items).
+kept_early([K|Ks], Items0, Items) :-
+    findall(H0-(H :- B), ( member(early_clause(S, _, clause(H0, B)), Items0), functor(S, N, A),
+                           K == N/A, head_of(H0, H) ), Pairs),
+    Pairs = [H0-_|_],
+    findall(C, member(_-C, Pairs), Cs),
+    head_sym(H0, Sym),
+    takable_clauses(Cs, Sym, _, Refused),
+    remark_early(Items0, K, 1, Refused, first, Items1),
+    kept_early(Ks, Items1, Items).
+
+remark_early([], _, _, _, _, []).
+remark_early([I|Is], Key, K, Refused, Mark, Out) :-
+    (   I = early_clause(S, _, Item), functor(S, N, A), Key == N/A
+    ->  K1 is K + 1,
+        (   memberchk(K-_-_, Refused), Mark == more -> Out = [left_out|Out1], Mark1 = more
+        ;   memberchk(K-_-_, Refused) -> Out = [early_clause(S, first, refused)|Out1], Mark1 = more
+        ;   Out = [early_clause(S, Mark, Item)|Out1], Mark1 = more
+        ),
+        remark_early(Is, Key, K1, Refused, Mark1, Out1)
+    ;   Out = [I|Out1],
+        remark_early(Is, Key, K, Refused, Mark, Out1)
+    ).
 
 drop_early([], []).
 drop_early([I|Is], Js) :-
@@ -1232,18 +1324,29 @@ staged_groups([G-Entries|Gs], Preds, T, Steps) :-
     G = group(Sym, _, _),
     last_interval(Entries, Last),
     (   Last > 0
-    ->  compile_group(G, GPs, []),
+    ->  compile_group(G, GPs, [], Refused),
         no_protected_pred(GPs),
         toc_core_terms(GPs, Terms),
         Sym = sym(M, N, A),
         host_symbol_term(M, N, A, Skel),
-        partial_steps(Entries, Last, Skel, Steps, [step(Last, code(Split, Terms))|Steps1]),
-        (   Entries = [K0-_|_], K0 < Last -> Split = [Skel] ; Split = [] ),
+        (   A > 248 -> Marked = [] ; marked_entries(Entries, 1, Refused, Marked) ),
+        partial_steps(Marked, Last, Skel, Steps, [step(Last, code(Split, Terms))|Steps1]),
+        (   Marked = [K0-_|_], K0 < Last -> Split = [Skel] ; Split = [] ),
         Preds = Preds1
     ;   compile_group(G, Preds, Preds1),
         Steps = Steps1
     ),
     staged_groups(Gs, Preds1, T, Steps1).
+
+% marked_entries(+Entries, +K, +Refused, -Marked): the entries, those of the clauses the compiler
+% refused as K-refused (a directive that calls the predicate sees the others alone, from the
+% source as from its compiled file; a predicate with no clause it takes fails, one of more
+% arguments than a predicate may have stays undefined).
+marked_entries([], _, _, []).
+marked_entries([K0-I|Es], K, Refused, [K0-I1|Marked]) :-
+    (   memberchk(K-_-_, Refused) -> I1 = refused ; I1 = I ),
+    K1 is K + 1,
+    marked_entries(Es, K1, Refused, Marked).
 
 last_interval([K-_], K) :- !.
 last_interval([_|Es], K) :- last_interval(Es, K).
@@ -1258,18 +1361,17 @@ partial_steps(Es, Last, Skel, Steps, T) :- partial_steps(Es, first, Last, Skel, 
 % The first step of a predicate says so: it replaces what the predicate was.
 partial_steps([K-I|Es], Mark, Last, Skel, Steps, T) :-
     K < Last, !,
-    partial_clause(I, Skel, C),
-    same_interval(Es, K, Skel, Cs, Rest),
-    chunks([C|Cs], [Ch|Chs]),
+    same_interval([K-I|Es], K, Skel, Cs, Rest),
+    (   Cs == [] -> Ch = [], Chs = [] ; chunks(Cs, [Ch|Chs]) ),
     findall(step(K, partial(Skel, more, Ch1)), member(Ch1, Chs), KSteps),
     Steps = [step(K, partial(Skel, Mark, Ch))|Steps0],
     append(KSteps, Steps1, Steps0),
     partial_steps(Rest, more, Last, Skel, Steps1, T).
 partial_steps(_, _, _, _, T, T).
 
-same_interval([K1-I|Es], K, Skel, [C|Cs], Rest) :- K1 =:= K, !,
-    partial_clause(I, Skel, C),
-    same_interval(Es, K, Skel, Cs, Rest).
+same_interval([K1-I|Es], K, Skel, Cs, Rest) :- K1 =:= K, !,
+    (   I == refused -> Cs = Cs1 ; partial_clause(I, Skel, C), Cs = [C|Cs1] ),
+    same_interval(Es, K, Skel, Cs1, Rest).
 same_interval(Es, _, _, [], Es).
 
 % partial_clause(+Item, +Skeleton, -Clause): a clause as the dynamic predicate of Skeleton holds
@@ -1558,6 +1660,7 @@ directive_goals([], T, T).
 directive_goals([I|Is], Gs, T) :- item_goal(I, Gs, Gs1), directive_goals(Is, Gs1, T).
 
 item_goal(directive(D), [D|T], T) :- !.
+item_goal(early_clause(S, Mark, refused), ['$w_partial'(S, Mark, [])|T], T) :- !.
 item_goal(early_clause(S, Mark, I), ['$w_partial'(S, Mark, [C])|T], T) :- !,
     partial_clause(I, S, C).
 item_goal(clause(H0, B), [G|T], T) :-
@@ -1639,43 +1742,98 @@ compile_groups([G|Gs], Ps, Tail) :-
     compile_groups(Gs, Ps1, Tail).
 
 % compile_group(+Group, -Preds, ?Tail): a source predicate and its auxiliary predicates.
-compile_group(group(Sym, asm, Instrs), [pred(Sym, Code)|Ps], Ps) :- !,
+compile_group(G, Preds, Tail) :- compile_group(G, Preds, Tail, _).
+
+% compile_group(+Group, -Preds, ?Tail, -Refused): Refused holds K-Clause-bad(Message, Culprit)
+% for each clause left out, the K-th of the group.
+compile_group(group(Sym, asm, Instrs), [pred(Sym, Code)|Ps], Ps, []) :- !,
     assemble(Instrs, Sym, Code).
-compile_group(group(Sym, clauses, Cs), Preds, Tail) :-
+compile_group(group(Sym, clauses, Cs), Preds, Tail, Refused) :-
     toc_lenient, \+ toc_all_clauses, !,
     catch(compile_pred_queue([Sym-Cs|QT], QT, Sym, 0, Preds, Tail), error(toc_compile(_, _), _), Failed = yes),
-    (   Failed == yes -> compile_takable(Sym, Cs, Preds, Tail) ; true ).
-compile_group(group(Sym, clauses, Cs), Preds, Tail) :-
+    (   Failed == yes -> compile_takable(Sym, Cs, Preds, Tail, Refused) ; Refused = [] ).
+compile_group(group(Sym, clauses, Cs), Preds, Tail, []) :-
     compile_pred_queue([Sym-Cs|QT], QT, Sym, 0, Preds, Tail).
 
-% compile_takable(+Sym, +Clauses, -Preds, ?Tail): a user's predicate whose clauses the compiler
-% cannot all take (too many variables live at a call, too many registers, ...): each clause it
-% cannot take is reported with its file and line and left out, as a clause refused when it was
-% read is; the predicate is compiled from the others (it fails when none is left, unless it has
-% more arguments than a predicate may have: then it stays undefined).
-compile_takable(Sym, Cs, Preds, Tail) :-
-    takable_clauses(Cs, Sym, 1, Cs1),
-    (   Cs1 == [], Sym = sym(_, _, A), A > 248 -> Preds = Tail
-    ;   Cs1 == [] -> Preds = [pred(Sym, [ins(fail, []), ins(end_clauses, [])])|Tail]
-    ;   compile_pred_queue([Sym-Cs1|QT], QT, Sym, 0, Preds, Tail)
+% compile_takable(+Sym, +Clauses, -Preds, ?Tail, -Refused): a user's predicate whose clauses
+% the compiler cannot all take (too many variables live at a call, too many registers, ...):
+% each clause it cannot take is reported with its file and line and left out, as a clause
+% refused when it was read is; the predicate is compiled from the others (it fails when none is
+% left, unless it has more arguments than a predicate may have: then it stays undefined). A
+% clause is tried as the predicate compiles it: when another clause kept cuts, with the cut
+% barrier in the register after the arguments.
+compile_takable(Sym, Cs, Preds, Tail, Refused) :-
+    takable_clauses(Cs, Sym, Kept, Refused0),
+    report_refused(Refused0, Sym),
+    takable_code(Kept, Cs, Sym, Refused0, Preds, Tail, Refused).
+
+takable_code([], _, sym(_, _, A), R, Ps, Ps, R) :- A > 248, !.
+takable_code([], _, Sym, R, [pred(Sym, [ins(fail, []), ins(end_clauses, [])])|Ps], Ps, R) :- !.
+takable_code(Kept, Cs, Sym, R0, Preds, Tail, R) :-
+    catch(compile_pred_queue([Sym-Kept|QT], QT, Sym, 0, Preds, Tail),
+          error(toc_compile(Msg, Culprit), _), E = bad(Msg, Culprit)),
+    (   var(E) -> R = R0
+    ;   E = bad(Msg, Culprit),
+        all_refused(Cs, Sym, 1, Msg, Culprit, R0, R1),
+        takable_code([], Cs, Sym, R1, Preds, Tail, R)
     ).
 
-takable_clauses([], _, _, []).
-takable_clauses([C|Cs], Sym, K, Out) :-
-    clause_compiles(Sym, C, R),
-    (   R = bad(Msg, Culprit)
-    ->  report_clause(Sym, K, C, Msg, Culprit), Out = Out1,
-        Sym = sym(_, N, A), add_listing_note(refused_clause(N, A, K))
-    ;   Out = [C|Out1]
+% takable_clauses(+Clauses, +Sym, -Kept, -Refused): each clause compiled alone, then, when some
+% clause that compiles cuts, each that does not cut compiled with the cut barrier as well;
+% Refused holds K-Clause-bad(Message, Culprit) for the K-th clause when it does not compile.
+takable_clauses(Cs, Sym, Kept, Refused) :-
+    findall(R-Cut, ( member(C, Cs), clause_compile(Sym, C, own, R, Cut) ), Alone),
+    (   memberchk(ok-yes, Alone) -> Context = yes ; Context = no ),
+    takable_in(Cs, Alone, Sym, Context, 1, Kept, Refused).
+
+takable_in([], [], _, _, _, [], []).
+takable_in([C|Cs], [R0-Cut|Rs], Sym, Context, K, Kept, Refused) :-
+    (   R0 == ok, Cut == no, Context == yes -> clause_compiles(Sym, C, yes, R, _) ; R = R0 ),
+    (   R == ok -> Kept = [C|Kept1], Refused = Refused1
+    ;   Kept = Kept1, Refused = [K-C-R|Refused1]
     ),
     K1 is K + 1,
-    takable_clauses(Cs, Sym, K1, Out1).
+    takable_in(Cs, Rs, Sym, Context, K1, Kept1, Refused1).
+
+report_refused([], _).
+report_refused([K-C-bad(Msg, Culprit)|Rs], Sym) :-
+    refuse_clause(Sym, K, C, Msg, Culprit),
+    report_refused(Rs, Sym).
+
+% all_refused(+Clauses, +Sym, +K, +Message, +Culprit, +Refused0, -Refused): clauses that compile
+% one by one but not together are all refused with the error of the whole.
+all_refused([], _, _, _, _, _, []).
+all_refused([C|Cs], Sym, K, Msg, Culprit, Refused0, [K-C-bad(Msg, Culprit)|Refused]) :-
+    (   memberchk(K-_-_, Refused0) -> true ; refuse_clause(Sym, K, C, Msg, Culprit) ),
+    K1 is K + 1,
+    all_refused(Cs, Sym, K1, Msg, Culprit, Refused0, Refused).
+
+refuse_clause(Sym, K, C, Msg, Culprit) :-
+    report_clause(Sym, K, C, Msg, Culprit),
+    Sym = sym(_, N, A),
+    add_listing_note(refused_clause(N, A, K)).
+
+% clause_compiles(+Sym, +Clause, +CutBarrier, -Result, -Cuts): Result is ok when the clause
+% compiles as the only clause of its predicate, with the cut barrier when CutBarrier is yes,
+% without when no, as the clause needs when own; else bad(Message, Culprit) from the compiler's
+% refusal. Cuts tells whether the clause cuts (no when it cannot be expanded). The clause is
+% left as it was.
+clause_compiles(Sym, C, CutBarrier, R, Cuts) :-
+    findall(R0-Cuts0, clause_compile(Sym, C, CutBarrier, R0, Cuts0), [R-Cuts]).
+
+clause_compile(Sym, C, CutBarrier, R, Cuts) :-
+    catch(( expand_clauses([C], Sym, 0, K1, Flat, QT, QT1),
+            pred_cut(Flat, Cuts),
+            ( CutBarrier == own -> HasCut = Cuts ; HasCut = CutBarrier ),
+            compile_pred(Sym, Flat, HasCut, _),
+            compile_pred_queue(QT, QT1, Sym, K1, _, []),
+            R = ok ),
+          error(toc_compile(Msg, Culprit), _), ( R = bad(Msg, Culprit), Cuts = no )), !.
+clause_compile(sym(_, N, A), _, _, bad('the clause cannot be compiled', N/A), no).
 
 % clause_compiles(+Sym, +Clause, -Result): ok when the clause compiles on its own, else
-% bad(Message, Culprit) from the compiler's refusal.
-clause_compiles(Sym, C, R) :-
-    catch(( compile_pred_queue([Sym-[C]|QT], QT, Sym, 0, _, []), R = ok ),
-          error(toc_compile(Msg, Culprit), _), R = bad(Msg, Culprit)).
+% bad(Message, Culprit).
+clause_compiles(Sym, C, R) :- clause_compiles(Sym, C, own, R, _).
 
 % report_clause(+Sym, +K, +Clause, +Message, +Culprit): the error about the K-th clause of a
 % predicate, at the place where that clause was read (when the clauses of the predicate read
@@ -1934,9 +2092,24 @@ new_aux(sym(M, N, A), K0, K, Vars, Outer, sym(M, AuxName, Arity)-Head, Call) :-
     K is K0 + 1,
     shared_vars(Vars, Outer, Shared),
     aux_name(N, A, K, AuxName),
-    Head =.. [AuxName|Shared],
-    length(Shared, Arity),
+    aux_args(Shared, Args),
+    Head =.. [AuxName|Args],
+    length(Args, Arity),
     Call = '$call_sym'(sym(M, AuxName, Arity), Head).
+
+% aux_args(+Vars, -Args): the variables as the arguments, or, more than a predicate may take,
+% gathered in terms of at most 255 arguments each.
+aux_args(Vars, Args) :-
+    length(Vars, N), max_arity(Max),
+    (   N =< Max -> Args = Vars
+    ;   var_groups(Vars, Groups), aux_args(Groups, Args)
+    ).
+
+var_groups([], []) :- !.
+var_groups(Vars, [G|Gs]) :-
+    take(255, Vars, Group, Rest),
+    G =.. ['$vars'|Group],
+    var_groups(Rest, Gs).
 
 % add_aux(+Aux, +Clauses, -Queue, ?Tail): queues an auxiliary predicate; its clauses are
 % copied now, before the caller's variables are taken over by code generation.
@@ -1992,8 +2165,16 @@ var_member(V, L) :- nonvar(L), L = [W|Ws], ( V == W -> true ; var_member(V, Ws) 
 % list of Group-Mask pairs for active_yvar, and [Kind, Key, Label] for arglabel.
 
 compile_pred(Sym, Flat, Code) :-
+    pred_cut(Flat, HasCut),
+    compile_pred(Sym, Flat, HasCut, Code).
+
+% pred_cut(+Flat, -HasCut): yes when a clause cuts: its predicate then takes the cut barrier
+% into the register after the arguments.
+pred_cut(Flat, HasCut) :-
+    (   member(fc(_, Cut, Goals), Flat), cut_used(Goals, Cut) -> HasCut = yes ; HasCut = no ).
+
+compile_pred(Sym, Flat, HasCut, Code) :-
     Sym = sym(_, _, Arity),
-    (   member(fc(_, Cut, Goals), Flat), cut_used(Goals, Cut) -> HasCut = yes ; HasCut = no ),
     ( HasCut == yes -> N is Arity + 1 ; N = Arity ),
     check_arity(Sym),
     compile_clauses(Flat, Sym, HasCut, N, 1, Clauses),
@@ -2011,8 +2192,11 @@ compile_pred(Sym, Flat, Code) :-
 
 % A predicate takes at most 248 arguments: its cut barrier, when its clauses cut, needs the
 % 249th argument register.
-check_arity(sym(_, _, A)) :- A =< 248, !.
-check_arity(sym(_, Name, A)) :- host_error(Name/A, 'too many arguments (at most 248)').
+check_arity(sym(_, Name, A)) :-
+    max_arity(Max),
+    (   A =< Max -> true
+    ;   limit_message('too many arguments (at most ', Max, ')', Msg), host_error(Name/A, Msg)
+    ).
 
 cut_used(Goals, Cut) :- member(G, Goals), G == '$cut'(Cut), !.
 cut_used(Goals, Cut) :- vars_of(Goals, Vs), var_member(Cut, Vs).
@@ -2178,18 +2362,34 @@ compile_clause(Sym, Args, Goals0, Code) :-
     classify_goals(Goals0, Sym, Goals1),
     wakeup_points(Goals1, Args, Goals),
     number_chunks(Goals, 0, Chunked, NCalls),
-    annotate_vars(Args, Chunked, Perms),
-    needs_env(Chunked, NCalls, Env),
+    catch(clause_code(registers, Args, Chunked, NCalls, Code), toc_short_of_registers,
+          clause_code(spilled, Args, Chunked, NCalls, Code)).
+
+% clause_code(+How, +Args, +Chunked, +NCalls, -Code): How is registers or spilled (see the
+% code generation state below).
+clause_code(How, Args, Chunked, NCalls, Code) :-
+    annotate_vars(How, Args, Chunked, Perms),
+    needs_env(How, Chunked, NCalls, Env),
     length(Perms, NP),
-    max_arg(Args, Chunked, MaxArg),
-    R0 is MaxArg + 1,
-    st_init(Env, MaxArg, R0, St0),
-    (   NP =< 32765 -> true ; host_error(NP, 'more than 32765 permanent variables in a clause') ),
-    (   Env == yes -> FS is NP + 2, Code0 = [ins(allocate, [FS])|Code1] ; Code0 = Code1 ),
+    clause_state(How, Env, Args, Chunked, NP, St0),
+    (   Env == yes -> Code0 = [ins(allocate, [FS])|Code1] ; Code0 = Code1 ),
     head_code(Args, 1, St0, St1, Code1, Code2),
+    body_state(St1, St2),
     live_table(Perms, NCalls, Live),
-    body_code(Chunked, Live, St1, Code2, []),
+    body_code(Chunked, Live, St2, St, Code2, []),
+    frame_size(St, NP, FS),
+    Slots is FS - 2,
+    (   Slots =< 32765 -> true
+    ;   host_error(Slots, 'more than 32765 permanent variables in a clause')
+    ),
     heap_checks(Code0, Args, Code).
+
+clause_state(registers, Env, Args, Chunked, _, St) :-
+    max_arg(Args, Chunked, MaxArg),
+    st_init(Env, MaxArg, none, St).
+clause_state(spilled, Env, Args, _, NP, St) :-
+    length(Args, N), Y is NP + 2,
+    st_init(Env, N, spill(Y, Y, Y), St).
 
 % Goals classified: call(Sym, Args), lastbi(Op, Args, Exit), bi(Op, Args), unify(X, Y),
 % is(X, E), atest(Op, X, Y), ttest(Op, X, Y), cut(V), curcp(V), fail.
@@ -2484,7 +2684,8 @@ number_chunks([G|Gs], C, [C-G|Cs], N) :-
     number_chunks(Gs, C1, Cs, N0),
     (   is_call(G) -> N is N0 + 1 ; N = N0 ).
 
-needs_env(Chunked, NCalls, Env) :-
+needs_env(spilled, _, _, yes) :- !.
+needs_env(registers, Chunked, NCalls, Env) :-
     (   NCalls >= 2 -> Env = yes
     ;   NCalls =:= 1, last_goal(Chunked, G), \+ is_call(G) -> Env = yes
     ;   Env = no
@@ -2504,13 +2705,13 @@ max_call_arity([_-G|Gs], M0, M) :-
     ),
     max_call_arity(Gs, M1, M).
 
-% annotate_vars(+Args, +Chunked, -Perms): binds every variable to its record; Perms lists
-% the permanent ones in order of their slots.
-annotate_vars(Args, Chunked, Perms) :-
+% annotate_vars(+How, +Args, +Chunked, -Perms): binds every variable to its record; Perms
+% lists the permanent ones in order of their slots.
+annotate_vars(How, Args, Chunked, Perms) :-
     occurrences(Args, 0, Occ0, Occ1),
     goal_occurrences(Chunked, Occ1, []),
     var_records(Occ0, Vs),
-    bind_vars(Vs, 2, Perms).
+    bind_vars(Vs, How, 2, Perms).
 
 occurrences(T, C, [T-C|O], O) :- var(T), !.
 occurrences(T, C, O0, O) :- struct(T), !, T =.. [_|As], occ_list(As, C, O0, O).
@@ -2547,35 +2748,95 @@ same_number(Os, _, Last, Last, N, N, Os).
 var_stats([], [], []).
 var_stats([V|Vs], [s(F, L, N)|Ss], [rec(V, F, L, N)|Rs]) :- var_stats(Vs, Ss, Rs).
 
-bind_vars([], _, []).
-bind_vars([rec(V, F, L, N)|Rs], Y, Perms) :-
-    (   F =\= L
-    ->  V = '$tv'(vi(perm, Y, F, L, _, _), _), Perms = [V|Perms1], Y1 is Y + 1
-    ;   N =:= 1
+% A spilled clause keeps every variable met more than once in a slot.
+bind_vars([], _, _, []).
+bind_vars([rec(V, F, L, N)|Rs], How, Y, Perms) :-
+    (   N =:= 1
     ->  V = '$tv'(vi(void, _, F, L, _, _), _), Perms = Perms1, Y1 = Y
+    ;   ( F =\= L ; How == spilled )
+    ->  V = '$tv'(vi(perm, Y, F, L, _, _), _), Perms = [V|Perms1], Y1 is Y + 1
     ;   V = '$tv'(vi(temp, _, F, L, _, _), _), Perms = Perms1, Y1 = Y
     ),
-    bind_vars(Rs, Y1, Perms1).
+    bind_vars(Rs, How, Y1, Perms1).
 
 % ---------------------------------------------------------------------------------------------
-% Code generation state: st(Env, MaxArg, NextHome, NextScratch). Registers above the
-% arguments hold temporaries: those that stay with a variable for the rest of its chunk are
-% handed out upwards (fresh), those needed only within one goal or one head argument
-% downwards from 249 (scratch), and the scratch ones are free again after it.
+% Code generation state: st(Env, Args, NextHome, NextScratch, Spill). Args registers hold
+% arguments (the head's or the widest call's); those above keep temporaries: those that stay
+% with a variable for the rest of its chunk are handed out upwards (fresh), those needed only
+% within one goal or one head argument downwards from the last register (scratch), and the
+% scratch ones are free again after it.
+%
+% A clause is first compiled so (Spill is none). When its registers run short, it is compiled
+% again spilled (Spill is spill(First, Next, End)): every variable met more than once gets a slot
+% of the environment, so that no register holds anything from one goal to the next and each goal
+% starts again from the registers its own call needs; the nested terms of a term being matched
+% wait in slots (First, First+1, ...) instead of registers; End is the frame's size.
 
-st_init(Env, Max, R, st(Env, Max, R, 249)).
+% The machine's argument registers are 1..249; a predicate's arguments leave the last one for
+% its cut barrier.
+max_register(249).
 
-fresh(st(E, M, R, S), st(E, M, R1, S), R) :-
+max_arity(A) :- max_register(R), A is R - 1.
+
+st_init(Env, Args, Spill, st(Env, Args, R, S, Spill)) :- R is Args + 1, max_register(S).
+
+st_env(st(Env, _, _, _, _), Env).
+
+spilled(st(_, _, _, _, Spill)) :- Spill \== none.
+
+fresh(st(E, M, R, S, P), st(E, M, R1, S, P), R) :-
     R1 is R + 1,
-    (   R =< S -> true ; host_error(R, 'clause needs more than 249 registers') ).
+    (   R =< S -> true ; short_of_registers(R, S, P) ).
 
-scratch(st(E, M, R, S), st(E, M, R, S1), S) :-
+scratch(st(E, M, R, S, P), st(E, M, R, S1, P), S) :-
     S1 is S - 1,
-    (   R =< S -> true ; host_error(S, 'clause needs more than 249 registers') ).
+    (   R =< S -> true ; short_of_registers(R, S, P) ).
 
-free_scratch(st(E, M, R, _), st(E, M, R, 249)).
+% free_registers(+St, -N): the registers neither handed out nor holding arguments.
+free_registers(st(_, _, R, S, _), N) :- N is S - R + 1.
 
-new_chunk(st(E, M, _, _), st(E, M, R, 249)) :- R is M + 1.
+% short_of_registers(+NextHome, +NextScratch, +Spill): a clause compiled with registers alone
+% is compiled again spilled; a spilled one (which needs a few registers per goal) cannot be.
+short_of_registers(_, _, none) :- !, throw(toc_short_of_registers).
+short_of_registers(R, S, _) :-
+    max_register(Max),
+    Need is R + Max - S,
+    limit_message('too many registers needed at once (at most ', Max, ')', Msg),
+    host_error(Need, Msg).
+
+% limit_message(+Before, +Limit, +After, -Message): a message that names a limit.
+limit_message(Before, Limit, After, Message) :-
+    atom_codes(Before, B), name(Limit, L), atom_codes(After, A),
+    append(B, L, BL), append(BL, A, Cs),
+    atom_codes(Message, Cs).
+
+% free_scratch: after a goal or a head argument. A spilled clause frees the registers handed
+% out upwards and the slots of nested terms too.
+free_scratch(st(E, M, R0, _, P0), st(E, M, R, S, P)) :-
+    max_register(S),
+    (   P0 == none -> R = R0, P = none
+    ;   R is M + 1, P0 = spill(F, _, End), P = spill(F, F, End)
+    ).
+
+new_chunk(st(E, M, _, _, P), St) :- R is M + 1, free_scratch(st(E, M, R, 0, P), St).
+
+% body_state: after the head. The arguments of a spilled clause are in their slots now.
+body_state(St, St) :- St = st(_, _, _, _, none), !.
+body_state(st(E, _, _, _, P), St) :- new_chunk(st(E, 0, 0, 0, P), St).
+
+% call_registers(+N, +St0, -St): the registers of a call with N arguments are not handed out
+% while they are filled (in a clause compiled with registers alone, none above its widest call
+% ever are).
+call_registers(N, st(E, M, R0, S, P), st(E, M, R, S, P)) :- R is max(R0, N + 1).
+
+% spill_slot(+St0, -St, -Y): a slot for a nested term of a spilled clause.
+spill_slot(st(E, M, R, S, spill(F, Y, End0)), st(E, M, R, S, spill(F, Y1, End)), Y) :-
+    Y1 is Y + 1, End is max(End0, Y1).
+
+% frame_size(+St, +NP, -FS): the environment's words: two, the NP permanent variables' slots
+% and, in a spilled clause, those of nested terms.
+frame_size(st(_, _, _, _, spill(_, _, End)), _, End) :- !.
+frame_size(_, NP, FS) :- FS is NP + 2.
 
 % A record is '$tv'(Info, Free) with Free never bound: a '$tv'/2 term of the source has every
 % variable replaced by a record, so it can never look like one.
@@ -2610,20 +2871,41 @@ get_term(T, R, St, St, [ins(get_atom, [R, S])|C], C) :- atom(T), !, atom_sym(T, 
 get_term(T, R, St, St, [ins(get_int, [R, T])|C], C) :- integer(T), !, check_int(T).
 get_term(T, R, St, St, [ins(get_float, [R, f(T)])|C], C) :- float(T), !.
 get_term(T, R, St0, St, C0, C) :-
-    deferred_count(T, N), N > 60, !,
-    scratch(St0, St1, R1),
-    put_term(T, R1, St1, St, C0, [ins(gettval, [R, R1])|C]).
+    deferred_count(T, N), builds_instead(N, St0), !,
+    built_term(T, R, St0, St, C0, C).
 get_term(T, R, St0, St, C0, C) :- get_compound(T, R, St0, St, C0, C).
 
-% get_compound: a list or structure matched argument by argument; its nested terms were
-% counted with it (see deferred_count/2).
-get_compound([H|T], R, St0, St, [ins(getlist, [R])|C0], C) :- !,
+% builds_instead(+N, +St): a term whose matching would keep N registers (or slots) taken is
+% built and unified instead: above 60, or above the registers left.
+builds_instead(N, _) :- N > 60, !.
+builds_instead(N, St) :- \+ spilled(St), free_registers(St, Free), N > Free.
+
+% built_term(+T, +R, ...): T built in a scratch register (in a spilled clause, a slot), then
+% unified with register R.
+built_term(T, R, St0, St, C0, C) :- spilled(St0), !,
+    spill_slot(St0, St1, Y),
+    put_compound(T, y(Y), St1, St, C0, [ins(getpval, [Y, R])|C]).
+built_term(T, R, St0, St, C0, C) :-
+    scratch(St0, St1, R1),
+    put_term(T, R1, St1, St, C0, [ins(gettval, [R, R1])|C]).
+
+% get_compound: a list or structure matched argument by argument, in a register or (a nested
+% term of a spilled clause) a slot; its nested terms were counted with it (see
+% deferred_count/2).
+get_compound([H|T], At, St0, St, [Get|C0], C) :- !,
+    at_instr(At, getlist, getlistv, [], Get),
     unify_args([H, T], St0, St1, C0, C1, Def, []),
     deferred(Def, St1, St, C1, C).
-get_compound(T, R, St0, St, [ins(get_structure, [R, S])|C0], C) :-
+get_compound(T, At, St0, St, [Get|C0], C) :-
     compound_sym(T, S, Args),
+    at_instr(At, get_structure, getstrv, [S], Get),
     unify_args(Args, St0, St1, C0, C1, Def, []),
     deferred(Def, St1, St, C1, C).
+
+% at_instr(+At, +RegName, +SlotName, +Operands, -Instruction): the instruction on a register R
+% or a slot y(Y).
+at_instr(y(Y), _, Name, Ops, ins(Name, [Y|Ops])) :- !.
+at_instr(R, Name, _, Ops, ins(Name, [R|Ops])).
 
 get_var(V, _, St, St, C, C) :- var_kind(V, void), !.
 get_var(V, R, St, St, C0, C) :-
@@ -2656,9 +2938,9 @@ deferred_args([A|As], N0, N) :-
     deferred_args(As, N1, N).
 
 deferred([], St, St, C, C).
-deferred([R-T|Ds], St0, St, C0, C) :-
-    (   float(T) -> C0 = [ins(get_float, [R, f(T)])|C1], St1 = St0
-    ;   get_compound(T, R, St0, St1, C0, C1)
+deferred([At-T|Ds], St0, St, C0, C) :-
+    (   float(T) -> at_instr(At, get_float, get_floatv, [f(T)], Get), C0 = [Get|C1], St1 = St0
+    ;   get_compound(T, At, St0, St1, C0, C1)
     ),
     deferred(Ds, St1, St, C1, C).
 
@@ -2681,7 +2963,10 @@ unify_last(T, St0, St, C0, C, D0, D) :- unify_arg(T, St0, St, C0, C, D0, D).
 unify_arg(T, St0, St, C0, C, D, D) :- tv(T), !, unify_var(T, St0, St, C0, C).
 unify_arg(T, St, St, [ins(unify_atom, [S])|C], C, D, D) :- atom(T), !, atom_sym(T, S).
 unify_arg(T, St, St, [ins(unify_int, [T])|C], C, D, D) :- integer(T), !, check_int(T).
-unify_arg(T, St0, St, [ins(unitvar, [R])|C], C, [R-T|D], D) :- scratch(St0, St, R).
+unify_arg(T, St0, St, [ins(Op, [At])|C], C, [At1-T|D], D) :-
+    (   spilled(St0) -> spill_slot(St0, St, At), At1 = y(At), Op = unipvar
+    ;   scratch(St0, St, At), At1 = At, Op = unitvar
+    ).
 
 unify_var(V, St, St, [ins(uni_void, [])|C], C) :- var_kind(V, void), !.
 unify_var(V, St0, St, C0, C) :-
@@ -2701,10 +2986,15 @@ put_term(T, R, St0, St, C0, C) :- tv(T), !, put_var(T, R, St0, St, C0, C).
 put_term(T, R, St, St, [ins(put_atom, [R, S])|C], C) :- atom(T), !, atom_sym(T, S).
 put_term(T, R, St, St, [ins(put_int, [R, T])|C], C) :- integer(T), !, check_int(T).
 put_term(T, R, St, St, [ins(put_float, [R, f(T)])|C], C) :- float(T), !.
-put_term([H|T], R, St0, St, [ins(putlist, [R])|C0], C) :- !,
+put_term(T, R, St0, St, C0, C) :- put_compound(T, R, St0, St, C0, C).
+
+% put_compound(+Term, +At, ...): a list or structure built for a register R or a slot y(Y).
+put_compound([H|T], At, St0, St, [Put|C0], C) :- !,
+    at_instr(At, putlist, putlistv, [], Put),
     layout_args([H, T], St0, St, C0, C).
-put_term(T, R, St0, St, [ins(put_structure, [R, S])|C0], C) :-
+put_compound(T, At, St0, St, [Put|C0], C) :-
     compound_sym(T, S, Args),
+    at_instr(At, put_structure, put_structurev, [S], Put),
     layout_args(Args, St0, St, C0, C).
 
 put_var(V, R, St, St, [ins(bldtvar, [R])|C], C) :- var_kind(V, void), !.
@@ -2771,13 +3061,13 @@ bld_var(V, St, St, [ins(Op, [Y])|C], C) :-
     var_slot(V, Y),
     (   initialised(V) -> Op = bldpval ; mark_init(V), Op = bldpvar ).
 
-% body_code(+Chunked, +Perms, +St, -Code, ?Tail)
-body_code([], _, st(Env, _, _, _), C0, C) :- exit_code(Env, C0, C).
-body_code([Ch-G|Gs], Perms, St0, C0, C) :-
+% body_code(+Chunked, +Perms, +St0, -St, -Code, ?Tail)
+body_code([], _, St, St, C0, C) :- st_env(St, Env), exit_code(Env, C0, C).
+body_code([Ch-G|Gs], Perms, St0, St, C0, C) :-
     goal_code(G, Ch, Gs, Perms, St0, St1, C0, C1, Stop),
-    (   Stop == yes -> C1 = C
-    ;   is_call(G) -> new_chunk(St1, St2), body_code(Gs, Perms, St2, C1, C)
-    ;   free_scratch(St1, St2), body_code(Gs, Perms, St2, C1, C)
+    (   Stop == yes -> St = St1, C1 = C
+    ;   is_call(G) -> new_chunk(St1, St2), body_code(Gs, Perms, St2, St, C1, C)
+    ;   free_scratch(St1, St2), body_code(Gs, Perms, St2, St, C1, C)
     ).
 
 exit_code(yes, [ins(dealloc_proceed, [])|C], C).
@@ -2788,7 +3078,7 @@ exit_code(no, [ins(proceed, [])|C], C).
 goal_code(fail, _, _, _, St, St, [ins(fail, [])|C], C, yes) :- !.
 goal_code(call(Sym, Args), Ch, Rest, Perms, St0, St, C0, C, Stop) :- !,
     put_args(Args, St0, St, C0, C1),
-    St = st(Env, _, _, _),
+    st_env(St, Env),
     (   Rest == []
     ->  Stop = yes,
         ( Env == yes -> C1 = [ins(deallex, [Sym])|C] ; C1 = [ins(execute, [Sym])|C] )
@@ -2804,7 +3094,7 @@ goal_code(lastbi(Op, Args, Exit), _, Rest, _, St0, St, C0, C, yes) :- !,
     length(Args, N), numlist_from(1, N, Regs),
     opcode(Name, Op),
     C1 = [ins(Name, Regs)|C2],
-    St = st(Env, _, _, _),
+    st_env(St, Env),
     builtin_exit(Exit, Env, C2, C).
 goal_code(bi(Op, Args), _, _, _, St0, St, C0, C, no) :- !,
     arg_regs(Args, Regs, St0, St, C0, [ins(Name, Regs)|C]),
@@ -2869,7 +3159,7 @@ pre_init_vars([V|Vs], Cond, TC, EC, After, St0, St, C0, C) :-
         ;   parts_with(V, [Cond, TC, EC], 0, N), N >= 2
         )
     ->  (   var_kind(V, temp) -> fresh(St0, St1, R), put_var(V, R, St1, St2, C0, C1)
-        ;   scratch(St0, St1, R), put_var(V, R, St1, St2, C0, C1)
+        ;   scratch(St0, St1, R), put_var(V, R, St1, _, C0, C1), St2 = St0
         )
     ;   St2 = St0, C1 = C0
     ),
@@ -3013,9 +3303,13 @@ arg_regs([T|Ts], [R|Rs], St0, St, C0, C) :-
 % A1..An and that is needed anywhere but as that very argument moves out first.
 put_args(Args, St0, St, C0, C) :-
     length(Args, N),
-    (   N =< 249 -> true ; host_error(N, 'a call with more than 249 arguments') ),
-    vars_in_regs(Args, N, St0, St1, C0, C1),
-    put_each(Args, 1, St1, St, C1, C).
+    max_register(Max),
+    (   N =< Max -> true
+    ;   limit_message('a call with more than ', Max, ' arguments', Msg), host_error(N, Msg)
+    ),
+    call_registers(N, St0, St1),
+    vars_in_regs(Args, N, St1, St2, C0, C1),
+    put_each(Args, 1, St2, St, C1, C).
 
 vars_in_regs(Args, N, St0, St, C0, C) :-
     tvs_of(Args, [], Vs0), reverse(Vs0, Vs),
@@ -3099,6 +3393,8 @@ var_reg(V, R, St0, St, [ins(putpval, [Y, R])|C], C) :- var_slot(V, Y), scratch(S
 alloc(fresh, St0, St, R) :- fresh(St0, St, R).
 alloc(scratch, St0, St, R) :- scratch(St0, St, R).
 
+expr_code(E, Alloc, R, St0, St, C0, C) :- spilled(St0), \+ fits_registers(E, St0), !,
+    whole_expr(E, Alloc, R, St0, St, C0, C).
 expr_code(E, Alloc, R, St0, St, C0, C) :- tv(E), !,
     value_reg(E, S, St0, St1, C0, C1),
     alloc(Alloc, St1, St, R),
@@ -3115,9 +3411,24 @@ expr_code(-(A), Alloc, R, St0, St, C0, C) :- !,
     value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(min1, [R, S])|C].
 expr_code(\(A), Alloc, R, St0, St, C0, C) :- !,
     value_reg(A, S, St0, St1, C0, C1), alloc(Alloc, St1, St, R), C1 = [ins(negate, [R, S])|C].
-expr_code(E, Alloc, R, St0, St, C0, C) :-
+expr_code(E, Alloc, R, St0, St, C0, C) :- whole_expr(E, Alloc, R, St0, St, C0, C).
+
+% whole_expr: the expression built as a term, evaluated whole by the evaluator.
+whole_expr(E, Alloc, R, St0, St, C0, C) :-
     scratch(St0, St1, T), put_term(E, T, St1, St2, C0, C1),
     alloc(Alloc, St2, St, R), C1 = [Eval|C], eval_whole(R, T, Eval).
+
+% fits_registers(+E, +St): the instructions of E need no more registers than are left: each
+% node of E takes at most one (a spilled clause has no temporaries).
+fits_registers(E, St) :- free_registers(St, Free), nodes_within(E, Free, _).
+
+% nodes_within(+E, +N0, -N): E has at most N0 nodes; N are left.
+nodes_within(E, N0, N) :-
+    N0 > 0, N1 is N0 - 1,
+    (   struct(E), \+ tv(E) -> E =.. [_|As], nodes_list(As, N1, N) ; N = N1 ).
+
+nodes_list([], N, N).
+nodes_list([E|Es], N0, N) :- nodes_within(E, N0, N1), nodes_list(Es, N1, N).
 
 % eval_whole(R, S, Ins): R := the value of the expression in S, computed by the evaluator. It is
 % S - 0, which leaves every number as it is: S + 0 would turn -0.0 into 0.0.
@@ -3253,14 +3564,15 @@ stretch_cells([ins(Name, Ops)|Is], Cells, Rest) :-
 instr_cells(Name, _, 3) :- float_instr(Name), !.
 instr_cells(Name, _, 1) :- one_cell_instr(Name), !.
 instr_cells(unify_structure, _, 2) :- !.
-instr_cells(get_structure, _, 1) :- !.
-instr_cells(put_structure, _, 1) :- !.
+instr_cells(Name, _, 1) :-
+    memberchk(Name, [get_structure, getstrv, put_structure, put_structurev]), !.
 instr_cells(Name, _, 256) :- memberchk(Name, [builtin_functor_3, builtin_iso_functor_3, builtin_large_functor_3]), !.
 instr_cells(builtin_put_attr_3, _, 6) :- !.
 instr_cells(Name, _, 3) :- arith_instr(Name), !.
 instr_cells(_, _, 0).
 
 float_instr(get_float).
+float_instr(get_floatv).
 float_instr(put_float).
 float_instr(bld_float).
 
@@ -3525,10 +3837,24 @@ write_value(_, V, _) :- write(V).
 % float_text(+Float, -Atom): the host's "%1.15g"-like text of a float in one form on every
 % host: trailing zeros of the fraction and a bare decimal point are dropped ("1.0" and
 % "1.000000000000000e+300" become "1" and "1e+300"), so that the images do not depend on
-% which host compiled them.
+% which host compiled them. The infinities and NaN, which the writer spells as the reader takes
+% them (1.0Inf, -1.0Inf, 1.5NaN), are written as the loader's conversion takes them: inf, -inf
+% and nan. Both read back as the same float: the writer's digits are the fewest that do, and
+% dropping zeros at the end of a fraction changes no value.
 float_text(F, T) :-
     host_float_text(F, T0),
-    atom_codes(T0, Cs),
+    (   special_float_text(T0, T1) -> T = T1 ; atom_codes(T0, Cs), finite_float_text(Cs, T) ).
+
+% The infinities and NaN as the hosts' writers spell them.
+special_float_text('1.0Inf', inf).
+special_float_text('-1.0Inf', '-inf').
+special_float_text('1.5NaN', nan).
+special_float_text(inf, inf).
+special_float_text('-inf', '-inf').
+special_float_text(nan, nan).
+special_float_text('-nan', nan).
+
+finite_float_text(Cs, T) :-
     (   append(Mantissa, [0'e|Exp], Cs) -> true ; Mantissa = Cs, Exp = [] ),
     trim_fraction(Mantissa, M1),
     (   Exp == [] -> Ns = M1 ; append(M1, [0'e|Exp], Ns) ),
@@ -3568,11 +3894,11 @@ with_sink(WFile, G) :-
     (   Outer == none -> true ; assertz(Outer) ),
     (   nonvar(E) -> throw(E) ; R == true ).
 
-% close_sink: the code file closed and removed.
+% close_sink: the code file closed and dropped.
 close_sink :-
     (   retract(toc_sink(Out, Part))
     ->  catch(close(Out), _, true),
-        ( host_file_exists(Part) -> host_delete_file(Part) ; true ),
+        host_drop_temporary(Part),
         clear_numbering
     ;   true
     ).
@@ -3623,7 +3949,7 @@ new_modules([sym(M, _, _)|Ss]) :-
 % compiler. The code is the one compile_group/3 makes.
 fact_group(group(sym(_, _, A), clauses, Cs)) :-
     Cs = [_, _|_],
-    A =< 249,
+    max_register(Max), A =< Max,
     facts_only(Cs).
 
 facts_only([]).

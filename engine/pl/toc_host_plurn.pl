@@ -22,16 +22,20 @@ host_user_input(2).
 
 host_open_source(File, S) :- open(File, read, S).
 
-% host_open_temporary(+Beside, -Name, -Stream): a new file of its own beside the file Beside,
-% created exclusively (never through a link) and removed at the latest when the process ends.
+% host_open_temporary(+Beside, -Name, -Stream): a new scratch file in the folder of the file
+% Beside, named Name for host_publish/7 and host_drop_temporary/1: a file without a name in the
+% folder, so that nothing of it stays behind however the process ends.
 host_open_temporary(Beside, Name, S) :- '$open'(Beside, 15, S), '$stream_get'(S, file_name, Name).
+
+% host_drop_temporary(+Name): the scratch file's space given back.
+host_drop_temporary(Name) :- io_utils(22, Name, _).
 
 % host_open_memory(-Stream): output into memory, for host_publish/7.
 host_open_memory(S) :- '$open'('$memory', 16, S).
 
 % host_publish(+Head, +Code, +Tail, +WFile, +Sources, +Keep, -Outcome): the compiled file WFile
-% put together from the memory streams Head and Tail and between them the temporary file Code
-% (none: no such file), which is removed; the streams are closed. Sealed with the record of
+% put together from the memory streams Head and Tail and between them the scratch file Code
+% (none: no such file), which is dropped; the streams are closed. Sealed with the record of
 % Sources (Name-Stamp pairs; none: not sealed), it is written through a temporary file renamed
 % onto WFile once whole; with Keep true it is kept in memory for load_file(WFile, compiled).
 % Outcome is written, or the reason why WFile could not be written.
@@ -46,8 +50,13 @@ host_publish(Head, Code, Tail, WFile, Sources, Keep, Outcome) :-
 % host_file_stamp(+File, -Stamp): the file's modification time and size as they are now.
 host_file_stamp(File, Stamp) :- io_utils(20, File, Stamp).
 
-% host_source_file(+Name, -Path): the source file a name stands for, found as consult finds it.
-host_source_file(Name, Path) :- '$source_named'(Name, Path).
+% host_source_candidates(+Name, -Paths): the files a source's name may stand for, in the order
+% consult tries them; host_source_exists(+Path): Path is one (a file, not a folder).
+host_source_candidates(Name, Paths) :- '$source_candidates'(Name, Paths).
+host_source_exists(Path) :- '$file_not_folder'(Path).
+
+% host_reader_record(-Text): the reader's state as a compiled file records it.
+host_reader_record(Text) :- '$reader_record'(Text).
 
 % The reader's own instruction: a term that cannot be read is reported and fails; a source
 % that the system cannot read raises the I/O error.
@@ -64,11 +73,15 @@ host_load_in_core(List) :- load_in_core(List).
 host_run_directive(Path, G) :- '$run_user_directive'(Path, G).
 host_note_ran_directives(N) :- nb_setval('$toc_ran', N).
 
+% host_dynamic_clauses(+Skeleton, -Clauses): the predicate is dynamic now; Clauses is none when
+% it has no clause, some when it has.
+host_dynamic_clauses(S, Clauses) :-
+    nb_getval(S, '$dyn', _),
+    (   clause(S, _) -> Clauses = some ; Clauses = none ).
+
 host_error(Culprit, Message) :-
     throw(error(toc_compile(Message, Culprit), _)).
 
-host_file_exists(File) :- file_exists(File).
-host_delete_file(File) :- io_utils(2, File, _).
 
 % What listing/0,1 note of a user's file while it is compiled: the reader's state (the
 % operator table and the double_quotes flag), where a stream is, and what identifies a file.
@@ -88,29 +101,28 @@ host_library_pred(N, A) :- '$autoload'(N, A, _), !.
 % host_read_source_term(+Stream, -Term, -Line, -Names): the next term of a user's source, the
 % line it starts on and its variable names (the reader names variables on the current input
 % only). Fails after a syntax error, which the reader has reported. The stream's line count
-% follows what the reader consumes, so the layout before the term is looked at, its lines
-% counted, and the reader put back to its start.
+% follows what is consumed, so the layout before the term is passed over to see the line the
+% term starts on, and the stream put back to its start (its line with it).
 host_read_source_term(S, T, Line, Names) :-
     seeing(Old),
     see(S),
-    io_misc(7, S, Line0),
-    (   io_misc(1, S, P) -> host_skip_layout(S, 0, K), io_misc(2, S, P) ; K = 0 ),
-    Line is Line0 + K,
+    (   '$stream_get'(S, position, P) -> host_skip_layout(S), io_misc(7, S, Line), '$stream_seek'(S, P)
+    ;   io_misc(7, S, Line)
+    ),
     (   vread(T0, Names0) -> see(Old), T = T0, Names = Names0
     ;   see(Old), fail
     ).
 
-% host_skip_layout(+Stream, +K0, -K): past blanks and comments (on the current input), K0 plus
-% the line ends met. A "/" not followed by "*" starts the term.
-host_skip_layout(S, K0, K) :-
+% host_skip_layout(+Stream): past blanks and comments (on the current input). A "/" not
+% followed by "*" starts the term.
+host_skip_layout(S) :-
     '$peek_code'(C),
-    (   C =:= -1 -> K = K0
-    ;   C =:= 10 -> io_misc(3, S, _), K1 is K0 + 1, host_skip_layout(S, K1, K)
-    ;   C =< 32 -> io_misc(3, S, _), host_skip_layout(S, K0, K)
-    ;   C =:= 0'% -> host_skip_line(S), K1 is K0 + 1, host_skip_layout(S, K1, K)
+    (   C =:= -1 -> true
+    ;   C =< 32 -> io_misc(3, S, _), host_skip_layout(S)
+    ;   C =:= 0'% -> host_skip_line(S), host_skip_layout(S)
     ;   C =:= 0'/, io_misc(3, S, _), '$peek_code'(0'*)
-    ->  io_misc(3, S, _), host_skip_comment(S, K0, K1), host_skip_layout(S, K1, K)
-    ;   K = K0
+    ->  io_misc(3, S, _), host_skip_comment(S), host_skip_layout(S)
+    ;   true
     ).
 % A stream that cannot be read fails the skip (io_misc/3 fails), at once.
 host_skip_line(S) :-
@@ -119,12 +131,11 @@ host_skip_line(S) :-
     ;   C =:= -1 -> true
     ;   host_skip_line(S)
     ).
-host_skip_comment(S, K0, K) :-
+host_skip_comment(S) :-
     io_misc(3, S, C),
-    (   C =:= -1 -> K = K0
-    ;   C =:= 0'*, '$peek_code'(0'/) -> io_misc(3, S, _), K = K0
-    ;   C =:= 10 -> K1 is K0 + 1, host_skip_comment(S, K1, K)
-    ;   host_skip_comment(S, K0, K)
+    (   C =:= -1 -> true
+    ;   C =:= 0'*, '$peek_code'(0'/) -> io_misc(3, S, _)
+    ;   host_skip_comment(S)
     ).
 
 % host_report(+Kind, +File, +Line, +Message): a message about a source term, with its place.

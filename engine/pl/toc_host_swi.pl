@@ -117,16 +117,18 @@ copy_memory(S, Out) :-
 % host_file_stamp(+File, -Stamp): nothing is sealed on this host.
 host_file_stamp(_, none).
 
-% host_source_file(+Name, -Path): the source a name stands for: the name with .pl added when it
-% has no such ending, else the name itself; never a folder.
-host_source_file(Name, Path) :-
-    (   file_name_extension(_, pl, Name), exists_file(Name) -> Path = Name
-    ;   atom_concat(Name, '.pl', P), exists_file(P) -> Path = P
-    ;   exists_file(Name) -> Path = Name
-    ).
+% host_source_candidates(+Name, -Paths): the files a source's name may stand for, in the order
+% tried: the name with .pl added when it has no such ending, else the name itself;
+% host_source_exists(+Path): Path is a file, never a folder.
+host_source_candidates(Name, Paths) :-
+    atom_concat(Name, '.pl', P),
+    (   file_name_extension(_, pl, Name) -> Paths = [Name, P] ; Paths = [P, Name] ).
+host_source_exists(Path) :- exists_file(Path).
 
-host_file_exists(File) :- exists_file(File).
-host_delete_file(File) :- delete_file(File).
+% host_reader_record(-Text): nothing is sealed on this host.
+host_reader_record(_) :- fail.
+
+host_drop_temporary(File) :- ( exists_file(File) -> delete_file(File) ; true ).
 
 % host_protected(+Skeleton): nothing is protected on this host.
 host_protected(_) :- fail.
@@ -159,6 +161,8 @@ host_user_input(user_input).
 % Directives of a user's file run as they are read on the engine only.
 host_load_in_core(_).
 host_run_directive(_, G) :- call(G).
+% Nothing made a predicate dynamic before the compile on this host.
+host_dynamic_clauses(_, _) :- fail.
 % Nothing is noted for listing on this host.
 host_reader_state(_) :- fail.
 host_stream_position(_, _) :- fail.

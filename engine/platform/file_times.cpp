@@ -1,7 +1,11 @@
 // File modification times through stat.
 #include "platform/file_times.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 bool file_modification_time(const char *path, int64_t &time) {
     struct stat info {};
@@ -29,4 +33,17 @@ bool file_stamp(const char *path, int64_t &nanoseconds, int64_t &size) {
     nanoseconds = facts.seconds * 1000000000 + facts.nanoseconds;
     size = facts.regular ? facts.size : -1;
     return true;
+}
+
+int open_regular_file(const char *path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }

@@ -22,3 +22,8 @@ bool file_facts_of(const char *path, file_facts &facts);
 // when the file does not exist or is a directory; a file that is not a regular one (a device, a
 // pipe) gets a size of -1, which no stamp taken later matches.
 bool file_stamp(const char *path, int64_t &nanoseconds, int64_t &size);
+
+// Opens the file at path for reading, following links, only when it is a regular file: the open
+// never blocks (a FIFO or a device is refused, EINVAL, without waiting for a writer). The
+// descriptor (close-on-exec, blocking reads) or -1 with errno set.
+int open_regular_file(const char *path);

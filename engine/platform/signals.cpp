@@ -13,6 +13,15 @@ void platform_install_sigint(void (*handler)(int)) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+void platform_ignore_file_size_signal() {
+    struct sigaction old {};
+    if (sigaction(SIGXFSZ, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 wait_outcome platform_wait_for_descriptor(int fd, bool for_writing, volatile int *interrupt_flag) {
     sigset_t interrupt, before;
     sigemptyset(&interrupt);

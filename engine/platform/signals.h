@@ -4,6 +4,10 @@
 // Installs handler for SIGINT with sigaction; it stays installed after each delivery.
 void platform_install_sigint(void (*handler)(int));
 
+// A write past the file-size limit (ulimit -f) fails with EFBIG, which its caller reports,
+// instead of ending the process with SIGXFSZ; a signal already ignored or handled stays so.
+void platform_ignore_file_size_signal();
+
 // What a wait on a descriptor came to.
 enum class wait_outcome { ready, interrupted, failed };
 // Waits until fd can be read (or written, with for_writing), or until the SIGINT handler has set

@@ -100,6 +100,8 @@ bool terminal::fill(int timeout_ms) {
         return false;
     }
     pending_.append(chunk, count);
+    // The handler of an interrupt that came during the read has run by now.
+    if (interrupt_flag_ == nullptr || *interrupt_flag_ == 0) typed_before_ = pending_.size();
     return true;
 }
 
@@ -108,7 +110,25 @@ int terminal::next_byte(int timeout_ms) {
     if (pending_.empty() && !fill(timeout_ms)) return -1;
     int c = static_cast<unsigned char>(pending_[0]);
     pending_.erase(0, 1);
+    last_byte_before_ = typed_before_ > 0;
+    if (last_byte_before_) --typed_before_;
     return c;
+}
+
+std::string terminal::take_typed_ahead() {
+    std::string bytes = pending_.substr(0, typed_before_);
+    pending_.erase(0, typed_before_);
+    typed_before_ = 0;
+    return bytes;
+}
+
+void terminal::put_back(const std::string& bytes) { requeue(bytes, bytes.size()); }
+
+// Puts bytes taken from the front back there, `ahead` of them typed before the pending interrupt
+// (a prefix of them). In front of bytes typed before it, all of them were.
+void terminal::requeue(const std::string& bytes, size_t ahead) {
+    pending_.insert(0, bytes);
+    typed_before_ = typed_before_ > 0 ? typed_before_ + bytes.size() : ahead;
 }
 
 namespace {
@@ -202,38 +222,42 @@ key_event terminal::read_key(const volatile int* interrupt_flag) {
 int terminal::cursor_column(int fallback) {
     write("\x1b[6n");
     // The answer is ESC [ row ; column R. Keys typed ahead of it, escape sequences included,
-    // stay queued in their order.
+    // stay queued in their order (and those typed before an interrupt known as such).
     std::string before;
+    size_t before_ahead = 0;  // how many of them were typed before the pending interrupt
     constexpr int answer_ms = 150;
+    auto take = [&](size_t& ahead) {
+        const int c = next_byte(answer_ms);
+        if (c >= 0 && last_byte_before_) ++ahead;
+        return c;
+    };
     for (;;) {
-        int c = next_byte(answer_ms);
+        size_t sequence_ahead = 0;
+        int c = take(sequence_ahead);
         if (c < 0) break;
-        if (c != 27) {
-            before.push_back(static_cast<char>(c));
-            continue;
+        std::string sequence(1, static_cast<char>(c));
+        int b = c == 27 ? take(sequence_ahead) : -1;
+        if (c == 27 && b == '[') {
+            sequence.push_back('[');
+            while ((b = take(sequence_ahead)) >= 0 && ((b >= '0' && b <= '9') || b == ';'))
+                sequence.push_back(static_cast<char>(b));
+            int row = 0, column = 0;
+            if (b == 'R' && std::sscanf(sequence.c_str(), "\x1b[%d;%d", &row, &column) == 2) {
+                requeue(before, before_ahead);
+                return column > 0 ? column - 1 : 0;
+            }
+            if (b == 27) {  // the start of the next sequence
+                const bool ahead = last_byte_before_;
+                requeue(std::string(1, static_cast<char>(b)), ahead ? 1 : 0);
+                sequence_ahead -= ahead;
+                b = -1;
+            }
         }
-        std::string sequence = "\x1b";
-        int b = next_byte(answer_ms);
-        if (b != '[') {
-            if (b >= 0) sequence.push_back(static_cast<char>(b));
-            before += sequence;
-            continue;
-        }
-        sequence.push_back('[');
-        while ((b = next_byte(answer_ms)) >= 0 && ((b >= '0' && b <= '9') || b == ';'))
-            sequence.push_back(static_cast<char>(b));
-        int row = 0, column = 0;
-        if (b == 'R' && std::sscanf(sequence.c_str(), "\x1b[%d;%d", &row, &column) == 2) {
-            pending_.insert(0, before);
-            return column > 0 ? column - 1 : 0;
-        }
+        if (b >= 0) sequence.push_back(static_cast<char>(b));
         before += sequence;
-        if (b == 27)
-            pending_.insert(0, 1, static_cast<char>(b));
-        else if (b >= 0)
-            before.push_back(static_cast<char>(b));
+        before_ahead += sequence_ahead;
     }
-    pending_.insert(0, before);
+    requeue(before, before_ahead);
     return fallback;
 }
 

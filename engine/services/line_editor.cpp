@@ -376,7 +376,7 @@ bool read_plain_line(line_editor& e) {
 
 void editor_create(line_editor& editor, const char* path) {
     editor.history = history_ring{};
-    editor.term = std::make_unique<terminal>(editor.input_fd, editor.output_fd);
+    editor.term = std::make_unique<terminal>(editor.input_fd, editor.output_fd, &sigint_flag);
     editor.line.clear();
     if (path != nullptr) editor.history.load(path);
 }
@@ -415,17 +415,19 @@ const char* editor_read_line(line_editor& editor, const char* prompt) {
     return editor.status == 2 ? nullptr : editor.line.c_str();
 }
 
-bool editor_read_key(line_editor& editor, int* code) {
+bool editor_read_key(line_editor& editor, int* code, bool fresh) {
     if (!terminal::is_terminal(editor.input_fd)) return false;
     if (!editor.term) editor_create(editor, nullptr);
     std::fflush(stdout);
     if (!editor.term->enter_raw_mode()) return false;
+    const std::string typed_ahead = fresh ? editor.term->take_typed_ahead() : std::string();
     // An interrupt that is already waiting is served at once, as one during the wait.
     key_event k{key::interrupted};
     while (!sigint_flag) {
         k = editor.term->read_key(&sigint_flag);  // an interrupt leaves the key for the menu
         if (k.kind != key::none) break;
     }
+    editor.term->put_back(typed_ahead);
     editor.term->leave_raw_mode();
     switch (k.kind) {
         case key::character: *code = k.code; break;
@@ -453,16 +455,27 @@ int b_line_answer_1(machine* m) {
     return unify_terms(m->A[1], make_int(first), m);
 }
 
-int b_single_key_1(machine* m) {
+namespace {
+
+int single_key(machine* m, bool fresh) {
     if (!services_state.line_editor_enabled || services_state.active_line_editor == nullptr) return 0;
     int code = 0;
-    if (!editor_read_key(*services_state.active_line_editor, &code)) return 0;
+    if (!editor_read_key(*services_state.active_line_editor, &code, fresh)) return 0;
     return unify_terms(m->A[1], make_int(code), m);
 }
+
+}  // namespace
+
+int b_single_key_1(machine* m) { return single_key(m, false); }
+
+int b_fresh_key_1(machine* m) { return single_key(m, true); }
 
 int b_drop_typed_input_0(machine* m) {
     if (!standard_input_is_terminal()) return 1;
     drop_unread_input(m->slots[2]);
-    if (services_state.active_line_editor != nullptr) services_state.active_line_editor->interrupted_line.clear();
+    if (line_editor* editor = services_state.active_line_editor; editor != nullptr) {
+        editor->interrupted_line.clear();
+        if (editor->term) editor->term->take_typed_ahead();  // keys typed ahead of the interrupt
+    }
     return 1;
 }

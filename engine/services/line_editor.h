@@ -54,15 +54,21 @@ const char* editor_read_line(line_editor& editor, const char* prompt);
 // One key typed on the terminal, read in raw mode that is left at once: its character code, 10
 // for Enter, -1 at the end of input, interrupted_key when an interrupt ended the wait. False
 // (nothing read) when the input is no terminal.
+// With `fresh`, a key typed before the pending interrupt does not count: such keys stay queued,
+// in front of what is typed after the one read, for the next read.
 constexpr int interrupted_key = -2;
-bool editor_read_key(line_editor& editor, int* code);
+bool editor_read_key(line_editor& editor, int* code, bool fresh = false);
 // $single_key(Code): editor_read_key on the active editor (interrupted_key when an interrupt
 // ended the wait); fails when it is off or the input is no terminal. Defined as a predicate of
 // the engine at start-up.
 int b_single_key_1(machine* m);
+// $fresh_key(Code): the same with a key typed after the interrupt being served (the Ctrl-C
+// menu's answer, which a key typed before it must not give).
+int b_fresh_key_1(machine* m);
 // $drop_typed_input: after an abort, the text typed on the terminal for the abandoned query
-// (the part of it a read had taken, given back when an interrupt cut the read short, and the
-// line being typed) is dropped. Nothing is dropped when standard input is no terminal.
+// (the part of it a read had taken, given back when an interrupt cut the read short, the line
+// being typed, and keys typed ahead) is dropped. Nothing is dropped when standard input is no
+// terminal.
 int b_drop_typed_input_0(machine* m);
 // $line_answer(Code): the answer to a question asked while standard input is no terminal (or
 // the editor is off): the first byte of the next whole line read from the descriptor itself,

@@ -177,9 +177,11 @@ int b_name_2(machine *m) {
     const term_cell x = builtin_deref(m, 1);
     if (is_unbound(x)) {
         // A code that is no character of an atom's name (0 would end the name, above 255 would
-        // lose its high bits) is a representation error, as for atom_codes/2.
+        // lose its high bits) is a representation error, as for atom_codes/2; a cyclic list,
+        // which would be read without end, is the error too (reported as a type error).
         std::string text;
         term_cell list = builtin_deref(m, 2);
+        if (is_list(deref(skip_list_pairs(list).tail))) return -1;
         for (; is_list(list); list = deref(list_pair(list)[1])) {
             const term_cell c = deref(list_pair(list)[0]);
             if (!is_int(c)) return 0;

@@ -643,21 +643,7 @@ void print_located_error(const stream_slot& slot, int start_line, const char* ca
     size_t i = std::min(position, static_cast<size_t>(std::max(0, tokenizer.clause_start)));
     while (i < position && (echo[i] == ' ' || echo[i] == '\n')) ++i;
     // Of a long clause only a stretch around the error is quoted.
-    const quoted_part part = part_around(echo, i, position, std::max(position, consumed));
-    int column = 0;
-    if (part.cut_before) {
-        std::fputs("... ", stdout);
-        column = 4;
-    }
-    for (i = part.from; i < position; ++i) {
-        std::putchar(echo[i]);
-        const char next = i + 1 < echo.size() ? echo[i + 1] : 0;
-        column = next == '\n' ? 0 : next == '\t' ? 8 : column + 1;
-    }
-    std::printf("\n<somewhere here>\n%*s", column, "");
-    if (position < part.to) std::fwrite(echo.data() + position, 1, part.to - position, stdout);
-    if (part.cut_after) std::fputs(" ...", stdout);
-    std::printf("\n");
+    print_marked_part(echo, i, position, std::max(position, consumed), 0);
 }
 
 // True when the stack ends in an operator (or a comma) that still waits for its right
@@ -726,7 +712,6 @@ void report_error(const stream_slot& slot, int start_line, machine* m) {
 
 void start_read(stream_slot& slot, machine* m) {
     load_cursor(slot, m);
-    tokenizer.line = slot.line;
     tokenizer.token_line = slot.line;
     tokenizer.echo.assign(slot_state.cursor.pos, slot_state.cursor.end);
     tokenizer.echo_on = true;
@@ -742,10 +727,9 @@ void start_read(stream_slot& slot, machine* m) {
     state.end_of_file_atom = interned_atom_cell(interned_atom_id::end_of_file);
 }
 
-void finish_read(stream_slot& slot) {
+void finish_read() {
     state.stack.clear();
     store_cursor();
-    slot.line = tokenizer.line;
     tokenizer.echo_on = false;
     tokenizer.consumed = -1;
 }
@@ -814,7 +798,7 @@ term_cell read_term_from_slot(stream_slot& slot, machine* m, int arity) {
     start_read(slot, m);
     state.live_arity = arity;
     state.growth_refused = false;
-    const int start_line = tokenizer.line;
+    const int start_line = slot_state.cursor.line;
     int kind;
     do {
         kind = next_token();
@@ -843,6 +827,6 @@ term_cell read_term_from_slot(stream_slot& slot, machine* m, int arity) {
         if (!tokenizer.error_code) set_read_error(read_error::incomplete_reduction);
         report_error(slot, start_line, m);
     }
-    finish_read(slot);
+    finish_read();
     return result;
 }

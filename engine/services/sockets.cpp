@@ -165,10 +165,11 @@ int bind_stream_or_close(machine *m, term_cell stream, int number) {
     return 0;
 }
 
-// A stream slot reading and writing the socket: its number, or 0 when no slot is free.
+// A stream slot reading and writing the socket: its number, or 0 when no slot is free (which
+// the caller raises).
 int make_socket_stream(machine *m, socket_record &socket) {
     const int fd = socket.fd;
-    const int number = alloc_stream_slot(m);
+    const int number = take_free_slot(m);
     if (number == 0) return 0;
     stream_slot &slot = m->slots[number];
     allocatefilebuffer(slot, fd);
@@ -257,7 +258,7 @@ int end_connect(machine *m, socket_record &socket, int error, term_cell stream) 
     if (error == SOCKET_INTERRUPTED) return interrupted_wait();
     if (error != 0) return refused(error);
     const int number = make_socket_stream(m, socket);
-    if (number == 0) return refused(EMFILE);
+    if (number == 0) return refused(socket_failure{SOCKET_STREAMS_SPENT, ""});
     return bind_stream_or_close(m, stream, number);
 }
 
@@ -317,7 +318,7 @@ int accept_socket(machine *m) {
     if (number == 0) {
         if (handle != 0) state.open_sockets.erase(handle);
         platform_socket_close(fd);
-        return refused(handle == 0 ? socket_failure{SOCKET_HANDLES_SPENT, ""} : platform_socket_failure(EMFILE));
+        return refused(socket_failure{handle == 0 ? SOCKET_HANDLES_SPENT : SOCKET_STREAMS_SPENT, ""});
     }
     if (!bind_stream_or_close(m, arg(m, 3), number)) return 0;
     return bind_output(m, client, peer_atom);

@@ -11,10 +11,12 @@
 int b_dollar_sockets_5(machine *m);
 
 // The causes of last_socket_failure() that are no refusal of the system: a handle that names
-// no open socket, an address of the other family than the socket's, no handle left to give.
+// no open socket, an address of the other family than the socket's, no handle left to give, no
+// free slot in the stream table for the socket's stream.
 inline constexpr const char *SOCKET_NOT_OPEN = "$no_socket";
 inline constexpr const char *SOCKET_WRONG_FAMILY = "$wrong_family";
 inline constexpr const char *SOCKET_HANDLES_SPENT = "$no_handle";
+inline constexpr const char *SOCKET_STREAMS_SPENT = "$no_stream";
 
 // True while fd is a socket that the engine made or accepted and has not closed.
 bool is_engine_socket(int fd);

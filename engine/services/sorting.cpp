@@ -92,20 +92,17 @@ void report_bad_input(machine *m, const char *message, term_cell term) {
     std::fprintf(stderr, "%s%s\n", message, text.c_str());
 }
 
-// Length of a proper list, or -1 (after a message) when it is not one.
+// Length of a proper list, or -1 (after a message) when it is not one (a cyclic list
+// included: its walk stops at the cycle).
 int64_t proper_length(machine *m, term_cell list, bool pairs_only) {
-    int64_t n = 0;
+    const list_skip walked = skip_list_pairs(list);
     term_cell t = deref(list);
-    while (is_list(t)) {
-        const term_cell *pair = list_pair(t);
-        if (pairs_only && !is_key_value_pair(pair[0])) {
+    for (uint64_t i = 0; pairs_only && i < walked.pairs; ++i, t = deref(list_pair(t)[1]))
+        if (!is_key_value_pair(list_pair(t)[0])) {
             report_bad_input(m, "Incorrect type for first argument of keysort/2: ", list);
             return -1;
         }
-        ++n;
-        t = deref(pair[1]);
-    }
-    if (is_nil(t)) return n;
+    if (is_nil(deref(walked.tail))) return static_cast<int64_t>(walked.pairs);
     report_bad_input(m, pairs_only ? "Incorrect type for first argument keysort: should be list, found "
                                    : "Incorrect type for first argument sort: should be list, found ",
                      list);

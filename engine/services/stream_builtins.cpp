@@ -23,6 +23,7 @@
 #include "code/code_zone.h"
 #include "code/library_search.h"
 #include "code/loader.h"
+#include "code/loader_builtins.h"
 #include "core/interned_symbols.h"
 #include "logicore/symbols.h"
 #include "logicore/unify.h"
@@ -102,9 +103,28 @@ FILE* open_for_writing(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+// What ran out when the last open failed for want of it ("streams": the slot table; "max_files":
+// the descriptors the system gives the process); null when it failed for another reason.
+const char* open_shortage = nullptr;
+
+const char* shortage_of(int error) {
+    if (error == EMFILE || error == ENFILE) return "max_files";
+    if (error == ENOMEM) return "memory";
+    return nullptr;
+}
+
+// A free slot. Without a message stream (open/3,4 and text streams, which raise an error of
+// their own) a full table is noted, not reported.
+int new_slot(machine* m, FILE* message_stream) {
+    const int number = message_stream == nullptr ? take_free_slot(m) : alloc_stream_slot(m);
+    if (number == 0) open_shortage = "streams";
+    return number;
+}
+
 // The message of a file that could not be opened, with the reason; none without a stream.
 void report_open_failure(machine* m, FILE* message_stream, const char* message, term_cell name) {
     const int error = errno;
+    open_shortage = shortage_of(error);
     if (message_stream == nullptr) return;
     say(m, message_stream, message, atom_cell_name(name));
     say_reason(m, message_stream, error);
@@ -113,7 +133,7 @@ void report_open_failure(machine* m, FILE* message_stream, const char* message, 
 // A new input slot on `path` named by `name`; 0 after the messages when it cannot be opened.
 int open_input_slot(machine* m, term_cell name, const std::string& path, FILE* message_stream,
                     const char* message) {
-    const int number = alloc_stream_slot(m);
+    const int number = new_slot(m, message_stream);
     if (number == 0) return 0;
     const int fd = open_for_reading(path);
     if (fd < 0) {
@@ -130,7 +150,7 @@ int open_input_slot(machine* m, term_cell name, const std::string& path, FILE* m
 
 // A new text slot that reads the name of the atom `text`.
 int open_text_slot(machine* m, term_cell text) {
-    const int number = alloc_stream_slot(m);
+    const int number = new_slot(m, nullptr);
     if (number == 0) return 0;
     stream_slot& slot = m->slots[number];
     allocatefilebuffer(slot, -1);
@@ -143,7 +163,7 @@ int open_text_slot(machine* m, term_cell text) {
 
 int open_output_slot(machine* m, term_cell name, const std::string& path, const char* mode,
                      FILE* message_stream, const char* message) {
-    const int number = alloc_stream_slot(m);
+    const int number = new_slot(m, message_stream);
     if (number == 0) return 0;
     FILE* file = open_for_writing(path, mode);
     if (file == nullptr) {
@@ -202,18 +222,18 @@ void release_memory_output(int number) {
     memory_outputs.erase(found);
 }
 
-// A new output slot on a temporary file created beside `beside` (never through a link), named
-// by the temporary file's name.
-int open_temporary_slot(machine* m, const std::string& beside) {
+// A new output slot on a scratch file in the folder of `beside` (see create_scratch_file), named
+// by what names the scratch file.
+int open_scratch_slot(machine* m, const std::string& beside) {
     const int number = alloc_stream_slot(m);
     if (number == 0) return 0;
     std::string name;
-    const int fd = create_temporary_file(beside, name);
+    const int fd = create_scratch_file(beside, name);
     FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
     if (file == nullptr) {
         if (fd >= 0) {
             ::close(fd);
-            remove_temporary_file(name);
+            drop_scratch_file(name);
         }
         return 0;
     }
@@ -305,44 +325,25 @@ int64_t modification_time(const char* path) {
     return info.st_mtime;
 }
 
-// The first decimal number of a file, or -1.
+// The first decimal number of a file; -1 when it has none or is not a regular file (a FIFO is
+// never waited on).
 long first_number(const char* path) {
-    FILE* file = std::fopen(path, "r");
-    if (file == nullptr) return -1;
+    const int fd = open_regular_file(path);
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, "r");
+    if (file == nullptr) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
     long value = -1;
     if (std::fscanf(file, "%ld", &value) != 1) value = -1;
     std::fclose(file);
     return value;
 }
 
-term_cell position_term(machine* m, int64_t position) {
-    constexpr int64_t split = 100000000;
-    if (position < split) return make_int(static_cast<int32_t>(position));
-    if (m->heap_end - m->H < 4) return 0;
-    term_cell* cells = m->H;
-    cells[0] = make_int(static_cast<int32_t>(position / split));
-    cells[1] = make_list(cells + 2);
-    cells[2] = make_int(static_cast<int32_t>(split));
-    cells[3] = make_int(static_cast<int32_t>(position % split));
-    m->H += 4;
-    return make_list(cells);
-}
-
 int io_position(machine* m, stream_slot& slot, term_cell value) {
     int64_t position;
-    if (slot.kind == STREAM_INPUT_FD) {
-        const off_t offset = lseek(slot.fd, 0, SEEK_CUR);
-        if (offset < 0) return 0;
-        position = offset - unread_input_bytes(slot);
-    } else if (slot.kind == STREAM_OUTPUT_FILE && slot.file != nullptr) {
-        flush_slot(slot);
-        const long offset = std::ftell(slot.file);
-        if (offset < 0) return 0;
-        position = offset;
-    } else {
-        return 0;
-    }
-    const term_cell term = position_term(m, position);
+    if (!slot_byte_position(slot, &position)) return 0;
+    const term_cell term = count_term(m, position);
     return term != 0 && bind(m, value, term);
 }
 
@@ -356,6 +357,8 @@ int io_seek(stream_slot& slot, term_cell value) {
 }  // namespace
 
 void close_stream_slot(machine* m, int number) { close_slot(m, number); }
+
+const char* last_open_shortage() { return open_shortage; }
 
 // --- selecting the current streams -------------------------------------------------------------
 
@@ -444,9 +447,10 @@ int b_told_0(machine* m) {
 // Modes 1 read, 2 write, 3 append. Modes 11, 12, 13 are the same for open/3,4: a file that
 // another stream has open gets a stream of its own, and a file that cannot be opened fails
 // without a message (the caller raises the error). Mode 14 opens a text slot on the atom's name.
-// For the compiler: mode 15 writes a new temporary file beside the file named (the stream is
-// named by the temporary file), mode 16 writes into memory.
+// For the compiler: mode 15 writes a new scratch file in the folder of the file named (the stream
+// is named by the scratch file, see create_scratch_file), mode 16 writes into memory.
 int b_dollar_open_3(machine* m) {
+    open_shortage = nullptr;
     const term_cell file = arg(m, 1), mode = arg(m, 2), stream = arg(m, 3);
     if (!is_atom(file) || !is_int(mode) || !is_unbound(stream)) return 0;
     const bool own_stream = int_value(mode) > 10;
@@ -462,7 +466,7 @@ int b_dollar_open_3(machine* m) {
     if (open_mode == 4 && own_stream)
         number = open_text_slot(m, file);
     else if (open_mode == 5 && own_stream)
-        number = open_temporary_slot(m, path);
+        number = open_scratch_slot(m, path);
     else if (open_mode == 6 && own_stream)
         number = open_memory_slot(m, file);
     else if (open_mode == 1)
@@ -562,17 +566,19 @@ int b_dollar_write_3(machine* m) {
     const term_cell mode = arg(m, 3);
     if (slot == nullptr || !can_write(*slot) || !is_int(mode)) return 0;
     // 0 or 1: unquoted or quoted, '$VAR'(N) written as a variable name; 2 or 3: the same
-    // without the variable names. Added to these, for the parts of a clause: 4 a goal (an
-    // operand below 1000), 8 the head of a rule (an operand below 1200), 16 the clause's end
-    // dot after the term.
+    // without the variable names. Added to these, for the parts of a clause: 16 the clause's
+    // end dot after the term, and 32 times Max (1 to 1201) to write the term as an operand
+    // whose priority must stay below Max (the head of a rule or a goal, under the operators of
+    // the moment), with 4 when it is the left operand of a yfx operator.
     const int32_t bits = int_value(mode);
-    if (bits < 0 || bits > 31 || (bits & 12) == 12) return 0;
-    const int flags = (bits & 2 ? 0 : write_flag::var_names) | (bits & 1 ? write_flag::quoted : 0);
-    if (bits < 4) {
+    const int32_t max = bits >> 5;
+    if (bits < 0 || (bits & 8) != 0 || max > 1201 || ((bits & 4) != 0 && max == 0)) return 0;
+    const int flags = (bits & 2 ? 0 : write_flag::var_names) | (bits & 1 ? write_flag::quoted : 0) |
+                      (bits & 4 ? write_flag::left_operand : 0);
+    if (bits < 16) {
         write_term_to_stream(*slot, arg(m, 2), flags, m);
         return 1;
     }
-    const int max = bits & 4 ? 1000 : bits & 8 ? 1200 : 0;
     write_clause_part(*slot, arg(m, 2), flags, max, (bits & 16) != 0, m);
     return 1;
 }
@@ -714,31 +720,51 @@ int file_stamp_atom(machine* m, term_cell file, term_cell stamp) {
     return bind(m, stamp, make_atom_term(text.c_str(), m));
 }
 
-// The entries of a list of Name-'NANOSECONDS SIZE' pairs; false for anything else.
+// One entry of what a compile depended on: Name-'NANOSECONDS SIZE' (a file read), absent(Name)
+// (a file looked for and missing) or reader(Text) (the reader's state when it began).
+bool stamp_entry(term_cell term, source_stamp& entry) {
+    if (!is_structure(term)) return false;
+    const term_cell header = *cell_ptr(term), first = deref(cell_ptr(term)[1]);
+    const char* name = functab[header_functor(header)].name;
+    if (!is_atom(first)) return false;
+    entry.name = atom_cell_name(first);
+    if (structure_arity(header) == 1 && (std::strcmp(name, "absent") == 0 || std::strcmp(name, "reader") == 0)) {
+        entry.kind = name[0] == 'a' ? record_kind::absent : record_kind::reader;
+        return true;
+    }
+    const term_cell stamp = structure_arity(header) == 2 ? deref(cell_ptr(term)[2]) : 0;
+    return std::strcmp(name, "-") == 0 && is_atom(stamp) &&
+           std::sscanf(atom_cell_name(stamp), "%" SCNd64 " %" SCNd64, &entry.nanoseconds, &entry.size) == 2;
+}
+
+// The entries of a list of what a compile depended on (see stamp_entry); false for anything else.
 bool stamp_list(term_cell list, std::vector<source_stamp>& stamps) {
     const list_skip walk = skip_list_pairs(list);
     if (!is_nil(deref(walk.tail))) return false;
     for (term_cell l = deref(list); is_list(l); l = deref(list_pair(l)[1])) {
-        const term_cell pair = deref(list_pair(l)[0]);
-        if (!is_structure(pair) || structure_arity(*cell_ptr(pair)) != 2) return false;
-        const term_cell name = deref(cell_ptr(pair)[1]), stamp = deref(cell_ptr(pair)[2]);
         source_stamp entry;
-        if (!is_atom(name) || !is_atom(stamp) ||
-            std::sscanf(atom_cell_name(stamp), "%" SCNd64 " %" SCNd64, &entry.nanoseconds, &entry.size) != 2)
-            return false;
-        entry.name = atom_cell_name(name);
+        if (!stamp_entry(deref(list_pair(l)[0]), entry)) return false;
         stamps.push_back(std::move(entry));
     }
     return true;
 }
 
+// io_utils(25, W, current(Source, State)): W is a compiled file (format number first) that stands
+// for Source as it is now, compiled from the reader's state State (see code_file_is_current).
+int compiled_file_current(term_cell compiled, term_cell request) {
+    if (!is_atom(compiled) || !is_structure(request) || structure_arity(*cell_ptr(request)) != 2) return 0;
+    const term_cell source = deref(cell_ptr(request)[1]), state = deref(cell_ptr(request)[2]);
+    if (!is_atom(source) || !is_atom(state) || first_number(atom_cell_name(compiled)) != code_format_number) return 0;
+    return code_file_is_current(atom_cell_name(compiled), atom_cell_name(source), atom_cell_name(state)) ? 1 : 0;
+}
+
 // io_utils(21, W, publish(Head, Code, Tail, Sources, Keep, Outcome)): the compiled file W put
-// together from the memory stream Head, the closed temporary file Code (none: no such file,
-// else it is removed) and the memory stream Tail, sealed with the record of Sources (a list of
-// Name-Stamp pairs; none: not sealed), written through a temporary file renamed onto W (see
-// publish_code_file). Keep (true or false): the text is kept for load_file(W, compiled).
-// Outcome is written, or the reason why W could not be written (the text is kept all the same).
-// Fails when the pieces cannot be read.
+// together from the memory stream Head, the scratch file Code (none: no such file, else it is
+// dropped) and the memory stream Tail, sealed with the record of Sources (a list of what the
+// compile depended on, see stamp_entry; none: not sealed), written through a temporary file
+// renamed onto W (see publish_code_file). Keep (true or false): the text is kept for
+// load_file(W, compiled). Outcome is written, or the reason why W could not be written (the
+// text is kept all the same). Fails when the pieces cannot be read.
 int publish_compiled_file(machine* m, term_cell target, term_cell request) {
     if (!is_atom(target) || !is_structure(request) || structure_arity(*cell_ptr(request)) != 6) return 0;
     const term_cell* a = cell_ptr(request);
@@ -752,7 +778,7 @@ int publish_compiled_file(machine* m, term_cell target, term_cell request) {
     const std::string code_file = std::strcmp(atom_cell_name(code), "none") == 0 ? "" : atom_cell_name(code);
     const int error = publish_code_file(head, code_file, tail, atom_cell_name(target), sealed ? &stamps : nullptr,
                                         std::strcmp(atom_cell_name(keep), "true") == 0);
-    if (!code_file.empty() && is_temporary_file(code_file)) remove_temporary_file(code_file);
+    if (!code_file.empty()) drop_scratch_file(code_file);
     if (error < 0) return 0;
     return bind(m, a[6], make_atom_term(error == 0 ? "written" : std::strerror(error), m));
 }
@@ -775,6 +801,21 @@ int file_identity(machine* m, term_cell file, term_cell id) {
                              std::to_string(facts.size) + ":" + std::to_string(facts.device) + ":" +
                              std::to_string(facts.inode);
     return bind(m, id, make_atom_term(text.c_str(), m));
+}
+
+// io_utils(23, Path, Id): what the file at Path is, whatever name reaches it: an atom of its
+// device and inode (links followed); fails when the file cannot be examined.
+int file_itself(machine* m, term_cell file, term_cell id) {
+    file_facts facts;
+    if (!is_atom(file) || !file_facts_of(atom_cell_name(file), facts)) return 0;
+    const std::string text = std::to_string(facts.device) + ":" + std::to_string(facts.inode);
+    return bind(m, id, make_atom_term(text.c_str(), m));
+}
+
+// io_utils(24, Path, _): the file at Path is a regular file (links followed).
+int regular_file(term_cell file) {
+    file_facts facts;
+    return is_atom(file) && file_facts_of(atom_cell_name(file), facts) && facts.regular ? 1 : 0;
 }
 
 }  // namespace
@@ -861,7 +902,14 @@ int b_io_utils_3(machine* m) {
     if (int_value(op) == 12) return append_file(m, first, second);
     if (int_value(op) == 20) return file_stamp_atom(m, first, second);
     if (int_value(op) == 21) return publish_compiled_file(m, first, second);
+    if (int_value(op) == 22 && is_atom(first)) {  // a scratch file given back
+        drop_scratch_file(atom_cell_name(first));
+        return 1;
+    }
     if (int_value(op) == 13) return file_identity(m, first, second);
+    if (int_value(op) == 23) return file_itself(m, first, second);
+    if (int_value(op) == 24) return regular_file(first);
+    if (int_value(op) == 25) return compiled_file_current(first, second);
     return 0;
 }
 
@@ -941,9 +989,10 @@ int b_dollar_pred_manage_2(machine* m) {
     } else if (is_ref(pred) && is_functor_header(*cell_ptr(pred))) {
         functor = header_functor(*cell_ptr(pred));
     } else {
-        return 0;
+        return -1;
     }
-    if (!is_int(op) || (int_value(op) != 1 && int_value(op) != 2)) return 0;
+    if (!is_int(op) || int_value(op) < 1 || int_value(op) > 3) return -1;
+    if (int_value(op) == 3) return has_dynamic_code(functor) ? 1 : 0;  // a test: nothing changes
     if (int_value(op) == 1 && entries[functor] != 0) release_code_block(entries[functor]);
     entries[functor] = 0;
     return 1;

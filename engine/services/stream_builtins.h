@@ -19,6 +19,9 @@ int b_dollar_close_1(machine* m);
 // Closes an open slot above the standard ones as $close/1 does: its file or callback, its
 // properties and aliases; current input or output falls back to the standard stream.
 void close_stream_slot(machine* m, int number);
+// What ran out when the last $open/3 failed for want of it: "streams" (no free slot),
+// "max_files" (no descriptor) or "memory"; null when it failed for another reason.
+const char* last_open_shortage();
 int b_dollar_flush_1(machine* m);
 int b_flush_0(machine* m);
 
@@ -52,7 +55,8 @@ int b_load_file_2(machine* m);
 // The result of the last load of a user's compiled file (4: the file is broken, nothing of it
 // was loaded) is services_state.last_user_load_result, read through internal_statistic(8, R, _, _).
 // $pred_manage(Pred, Op): 1 drops a predicate's code and counts it as released, 2 only forgets
-// it. 0 (failure) raises the built-in's error.
+// it, 3 succeeds when it has the code of a dynamic predicate (and changes nothing: 0 fails).
+// -1 (a bad argument) raises the built-in's error.
 int b_dollar_pred_manage_2(machine* m);
 
 // Format number at the head of every compiled-code file.

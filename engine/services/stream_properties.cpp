@@ -18,6 +18,7 @@
 #include "logicore/unify.h"
 #include "services/reader.h"
 #include "services/services_state.h"
+#include "services/stream_builtins.h"
 #include "services/stream_slots.h"
 
 namespace {
@@ -107,7 +108,7 @@ term_cell alias_list(machine* m, const std::vector<int32_t>& aliases) {
     return list;
 }
 
-// A position as io_misc/3 gives it: an integer, or [Hi, Split | Lo] for a large one.
+// A count as count_term gives it: an integer, or [Hi, Split | Lo] for a large one.
 bool position_value(term_cell t, int64_t* position) {
     if (is_int(t)) {
         *position = int_value(t);
@@ -125,7 +126,67 @@ bool position_value(term_cell t, int64_t* position) {
     return true;
 }
 
+constexpr const char* position_name = "$stream_position";
+
+// The line a stream is on: of its input when it reads, else of its output.
+int64_t stream_line(stream_slot& slot) { return slot_can_read(slot) ? slot.line : output_place(slot).line; }
+
+// '$stream_position'(Byte, Line) of an input file, '$stream_position'(Byte, Line, Column) of an
+// output file; 0 when the slot has no byte position or the heap has no room.
+term_cell position_of(machine* m, stream_slot& slot) {
+    int64_t byte;
+    if (!slot_byte_position(slot, &byte)) return 0;
+    const bool input = slot.kind == STREAM_INPUT_FD;
+    const text_place place = input ? text_place{slot.line, 0} : output_place(slot);
+    const int arity = input ? 2 : 3;
+    if (m->heap_end - m->H < 4 + 3 * 4) return 0;
+    const term_cell parts[3] = {count_term(m, byte), count_term(m, place.line), count_term(m, place.column)};
+    term_cell* cells = m->H;
+    cells[0] = functor_header_cell(0, arity, position_name);
+    for (int k = 0; k < arity; ++k) cells[1 + k] = parts[k];
+    m->H += 1 + arity;
+    return make_ref(cells);
+}
+
+// Moves a slot to a position of the form position_of gives, or to a bare byte position
+// '$stream_position'(Byte), which leaves its line and column as they are; false for a form
+// that does not fit the slot.
+bool seek_to(stream_slot& slot, int number, term_cell position) {
+    if (!is_structure(position)) return false;
+    const term_cell header = *cell_ptr(position);
+    const uint32_t arity = structure_arity(header);
+    if (std::strcmp(functab[header_functor(header)].name, position_name) != 0 || arity < 1 || arity > 3) return false;
+    int64_t parts[3] = {0, 1, 0};
+    for (uint32_t k = 0; k < arity; ++k)
+        if (!position_value(deref(cell_ptr(position)[1 + k]), &parts[k])) return false;
+    if (parts[1] < 1 || parts[1] > INT32_MAX) return false;
+    if (slot.kind == STREAM_INPUT_FD && slot.fd >= 0 && arity != 3) {
+        if (lseek(slot.fd, parts[0], SEEK_SET) != parts[0]) return false;
+        slot.read_pos = slot.read_end = slot.input_buffer + input_headroom;
+        if (arity == 2) slot.line = static_cast<int32_t>(parts[1]);
+    } else if (slot.kind == STREAM_OUTPUT_FILE && slot.file != nullptr && number >= standard_slots && arity != 2) {
+        flush_slot(slot);
+        if (std::fflush(slot.file) != 0 || fseeko(slot.file, parts[0], SEEK_SET) != 0) return false;
+        if (arity == 3) set_output_place(slot, text_place{parts[1], parts[2]});
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+term_cell count_term(machine* m, int64_t count) {
+    if (count < position_split) return make_int(static_cast<int32_t>(count));
+    if (m->heap_end - m->H < 4) return 0;
+    term_cell* cells = m->H;
+    cells[0] = make_int(static_cast<int32_t>(count / position_split));
+    cells[1] = make_list(cells + 2);
+    cells[2] = make_int(static_cast<int32_t>(position_split));
+    cells[3] = make_int(static_cast<int32_t>(count % position_split));
+    m->H += 4;
+    return make_list(cells);
+}
 
 // --- the foreign predicates -----------------------------------------------------------------
 
@@ -176,8 +237,9 @@ int stream_set_3(machine* m) {
 }
 
 // $stream_get(N, Key, Value): Key mode, input, output (Value true), aliases (a list),
-// file_name, end_of_stream (not, at, past; input only), eof_action, reposition or type.
-// Fails when the stream has no such property.
+// file_name, end_of_stream (not, at, past; input only), eof_action, reposition, type,
+// position (of a file, see position_of), line_count, or column (of an output stream); counts
+// as count_term gives them. Fails when the stream has no such property.
 int stream_get_3(machine* m) {
     int number;
     stream_slot* slot = open_slot(m, 1, &number);
@@ -203,7 +265,11 @@ int stream_get_3(machine* m) {
     if (is_named(key, "eof_action")) return bind_atom(m, 3, end_action_name(p.at_end));
     if (is_named(key, "reposition")) return bind_atom(m, 3, p.reposition ? "true" : "false");
     if (is_named(key, "type")) return bind_atom(m, 3, p.binary ? "binary" : "text");
-    return 0;
+    term_cell value = 0;
+    if (is_named(key, "position")) value = position_of(m, *slot);
+    else if (is_named(key, "line_count")) value = count_term(m, stream_line(*slot));
+    else if (is_named(key, "column") && slot_can_write(*slot)) value = count_term(m, output_place(*slot).column);
+    return value != 0 && bind(m, 3, value);
 }
 
 // $stream_permits(N, Use, R): Use is in or out (the direction only), text_in, byte_in,
@@ -287,23 +353,20 @@ int stream_put_times_3(machine* m) {
 }
 
 // $stream_seek(N, Position): moves an input file (dropping what was read ahead) or an output
-// file (after writing out its buffer) to a byte position; the stream is no longer past its end.
+// file (after writing out its buffer) to a position (see seek_to); the stream is no longer past
+// its end.
 int stream_seek_2(machine* m) {
     int number;
     stream_slot* slot = open_slot(m, 1, &number);
-    int64_t position;
-    if (slot == nullptr || !position_value(argument(m, 2), &position)) return 0;
-    if (slot->kind == STREAM_INPUT_FD) {
-        if (lseek(slot->fd, position, SEEK_SET) != position) return 0;
-        slot->read_pos = slot->read_end = slot->input_buffer + input_headroom;
-    } else if (slot->kind == STREAM_OUTPUT_FILE && slot->file != nullptr && number >= standard_slots) {
-        flush_slot(*slot);
-        if (std::fflush(slot->file) != 0 || fseeko(slot->file, position, SEEK_SET) != 0) return 0;
-    } else {
-        return 0;
-    }
+    if (slot == nullptr || !seek_to(*slot, number, argument(m, 2))) return 0;
     properties_of(number).past_end = false;
     return 1;
+}
+
+// $open_shortage(R): the last $open/3 failed because R ran out (streams, max_files, memory).
+int open_shortage_1(machine* m) {
+    const char* shortage = last_open_shortage();
+    return shortage != nullptr && bind_atom(m, 1, shortage);
 }
 
 // $stream_note_end(N): a term read gave the end of the file; the stream is past its end when
@@ -354,6 +417,7 @@ void define_stream_predicates(machine* m) {
         {"$stream_permits", 3, stream_permits_3}, {"$stream_unit", 3, stream_unit_3},
         {"$stream_put", 2, stream_put_2},         {"$stream_seek", 2, stream_seek_2},
         {"$stream_note_end", 1, stream_note_end_1}, {"$stream_put_times", 3, stream_put_times_3},
+        {"$open_shortage", 1, open_shortage_1},
     };
     for (const predicate& p : predicates) define_foreign_pred(atom_of(p.name), p.arity, p.function, m);
 }

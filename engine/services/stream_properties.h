@@ -30,6 +30,9 @@ void stream_opened(int number, const char* mode);
 // A slot was closed: its record is dropped, and with it its aliases.
 void stream_closed(int number);
 stream_properties& properties_of(int number);
+// A count or byte position as a term: an integer below 100,000,000, else [Hi, 100000000 | Lo];
+// 0 when the heap has no room.
+term_cell count_term(machine* m, int64_t count);
 
 // Defines the foreign predicates below, each named like its function with a leading $ and
 // without the arity ($stream_alias/2, ...).
@@ -43,5 +46,6 @@ int stream_get_3(machine* m);       // N, Key, Value: a property's value
 int stream_permits_3(machine* m);   // N, Use, R: ok or what the stream lacks for Use
 int stream_unit_3(machine* m);      // N, Op, C: next byte, consumed (0) or peeked (1); -1 at end
 int stream_put_2(machine* m);       // N, Byte
-int stream_seek_2(machine* m);      // N, Position: an integer or [Hi, 100000000 | Lo]
+int stream_seek_2(machine* m);      // N, Position: as its position property gives it
+int open_shortage_1(machine* m);    // R: what ran out at the last failed $open/3
 int stream_note_end_1(machine* m);  // N: a term read gave the end of the file

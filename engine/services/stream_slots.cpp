@@ -3,13 +3,16 @@
 // Write buffers: byte 0 of a buffer holds the last character of the previous flush, text runs
 // from byte 1. Each buffer also carries a small header in front of it, mirroring the file and the
 // fill position of its slot, so that text still buffered when the process ends is written out
-// even though the slot record itself may be a copy that no longer exists.
+// even though the slot record itself may be a copy that no longer exists. The header also keeps
+// the line and column the slot's output has reached, counted over the text as it is settled or
+// flushed.
 #include "services/stream_slots.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -34,6 +37,8 @@ namespace {
 struct write_buffer_header {
     FILE* file;
     char* text_end;  // the slot's write position after its last write
+    char* counted;   // the text before it is counted in `place`
+    text_place place;
 };
 
 // Never destroyed: the exit handler walks it after static objects are gone.
@@ -44,6 +49,25 @@ std::set<write_buffer_header*>& live_write_buffers() {
 
 write_buffer_header* header_of(const stream_slot& slot) {
     return reinterpret_cast<write_buffer_header*>(slot.write_buffer) - 1;
+}
+
+// Counts the text from the header's mark up to `end` into its place.
+void count_written(write_buffer_header* header, const char* end) {
+    const char* text = header->counted;
+    if (text >= end) return;
+    const char* last_newline = nullptr;
+    int64_t newlines = 0;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) {
+        ++newlines;
+        last_newline = p;
+    }
+    if (last_newline != nullptr) {
+        header->place.line += newlines;
+        header->place.column = end - last_newline - 1;
+    } else {
+        header->place.column += end - text;
+    }
+    header->counted = const_cast<char*>(end);
 }
 
 void mirror_write_state(stream_slot& slot) {
@@ -125,13 +149,30 @@ int refill_from_editor(char* dest, int max) {
     return take_pending_line(pending, dest, max);
 }
 
-int refill_interactive(char* dest, int max) {
+// A line typed on the terminal ends with the user's Enter, which leaves the terminal at the
+// start of a line: output to standard output or error that is that terminal is at column 0.
+void terminal_line_ended() {
+    for (write_buffer_header* header : live_write_buffers()) {
+        const int fd = header->file == stdout ? 1 : header->file == stderr ? 2 : -1;
+        if (fd < 0 || !terminal::is_terminal(fd)) continue;
+        count_written(header, header->text_end);
+        header->place.column = 0;
+    }
+}
+
+int refill_terminal(char* dest, int max) {
     if (slot_state.cursor.owner != nullptr) flush_all_output(slot_state.cursor.owner);
     if (services_state.line_editor_enabled && services_state.active_line_editor != nullptr) return refill_from_editor(dest, max);
     std::fputs(services_state.prompt_text.c_str(), stderr);
     std::fflush(nullptr);
     services_state.prompt_text.clear();
     return read_interruptible(dest, max);
+}
+
+int refill_interactive(char* dest, int max) {
+    const int count = refill_terminal(dest, max);
+    if (count > 0 && dest[count - 1] == '\n') terminal_line_ended();
+    return count;
 }
 
 }  // namespace
@@ -163,6 +204,7 @@ void load_cursor(stream_slot& slot, machine* owner) {
     slot_state.cursor.fd = slot.fd;
     slot_state.cursor.slot = &slot;
     slot_state.cursor.owner = owner;
+    slot_state.cursor.line = slot.line;
     slot_state.read_failed = false;
 }
 
@@ -176,7 +218,7 @@ void give_back_interrupted_text(stream_slot& slot) {
     if (!tokenizer.echo_on || tokenizer.echo.empty()) return;
     const std::string& text = tokenizer.echo;
     insert_input_bytes(slot, text.data(), text.size());
-    tokenizer.line -= static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    slot.line -= static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 }  // namespace
@@ -194,6 +236,7 @@ void store_cursor() {
     slot.read_end = slot_state.cursor.end;
     slot.input_buffer = slot_state.cursor.buffer;
     slot.input_size = slot_state.cursor.size;
+    slot.line = slot_state.cursor.line;
     if (interrupted) give_back_interrupted_text(slot);
 }
 
@@ -228,7 +271,7 @@ int cursor_get() {
     int c = cursor_peek();
     ++slot_state.cursor.pos;
     ++tokenizer.consumed;
-    if (c == '\n') ++tokenizer.line;
+    if (c == '\n' && slot_state.cursor.line < INT32_MAX) ++slot_state.cursor.line;
     return c;
 }
 
@@ -236,7 +279,7 @@ void cursor_unread(int c) {
     --slot_state.cursor.pos;
     *slot_state.cursor.pos = static_cast<char>(c);
     --tokenizer.consumed;
-    if (c == '\n') --tokenizer.line;
+    if (c == '\n') --slot_state.cursor.line;
 }
 
 bool cursor_at_end_of_input() {
@@ -299,6 +342,23 @@ void drop_unread_input(stream_slot& slot) {
 long unread_input_bytes(const stream_slot& slot) {
     if (slot.input_buffer == nullptr || slot_holds_end_mark(slot)) return 0;
     return slot.read_end - slot.read_pos;
+}
+
+bool slot_byte_position(stream_slot& slot, int64_t* position) {
+    if (slot.kind == STREAM_INPUT_FD && slot.fd >= 0) {
+        const off_t offset = lseek(slot.fd, 0, SEEK_CUR);
+        if (offset < 0) return false;
+        *position = offset - unread_input_bytes(slot);
+        return true;
+    }
+    if (slot.kind == STREAM_OUTPUT_FILE && slot.file != nullptr) {
+        flush_slot(slot);
+        const off_t offset = ftello(slot.file);
+        if (offset < 0) return false;
+        *position = offset;
+        return true;
+    }
+    return false;
 }
 
 int insert_input_text(stream_slot& slot, const char* text) {
@@ -364,6 +424,8 @@ void alloc_write_buffer(stream_slot& slot) {
     auto* header = static_cast<write_buffer_header*>(block);
     slot.write_buffer = reinterpret_cast<char*>(header + 1);
     slot.write_pos = slot.flush_mark = slot.write_buffer + 1;
+    header->counted = slot.write_pos;
+    header->place = text_place{};
     register_exit_flush();
     live_write_buffers().insert(header);
     mirror_write_state(slot);
@@ -371,6 +433,9 @@ void alloc_write_buffer(stream_slot& slot) {
 
 char* flush_write_buffer(stream_slot& slot, char* end) {
     char* text = slot.write_buffer + 1;
+    write_buffer_header* header = header_of(slot);
+    count_written(header, end);
+    header->counted = text;
     if (slot.write_callback != nullptr) {
         slot.write_pos = end;
         slot.write_callback(&slot);
@@ -427,6 +492,20 @@ void append_to_slot(stream_slot& slot, const char* text, size_t length) {
     mirror_write_state(slot);
 }
 
+text_place output_place(stream_slot& slot) {
+    if (slot.write_buffer == nullptr) return text_place{};
+    write_buffer_header* header = header_of(slot);
+    count_written(header, slot.write_pos);
+    return header->place;
+}
+
+void set_output_place(stream_slot& slot, text_place place) {
+    if (slot.write_buffer == nullptr) return;
+    write_buffer_header* header = header_of(slot);
+    header->counted = slot.write_pos;
+    header->place = place;
+}
+
 void settle_written_text(stream_slot& slot) {
     if (slot.flush_mark < slot.write_pos &&
         std::memchr(slot.flush_mark, '\n', slot.write_pos - slot.flush_mark) != nullptr) {
@@ -463,15 +542,20 @@ void init_standard_streams(machine* m) {
     reset_stream_properties();
 }
 
-int alloc_stream_slot(machine* m) {
+int take_free_slot(machine* m) {
     for (int number = 3; number < STREAM_SLOTS; ++number) {
         if (m->slots[number].kind != STREAM_FREE) continue;
         stream_closed(number);  // whoever freed it last, the new stream starts with no properties
         slot_state.input_failures.erase(&m->slots[number]);
         return number;
     }
-    std::fputs("Too many files open\n", stderr);
     return 0;
+}
+
+int alloc_stream_slot(machine* m) {
+    const int number = take_free_slot(m);
+    if (number == 0) std::fputs("Too many files open\n", stderr);
+    return number;
 }
 
 int find_stream_by_name(machine* m, int32_t name, int* slot_number) {

@@ -22,13 +22,15 @@ struct input_cursor {
     int fd = -1;
     stream_slot* slot = nullptr;
     machine* owner = nullptr;  // whose output is flushed before an interactive prompt
+    int line = 1;  // the slot's line: 1 plus the newlines consumed (saturated at INT32_MAX)
 };
 
 
+// Loading takes the slot's line counter with the cursor; storing puts it back.
 void load_cursor(stream_slot& slot, machine* owner = nullptr);
 void store_cursor();
 int cursor_peek();
-// Consumes one character: counts it and its newline in the tokenizer's counters.
+// Consumes one character: counts it in the tokenizer's counter and its newline in the line.
 int cursor_get();
 void cursor_unread(int c);
 // The end of input: a NUL byte in the headroom just before the data area, where only a refill
@@ -56,6 +58,16 @@ bool take_output_failure(const stream_slot& slot, int32_t* name);
 bool take_input_failure(const stream_slot& slot, int32_t* name);
 bool last_read_failed();
 void free_write_buffer(stream_slot& slot);
+// Where the next byte written to a slot's write buffer goes: its line (from 1, one more for
+// every newline written) and its column (bytes since the last newline). Text still in the
+// buffer counts.
+struct text_place {
+    int64_t line = 1;
+    int64_t column = 0;
+};
+text_place output_place(stream_slot& slot);
+// After a reposition: the place of the byte the slot now writes at.
+void set_output_place(stream_slot& slot, text_place place);
 // Appends bytes to the slot's write buffer, flushing when it fills.
 void append_to_slot(stream_slot& slot, const char* text, size_t length);
 // Flushes the whole buffer when the text written since the flush mark holds a newline;
@@ -89,6 +101,8 @@ bool is_text_slot(const stream_slot& slot);
 void init_standard_streams(machine* m);
 // The first free slot from 3 on; 0 (after a message) when none is free.
 int alloc_stream_slot(machine* m);
+// The same without the message, for callers that raise an error of their own.
+int take_free_slot(machine* m);
 // The first output or input slot holding the file of atom `name`.
 int find_stream_by_name(machine* m, int32_t name, int* slot_number);
 // True when `number` names a slot of the table (open or not).
@@ -130,3 +144,6 @@ void reset_stream_slots();
 void drop_unread_input(stream_slot& slot);
 // Number of bytes read but not yet consumed in the slot's input buffer.
 long unread_input_bytes(const stream_slot& slot);
+// The byte offset of an input file's next unread byte or of an output file's next written one
+// (its buffer written out first); false for a slot without a file or one that cannot seek.
+bool slot_byte_position(stream_slot& slot, int64_t* position);

@@ -4,9 +4,12 @@
 #include "services/term_utils.h"
 
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "code/loader_builtins.h"
+#include "core/cycle_guard.h"
 #include "core/work_stack.h"
 #include "services/builtin_args.h"
 #include "services/term_walk.h"
@@ -102,9 +105,17 @@ struct term_pair {
     term_cell a, b;
 };
 
+// Two cyclic terms are walked as rational trees: once the walk has gone on longer than terms
+// without cycles could make it, a pair of compounds met again is not walked again.
 bool is_variant(variant_walk &w, term_cell first, term_cell second) {
     work_stack<term_pair> pending;
     pending.push({first, second});
+    cycle_budget budget;
+    std::unique_ptr<visited_cells> visited;
+    const auto seen_before = [&budget, &visited](const term_cell *p, const term_cell *q) {
+        if (!visited && budget.spent()) visited = std::make_unique<visited_cells>();
+        return visited && !visited->first_visit(p, q);
+    };
     while (!pending.empty()) {
         const term_pair item = pending.pop();
         const term_cell da = deref(item.a), db = deref(item.b);
@@ -121,6 +132,7 @@ bool is_variant(variant_walk &w, term_cell first, term_cell second) {
         }
         if (is_list(da)) {
             if (!is_list(db)) return false;
+            if (seen_before(list_pair(da), list_pair(db))) continue;
             pending.push({list_pair(da)[1], list_pair(db)[1]});
             pending.push({list_pair(da)[0], list_pair(db)[0]});
             continue;
@@ -143,6 +155,7 @@ bool is_variant(variant_walk &w, term_cell first, term_cell second) {
         if (!is_structure(da) || !is_structure(db)) return false;
         const term_cell *p = cell_ptr(da), *q = cell_ptr(db);
         if (*p != *q) return false;
+        if (seen_before(p, q)) continue;
         for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push({p[i], q[i]});
     }
     return true;
@@ -212,10 +225,79 @@ int skip_list_foreign(machine *m) {
            unify_terms(m->A[3], walked.tail, m);
 }
 
+// $memberchk(X, L, Status, At): the walk of memberchk/2. X is unified with each element of L in
+// turn, a failed attempt undone from the trail, until one unifies (Status 1). The walk stops
+// without binding anything at a partial list's tail (Status 2, At the tail), at an element whose
+// unification woke goals, which only the caller can run (Status 3, At the pair from that
+// element on, whose rest is known to end), and at a cycle (Status 4). It fails at the end of
+// the list or at a tail that is no list.
+enum memberchk_status { member_found = 1, member_open = 2, member_woke = 3, member_cyclic = 4 };
+
+// Drops the trail entries above mark of cells at or above HB: backtracking need not restore
+// them, and a unification that trails only what it must would not have made them.
+void drop_needless_trail(machine *m, uint32_t *mark) {
+    if (m->TR == mark) return;
+    struct entry {
+        uint32_t words[2];
+        int size;
+    };
+    std::vector<entry> kept;
+    for (uint32_t *top = m->TR; top > mark;) {
+        const bool value = (top[-1] & 1u) != 0;
+        const entry e = value ? entry{{top[-2], top[-1]}, 2} : entry{{top[-1], 0}, 1};
+        const term_cell *cell = word_to_addr<term_cell>(value ? top[-1] - 1 : top[-1]);
+        if (cell < m->HB) kept.push_back(e);
+        top -= e.size;
+    }
+    m->TR = mark;
+    for (auto e = kept.rbegin(); e != kept.rend(); ++e)
+        for (int i = 0; i < e->size; ++i) *m->TR++ = e->words[i];
+}
+
+int memberchk_answer(machine *m, memberchk_status status, term_cell at) {
+    return unify_terms(m->A[3], make_int(status), m) && unify_terms(m->A[4], at, m);
+}
+
+int memberchk_foreign(machine *m) {
+    const term_cell x = m->A[1];
+    const int32_t woken_before = m->woken_count;
+    term_cell *at;
+    term_cell v = deref_value(m->A[2], &at);
+    const term_cell *mark = nullptr;
+    uint64_t steps = 0, next_mark = 1;
+    while (is_list(v)) {
+        const term_cell *pair = list_pair(v);
+        if (pair == mark) return memberchk_answer(m, member_cyclic, nil_atom);
+        if (++steps == next_mark) {
+            mark = pair;
+            next_mark *= 2;
+        }
+        // An offset, as the trail may move when it grows.
+        const ptrdiff_t trail_mark = m->TR - m->trail_start;
+        const bool unified = unify_terms_always_trail(x, pair[0], m) != 0;
+        const bool woke = m->woken_count != woken_before;
+        if (unified && !woke) {
+            drop_needless_trail(m, m->trail_start + trail_mark);
+            return memberchk_answer(m, member_found, nil_atom);
+        }
+        untrail_to(m, m->trail_start + trail_mark);
+        m->woken_count = woken_before;
+        if (unified) {
+            if (is_list(deref(skip_list_pairs(v).tail))) return memberchk_answer(m, member_cyclic, nil_atom);
+            return memberchk_answer(m, member_woke, v);
+        }
+        v = deref_value(pair[1], &at);
+    }
+    const term_cell tail = term_of(v, at);
+    if (is_unbound(tail) || is_attvar_term(tail)) return memberchk_answer(m, member_open, tail);
+    return 0;
+}
+
 }  // namespace
 
-void define_skip_list_predicate(machine *m) {
+void define_list_walk_predicates(machine *m) {
     define_foreign_pred(atom_lookup(0, "$skip_list"), 3, skip_list_foreign, m);
+    define_foreign_pred(atom_lookup(0, "$memberchk"), 4, memberchk_foreign, m);
 }
 
 void define_acyclic_term_predicate(machine *m) {

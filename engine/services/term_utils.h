@@ -15,8 +15,9 @@ int b_variant_2(machine *m);
 // acyclic_term(T): T has no cycle. Defined as a foreign predicate of the engine itself, once
 // the boot code is loaded.
 void define_acyclic_term_predicate(machine *m);
-// $skip_list(L, N, Tail): N is the number of list pairs at the front of L and Tail the term
-// after them; a cyclic list stops the walk, with one of its pairs as Tail. The list checks of
-// the built-ins (length/2, the sorts, the text built-ins) share it, so that none of them walks a
-// cyclic list for ever. Defined as a foreign predicate of the engine before the boot code loads.
-void define_skip_list_predicate(machine *m);
+// The list walks that end on a cyclic list, defined as foreign predicates of the engine before
+// the boot code loads. $skip_list(L, N, Tail): N is the number of list pairs at the front of L
+// and Tail the term after them; a cyclic list stops the walk, with one of its pairs as Tail.
+// The list checks of the built-ins (length/2, the sorts, the text built-ins) share it, so that
+// none of them walks a cyclic list for ever. $memberchk/4: the walk of memberchk/2.
+void define_list_walk_predicates(machine *m);

@@ -109,8 +109,9 @@ bool skip_layout() {
             bool comment = peek() == '*';
             unread('/');
             if (!comment) return skipped;
-            tokenizer.token_line = tokenizer.line;  // an unclosed comment is reported here
+            tokenizer.token_line = slot_state.cursor.line;  // an unclosed comment is reported here
             const int comment_start = tokenizer.consumed;
+            tokenizer.token_start = comment_start;  // where an unclosed comment is placed
             skip_block_comment();
             if (tokenizer.error_code) {
                 // The clause's text, which a message quotes, is then the comment.
@@ -136,6 +137,9 @@ int escape_value(int letter) {
     }
 }
 
+// Where the escape read last began (its backslash): an error of the escape is placed there.
+int escape_start = 0;
+
 // Reads the digits of an octal or hexadecimal escape and its closing backslash. A character
 // is one byte: a code above 255 is refused, whatever its number of digits (an error of its
 // own; a refused escape is else reported by the quoted item as a whole).
@@ -158,7 +162,7 @@ int numeric_escape(int base) {
     }
     get();
     if (value > 255) {
-        set_read_error(read_error::invalid_character);
+        set_read_error_at(read_error::invalid_character, escape_start);
         return quoted_refused;
     }
     return static_cast<int>(value);
@@ -188,7 +192,10 @@ int quoted_char(int quote) {
         if (peek() != quote) return quoted_closed;
         return get();
     }
-    if (c == '\\') return escaped_char();
+    if (c == '\\') {
+        escape_start = tokenizer.consumed - 1;
+        return escaped_char();
+    }
     return c;
 }
 
@@ -210,8 +217,12 @@ int collect_quoted(int quote) {
     for (;;) {
         int c = quoted_char(quote);
         if (c == quoted_skip) continue;
-        if (c == quoted_refused)
-            return skip_refused(quote) == quoted_closed ? quoted_refused : quoted_stop;
+        if (c == quoted_refused) {
+            const int refused_at = escape_start;
+            const int end = skip_refused(quote);
+            escape_start = refused_at;
+            return end == quoted_closed ? quoted_refused : quoted_stop;
+        }
         if (c < 0) return c;
         tokenizer.text.push_back(static_cast<char>(c));
     }
@@ -237,7 +248,7 @@ int based_number(int letter) {
         // A lone quote, an escape that stands for no character or the end of the input: no
         // character follows 0', and the clause is in error (it is no end of the input).
         if (c == quoted_stop) set_read_error(read_error::unexpected_eof);
-        else if (c == quoted_refused) set_read_error(read_error::unknown_escape);
+        else if (c == quoted_refused) set_read_error_at(read_error::unknown_escape, escape_start);
         else if (c < 0) set_read_error(read_error::invalid_character);
         return token::integer;
     }
@@ -348,7 +359,8 @@ int scan_quoted_name() {
         set_read_error(read_error::invalid_character);
         return token::name;  // the read skips to the end of the clause
     }
-    set_read_error(last == quoted_refused ? read_error::unknown_escape : read_error::missing_quote);
+    if (last == quoted_refused) set_read_error_at(read_error::unknown_escape, escape_start);
+    else set_read_error(read_error::missing_quote);
     return last == quoted_refused ? token::name : token::end;
 }
 
@@ -360,7 +372,8 @@ int scan_string() {
         last = collect_quoted('"');
     }
     if (last == quoted_closed) return token::string;
-    set_read_error(last == quoted_refused ? read_error::unknown_escape : read_error::unexpected_eof);
+    if (last == quoted_refused) set_read_error_at(read_error::unknown_escape, escape_start);
+    else set_read_error(read_error::unexpected_eof);
     return last == quoted_refused ? token::string : token::end;
 }
 
@@ -437,16 +450,19 @@ int next_token() {
     conversion.quoted = false;
     conversion.count = 0;
     bool layout = skip_layout();
-    tokenizer.token_line = tokenizer.line;
+    tokenizer.token_line = slot_state.cursor.line;
     tokenizer.token_start = tokenizer.consumed;
     if (tokenizer.clause_start < 0) tokenizer.clause_start = tokenizer.consumed;
     return scan_after_layout(layout);
 }
 
-void set_read_error(int code) {
+void set_read_error(int code) { set_read_error_at(code, tokenizer.token_start); }
+
+void set_read_error_at(int code, int place) {
     if (tokenizer.error_code != 0) return;
     tokenizer.error_code = code;
     tokenizer.error_line = tokenizer.token_line;
+    tokenizer.error_start = place;
 }
 
 const char* read_error_text(int code) {
@@ -489,19 +505,40 @@ quoted_part part_around(const std::string& text, size_t from, size_t place, size
     return part;
 }
 
+void print_marked_part(const std::string& text, size_t from, size_t place, size_t to, int column) {
+    const quoted_part part = part_around(text, from, place, to);
+    if (part.cut_before) {
+        std::fputs("... ", stdout);
+        column += 4;
+    }
+    for (size_t i = part.from; i < place; ++i) {
+        std::putchar(text[i]);
+        column = text[i] == '\n' ? 0 : text[i] == '\t' ? (column / 8 + 1) * 8 : column + 1;
+    }
+    std::printf("\n<somewhere here>\n");
+    if (place == part.to) return;  // nothing after it
+    if (text[place] != '\n') std::printf("%*s", column, "");
+    std::fwrite(text.data() + place, 1, part.to - place, stdout);
+    if (part.cut_after) std::fputs(" ...", stdout);
+    std::printf("\n");
+}
+
 // The clause's text from its first token (the comments and layout before it are no part of
-// it) up to the point reached; of a long clause only its last part.
+// it) up to the point reached, with the place of the error marked; of a long clause only a
+// stretch around that place.
 void print_syntax_error(const char* file) {
     const std::string& echo = tokenizer.echo;
     size_t end = echo.size();
     if (tokenizer.consumed >= 0) end = std::min(end, static_cast<size_t>(tokenizer.consumed));
     const size_t start = std::min(end, static_cast<size_t>(std::max(0, tokenizer.clause_start)));
-    const quoted_part part = part_around(echo, start, end, end);
-    std::string shown = part.cut_before ? "... " : "";
-    shown.append(echo, part.from, part.to - part.from);
-    shown.resize(std::strlen(shown.c_str()));  // the end of the input reads as NUL characters
-    if (shown.empty() || shown.back() != '\n') shown.push_back('\n');
+    // The end of the input reads as NUL characters: they are no part of the text shown; nor is
+    // the newline after the clause.
+    end = std::min(end, echo.find('\0', start));
+    if (end > start && echo[end - 1] == '\n') --end;
+    const size_t error_start = static_cast<size_t>(std::max(0, tokenizer.error_start));
+    const size_t place = std::min(end, std::max(start, error_start));
     std::printf("syntax_error on line %d", tokenizer.error_line);
     if (file != nullptr) std::printf(" in file %s", file);
-    std::printf(": %s\n in: %s", read_error_text(tokenizer.error_code), shown.c_str());
+    std::printf(": %s\n in: ", read_error_text(tokenizer.error_code));
+    print_marked_part(echo, start, place, std::max(place, end), 5);
 }

@@ -38,7 +38,6 @@ constexpr int unknown_escape = 13;       // a backslash in quoted text that star
 }  // namespace read_error
 
 struct tokenizer_state {
-    int line = 1;         // line counter of the input being read
     int consumed = -1;    // characters consumed in this read; -1 outside a read
     std::string text;     // text of the last name, variable or string token
     int64_t int_value = 0;  // value of the last integer token (saturated beyond 32 bits)
@@ -46,6 +45,7 @@ struct tokenizer_state {
     int token_line = 1;   // line on which the token being scanned (or a comment before it) starts
     int error_code = 0;   // first error of the current read, 0 when none
     int error_line = 0;   // the token_line of that error
+    int error_start = 0;  // the token_start of that error: where the message places it
     bool input_ended = false;  // the last token::end was the end of the input, not an error
     int token_start = 0;   // the consumed count where the last token began (layout skipped)
     int clause_start = -1;  // the same for the first token of the read; -1 before it
@@ -54,7 +54,7 @@ struct tokenizer_state {
 };
 
 extern tokenizer_state tokenizer;
-// Puts the tokenizer back as it is at start-up (line 1, outside a read, no error).
+// Puts the tokenizer back as it is at start-up (outside a read, no error).
 void reset_tokenizer_state();
 
 // Scans one token from the loaded cursor; returns its kind.
@@ -62,10 +62,12 @@ int next_token();
 // Records `code` and the line on which the token being scanned starts, unless an error is
 // already recorded.
 void set_read_error(int code);
+// The same, the error placed at `place` (a consumed count) instead of the token's start.
+void set_read_error_at(int code, int place);
 // Text of an error code ("?" when unknown).
 const char* read_error_text(int code);
-// Prints the recorded error with the echoed clause text up to the point reached, and ends the
-// line; `file`, when given, is named after the line number.
+// Prints the recorded error with the echoed clause text up to the point reached, the place of
+// the error marked, and ends the line; `file`, when given, is named after the line number.
 void print_syntax_error(const char* file = nullptr);
 
 // The part of text[from, to) that an error message quotes around `place`: at most a few
@@ -76,3 +78,8 @@ struct quoted_part {
     bool cut_before, cut_after;
 };
 quoted_part part_around(const std::string& text, size_t from, size_t place, size_t to);
+// Prints the quoted part of text[from, to) around `place`: the text before it, a line
+// "<somewhere here>", then (unless `place` is the end) spaces up to the column of `place` and
+// the text after it on a line of their own. `column` is where the first character printed
+// stands.
+void print_marked_part(const std::string& text, size_t from, size_t place, size_t to, int column);

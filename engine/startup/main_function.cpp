@@ -25,6 +25,7 @@
 #include "logicore/stacks.h"
 #include "platform/process.h"
 #include "platform/environment.h"
+#include "platform/signals.h"
 #include "services/services_state.h"
 
 namespace {
@@ -52,10 +53,11 @@ void create_tables() {
     reset_operators();
     define_dynamic_db_predicates();
     define_foreign_pred(atom_lookup(0, "$single_key"), 1, b_single_key_1, nullptr);
+    define_foreign_pred(atom_lookup(0, "$fresh_key"), 1, b_fresh_key_1, nullptr);
     define_foreign_pred(atom_lookup(0, "$drop_typed_input"), 0, b_drop_typed_input_0, nullptr);
     define_foreign_pred(atom_lookup(0, "$line_answer"), 1, b_line_answer_1, nullptr);
     define_cut_watch_predicates();
-    define_skip_list_predicate(nullptr);
+    define_list_walk_predicates(nullptr);
     define_plain_body_predicate();
     define_global_variable_predicates();
 }
@@ -129,6 +131,7 @@ int run_start_goal(machine *m) {
 
 extern "C" int MAIN_FUNCTION(int argc, char **argv) {
     reset_engine_settings(start.settings);
+    platform_ignore_file_size_signal();
     create_tables();
     find_home(argc > 0 ? argv[0] : nullptr);
     if (module_index(atom_lookup(0, "user")) != 0) fatal_exit("user module not correct");

@@ -241,6 +241,10 @@ gapic_error gapic_error::resource_error(const char *what) {
     return gapic_error(kind::resource_error, what, 0);
 }
 
+gapic_error gapic_error::instantiation_error() {
+    return gapic_error(kind::instantiation_error, "instantiation_error", 0);
+}
+
 gapic_error gapic_error::ball(long t) { return gapic_error(kind::ball, "", t); }
 
 gapic_error::~gapic_error() = default;
@@ -273,6 +277,8 @@ bool gapic_error::put_ball(const char *predicate) const {
     term_cell formal;
     if (which == kind::type_error) {
         formal = build_struct2("type_error", atom_cell(0, name), gapic_ref(term));
+    } else if (which == kind::instantiation_error) {
+        formal = atom_cell(0, name);
     } else {
         const char *formal_name = which == kind::resource_error ? "resource_error" : "representation_error";
         formal = gapic_build_struct(functor_header_cell(0, 1, formal_name));
@@ -341,23 +347,11 @@ int gapic_list_pairs(term_cell list, term_cell *tail) {
     return static_cast<int>(walked.pairs);
 }
 
-namespace {
-
-// error(instantiation_error, _), raised as it is.
-gapic_error instantiation_error() {
-    if (!gapic_heap_room(3)) throw gapic_error::resource_error("memory");
-    const term_cell ball = gapic_build_struct(functor_header_cell(0, 2, "error"));
-    cell_ptr(ball)[1] = atom_cell(0, "instantiation_error");
-    return gapic_error::ball(gapic_push_ref(ball));
-}
-
-}  // namespace
-
 long gapic_proper_list_length(long t) {
     // The walk stops at a cycle, so a cyclic list ends on one of its own pairs.
     const list_skip walked = skip_list_pairs(gapic_value(t));
     const term_cell tail = deref(walked.tail);
-    if (is_unbound(tail) || is_attvar_term(tail)) throw instantiation_error();
+    if (is_unbound(tail) || is_attvar_term(tail)) throw gapic_error::instantiation_error();
     if (tail != nil_atom) throw gapic_error::type_error("list", t);
     return static_cast<long>(walked.pairs);
 }

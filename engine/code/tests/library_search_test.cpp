@@ -1,5 +1,6 @@
 // Loading .w files section by section and libraries by name from the home directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -349,6 +350,11 @@ TEST_F(library_search, a_record_that_does_not_hold_together_refuses_the_file)
         {"stamp_not_a_number", "#source x7 -1 6 /a/b.c\n#compiled-from 1 43\n", LOAD_BROKEN_BODY},
         {"stamp_of_20_digits", "#source 12345678901234567890 1 6 /a/b.c\n#compiled-from 1 60\n",
          LOAD_BROKEN_BODY},
+        {"absent_and_reader_sound", stamped + "#absent 3 x.c\n#reader 5 r([])\n#compiled-from 3 73\n", LOAD_DONE},
+        {"reader_twice", stamped + "#reader 5 r([])\n#reader 5 r([])\n#compiled-from 3 75\n", LOAD_BROKEN_BODY},
+        {"absent_before_the_source", "#absent 3 x.c\n" + stamped + "#compiled-from 2 57\n", LOAD_BROKEN_BODY},
+        {"absent_without_its_length", stamped + "#absent x.c\n#compiled-from 2 55\n", LOAD_BROKEN_BODY},
+        {"entry_of_no_known_kind", stamped + "#other 3 x.c\n#compiled-from 2 56\n", LOAD_BROKEN_BODY},
     };
     code_state.broken_code_recoverable = true;
     for (const auto &c : cases) {
@@ -361,6 +367,34 @@ TEST_F(library_search, a_record_that_does_not_hold_together_refuses_the_file)
         EXPECT_FALSE(code_file_is_current(path.c_str(), "/a/b.c"));  // /a/b.c does not exist
     }
     code_state.broken_code_recoverable = false;
+}
+
+// Beside the files read, the record holds the files an include looked for and did not find, and
+// the reader's state the compile began with: the .w stands for its source only while each of
+// those files is still missing (a folder counts as missing) and, when a state is asked for,
+// that state is the one recorded. needs_recompile/2 asks for none.
+TEST_F(library_search, a_sealed_file_stands_for_its_source_while_what_its_reading_depended_on_holds)
+{
+    const std::string source = write_file("dep.pl", ":- include(data).\n");
+    source_stamp absent{"data.pl"}, reader{"reader([op(700,xfy,===>)],codes,[])"};
+    absent.kind = record_kind::absent;
+    reader.kind = record_kind::reader;
+    const std::string path =
+        write_file("dep.w", sealed(section("dep_fact"), {stamp_of(source, "dep.pl"), absent, reader}));
+    const char *state = reader.name.c_str();
+    EXPECT_TRUE(code_file_is_current(path.c_str(), source.c_str(), state));
+    EXPECT_TRUE(code_file_is_current(path.c_str(), source.c_str()));
+    EXPECT_FALSE(code_file_is_current(path.c_str(), source.c_str(), "reader([],codes,[])"));
+    const std::string appeared = write_file("data.pl", "d(1).\n");
+    EXPECT_FALSE(code_file_is_current(path.c_str(), source.c_str(), state));
+    fs::remove(appeared);
+    fs::create_directories(dir / "data.pl");
+    EXPECT_TRUE(code_file_is_current(path.c_str(), source.c_str(), state));
+
+    // A record without the reader's state (an earlier build's) stands only where none is asked.
+    const std::string older = write_file("dep_older.w", sealed(section("dep_fact"), {stamp_of(source, "dep.pl")}));
+    EXPECT_TRUE(code_file_is_current(older.c_str(), source.c_str()));
+    EXPECT_FALSE(code_file_is_current(older.c_str(), source.c_str(), state));
 }
 
 // A record longer than the tail needs_recompile/2 reads first is read whole all the same.
@@ -383,10 +417,17 @@ TEST_F(library_search, a_long_record_is_followed)
 
 // A compiled file is written whole through a temporary file of its own renamed onto it: a link
 // in its place is replaced, not followed; a folder in its place stays, and the text is kept
-// for the load all the same. No temporary file stays behind.
+// for the load all the same. The code comes from a scratch file, which has no name in the
+// folder. No temporary file stays behind.
 TEST_F(library_search, a_published_file_is_renamed_into_place_whole_or_not_at_all)
 {
-    const std::string code = write_file("code.part", "0 0 85 1 1 159 361 \n");
+    std::string code;
+    const int fd = create_scratch_file((dir / "code").string(), code);
+    ASSERT_GE(fd, 0);
+    const std::string instructions = "0 0 85 1 1 159 361 \n";
+    ASSERT_EQ(::write(fd, instructions.data(), instructions.size()), static_cast<ssize_t>(instructions.size()));
+    ::close(fd);
+    EXPECT_FALSE(fs::exists(code));
     const std::string head = "214\n1\n1\n0 4 user\n1\n0 1 9 published\n1\n";
     const std::string victim = write_file("victim.txt", "keep");
     const fs::path link = dir / "linked.w";
@@ -394,7 +435,7 @@ TEST_F(library_search, a_published_file_is_renamed_into_place_whole_or_not_at_al
     EXPECT_EQ(publish_code_file(head, code, "", link.string(), nullptr, false), 0);
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(read_file(victim), "keep");
-    EXPECT_EQ(read_file(link.string()), head + "0 0 85 1 1 159 361 \n");
+    EXPECT_EQ(read_file(link.string()), head + instructions);
 
     const fs::path folder = dir / "folder.w";
     fs::create_directories(folder);
@@ -405,11 +446,11 @@ TEST_F(library_search, a_published_file_is_renamed_into_place_whole_or_not_at_al
     code_state.broken_code_recoverable = false;
     EXPECT_TRUE(defined("published"));
 
-    EXPECT_EQ(publish_code_file(head, (dir / "no_such.part").string(), "", folder.string(), nullptr, true), -1);
+    drop_scratch_file(code);
+    EXPECT_EQ(publish_code_file(head, code, "", folder.string(), nullptr, true), -1);
     std::vector<std::string> left;
     for (const auto &entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".part" && entry.path().filename() != "code.part")
-            left.push_back(entry.path().filename().string());
+        if (entry.path().extension() == ".part") left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{});
 }
 

@@ -187,9 +187,11 @@ TEST_F(loader_builtins, load_in_core_refuses_what_could_not_run_and_loads_nothin
 TEST_F(loader_builtins, dynamic_predicate_block_is_made_once)
 {
     argument(atom("dyn_once"));
+    EXPECT_FALSE(has_dynamic_code(user_functor("dyn_once", 0)));
     ASSERT_EQ(b_add_dynamic_predicate_1(m), 1);
     uint32_t entry = entries[user_functor("dyn_once", 0)];
     EXPECT_EQ(label_to_opcode(*word_to_addr<uint32_t>(entry)), OP_dyn_execute);
+    EXPECT_TRUE(has_dynamic_code(user_functor("dyn_once", 0)));
     ASSERT_EQ(b_add_dynamic_predicate_1(m), 1);
     EXPECT_EQ(entries[user_functor("dyn_once", 0)], entry);
 

@@ -730,17 +730,30 @@ TEST_F(instruction_run, metacall_enters_the_goal_or_reports)
     EXPECT_EQ(m->A[2], nil_atom);
     EXPECT_EQ(m->A[3], make_int(39));
 
-    // A goal of 250 arguments does not fit in the registers.
+    // A goal of 250 arguments does not fit in the registers: no compiled predicate takes it, so
+    // it is undefined; a dynamic predicate gets the goal term whole through dynamic_execute/1
+    // (here a block that halts with 12).
     term_cell wide = var();
     m->A[1] = wide;
     m->A[2] = atom("wide");
     m->A[3] = make_int(250);
     ASSERT_EQ(exec({h(OP_builtin_large_functor_3), bytes4(1, 2, 3)}), SUCCEEDED);
-    m->A[3] = wide;
-    ASSERT_EQ(exec({h(OP_builtin_metacall_2), bytes4(3, 4)}), BUILTIN_ERROR + 5);
-    EXPECT_EQ(m->A[3], make_int(39));
-
     m->undefined_predicate_mode = 1;
+    m->A[3] = wide;
+    EXPECT_EQ(exec({h(OP_builtin_metacall_2), bytes4(3, 4)}), FAILED);
+    const int32_t wide_f = func_lookup(0, 250, "wide");
+    const int32_t runner = used_atoms[WK_dynamic_execute_1];
+    const uint32_t saved_runner = entries[runner];
+    entries[wide_f] = addr_to_word(block(wide_f, {h(OP_dyn_execute), static_cast<uint32_t>(wide_f),
+                                                  h(OP_end_clauses)}));
+    entries[runner] =
+        addr_to_word(block(runner, {h(OP_put_int), 249, make_int(12), h(OP_builtin_halt_1), 249}));
+    m->A[3] = wide;
+    EXPECT_EQ(exec({h(OP_builtin_metacall_2), bytes4(3, 4)}), 12);
+    EXPECT_EQ(deref(m->A[1]), deref(wide));
+    entries[runner] = saved_runner;
+    entries[wide_f] = 0;
+
     m->A[3] = atom("nothing_by_this_name");
     EXPECT_EQ(exec({h(OP_builtin_metacall_2), bytes4(3, 4)}), FAILED);
     entries[f] = saved;

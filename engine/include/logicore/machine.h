@@ -9,8 +9,9 @@
 
 #include "logicore/term.h"
 
-constexpr int ARGUMENT_REGISTERS = 250;  // A0 .. A249; A1 is the first argument of a call
+// A0 .. A249; A1 is the first argument of a call (A0 never holds one).
 constexpr int MAX_ARGUMENT_REGISTER = 249;
+constexpr int ARGUMENT_REGISTERS = MAX_ARGUMENT_REGISTER + 1;
 constexpr int STREAM_SLOTS = 256;
 
 struct stream_slot;

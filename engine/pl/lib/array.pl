@@ -31,8 +31,7 @@ check_list(L) :- '$proper_list'(L), !.
 check_list(L) :- partial_list(L), !, throw(error(instantiation_error, list_to_array/2)).
 check_list(L) :- throw(error(type_error(list, L), list_to_array/2)).
 
-partial_list(L) :- var(L), !.
-partial_list([_|L]) :- partial_list(L).
+partial_list(L) :- '$skip_list'(L, _, T), var(T).
 
 fill([], _, _).
 fill([X|Xs], I, A) :- arg(I, A, X), I1 is I + 1, fill(Xs, I1, A).

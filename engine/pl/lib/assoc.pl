@@ -187,14 +187,15 @@ ord_list_to_assoc(L, A) :-
     ),
     from_sorted(L, A).
 
-check_pairs(L, PI) :- var(L), !, throw(error(instantiation_error, PI)).
-check_pairs([], _) :- !.
-check_pairs([P|Ps], PI) :- !,
+check_pairs(L, PI) :- '$not_cyclic_list'(L, PI), check_pair_elements(L, L, PI).
+check_pair_elements(L, _, PI) :- var(L), !, throw(error(instantiation_error, PI)).
+check_pair_elements([], _, _) :- !.
+check_pair_elements([P|Ps], L, PI) :- !,
     (   var(P) -> throw(error(instantiation_error, PI))
-    ;   P = _-_ -> check_pairs(Ps, PI)
+    ;   P = _-_ -> check_pair_elements(Ps, L, PI)
     ;   throw(error(type_error(pair, P), PI))
     ).
-check_pairs(L, PI) :- throw(error(type_error(list, L), PI)).
+check_pair_elements(_, L, PI) :- throw(error(type_error(list, L), PI)).
 
 strictly_ascending([]).
 strictly_ascending([K-_|Ps]) :- ascending_from(Ps, K).
@@ -277,12 +278,23 @@ flip([], []).
 flip([K-V|Ps], [V-K|Fs]) :- flip(Ps, Fs).
 
 % pairs_keys_values(?Pairs, ?Keys, ?Values), pairs_keys(?Pairs, ?Keys),
-% pairs_values(?Pairs, ?Values)
-pairs_keys_values([], [], []).
-pairs_keys_values([K-V|Ps], [K|Ks], [V|Vs]) :- pairs_keys_values(Ps, Ks, Vs).
+% pairs_values(?Pairs, ?Values); any of the lists may be the one walked, so none may be cyclic.
+pairs_keys_values(Ps, Ks, Vs) :-
+    '$not_cyclic_list'(Ps, pairs_keys_values/3),
+    '$not_cyclic_list'(Ks, pairs_keys_values/3),
+    '$not_cyclic_list'(Vs, pairs_keys_values/3),
+    split_pairs(Ps, Ks, Vs).
+split_pairs([], [], []).
+split_pairs([K-V|Ps], [K|Ks], [V|Vs]) :- split_pairs(Ps, Ks, Vs).
 
-pairs_keys([], []).
-pairs_keys([K-_|Ps], [K|Ks]) :- pairs_keys(Ps, Ks).
+pairs_keys(Ps, Ks) :-
+    '$not_cyclic_list'(Ps, pairs_keys/2), '$not_cyclic_list'(Ks, pairs_keys/2),
+    keys_of(Ps, Ks).
+keys_of([], []).
+keys_of([K-_|Ps], [K|Ks]) :- keys_of(Ps, Ks).
 
-pairs_values([], []).
-pairs_values([_-V|Ps], [V|Vs]) :- pairs_values(Ps, Vs).
+pairs_values(Ps, Vs) :-
+    '$not_cyclic_list'(Ps, pairs_values/2), '$not_cyclic_list'(Vs, pairs_values/2),
+    values_of(Ps, Vs).
+values_of([], []).
+values_of([_-V|Ps], [V|Vs]) :- values_of(Ps, Vs).

@@ -12,31 +12,38 @@ select(X, [X|T], T).
 select(X, [H|T], [H|R]) :- select(X, T, R).
 
 % selectchk(?X, ?List, ?Rest): the first choice of select/3 only.
-selectchk(X, L, R) :- select(X, L, R), !.
+selectchk(X, L, R) :- '$not_cyclic_list'(L, selectchk/3), select(X, L, R), !.
+
+% The predicates below walk their lists to the end: a cyclic one is refused first, with the
+% predicate's own name.
 
 % subtract(+Set, +Delete, -Rest): the elements of Set that are not members of Delete.
-subtract([], _, []).
-subtract([X|Xs], D, R) :-
+subtract(S, D, R) :- '$not_cyclic_lists'([S, D], subtract/3), subtract_(S, D, R).
+subtract_([], _, []).
+subtract_([X|Xs], D, R) :-
     (   memberchk(X, D) -> R = R1 ; R = [X|R1] ),
-    subtract(Xs, D, R1).
+    subtract_(Xs, D, R1).
 
 % intersection(+Set1, +Set2, -Common): the elements of Set1 that are members of Set2.
-intersection([], _, []).
-intersection([X|Xs], S, R) :-
+intersection(S1, S2, R) :- '$not_cyclic_lists'([S1, S2], intersection/3), intersection_(S1, S2, R).
+intersection_([], _, []).
+intersection_([X|Xs], S, R) :-
     (   memberchk(X, S) -> R = [X|R1] ; R = R1 ),
-    intersection(Xs, S, R1).
+    intersection_(Xs, S, R1).
 
 % union(+Set1, +Set2, -Union): the elements of Set1 not in Set2, followed by Set2.
-union([], S, S).
-union([X|Xs], S, R) :-
+union(S1, S2, R) :- '$not_cyclic_lists'([S1, S2], union/3), union_(S1, S2, R).
+union_([], S, S).
+union_([X|Xs], S, R) :-
     (   memberchk(X, S) -> R = R1 ; R = [X|R1] ),
-    union(Xs, S, R1).
+    union_(Xs, S, R1).
 
 % delete(+List, @X, -Rest): List without every element that unifies with X; X is not bound.
-delete([], _, []).
-delete([Y|Ys], X, R) :-
+delete(L, X, R) :- '$not_cyclic_list'(L, delete/3), delete_(L, X, R).
+delete_([], _, []).
+delete_([Y|Ys], X, R) :-
     (   \+ Y \= X -> R = R1 ; R = [Y|R1] ),
-    delete(Ys, X, R1).
+    delete_(Ys, X, R1).
 
 % list_to_set(+List, -Set): the first occurrence of each element (by identity), in order.
 list_to_set(L, S) :- '$not_cyclic_list'(L, list_to_set/2), lts_walk(L, [], S).
@@ -50,6 +57,7 @@ lts_seen(X, [Y|Ys]) :- ( X == Y -> true ; lts_seen(X, Ys) ).
 
 % permutation(?List, ?Perm): Perm is a permutation of List; either may be the proper list.
 permutation(L, P) :-
+    '$not_cyclic_lists'([L, P], permutation/2),
     (   '$proper_list'(L) -> same_length(L, P) ; same_length(P, L) ),
     perm(L, P).
 
@@ -60,13 +68,36 @@ perm([], []).
 perm(L, [X|P]) :- select(X, L, R), perm(R, P).
 
 % flatten(+Nested, -Flat): the non-list leaves of a nested list, in order; a term that is no
-% list gives the one-element list of itself.
-flatten(L, F) :- flat(L, F, []).
+% list gives the one-element list of itself. A list that holds itself, as its tail or at any
+% depth of its elements, would be flattened without end: it is refused. Only a cyclic term is
+% searched for one, among the lists being flattened at each step.
+flatten(L, F) :-
+    (   acyclic_term(L) -> flat(L, F, [])
+    ;   flat_cyclic(L, [], L, F, [])
+    ).
 
 flat(V, [V|T], T) :- var(V), !.
 flat([], T, T) :- !.
 flat([X|Xs], F, T) :- !, flat(X, F, F1), flat(Xs, F1, T).
 flat(X, [X|T], T).
+
+% flat_cyclic(L, Outer, Top, F, T): Outer holds the lists L lies in. A list equal to one of
+% them (as a rational tree, so also the same list) holds itself.
+flat_cyclic(V, _, _, [V|T], T) :- var(V), !.
+flat_cyclic([], _, _, T, T) :- !.
+flat_cyclic(L, Outer, Top, F, T) :-
+    L = [_|_], !,
+    '$not_cyclic_list'(L, flatten/2),
+    (   lts_seen(L, Outer) -> throw(error(type_error(list, Top), flatten/2)) ; true ),
+    flat_elements(L, [L|Outer], Top, F, T).
+flat_cyclic(X, _, _, [X|T], T).
+% The tail of the list, as flat/3 takes it: the elements while it is a pair, then itself.
+flat_elements(L, Outer, Top, F, T) :-
+    (   nonvar(L), L = [X|Xs]
+    ->  flat_cyclic(X, Outer, Top, F, F1),
+        flat_elements(Xs, Outer, Top, F1, T)
+    ;   flat_cyclic(L, Outer, Top, F, T)
+    ).
 
 % sumlist(+Numbers, -Sum): the sum of a list of numbers (0 for the empty list).
 sumlist(L, S) :- '$not_cyclic_list'(L, sumlist/2), sum_acc(L, 0, S).
@@ -89,7 +120,7 @@ min_acc([X|Xs], M0, M) :- ( X @< M0 -> min_acc(Xs, X, M) ; min_acc(Xs, M0, M) ).
 % append(+ListOfLists, -List): the lists of ListOfLists one after the other.
 append(Ls, L) :-
     '$skip_list'(Ls, _, End),
-    (   End == [] -> append_lists(Ls, L)
+    (   End == [] -> '$not_cyclic_lists'(Ls, append/2), append_lists(Ls, L)
     ;   var(End) -> throw(error(instantiation_error, append/2))
     ;   throw(error(type_error(list, Ls), append/2))
     ).
@@ -101,7 +132,7 @@ select(X, [X|T], Y, [Y|T]).
 select(X, [H|T], Y, [H|T1]) :- select(X, T, Y, T1).
 
 % selectchk(?X, ?List, ?Y, ?List1): the first choice of select/4 only.
-selectchk(X, L, Y, L1) :- select(X, L, Y, L1), !.
+selectchk(X, L, Y, L1) :- '$not_cyclic_lists'([L, L1], selectchk/4), select(X, L, Y, L1), !.
 
 % nextto(?X, ?Y, ?List): Y follows X in List.
 nextto(X, Y, [X, Y|_]).

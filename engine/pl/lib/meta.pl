@@ -1,10 +1,11 @@
 % Goals in lists and facts written back as source text.
 
 % list_call(+Goals): calls the goals of the list one after the other, as a conjunction.
-list_call(Gs) :- var(Gs), !, throw(error(instantiation_error, list_call/1)).
-list_call([]) :- !.
-list_call([G|Gs]) :- !, call(G), list_call(Gs).
-list_call(Gs) :- throw(error(type_error(list, Gs), list_call/1)).
+list_call(Gs) :- '$not_cyclic_list'(Gs, list_call/1), call_each(Gs, Gs).
+call_each(Gs, _) :- var(Gs), !, throw(error(instantiation_error, list_call/1)).
+call_each([], _) :- !.
+call_each([G|Gs], All) :- !, call(G), call_each(Gs, All).
+call_each(_, All) :- throw(error(type_error(list, All), list_call/1)).
 
 % write_fact(+Stream, +Fact): Fact quoted, as a source clause that reads back as itself: a
 % full stop and a newline follow. When the text ends in a symbol character a space comes
@@ -23,7 +24,6 @@ write_facts(S, G) :-
 '$ends_in_symbol'(T) :- var(T), !, fail.
 '$ends_in_symbol'(T) :- atom(T), !, T \== [], name(T, Cs), '$symbol_codes'(Cs).
 '$ends_in_symbol'(T) :- '$structure'(T), !, functor(T, _, A), arg(A, T, X), '$ends_in_symbol'(X).
-'$ends_in_symbol'([_|T]) :- '$ends_in_symbol'(T).
 
 '$symbol_codes'([]).
 '$symbol_codes'([C|Cs]) :- '$symbol_code'(C), !, '$symbol_codes'(Cs).

@@ -255,17 +255,26 @@ TEST_F(reader_writer_test, SyntaxErrorsShowTheMessageOnly) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"foo(a", "syntax_error on line 1 in file pipe: Unexpected eof\n in: foo(a\n"},
-        {"p('abc).", "syntax_error on line 1 in file pipe: Missing quote\n in: p('abc).\n"},
-        {"p(268435455).", "syntax_error on line 1 in file pipe: Integer too large\n in: p(268435455).\n"},
-        {"q(1.0e400).", "syntax_error on line 1 in file pipe: Float too large\n in: q(1.0e400).\n"},
+        {"foo(a", "syntax_error on line 1 in file pipe: Unexpected eof\n in: foo(a\n<somewhere here>\n"},
+        {"p('abc).", "syntax_error on line 1 in file pipe: Missing quote\n in: p(\n<somewhere here>\n"
+                     "       'abc).\n"},
+        {"p(268435455).", "syntax_error on line 1 in file pipe: Integer too large\n in: p(\n"
+                          "<somewhere here>\n       268435455).\n"},
+        {"q(1.0e400).", "syntax_error on line 1 in file pipe: Float too large\n in: q(\n"
+                        "<somewhere here>\n       1.0e400).\n"},
         {"X = .", "syntax_error (operand expected) on line 1 in file pipe\nX =\n<somewhere here>\n   "
                   " .\n"},
         {"f(a, ).", "syntax_error (operand expected) on line 1 in file pipe\nf(a,\n<somewhere "
                     "here>\n     ).\n"},
-        {"f ) .", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: f ) .\n"},
-        {"[a, b).", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: [a, b).\n"},
-        {"{a].", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: {a].\n"},
+        {"f ) .", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: f \n"
+                  "<somewhere here>\n       ) .\n"},
+        {"[a, b).", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: [a, b\n"
+                    "<somewhere here>\n          ).\n"},
+        {"{a].", "syntax_error on line 1 in file pipe: Unbalanced bracket\n in: {a\n"
+                 "<somewhere here>\n       ].\n"},
+        // A bad token of a clause on several lines, marked on its own line.
+        {"g(a,\n  'b\\qc').", "syntax_error on line 2 in file pipe: Unknown character escape\n"
+                              " in: g(a,\n  'b\n<somewhere here>\n    \\qc').\n"},
         // The cause the reader met, with the marker where it met it.
         {"X = foo(a,,b).", "syntax_error (an argument cannot start with ',') on line 1 in file "
                            "pipe\nX = foo(a,\n<somewhere here>\n          ,b).\n"},
@@ -288,7 +297,7 @@ TEST_F(reader_writer_test, SyntaxErrorsShowTheMessageOnly) {
                                 "[x, f(y)\n<somewhere here>\n         \"s\", z].\n"},
         // The text starts at the clause's first token, not at the comments before it.
         {"% a comment\n/* a block */\nfoo(a", "syntax_error on line 3 in file pipe: Unexpected eof\n"
-                                            " in: foo(a\n"},
+                                            " in: foo(a\n<somewhere here>\n"},
         {"% a comment\nX = f(.", "syntax_error (unexpected end of clause) on line 2 in file pipe\n"
                                  "X = f(\n<somewhere here>\n      .\n"},
     };

@@ -16,6 +16,13 @@ public:
         return b_dollar_keysort_2(m) ? show(out) : "failed";
     }
     term_cell kv(int32_t k, const char *v) { return s("-", {integer(k), atom(v)}); }
+    // The elements again and again: the last pair's tail is the first pair.
+    term_cell cyclic(std::initializer_list<term_cell> elements) {
+        const term_cell tail = var();
+        const term_cell l = list(elements, tail);
+        *cell_ptr(tail) = l;
+        return l;
+    }
 };
 
 TEST_F(Sorting, SortRemovesDuplicatesAndSortdKeepsThem) {
@@ -78,6 +85,9 @@ TEST_F(Sorting, MalformedListsFailWithAMessageShowingTheInput) {
         {atom("notalist"), false, "Incorrect type for first argument sort: should be list, found ", "notalist"},
         {list({kv(1, "a")}, atom("x")), true, "Incorrect type for first argument keysort: should be list, found ", "|x]"},
         {list({kv(1, "a"), atom("b")}), true, "Incorrect type for first argument of keysort/2: ", ",b]"},
+        {cyclic({atom("b"), atom("a")}), false, "Incorrect type for first argument sort: should be list, found ", "[b,a,b,a"},
+        {cyclic({kv(1, "a")}), true, "Incorrect type for first argument keysort: should be list, found ", "[-(1,a),-(1,a)"},
+        {cyclic({kv(1, "a"), atom("b")}), true, "Incorrect type for first argument of keysort/2: ", "[-(1,a),b,-(1,a)"},
     };
     for (const auto &c : cases) {
         testing::internal::CaptureStderr();

@@ -365,8 +365,8 @@ TEST_F(stream_builtins_test, PredicateCodeIsDroppedAndCounted) {
     entries[plain] = 1234;
     EXPECT_TRUE(call(b_dollar_pred_manage_2, {atom("forgotten"), make_int(2)}));
     EXPECT_EQ(entries[plain], 0u);
-    EXPECT_FALSE(call(b_dollar_pred_manage_2, {atom("forgotten"), make_int(3)}));
-    EXPECT_FALSE(call(b_dollar_pred_manage_2, {make_int(4), make_int(1)}));
+    EXPECT_EQ(call(b_dollar_pred_manage_2, {atom("forgotten"), make_int(4)}), -1);
+    EXPECT_EQ(call(b_dollar_pred_manage_2, {make_int(4), make_int(1)}), -1);
 }
 
 }  // namespace

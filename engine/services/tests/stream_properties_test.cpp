@@ -33,6 +33,15 @@ protected:
         m->H += 4;
         return make_list(cells);
     }
+
+    // '$stream_position'(Byte), the bare byte form a seek takes.
+    term_cell at_byte(term_cell byte) {
+        term_cell* cells = m->H;
+        cells[0] = functor_header_cell(0, 1, "$stream_position");
+        cells[1] = byte;
+        m->H += 2;
+        return make_ref(cells);
+    }
 };
 
 // Positions beyond 100,000,000 bytes travel as [Hi, 100000000 | Lo]: a sparse file puts a
@@ -45,13 +54,14 @@ TEST_F(stream_properties_test, LargePositionsGoBothWays) {
     ::close(fd);
     const int in = open("big.txt", 1);
     ASSERT_GE(in, 3);
-    ASSERT_TRUE(call(stream_seek_2, {make_int(in), position_list(3, 5)}));
+    ASSERT_TRUE(call(stream_seek_2, {make_int(in), at_byte(position_list(3, 5))}));
     EXPECT_EQ(next_code(in), 'Z');
     const term_cell position = var();
     ASSERT_TRUE(call(b_io_misc_3, {make_int(1), make_int(in), position}));
     EXPECT_TRUE(unify_terms(position, position_list(3, 6), m));
-    EXPECT_FALSE(call(stream_seek_2, {make_int(in), position_list(-1, 5)}));
-    EXPECT_FALSE(call(stream_seek_2, {make_int(in), make_int(-1)}));
+    EXPECT_FALSE(call(stream_seek_2, {make_int(in), at_byte(position_list(-1, 5))}));
+    EXPECT_FALSE(call(stream_seek_2, {make_int(in), at_byte(make_int(-1))}));
+    EXPECT_FALSE(call(stream_seek_2, {make_int(in), position_list(3, 5)}));
 }
 
 // Past its end, a stream with the action eof_code gives -1 without asking the file again;

@@ -125,7 +125,7 @@ TEST_F(tokenizer_test, LongTokensAndLinesAreCounted) {
     reset_tokenizer_state();
     next_token();
     next_token();
-    EXPECT_EQ(tokenizer.line, 3);
+    EXPECT_EQ(slot_state.cursor.line, 3);
     store_cursor();
 }
 

@@ -106,6 +106,8 @@ public:
     static gapic_error representation_error(const char *what);
     // resource_error(What).
     static gapic_error resource_error(const char *what);
+    // instantiation_error.
+    static gapic_error instantiation_error();
     // The term in reference `term`, raised as it is.
     static gapic_error ball(long term);
     virtual ~gapic_error();
@@ -115,7 +117,7 @@ public:
     bool put_ball(const char *predicate) const;
 
 private:
-    enum class kind { type_error, representation_error, resource_error, ball };
+    enum class kind { type_error, representation_error, resource_error, instantiation_error, ball };
     gapic_error(kind k, const char *name, long term) : which(k), name(name), term(term) {}
     kind which;
     const char *name;

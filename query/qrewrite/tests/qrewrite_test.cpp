@@ -25,15 +25,20 @@ protected:
     std::vector<std::vector<int>> stored_vars() { return qrewrite::query_store().literal_vars(); }
 
     // The error pred(First, Second) raises: the text of its formal term, or "none".
+    // The formal term of the error pred(First, Second) raises, or "none"; the error's context
+    // is kept in raised_context.
     std::string raised(Pred pred, term_cell first, term_cell second) {
         m->A[1] = first;
         m->A[2] = second;
         const int32_t saved = m->term_ref_count;
         const int result = pred(m);
         m->term_ref_count = saved;
+        raised_context.clear();
         if (result != FOREIGN_RAISE) return "none";
+        raised_context = text(deref(cell_ptr(deref(m->A[1]))[2]));
         return text(deref(cell_ptr(deref(m->A[1]))[1]));
     }
+    std::string raised_context;
 
     // Calls pred(Body, Out) with a fresh Out and gives Out's text, or "failed".
     std::string transformed(Pred pred, term_cell body) {
@@ -316,25 +321,30 @@ TEST_F(QrewriteTest, BodiesThatAreNoListsOfGoalsRaise) {
     const struct {
         const char *label;
         Pred pred;
+        const char *predicate;
         term_cell first, second;
         const char *error;
     } cases[] = {
-        {"stored atom", qrewrite_set_query, s("k", {var()}), atom("foo"), "type_error(list,foo)"},
-        {"stored partial list", qrewrite_set_query, s("k", {var()}), list({s("p", {var()})}, T), "instantiation_error"},
-        {"stored variable", qrewrite_set_query, s("k", {var()}), T, "instantiation_error"},
-        {"stored improper list", qrewrite_set_query, s("k", {var()}), list({atom("a")}, atom("b")), "type_error(list,[a|b])"},
-        {"stored number", qrewrite_set_query, s("k", {var()}), list({atom("a"), integer(3)}), "type_error(callable,3)"},
-        {"stored float", qrewrite_set_query, s("k", {var()}), list({flt(1.5)}), "type_error(callable,1.5)"},
-        {"number as key", qrewrite_set_query, integer(7), list({atom("a")}), "type_error(callable,7)"},
-        {"smart atom", qrewrite_set_query_smart, s("k", {var()}), atom("foo"), "type_error(list,foo)"},
-        {"smart fixed part no list", qrewrite_set_query_smart, s("k", {var()}), list({atom("a"), atom("b")}), "type_error(list,a)"},
-        {"smart rest partial", qrewrite_set_query_smart, s("k", {var()}), list({list({atom("a")})}, T), "instantiation_error"},
-        {"cut of an atom", qrewrite_cut, atom("foo"), var(), "type_error(list,foo)"},
-        {"once of a partial list", qrewrite_once, list({s("p", {X, Y})}, T), var(), "instantiation_error"},
-        {"cut with a number", qrewrite_cut, list({s("p", {X, Y}), integer(3)}), var(), "type_error(callable,3)"},
+        {"stored atom", qrewrite_set_query, "/(qrewrite_set_query,2)", s("k", {var()}), atom("foo"), "type_error(list,foo)"},
+        {"stored partial list", qrewrite_set_query, "/(qrewrite_set_query,2)", s("k", {var()}), list({s("p", {var()})}, T), "instantiation_error"},
+        {"stored variable", qrewrite_set_query, "/(qrewrite_set_query,2)", s("k", {var()}), T, "instantiation_error"},
+        {"stored improper list", qrewrite_set_query, "/(qrewrite_set_query,2)", s("k", {var()}), list({atom("a")}, atom("b")), "type_error(list,[a|b])"},
+        {"stored number", qrewrite_set_query, "/(qrewrite_set_query,2)", s("k", {var()}), list({atom("a"), integer(3)}), "type_error(callable,3)"},
+        {"stored float", qrewrite_set_query, "/(qrewrite_set_query,2)", s("k", {var()}), list({flt(1.5)}), "type_error(callable,1.5)"},
+        {"number as key", qrewrite_set_query, "/(qrewrite_set_query,2)", integer(7), list({atom("a")}), "type_error(callable,7)"},
+        {"smart atom", qrewrite_set_query_smart, "/(qrewrite_set_query_smart,2)", s("k", {var()}), atom("foo"), "type_error(list,foo)"},
+        {"smart fixed part no list", qrewrite_set_query_smart, "/(qrewrite_set_query_smart,2)", s("k", {var()}), list({atom("a"), atom("b")}), "type_error(list,a)"},
+        {"smart rest partial", qrewrite_set_query_smart, "/(qrewrite_set_query_smart,2)", s("k", {var()}), list({list({atom("a")})}, T), "instantiation_error"},
+        {"smart variable", qrewrite_set_query_smart, "/(qrewrite_set_query_smart,2)", s("k", {var()}), T, "instantiation_error"},
+        {"cut of an atom", qrewrite_cut, "/(qrewrite_cut,2)", atom("foo"), var(), "type_error(list,foo)"},
+        {"cut of a variable", qrewrite_cut, "/(qrewrite_cut,2)", T, var(), "instantiation_error"},
+        {"once of a partial list", qrewrite_once, "/(qrewrite_once,2)", list({s("p", {X, Y})}, T), var(), "instantiation_error"},
+        {"cut_nr of a partial list", qrewrite_cut_nr, "/(qrewrite_cut_nr,2)", list({s("p", {X, Y})}, T), var(), "instantiation_error"},
+        {"cut with a number", qrewrite_cut, "/(qrewrite_cut,2)", list({s("p", {X, Y}), integer(3)}), var(), "type_error(callable,3)"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(raised(c.pred, c.first, c.second), c.error) << c.label;
+        EXPECT_EQ(raised_context, c.predicate) << c.label;
         EXPECT_EQ(value_of(T), T) << c.label;
         EXPECT_EQ(transformed(qrewrite_cut, body), before) << c.label;
     }

@@ -24,6 +24,9 @@ swrite(A, T) :- format(atom(A), '~w', [T]).
 % C's printf of a float (~Ne, ~Nf, ~Ng of the host are that).
 io_utils(Op, K-A, T) :- nth0(Op, [_, _, _, e, f, g], C), format(atom(F), '~~~d~a', [K, C]), X is float(A), format(atom(T), F, [X]).
 '$proper_list'(L) :- is_list(L).
+% Output that starts at the start of a line.
+'$stream_get'(_, column, 0).
+'$count_value'(C, _, C).
 
 text_of(F, Args, Text) :- with_output_to(atom(Text), '$format'(0, F, Args)).
 error_of(F, Args, E) :- catch((text_of(F, Args, _), E = none), error(E0, _), E = E0).
@@ -49,6 +52,10 @@ bad('~w', [a, b], format('too many arguments', [b])).
 bad('~d', [1.5], format('~d expects an integer argument', 1.5)).
 bad('~z', [], format('unknown directive', z)).
 bad('abc~', [], format('truncated directive', '~')).
+% A count beyond the largest integer (134217727) is refused, not wrapped to a smaller one.
+bad('~t~w~268435460|<', [a], representation_error(max_integer)).
+bad('~4294967297|', [], representation_error(max_integer)).
+bad('~134217728c', [0'a], representation_error(max_integer)).
 
 main :-
     findall(F-Got-Want, ( case(F, A, Want), text_of(F, A, Got), Got \== Want ), Wrong),

@@ -236,7 +236,7 @@ image_library(toc_library_alias/2). image_library(toc_kept_message/4). image_lib
 image_library(toc_read_item/2). image_library(toc_ran_goals/4). image_library(toc_item_of/4). image_library(toc_consulting/1).
 image_library(toc_deferred/2). image_library(toc_plain_bound/1). image_library(keysort/2).
 image_library(toc_sym_index/4). image_library(toc_read_file/3). image_library(flush_output/1).
-image_library('$source_named'/2). image_library('$stream_get'/3). image_library(toc_sink/2).
+image_library('$stream_get'/3). image_library('$stream_seek'/2). image_library(toc_sink/2).
 image_library(toc_sinking/0). image_library(toc_dynamic_late/2). image_library(toc_all_clauses/0).
 image_library(toc_sink_count/1). image_library(toc_sink_module/1). image_library(toc_items_kept/0).
 image_library(load_in_core/1). image_library(nb_setval/2). image_library('$run_user_directive'/2).
@@ -244,7 +244,9 @@ image_library(retract/1). image_library(sort/2). image_library('$autoload'/3).
 image_library(term_variables/2).
 image_library(toc_listing_note/1). image_library(toc_listing_state/1).
 image_library(toc_listing_refused/0). image_library('$op_table'/1).
-image_library(is_list/1).
+image_library(is_list/1). image_library(clause/2).
+image_library('$file_not_folder'/1). image_library('$source_candidates'/2).
+image_library('$reader_record'/1). image_library(toc_compiling/1). image_library(toc_looked_for/2).
 
 compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
     pl_dir(PL),

@@ -50,9 +50,8 @@ show_example_entries(Set, Example) :- example_sets(8, Set, Example).
 % wherever write_examples/3 is called from: a call of a library predicate goes to the library
 % (loaded on its first call), so an example needs no set-up of the session that wrote it.
 write_examples(Base, Preds, Examples) :-
-    '$not_cyclic_list'(Preds, write_examples/3),
+    '$must_be_atom'(Base, write_examples/3),
     '$ex_keys'(Preds, Keys),
-    '$not_cyclic_list'(Examples, write_examples/3),
     '$ex_check_examples'(Examples),
     atom_concat(Base, '.ew', Ew),
     atom_concat(Base, '.kbj', Kbj),
@@ -65,25 +64,49 @@ write_examples(Base, Preds, Examples) :-
     close(EwStream),
     close(KbjStream).
 
-% The lists are checked before they are walked: a cyclic one would be walked without end, and
-% so would the compiler follow a cyclic clause.
-'$ex_check_examples'(Es) :- var(Es), !, throw(error(instantiation_error, write_examples/3)).
-'$ex_check_examples'([]) :- !.
-'$ex_check_examples'([Clauses|Es]) :- !,
-    (   var(Clauses) -> throw(error(instantiation_error, write_examples/3)) ; true ),
-    '$not_cyclic_list'(Clauses, write_examples/3),
-    (   acyclic_term(Clauses) -> true
-    ;   member(C, Clauses), \+ acyclic_term(C)
-    ->  throw(error(type_error(acyclic_term, C), write_examples/3))
+% Everything is checked before a file is opened, with the standard errors: the lists must be
+% proper lists (a cyclic one would be walked without end, as the compiler would follow a
+% cyclic clause), each example a list of clauses as assertz/1 takes them.
+'$ex_check_examples'(Es) :-
+    '$ex_proper_list'(Es),
+    '$ex_check_each'(Es).
+'$ex_check_each'([]).
+'$ex_check_each'([Clauses|Es]) :-
+    '$ex_proper_list'(Clauses),
+    '$ex_check_clauses'(Clauses),
+    '$ex_check_each'(Es).
+'$ex_check_clauses'([]).
+'$ex_check_clauses'([C|Cs]) :-
+    '$dyn_clause'(C, write_examples/3, _, _),
+    (   acyclic_term(C) -> true ; throw(error(type_error(acyclic_term, C), write_examples/3)) ),
+    % A directive is no clause of the set's predicates.
+    (   '$ex_directive'(C) -> functor(C, N, A), throw(error(domain_error(example_predicate, N/A), write_examples/3))
     ;   true
     ),
-    '$ex_check_examples'(Es).
-'$ex_check_examples'(Es) :- throw(error(type_error(list, Es), write_examples/3)).
+    '$ex_check_clauses'(Cs).
+'$ex_directive'((:- _)).
+'$ex_directive'((?- _)).
 
-'$ex_keys'(Preds, _) :- var(Preds), !, throw(error(instantiation_error, write_examples/3)).
-'$ex_keys'([], []) :- !.
-'$ex_keys'([P|Ps], [N/A|Ks]) :- ( atom(P) ; compound(P) ), !, functor(P, N, A), '$ex_keys'(Ps, Ks).
-'$ex_keys'(Preds, _) :- throw(error(type_error(list, Preds), write_examples/3)).
+% '$ex_proper_list'(L): L is a proper list: instantiation_error when it is partial,
+% type_error(list, L) otherwise.
+'$ex_proper_list'(L) :-
+    '$skip_list'(L, _, T),
+    (   T == [] -> true
+    ;   var(T) -> throw(error(instantiation_error, write_examples/3))
+    ;   throw(error(type_error(list, L), write_examples/3))
+    ).
+
+% The set's predicates, each an atom or a compound term standing for its name and arity.
+'$ex_keys'(Preds, Keys) :- '$ex_proper_list'(Preds), '$ex_key_list'(Preds, Keys).
+'$ex_key_list'([], []).
+'$ex_key_list'([P|Ps], [N/A|Ks]) :-
+    (   var(P) -> throw(error(instantiation_error, write_examples/3))
+    ;   atom(P) -> true
+    ;   compound(P) -> true
+    ;   throw(error(type_error(callable, P), write_examples/3))
+    ),
+    functor(P, N, A),
+    '$ex_key_list'(Ps, Ks).
 
 '$ex_compile_all'([], _, []).
 '$ex_compile_all'([Clauses|Es], Keys, [Preds|Ps]) :-

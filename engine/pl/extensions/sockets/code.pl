@@ -55,6 +55,7 @@ refused(Pred, Socket, Address) :-
         (   Address = 'AF_UNIX'(_) -> Family = 'AF_INET' ; Family = 'AF_UNIX' ),
         throw(error(domain_error(Family, Address), Pred))
     ;   Cause == '$no_handle' -> throw(error(resource_error(socket_handles), Pred))
+    ;   Cause == '$no_stream' -> throw(error(resource_error(streams), Pred))
     ;   '$prolog_flag'(1, 13, Text), throw(error(socket_error(Cause, Text), Pred))
     ).
 

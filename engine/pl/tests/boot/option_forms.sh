@@ -17,7 +17,7 @@ printf 'f(1).\n:- f(X), write(ok(X)), nl.\n' > f.pl
 # line that would refuse the changed file, nor the record of its source.
 printf 'my_between(_, _, 42).\n' > b.pl
 timeout 60 "$plurn" --batch b.pl < /dev/null > /dev/null 2>&1
-sed -e 's/^0 3 10 my_between$/0 3 7 between/' -e '/^#[0-9a-f]\{16\}$/d' -e '/^#source /d' -e '/^#compiled-from /d' b.w > between.w
+sed -e 's/^0 3 10 my_between$/0 3 7 between/' -e '/^#[0-9a-f]\{16\}$/d' -e '/^#\(source\|absent\|reader\|compiled-from\) /d' b.w > between.w
 printf ":- catch(consult('between.w'), error(E, _), true), between(1, 3, X), write(E/X), nl.\n" > g.pl
 
 # options (one line, split at blanks) | exit status | pattern of the output (stdout and stderr)
@@ -53,9 +53,11 @@ g.pl|0|^permission_error\(modify,static_procedure,between/3\)/1$
 TABLE
 
 # --noise writes the engine's messages on standard error: standard output holds only what the
-# program writes, here while a sort collects the heap for its room.
+# program writes, here while a sort collects the heap for its room. The heap of 400,000 cells
+# holds the list (200,000 cells) without growing, so the sort never finds the room it needs,
+# whatever the collections before it left.
 printf ':- numlist(1, 100000, L), msort(L, S), length(S, N), write(sorted(N)), nl.\n' > s.pl
-timeout 60 "$plurn" --batch --noise -h3000 s.pl < /dev/null > out.txt 2> err.txt
+timeout 60 "$plurn" --batch --noise -h400000 s.pl < /dev/null > out.txt 2> err.txt
 if [ "$(cat out.txt)" != "sorted(100000)" ] || ! grep -q "Calling heap_overflow needing" err.txt; then
     echo "FAIL [--noise]: standard output:"; head -c 600 out.txt; echo
     failed=$((failed + 1))

@@ -93,13 +93,15 @@ case(no((L = [a|L], exclude(integer, L, _)))).
 case(err(partition(integer, _, _, 5), instantiation_error)).
 case(no((L = [1|L], partition(integer, L, _, _)))).
 case(yes((partition(integer, [a, 1, b], I, E), I == [1], E == [a, b]))).
-% reverse/2 ends against a result no list of that length can be, and runs both ways.
+% reverse/2 ends against a result no list of that length can be, and runs both ways; a
+% cyclic list on either side is refused, as walked to its end.
 case(no(reverse([a|_], a/1))).
 case(no(reverse([a|_], [b]))).
 case(yes((reverse(L, [1, 2, 3]), L == [3, 2, 1]))).
 case(yes((findall(L, reverse(L, [x, y]), Ls), Ls == [[y, x]]))).
 case(yes((reverse([a, b|T], [c, b, a]), T == [c]))).
-case(no((L = [a|L], reverse(L, [_, _])))).
+case(err((L = [a|L], reverse(L, [_, _])), type_error(list, _))).
+case(err((L = [a|L], reverse(_, L)), type_error(list, _))).
 case(yes((reverse([], R), R == []))).
 % proper_list/1 ends on a cyclic list.
 case(no((L = [a|L], proper_list(L)))).

@@ -1,8 +1,9 @@
 % portray_clause/1 and listing/1 write clauses that read back as the same clauses: the end dot
 % is kept apart from a symbol character before it, and operator atoms standing as heads or
-% goals are bracketed. Fixed cases show the text; random clauses are written and read back
-% under random operator tables, through portray_clause/2 and through listing/1 of a consulted
-% file after the operators have changed.
+% goals are bracketed, as is every part whose operator binds too loosely for its place under
+% the operators of the moment (:-, ; and -> included). Fixed cases show the text; random
+% clauses are written and read back under random operator tables, through portray_clause/2
+% and through listing/1 of a consulted file after the operators have changed.
 
 :- op(700, xf, &&).
 
@@ -29,6 +30,30 @@ read_back(C, R) :-
               (   variant(R, C) -> true ; write('  read back as '), write_canonical(R), nl )
           )).
 
+% Clauses whose parts bind more loosely than a :- of priority 700 (written in canonical form,
+% as they are read before it changes), and choices under a ; and a -> that are no longer the
+% standard ones.
+under(op(700, xfx, :-), ':-'(','(a, b), c)).
+under(op(700, xfx, :-), ':-'(h, \+(b))).
+under(op(700, xfx, :-), ':-'(h, ','(=(a, b), c))).
+under(op(700, xfx, :-), ':-'(h, ';'(a, ->(b, c)))).
+under(op(200, yfx, :-), ':-'(-(a), b)).
+under(op(0, xfx, :-), ':-'(h, ','(a, b))).
+under(op(500, yfx, ;), ':-'(h, ';'(=(a, b), c))).
+under(op(1150, xfy, ->), ':-'(h, ';'(->(a, b), c))).
+under(op(0, xfy, ->), ':-'(h, ';'(->(a, b), c))).
+
+% The operator is put back as it was after each case.
+infix_now(N, P, T) :- current_op(P, T, N), memberchk(T, [xfx, xfy, yfx]), !.
+:- forall(under(op(P, T, N), C),
+          (   infix_now(N, P0, T0),
+              op(P, T, N),
+              portray_clause(C),
+              read_back(C, R),
+              op(P0, T0, N),
+              (   variant(R, C) -> true ; write('  read back as '), write_canonical(R), nl )
+          )).
+
 % --- random clauses under random operator tables ---------------------------------------------
 
 next(S0, S, K, N) :- S is (S0 * 75 + 74) mod 65537, K is S mod N.
@@ -36,12 +61,15 @@ pick(L, S0, S, X) :- length(L, N), next(S0, S, K, N), nth0(K, L, X).
 
 % The names whose operator definitions change; the priorities and types they get.
 op_names([mod, **, &, ^, -, +, \+, =, foo, bar, '#', <>, @, '$$', ~, dynamic]).
+% The operators of clauses and bodies change too; they are not taken for random terms, which
+% would then stand as goals that are none.
+changing_names(Ns) :- op_names(Ns0), append(Ns0, [:-, ;, ->], Ns).
 types([xfx, xfy, yfx, fy, fx, xf, yf]).
 priorities([1, 100, 200, 399, 400, 500, 700, 999, 1000, 1001, 1100, 1150, 1199, 1200]).
 
 random_ops(0, S, S) :- !.
 random_ops(N, S0, S) :-
-    op_names(Ns), types(Ts), priorities(Ps),
+    changing_names(Ns), types(Ts), priorities(Ps),
     pick(Ns, S0, S1, Name), pick(Ts, S1, S2, T), pick(Ps, S2, S3, P),
     catch(op(P, T, Name), _, true),
     N1 is N - 1,
@@ -126,6 +154,21 @@ rounds(I, N, S0, Bad0, Bad) :-
     listing_round(I, S1, S, Bad1, Bad2),
     I1 is I + 1,
     rounds(I1, N, S, Bad2, Bad).
+
+% listing/1 of a dynamic predicate while :- is no prefix operator: its declaration is written
+% as a term, which reads back as the directive.
+:- dynamic(q/1).
+q(1).
+q(X) :- X = a, \+ X = b.
+listed_q(Ts) :-
+    op(0, fx, :-), op(700, xfx, :-),
+    tell('listed_q.txt'), listing(q/1), told,
+    open('listed_q.txt', read, In), read_all(In, Ts), close(In).
+:- listed_q(Ts),
+   op(1200, fx, :-), op(1200, xfx, :-),
+   (   Ts = [':-'(dynamic(q/1)), q(1), ':-'(q(A), (A = a, \+ A = b))] -> true
+   ;   write('listing of q/1 read back as '), write_canonical(Ts), nl
+   ).
 
 :- rounds(0, 25, 4242, 0, Bad),
    (   Bad =:= 0 -> write('random clauses: all read back') ; write('random clauses: some differ') ),

@@ -40,6 +40,11 @@ flags_case(flags_with(unknown, fail, flags_missing_compiled), fail).
 flags_case(flags_with(unknown, fail, call(flags_no_such, 3)), fail).
 flags_case(flags_with(unknown, fail, current_prolog_flag(unknown, V)), [V = fail]).
 flags_case(flags_with(unknown, warning, flags_missing_compiled), fail).
+% So too a goal of more arguments than a call passes in registers (250 to 255); a dynamic
+% predicate of so many arguments is called.
+flags_case(flags_with(unknown, error, (functor(G, flags_wide, 250), call(G))), error(existence_error(procedure, flags_wide/250))).
+flags_case(flags_with(unknown, fail, (functor(G, flags_wide, 255), call(G))), fail).
+flags_case((functor(G, flags_wide_dynamic, 253), arg(253, G, z), assertz(G), functor(H, flags_wide_dynamic, 253), call(H), arg(253, H, X)), [X = z]).
 % double_quotes: what the reader makes of double-quoted text, for every term read afterwards.
 flags_case(flags_with(double_quotes, chars, read_from('f("ab", ""). ', T, [])), [T = f([a, b], [])]).
 flags_case(flags_with(double_quotes, atom, read_from('f("ab", ""). ', T, [])), [T = f(ab, '')]).

@@ -68,6 +68,11 @@ library_case((recordz(lib_f(1), x), recorded(lib_f(2), X)), [X = x]).
 library_case((recorda(lib_e, x, R), erase(R), erase(R)), fail).
 library_case(recorda(_, x), error(instantiation_error)).
 library_case(recorda(1.5, x), error(type_error(key, 1.5))).
+% A term the store cannot keep is refused with the caller's name and term.
+library_case((L = [a|L], recorda(lib_c, L)), ball(error(type_error(acyclic_term, [a|_]), recorda/2))).
+library_case((X = f(X), recordz(lib_c, g(X), _)), ball(error(type_error(acyclic_term, g(_)), recordz/3))).
+library_case(recorda(lib_c, x, foo), ball(error(uninstantiation_error(foo), recorda/3))).
+library_case((L = [a|L], catch(recorda(lib_d, L), _, true), recorded(lib_d, _)), fail).
 library_case(erase(foo), error(type_error(db_reference, foo))).
 library_case(erase(_), error(instantiation_error)).
 % Erasing in the middle keeps the order of the rest; an enumeration that started before the

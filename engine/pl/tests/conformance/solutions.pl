@@ -43,6 +43,10 @@ solutions_case(phrase(3, []), error(type_error(callable, 3))).
 solutions_case(phrase(sol_greeting, foo), error(type_error(list, foo))).
 solutions_case((setup_call_cleanup(S = 1, G = 2, C = 3)), [S = 1, G = 2, C = 3]).
 solutions_case(setup_call_cleanup(true, fail, nb_setval(scc, done)), fail).
+% A cyclic cleanup cannot wait in the clause store: it is refused, named as the caller gave it.
+solutions_case((C = f(C), setup_call_cleanup(true, true, atom(C))), ball(error(type_error(acyclic_term, atom(_)), setup_call_cleanup/3))).
+% A solution that makes the cleanup cyclic leaves it waiting with the bindings it had.
+solutions_case((nb_setval(scc, none), setup_call_cleanup(true, (member(Y, [a, b]), X = f(X)), nb_setval(scc, ran(X))), !, nb_getval(scc, V)), [Y = a, V = ran(_)]).
 solutions_case((catch(setup_call_cleanup(true, throw(x), nb_setval(scc, thrown)), x, true), nb_getval(scc, V)), [V = thrown]).
 % Goal keeps its choicepoints: the cleanup runs once, after a deterministic exit, after the
 % last solution, or when a later solution raises an error.

@@ -52,6 +52,15 @@ streams_case(write(user_input, a), error(permission_error(output, stream, user_i
 streams_case(peek_char(user_output, _), error(permission_error(input, stream, user_output))).
 streams_case(current_input(foo), error(domain_error(stream, foo))).
 streams_case(current_output(foo), error(domain_error(stream, foo))).
+% A number is a stream only while it is open; a stream that is open but not current fails.
+streams_case((open('out.txt', write, S), close(S), catch(current_output(S), E, true)),
+             [E = error(existence_error(stream, S), current_output/1)]).
+streams_case((open('out.txt', write, S), close(S), catch(current_input(S), E, true)),
+             [E = error(existence_error(stream, S), current_input/1)]).
+streams_case(current_output(-1), error(domain_error(stream, -1))).
+streams_case(current_input(1.5), error(domain_error(stream, 1.5))).
+streams_case((open('out.txt', write, S), ( current_output(S) -> R = yes ; R = no ), close(S)), [R = no]).
+streams_case(current_output(1), fail).
 
 % Aliases: used wherever a stream is, released on close; one in use is refused.
 streams_case((open('al.txt', write, _, [alias(al_out)]), write(al_out, 'a. b.'), nl(al_out),
@@ -98,7 +107,7 @@ streams_case((open('al.txt', write, W), write(W, 'ab'), close(W),
               open('al.txt', read, S, [alias(props), eof_action(error)]),
               findall(P, stream_property(S, P), Ps), close(S)),
              [Ps = [file_name('al.txt'), mode(read), input, alias(props),
-                    position('$stream_position'(0)), end_of_stream(not), eof_action(error),
+                    position('$stream_position'(0, 1)), end_of_stream(not), eof_action(error),
                     reposition(true), type(text)]]).
 streams_case((open('al.txt', write, S, [type(binary)]), stream_property(S, mode(M)),
               stream_property(S, type(T)), close(S)),
@@ -135,6 +144,23 @@ streams_case((open('al.txt', write, W), close(W),
               close(S)),
              [C1 = -1, C2 = -1]).
 
+% Line counts start at 1 and grow with every newline written or read, whichever built-in
+% writes or reads it; peeking counts nothing.
+streams_case((open('lc.txt', write, W), line_count(W, L1), nl(W), write(W, 'x.\ny'), put_char(W, '\n'),
+              format(W, "~n~w", [z]), line_count(W, L2), close(W),
+              open('lc.txt', read, R), line_count(R, L3), get_char(R, _), line_count(R, L4),
+              read(R, T), line_count(R, L5), peek_char(R, _), get_code(R, _), get_code(R, _),
+              line_count(R, L6), get_char(R, _), get_char(R, _), get_char(R, E), line_count(R, L7), close(R)),
+             [L1 = 1, L2 = 5, L3 = 1, L4 = 2, T = x, L5 = 3, L6 = 4, E = end_of_file, L7 = 5]).
+% Text longer than a write buffer is counted across the flushes it makes: 3000 a's, a newline
+% and 3000 a's written twice leave line 3 at column 3000.
+streams_case((length(As, 3000), maplist(=(0'a), As), append(As, [10|As], Cs), atom_codes(A, Cs),
+              open('lc.txt', write, W), write(W, A), write(W, A), line_count(W, L),
+              format(W, "~t~3005|x", []), close(W), file_codes('lc.txt', Out), length(Out, N)),
+             [L = 3, N = 12008]).
+streams_case(line_count(foo, _), error(existence_error(stream, foo))).
+streams_case(line_count(_, _), error(instantiation_error)).
+
 % Positions: read and written streams go back to a position they had.
 streams_case((open('al.txt', write, W), write(W, 'abc'), close(W),
               open('al.txt', read, S), get_char(S, _), stream_property(S, position(P)),
@@ -144,6 +170,22 @@ streams_case((open('al.txt', write, W), write(W, 'abc'), close(W),
 streams_case((open('al.txt', write, W), write(W, 'abcdef'), set_stream_position(W, '$stream_position'(2)),
               write(W, 'XY'), close(W), file_codes('al.txt', Cs), atom_codes(A, Cs)),
              [A = abXYef]).
+% A position keeps the line there, and for output the column: both are back after a return to
+% it, as they were (the column stop counts from the column restored).
+streams_case((open('al.txt', write, W), write(W, 'ab\ncd'), stream_property(W, position(P)),
+              write(W, 'ef\ngh\n'), set_stream_position(W, P), line_count(W, L),
+              format(W, "~t~5|x", []), close(W), file_codes('al.txt', Cs), atom_codes(A, Cs)),
+             [L = 2, A = 'ab\ncd   xh\n']).
+streams_case((open('al.txt', write, W), write(W, 'a\nb\nc\n'), close(W),
+              open('al.txt', read, R), get_char(R, _), get_char(R, _), stream_property(R, position(P)),
+              get_char(R, _), get_char(R, _), get_char(R, _), line_count(R, L1),
+              set_stream_position(R, P), line_count(R, L2),
+              get_char(R, C), close(R)),
+             [L1 = 3, L2 = 2, C = b]).
+% The position of one direction does not fit a stream of the other.
+streams_case((open('al.txt', read, R), stream_property(R, position(P)), close(R),
+              open('al.txt', write, W), catch(set_stream_position(W, P), E, true), close(W)),
+             [E = error(domain_error(stream_position, '$stream_position'(0, 1)), set_stream_position/2)]).
 streams_case(set_stream_position(_, '$stream_position'(0)), error(instantiation_error)).
 streams_case(set_stream_position(user_input, _), error(instantiation_error)).
 streams_case(set_stream_position(user_input, foo), error(domain_error(stream_position, foo))).

@@ -118,6 +118,25 @@ text_case(written(format('~q~t~10|x~n', ['A']), T), [T = '\'A\'       x\n']).
 text_case(written(format('~p~t~10|x~w~t~20|y', ['a b', 'C']), T), [T = '\'a b\'     xC        y']).
 text_case(format(atom(A), '~q~t~10|x', ['A']), [A = '\'A\'       x']).
 text_case(written(format('~w ~q~t~a~n', [f(x), 'A', b]), T), [T = 'f(x) \'A\'b\n']).
+% A column stop is a column of the line the stream is on, whatever wrote the start of the line
+% (write/1, tab/1, an earlier format); ~+ counts from the previous stop, or from the line's
+% start. Text made by format/3 starts at column 0.
+text_case(written((write(abc), format('~w~t~10|~w', [x, y])), T), [T = 'abcx      y']).
+text_case(written((tab(4), format('~w~t~8|~w', [x, y])), T), [T = '    x   y']).
+text_case(written((format('ab', []), format('~t~w~8|~w', [x, y])), T), [T = 'ab     xy']).
+text_case(written((write(abcdefghijkl), format('~w~t~8|~w', [x, y])), T), [T = 'abcdefghijklxy']).
+text_case(written((write(abc), format('~w~t~9+~w~t~3+|', [x, y])), T), [T = 'abcx     y  |']).
+text_case(written((write(abc), format('x~n~w~t~4|~w', [y, z])), T), [T = 'abcx\ny   z']).
+text_case(written((write(abc), format(atom(A), '~w~t~6|~w', [x, y]), write(A)), T), [T = 'abcx     y']).
+text_case((open('scratch.txt', write, S), write(S, abc), format(S, '~w~t~10|~w', [x, y]), close(S),
+           file_codes('scratch.txt', Cs), atom_codes(T, Cs)), [T = 'abcx      y']).
+% A count beyond the largest integer is refused, never wrapped into a smaller one.
+text_case(format(atom(_), "~t~w~268435460|<~n", [a]), error(representation_error(max_integer))).
+text_case(format(atom(_), "~4294967297|", []), error(representation_error(max_integer))).
+text_case(format(atom(_), "~134217728c", [0'a]), error(representation_error(max_integer))).
+text_case(format(atom(_), "~99999999999999999999d", [1]), error(representation_error(max_integer))).
+text_case(format(atom(_), "~134217728+", []), error(representation_error(max_integer))).
+text_case((format(atom(A), "~100000d", [5]), atom_length(A, L), sub_atom(A, 0, 3, _, P)), [L = 100002, P = '0.0']).
 
 text_case(read_from('foo(X, Y, X).', T, []), [T = foo(A, _, A)]).
 text_case(read_from('f(X, _Y, _, X).', _, [variable_names(V)]), [V = ['X' = _, '_Y' = _]]).

@@ -88,7 +88,26 @@ errors :-
            ( catch(G, error(type_error(T, C), _), true),
              ( C == Culprit -> Named = culprit ; Named = other ),
              writeq(T-Named), nl )),
-    ( catch(open('ex3.ew', read, S), _, fail) -> close(S), writeq(written) ; writeq(nothing_written) ), nl.
+    ( catch(open('ex3.ew', read, S), _, fail) -> close(S), writeq(written) ; writeq(nothing_written) ), nl,
+    forall(refused(G), ( catch(G, error(E, Ctx), true), writeq(E-Ctx), nl )),
+    ( catch(open('ex5.ew', read, S5), _, fail) -> close(S5), writeq(written) ; writeq(nothing_written) ), nl.
+
+% What is not a list of clause lists, a clause or a list of the set's predicates is refused
+% with the standard error, write_examples/3 and the culprit, before a file is opened.
+refused(write_examples(ex5, ['$$use', p(_)], [[3]])).
+refused(write_examples(ex5, ['$$use', p(_)], [[p(a)], foo])).
+refused(write_examples(ex5, ['$$use', p(_)], [[p(a)|foo]])).
+refused(write_examples(ex5, ['$$use', p(_)], [[p(a)|_]])).
+refused(write_examples(ex5, ['$$use', p(_)], [[p(a)], _])).
+refused(write_examples(ex5, ['$$use', p(_)], [[_]])).
+refused(write_examples(ex5, ['$$use', p(_)], [[(p(a) :- 3)]])).
+refused(write_examples(ex5, ['$$use', p(_)], [[(p(a) :- (true, 3))]])).
+refused(write_examples(ex5, ['$$use', p(_)], [[(3 :- true)]])).
+refused(write_examples(ex5, ['$$use', p(_)], [[(:- dynamic(q/1))]])).
+refused(write_examples(ex5, ['$$use', 3], [[p(a)]])).
+refused(write_examples(ex5, ['$$use'|foo], [[p(a)]])).
+refused(write_examples(_, ['$$use', p(_)], [[p(a)]])).
+refused(write_examples(3, ['$$use', p(_)], [[p(a)]])).
 
 % Cyclic terms are refused at once, before a file is opened: a cyclic list of examples, of
 % clauses or of predicates, and a cyclic clause.

@@ -35,7 +35,20 @@ main :-
     close_with_socket(S, Port),
     bound_stream(S, Port),
     closed_peer(S, Port),
+    full_table(Port),
     socket_close(S).
+
+% With every stream slot taken, a connect has no stream to give: resource_error(streams), and
+% nothing written beside it.
+full_table(Port) :-
+    open_all(Files),
+    socket('AF_INET', C),
+    catch(socket_connect(C, 'AF_INET'('127.0.0.1', Port), _), E, true),
+    forall(member(F, Files), close(F)),
+    socket_close(C),
+    writeq(E), nl.
+open_all(Fs) :-
+    (   catch(open('sockets.pl', read, F), _, fail) -> Fs = [F|Fs1], open_all(Fs1) ; Fs = [] ).
 
 % Writing to a peer that has closed its end: a flush soon raises an I/O error naming the
 % stream (the first sends may still be taken by the system), a close with text left raises it

@@ -12,6 +12,12 @@ damages and a sample of changes to any number, --sample); named alone it is chec
 structure. With its seal, a sample of changes to any number (--code-sample; another opcode,
 register, label or symbol would make another well-formed program) and damages to the seal
 itself must be refused. Every case runs with a time limit and must give the source's own output.
+
+Resealed (a changed file given a seal that holds), a functor whose arity changed makes terms
+whose cells disagree with it: the loader refuses the file (among them the reader's state that
+the file keeps for listing, state/3) and the source is compiled again; a changed predicate name
+loads as the other predicate it names, never crashing. Every functor of the fixture is changed
+so (but the directives' own, which makes them another predicate: nothing runs).
 """
 import concurrent.futures
 import os
@@ -29,10 +35,13 @@ len([], 0).
 len([_|T], N) :- len(T, M), N is M + 1.
 pick(X) :- ( X = a ; X = b ; X = c ).
 mix(N, R) :- R is (N * 3 + 1) mod 7 + 0.5.
+:- op(700, xfx, ===>).
+rule(a ===> b, [c ===> d]).
 :- v(X), write(v(X)), nl.
 :- findall(K-V, p(K, V), L), write(L), nl.
 :- len([a, b, c], N), write(N), nl, q(Z, W), write(Z/W), nl.
 :- findall(X, pick(X), L), mix(4, R), write(L/R), nl.
+:- rule(A, B), write(A/B), nl.
 """
 TIME_LIMIT = 20
 REFUSED = "is broken"
@@ -121,6 +130,39 @@ def named_damages(good):
             ("empty", b""), ("other_format", b"213" + good[3:])]
 
 
+def resealed(body):
+    """A text given the seal of its bytes (FNV-1a, as consult seals a .w)."""
+    checksum = 14695981039346656037
+    for byte in body:
+        checksum = ((checksum ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return body + b"#%016x\n" % checksum
+
+
+def resealed_arity_changes(sealed):
+    """(name, bytes) for each functor symbol of the sealed file with its arity one more, one less
+    and 200, resealed; the directives' functor ?-/1 is left as it is."""
+    body = sealed[:-18]
+    symbols = re.search(rb"\A214\n1\n(\d+)\n", body)
+    pos = symbols.end()
+    for _ in range(int(symbols.group(1))):  # module index, name length, blank, name
+        index, length = re.match(rb"(\d+) (\d+) ", body[pos:]).groups()
+        pos += len(index) + len(length) + 2 + int(length) + 1
+    count = re.match(rb"(\d+)\n", body[pos:])
+    pos += count.end()
+    cases = []
+    for _ in range(int(count.group(1))):
+        entry = re.match(rb"(\d+) (\d+) (\d+) ", body[pos:])
+        arity_at = pos + len(entry.group(1)) + 1
+        arity, length = int(entry.group(2)), int(entry.group(3))
+        name = body[pos + entry.end():pos + entry.end() + length]
+        if arity > 0 and name != b"?-":
+            for changed in sorted({arity + 1, arity - 1, 200} - {0, arity}):
+                damaged = body[:arity_at] + str(changed).encode() + body[arity_at + len(entry.group(2)):]
+                cases.append((f"resealed_{name.decode(errors='replace')}_{arity}_to_{changed}", resealed(damaged)))
+        pos += entry.end() + length + 1
+    return cases
+
+
 def number_changes(good, sample, seed, instructions):
     spans = number_tokens(good, instructions)
     replacements = [b"0", b"-1", b"1", b"2", b"250", b"99999", b"2147483648", b"-2147483649"]
@@ -166,7 +208,7 @@ def main():
             sealed = f.read()
     assert SEAL.search(sealed), "consult wrote no seal at the end of a.w"
     # As written before seals: without the seal and the record of the files it was compiled from.
-    plain = re.sub(rb"(#source [^\n]*\n)*#compiled-from [^\n]*\n\Z", b"", sealed[:-18])
+    plain = re.sub(rb"(#(source|absent|reader) [^\n]*\n)*#compiled-from [^\n]*\n\Z", b"", sealed[:-18])
     assert plain != sealed[:-18], "a.w records no source"
     # (name, bytes, refused): refused True or False says whether the loader must refuse it, None
     # leaves it open; every case must give the source's output.
@@ -176,6 +218,9 @@ def main():
     cases += [(name, damaged, False) for name, damaged in number_changes(plain, sample, seed, True)]
     cases += seal_damages(sealed)
     cases += [(name, damaged, True) for name, damaged in number_changes(sealed, code_sample, seed, True)]
+    arity_changes = resealed_arity_changes(sealed)
+    assert any(name == "resealed_state_3_to_200" for name, _ in arity_changes), "a.w keeps no reader's state"
+    cases += [(name, damaged, True if name == "resealed_state_3_to_200" else None) for name, damaged in arity_changes]
     # Without its source, a refused file ends a --batch run with status 1, after one message.
     lone = [(name, damaged) for name, damaged in named_damages(plain)]
     lone += [(name, damaged) for name, damaged, _ in seal_damages(sealed)[:1]]

@@ -88,5 +88,19 @@ query_of_37000_vars   bound                                                     
 unbound_37000_vars    unbound                                                                 ^X = \[V0,V1,V2,
 TABLE
 
+# --- streams opened until the process has no descriptor left (a limit below the stream table):
+# resource_error(max_files) and nothing on standard error; closing them makes room again -----
+cat > many.pl <<'PROGRAM'
+opened(Ss, E) :-
+    catch(open('many.pl', read, S), E0, true),
+    (   var(E0) -> Ss = [S|Ss1], opened(Ss1, E) ; Ss = [], E = E0 ).
+:- opened(Ss, E), write(E), nl, forall(member(S, Ss), close(S)),
+   open('many.pl', read, S), close(S), write(opened_again), nl.
+PROGRAM
+(ulimit -n 40 && timeout 60 "$plurn" --batch many.pl < /dev/null > out.txt 2> err.txt)
+expect "descriptors run out" 0 $? '^error\(resource_error\(max_files\),open/4\)$' out.txt
+expect "descriptors run out" 0 0 '^opened_again$' out.txt
+[ -s err.txt ] && fail "descriptors run out" "standard error: $(head -c 300 err.txt)"
+
 [ "$failed" -eq 0 ] && echo "hostile shell: all cases passed"
 exit "$failed"

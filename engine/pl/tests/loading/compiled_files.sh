@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The compiled file File.w that consult writes beside a source: written whole through a
 # temporary file of its own and renamed into place, never through a link; the code loaded from
-# memory with a warning when File.w cannot be written; reused only while the source and the
-# files it included are as the compile read them (by names relative to the .w, so that a copied
-# folder follows its own files); no temporary file left behind.
+# memory with a warning when File.w cannot be written (a full disk, the file-size limit, a
+# folder renamed meanwhile); reused only while the source, the files it included and those its
+# directives loaded are as the compile read them (by names relative to the .w, so that a copied
+# folder follows its own files), while the include candidates it did not find are still missing
+# and the operators it began with are those in force; no temporary file left behind, also by a
+# process stopped by a signal; a .w that is not a regular file never waited on.
 # usage: compiled_files.sh PLURN
 set -u
 plurn=$(realpath "$1")
@@ -35,10 +38,11 @@ run link_in_place '^res\(\[1,2\]\)' "consult('linked/prog')." "findall(X, q(X), 
 [ -f linked/prog.w ] && [ ! -L linked/prog.w ] || fail link_in_place "prog.w is not a file of its own"
 [ "$(cat victim)" = keep ] || fail link_in_place "a .part link was followed"
 # A full disk, as a limit on the size of the files written: reached while the code is written
-# out (the facts), or only when the compiled file is put together (one fact per long name).
+# out (the facts), or only when the compiled file is put together (one fact per long name). The
+# limit's signal does not end the process: the write fails, as on a full disk.
 mkdir full && { echo "$prog"; facts 3000; } > full/big.pl && { echo "$prog"; facts 60 | sed "s/name_/$(printf '%300s' | tr ' ' n)_/"; } > full/head.pl
 for file in big head; do
-    (trap '' XFSZ; ulimit -f 16; printf "consult('full/$file').\nfindall(X, q(X), L), findall(x, f(_, _), Fs), length(Fs, N), write(res(L, N)), nl.\n" |
+    (ulimit -f 16; printf "consult('full/$file').\nfindall(X, q(X), L), findall(x, f(_, _), Fs), length(Fs, N), write(res(L, N)), nl.\n" |
         timeout 60 "$plurn" --batch) > out.txt 2>&1
     grep -qE '^res\(\[1,2\],(3000|60)\)' out.txt || { fail "full_disk_$file" "code lost:"; head -c 600 out.txt; echo; }
     grep -q 'could not be written' out.txt || fail "full_disk_$file" "no warning"
@@ -90,6 +94,79 @@ cd ..
 mkdir -p inc/data && echo 'd(1).' > inc/data.pl && echo ':- include(data).' > inc/m.pl
 run include_beside_folder '^res\(\[1\],\[1\]\)' "consult('inc/m'), findall(X, d(X), A), consult('inc/data'), findall(X, d(X), B), write(res(A, B)), nl."
 no_parts reused
+
+# --- stopped by a signal at any point of a compile: nothing left behind once a process runs
+# a compile in that folder; what a process that runs left stays, and so does a link -----
+mkdir stopped && facts 20000 > stopped/c.pl && echo "consult(c)." > stopped/in.txt
+for signal in TERM HUP PIPE KILL TERM KILL; do
+    (cd stopped && exec "$plurn" --batch < in.txt > /dev/null 2>&1) &
+    sleep "$((RANDOM % 2)).$((RANDOM % 10))"  # anywhere in the compile (about 2 s)
+    kill -"$signal" $! 2> /dev/null
+    wait $! 2> /dev/null
+done
+sh -c 'exit 0' & gone=$!
+wait
+touch "stopped/c.w.$gone-0123456789ab.part" "stopped/x.w.$$-0123456789ab.part"
+ln -s c.pl "stopped/l.w.$gone-0123456789ab.part"
+rm -f stopped/c.w
+run stopped_then_run '^res\(20000\)' "consult('stopped/c')." "findall(x, f(_, _), Fs), length(Fs, N), write(res(N)), nl."
+left=$(cd stopped && find . -name '*.part' | sort | tr '\n' ' ')
+[ "$left" = "./l.w.$gone-0123456789ab.part ./x.w.$$-0123456789ab.part " ] || fail stopped_then_run "left: $left"
+rm -f stopped/*.part
+
+# --- the folder renamed while its source is compiled: the code loads all the same -----
+mkdir moved && facts 20000 > moved/c.pl
+printf "consult('moved/c').\nfindall(x, f(_, _), Fs), length(Fs, N), write(res(N)), nl.\n" > in_moved.txt
+(exec "$plurn" --batch < in_moved.txt > out.txt 2>&1) &
+compiling=$!
+for _ in $(seq 1 600); do  # until the compile reads the source
+    ls -l /proc/$compiling/fd 2> /dev/null | grep -q 'moved/c\.pl' && break
+    sleep 0.05
+done
+mv moved moved_away
+wait $compiling
+echo "status $?" >> out.txt
+grep -q '^res(20000)' out.txt && grep -q '^status 0' out.txt || { fail folder_renamed "code lost:"; head -c 600 out.txt; echo; }
+[ -z "$(find moved_away -name '*.part')" ] || fail folder_renamed "left: $(find moved_away -name '*.part')"
+
+# --- a source name as long as a file name may be: its .w is written -----
+long=$(printf 'n%.0s' $(seq 1 252))  # long.pl: 255 bytes, as long as a file name may be
+mkdir long && echo 'l(1).' > "long/$long.pl"
+run long_name '^res\(\[1\]\)' "consult('long/$long'), findall(X, l(X), L), write(res(L)), nl."
+grep -q 'could not be written' out.txt && fail long_name "$(grep 'could not' out.txt | head -c 300)"
+[ -f "long/$long.w" ] || fail long_name "no .w"
+
+# --- a FIFO named as the .w: passed over beside its source, refused alone -----
+mkdir fifo && echo 'w(1).' > fifo/prog.pl && mkfifo fifo/prog.w fifo/alone.w
+run fifo_beside_source '^res\(\[1\]\)' "consult('fifo/prog'), findall(X, w(X), L), write(res(L)), nl."
+(cd fifo && timeout 20 "$plurn" --batch alone.w < /dev/null > ../out.txt 2>&1; echo "status $?" >> ../out.txt)
+grep -q 'expected code_file' out.txt && grep -q '^status 1' out.txt || { fail fifo_alone "$(head -c 400 out.txt)"; }
+
+# --- what the reading depended on: an operator defined in a file a directive loads, the
+# operators in force where the consult began, an include that did not find a file -----
+mkdir ops && printf ':- ensure_loaded(ops).\nr(a ===> b ===> c).\n' > ops/m.pl
+printf ':- op(700, xfy, ===>).\n' > ops/ops.pl
+left_of_r="r(X), X =.. [_, A, _], write(left(A)), nl."
+run ops_first '^left\(a\)$' "consult('ops/m')." "$left_of_r"
+touch -d '1 minute ago' ops/ops.pl
+printf ':- op(700, yfx, ===>).\n' > ops/ops.pl
+run ops_changed '^left\(a===>b\)$' "consult('ops/m')." "$left_of_r"
+printf ':- op(700, xfy, ===>).\nr(a ===> b ===> c).\n' > ops/n.pl
+run ops_own '^left\(a\)$' "consult('ops/n')." "$left_of_r"
+run ops_in_force '^left\(a\)$' "op(700, yfx, ===>), consult('ops/n')." "$left_of_r"
+printf 'r(a ===> b ===> c).\n' > ops/k.pl
+run ops_before_yfx '^left\(a===>b\)$' "op(700, yfx, ===>), consult('ops/k')." "$left_of_r"
+run ops_before_xfy '^left\(a\)$' "op(700, xfy, ===>), consult('ops/k')." "$left_of_r"
+mkdir incl && echo ':- include(data).' > incl/m.pl
+data_of_m="consult('incl/m'), findall(X, d(X), L), write(d(L)), nl."
+run include_missing '^d\(\[\]\)' "$data_of_m"
+echo 'd(1).' > incl/data.pl
+run include_appeared '^d\(\[1\]\)' "$data_of_m"
+rm incl/data.pl incl/m.w && echo 'd(0).' > incl/data
+run include_without_pl '^d\(\[0\]\)' "$data_of_m"
+echo 'd(1).' > incl/data.pl
+run include_pl_appeared '^d\(\[1\]\)' "$data_of_m"
+no_parts depended
 
 [ "$failed" -eq 0 ] && echo "compiled files: all cases passed"
 exit "$failed"

@@ -15,9 +15,9 @@ try(N, Kind) :-
 :- try(23, flock), try(24, flock), try(25, flock), try(24, adpack), try(25, adpack).
 
 % Registers. A segment of 300 unifications of variables met nowhere else needs none: every kind
-% loads and runs it. A segment whose 300 variables live at once needs more than there are: a
-% flock or adpack pack of it is refused with the compiler's error, here while a file is
-% consulted as at the top level, and loads nothing (the pack compiled before still runs).
+% loads and runs it. A segment whose 300 variables live at once needs more than there are: it
+% keeps them in its frame, and every kind loads and runs it too, here while a file is consulted
+% as at the top level.
 :- dynamic count/1.
 count(0).
 inc :- retract(count(N)), N1 is N + 1, assertz(count(N1)).

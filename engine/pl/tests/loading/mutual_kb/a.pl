@@ -1,0 +1,3 @@
+p2(1).
+:- ensure_loaded('../mutual_lib/b').
+p2(2).
