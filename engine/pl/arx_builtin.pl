@@ -118,25 +118,13 @@ throw(B) :-
 '$ball_copy'(B, Stored) :-
     '$varlist'(B, Vs),
     (   '$has_attvar'(Vs)
-    ->  '$frozen_goals'(Vs, Goals),
-        '$varlist'(B-Goals, All),
-        '$fresh_pairs'(All, Map),
-        '$copy_walk'(B, Map, C0),
-        '$ball_goals'(Vs, Map, Frozen),
+    ->  '$frozen_pairs'(Vs, Fs),
+        '$plain_copy'(B-Fs, C0-Frozen),
         Stored = frozen(C0, Frozen)
     ;   Stored = ball(B)
     ).
-'$ball_goals'([], _, []).
-'$ball_goals'([V|Vs], Map, Fs) :-
-    (   attvar(V), get_attr(V, freeze, G)
-    ->  '$var_image'(Map, V, C), '$copy_walk'(G, Map, G1), Fs = [C-G1|Fs1]
-    ;   Fs = Fs1
-    ),
-    '$ball_goals'(Vs, Map, Fs1).
 '$ball_term'(ball(B), B).
-'$ball_term'(frozen(B, Frozen), B) :- '$ball_refreeze'(Frozen).
-'$ball_refreeze'([]).
-'$ball_refreeze'([V-G|Fs]) :- put_attr(V, freeze, G), '$ball_refreeze'(Fs).
+'$ball_term'(frozen(B, Frozen), B) :- '$refreeze'(Frozen).
 
 % ---------------------------------------------------------------------------------------------
 % findall/3: the collector f(L0) with L0 = [d|_] is built before the choicepoint the goal runs

@@ -74,7 +74,7 @@ compile_pack(Spec, Kind) :-
 '$pack_plain_copy'(T, C) :-
     '$varlist'(T, Vs),
     (   '$has_attvar'(Vs)
-    ->  '$fresh_pairs'(Vs, Map), '$copy_walk'(T, Map, C)
+    ->  '$plain_copy'(T, C)
     ;   '$copy'(T, C)
     ).
 

@@ -26,46 +26,51 @@ is_list(X) :- '$proper_list'(X).
 copy_term(T, C) :-
     '$varlist'(T, Vs),
     (   '$has_attvar'(Vs)
-    ->  '$copy_attvar_term'(T, Vs, C0)
+    ->  '$frozen_pairs'(Vs, Fs),
+        '$plain_copy'(T-Fs, C0-CFs),
+        '$refreeze'(CFs)
     ;   '$copy'(T, C0)
     ),
     C = C0.
 
 '$has_attvar'([V|Vs]) :- ( attvar(V) -> true ; '$has_attvar'(Vs) ).
 
-'$copy_attvar_term'(T, Vs, C) :-
-    '$frozen_goals'(Vs, Goals),
-    '$varlist'(T-Goals, All),
-    '$fresh_pairs'(All, Map),
-    '$copy_walk'(T, Map, C),
-    '$copy_attributes'(Vs, Map).
-'$frozen_goals'([], []).
-'$frozen_goals'([V|Vs], Gs) :-
-    (   attvar(V), get_attr(V, freeze, G) -> Gs = [G|Gs1] ; Gs = Gs1 ),
-    '$frozen_goals'(Vs, Gs1).
-'$fresh_pairs'([], []).
-'$fresh_pairs'([V|Vs], [V-_|Ps]) :- '$fresh_pairs'(Vs, Ps).
-'$copy_walk'(T, Map, C) :- var(T), !, '$var_image'(Map, T, C).
-'$copy_walk'(T, _, T) :- atomic(T), !.
-'$copy_walk'([H|T], Map, [H1|T1]) :- !, '$copy_walk'(H, Map, H1), '$copy_walk'(T, Map, T1).
-'$copy_walk'(T, Map, C) :-
-    functor(T, N, A), functor(C, N, A),
-    '$copy_args'(A, T, Map, C).
-'$copy_args'(0, _, _, _) :- !.
-'$copy_args'(I, T, Map, C) :-
-    arg(I, T, X), arg(I, C, Y), '$copy_walk'(X, Map, Y),
-    J is I - 1, '$copy_args'(J, T, Map, C).
-'$var_image'([V-C|_], X, C) :- V == X, !.
-'$var_image'([_|Ps], X, C) :- '$var_image'(Ps, X, C).
-% The frozen goals of the variables of the term go with their copies; the variables of the goals
-% are copied with the rest (an attributed variable met only in a goal becomes a plain one).
-'$copy_attributes'([], _).
-'$copy_attributes'([V|Vs], Map) :-
-    (   attvar(V), get_attr(V, freeze, G)
-    ->  '$var_image'(Map, V, C), '$copy_walk'(G, Map, G1), put_attr(C, freeze, G1)
-    ;   true
-    ),
-    '$copy_attributes'(Vs, Map).
+% '$frozen_pairs'(Vs, Fs): V-Goal for each variable of Vs with frozen goals.
+'$frozen_pairs'([], []).
+'$frozen_pairs'([V|Vs], Fs) :-
+    (   attvar(V), get_attr(V, freeze, G) -> Fs = [V-G|Fs1] ; Fs = Fs1 ),
+    '$frozen_pairs'(Vs, Fs1).
+'$refreeze'([]).
+'$refreeze'([V-G|Fs]) :- put_attr(V, freeze, G), '$refreeze'(Fs).
+
+% '$plain_copy'(T, C): C is a copy of T whose variables are new plain ones, attributed or not
+% in T. The walk gives every occurrence of a variable a new variable of its own and lists the
+% pairs; a sort by variable brings the occurrences of one variable together, and their new
+% variables are made one. No list is searched, so many variables cost about n log n.
+'$plain_copy'(T, C) :-
+    '$plain_walk'(T, C, Occ, []),
+    '$keysort'(Occ, ByVar),
+    '$join_occurrences'(ByVar).
+'$plain_walk'(T, C, Occ, Rest) :- var(T), !, Occ = [T-C|Rest].
+'$plain_walk'(T, C, Occ, Rest) :- atomic(T), !, C = T, Occ = Rest.
+'$plain_walk'([H|T], C, Occ, Rest) :- !,
+    C = [H1|T1],
+    '$plain_walk'(H, H1, Occ, Occ1),
+    '$plain_walk'(T, T1, Occ1, Rest).
+'$plain_walk'(T, C, Occ, Rest) :-
+    '$functor'(T, N, A), '$functor'(C, N, A),
+    '$plain_args'(1, A, T, C, Occ, Rest).
+'$plain_args'(K, A, T, C, Occ, Rest) :-
+    (   K > A -> Occ = Rest
+    ;   '$arg'(K, T, X), '$arg'(K, C, Y),
+        '$plain_walk'(X, Y, Occ, Occ1),
+        K1 is K + 1,
+        '$plain_args'(K1, A, T, C, Occ1, Rest)
+    ).
+'$join_occurrences'([]).
+'$join_occurrences'([V-C|Ps]) :- '$join_same'(Ps, V, C, Rest), '$join_occurrences'(Rest).
+'$join_same'([W-C1|Ps], V, C, Rest) :- W == V, !, C1 = C, '$join_same'(Ps, V, C, Rest).
+'$join_same'(Ps, _, _, Ps).
 
 % ---------------------------------------------------------------------------------------------
 % term_variables(T, Vs): the variables of T in the order of their first appearance, depth

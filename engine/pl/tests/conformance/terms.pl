@@ -160,6 +160,11 @@ terms_case(copy_term(a, C), [C = a]).
 terms_case((freeze(V, W = woken), copy_term(g(V)-W, g(C)-W1), C = 1), [W = _, W1 = woken]).
 terms_case((freeze(V, fail), copy_term(V, C), C = 1), fail).
 terms_case((freeze(V, true), copy_term(f(V, V), f(A, B)), A == B, attvar(A)), true).
+% A goal frozen on one variable that names another goes with the copy of that other variable;
+% twenty thousand frozen variables, each met twice, keep their sharing in the copy.
+terms_case((freeze(X, Y = 1), freeze(Y, true), copy_term(X-Y, CX-CY), frozen(CX, G), G = (Z = 1), Z == CY,
+            attvar(CY), Y \== CY), true).
+terms_case((frozen_list(20000, Vs), copy_term(Vs-Vs, C1-C2), C1 == C2, distinct_fresh(C1, Vs)), true).
 % A plain variable unified with an attributed one is bound to it: the attributes stay, and
 % nothing is woken until the attributed variable gets a value.
 terms_case((put_attr(X, m, 1), f(Y) = f(X), attvar(Y), get_attr(Y, m, A)), [A = 1]).
@@ -201,6 +206,13 @@ in_clause(callable(X)) :- callable(X).
 in_clause(atom_length(A, L)) :- atom_length(A, L).
 in_clause(attvar(X)) :- attvar(X).
 by_second(O, A, B) :- arg(2, A, X), arg(2, B, Y), compare(O, X, Y).
+frozen_list(0, []) :- !.
+frozen_list(N, [V|Vs]) :- freeze(V, true), N1 is N - 1, frozen_list(N1, Vs).
+% Every copy is a frozen variable of its own, none of them an original.
+distinct_fresh(Cs, Vs) :-
+    term_variables(Cs, Us), length(Us, N), length(Cs, N),
+    \+ ( member(C, Cs), \+ attvar(C) ),
+    term_variables(Cs-Vs, All), length(All, M), M =:= 2 * N.
 
 % unify_with_occurs_check/2, subsumes_term/2, numbervars/3.
 terms_case(unify_with_occurs_check(X, f(X)), fail).
