@@ -458,7 +458,17 @@ int load_library_code(const char *name, machine *m, int32_t file_atom) {
             std::fprintf(stderr, "please (re)define ARX_HOME or use --arx_home option\n");
             return 0;
         }
-        load_code_file(path.c_str(), m, file_atom);
+        const int result = load_code_file(path.c_str(), m, file_atom);
+        if (result == LOAD_NOT_READ) {
+            std::fprintf(stderr, "Can't load %s because: %s cannot be read\n", name, path.c_str());
+            return 0;
+        }
+        if (result == LOAD_BROKEN_BODY) {
+            std::fprintf(stderr, "Can't load %s because: %s is not compiled code read to its end "
+                                 "(truncated or damaged); nothing of it was loaded\n",
+                         name, path.c_str());
+            return 0;
+        }
     }
     record_loaded_file(file_atom, wall_clock_seconds());
     if (image == nullptr) return 1;

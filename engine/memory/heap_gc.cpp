@@ -556,9 +556,13 @@ int64_t wanted_heap_cells(int64_t need, int64_t work) {
 
 }  // namespace
 
-int64_t largest_servable_heap_cells() {
+int64_t machine_room_bytes() {
     const auto capacity = static_cast<int64_t>(arena_capacity());
-    const int64_t spare = capacity - static_cast<int64_t>(arena_bytes_in_use()) - capacity / 6;
+    return capacity - static_cast<int64_t>(arena_bytes_in_use()) - capacity / 6;
+}
+
+int64_t largest_servable_heap_cells(int64_t stack_bytes) {
+    const int64_t spare = machine_room_bytes() - stack_bytes;
     return spare <= 0 ? 0 : std::min(spare / 2 / int64_t{sizeof(term_cell)}, MAX_HEAP_REQUEST);
 }
 

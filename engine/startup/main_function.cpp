@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "code/code_state.h"
 #include "code/code_zone.h"
 #include "code/library_search.h"
 #include "code/loader_builtins.h"
@@ -98,7 +99,8 @@ void history_file(int mode) {
 
 void read_command_line(int argc, char **argv) {
     option_outcome outcome = read_options(argc, argv, start.settings);
-    const int64_t servable = largest_servable_heap_cells();
+    if (outcome == option_outcome::run) outcome = check_stack_sizes(start.settings, machine_room_bytes());
+    const int64_t servable = largest_servable_heap_cells(stack_bytes_of(start.settings.sizes));
     if (outcome == option_outcome::run) outcome = check_heap_sizes(start.settings, servable);
     switch (outcome) {
     case option_outcome::usage_exit:
@@ -109,6 +111,15 @@ void read_command_line(int argc, char **argv) {
     }
     set_command_line_lists(start.settings.user_arguments, start.settings.file_arguments);
     set_heap_bound_cells(heap_bound_cells_of(start.settings, servable));
+}
+
+// A boot file that cannot be read to its end loads nothing: the start fails with a message
+// that names it, instead of the loader's exit for a broken built-in image.
+bool load_boot_code(const char *boot) {
+    code_state.broken_code_recoverable = true;
+    const int loaded = load_library_code(boot, nullptr, atom_lookup(0, boot));
+    code_state.broken_code_recoverable = false;
+    return loaded != 0;
 }
 
 machine *build_machine(uint32_t start_entry) {
@@ -142,7 +153,7 @@ extern "C" int MAIN_FUNCTION(int argc, char **argv) {
     if (services_state.line_editor_enabled) history_file(1);
 
     const char *boot = start.settings.boot_file.c_str();
-    if (load_library_code(boot, nullptr, atom_lookup(0, boot)) == 0) engine_exit(FAILED_START_STATUS);
+    if (!load_boot_code(boot)) engine_exit(FAILED_START_STATUS);
     define_acyclic_term_predicate(nullptr);
     define_stream_predicates(nullptr);
     const uint32_t entry = pred_entry_lookup(0, 0, start.settings.goal.c_str());

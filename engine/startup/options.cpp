@@ -74,12 +74,20 @@ number_reading read_number(const char *text, int64_t limit, int64_t &value) {
     return number_reading::ok;
 }
 
+bool is_whole_number(const char *text) {
+    int64_t value = 0;
+    return read_number(text, INT64_MAX / 10, value) != number_reading::not_a_number;
+}
+
 // The value of a numeric option -xN: a whole number from 1 to limit, in the unit named.
 // Writes why it is refused on standard error (with the usage) and returns false.
 bool read_option_number(const char *option, const char *text, int64_t limit, const char *unit, int64_t &value) {
     const number_reading r = read_number(text, limit, value);
     if (r == number_reading::ok && value > 0) return true;
-    if (r == number_reading::not_a_number)
+    if (*text == '\0')  // "-m 8": the value is an argument of its own, which is not read as one
+        std::fprintf(stderr, "wrong argument! -%c needs a whole number of %s right after it, with no space (-%cN)\n",
+                     option[1], unit, option[1]);
+    else if (r == number_reading::not_a_number)
         std::fprintf(stderr, "wrong argument! -%c needs a whole number of %s, not '%s'\n", option[1], unit, text);
     else
         std::fprintf(stderr, "wrong argument! -%c takes from 1 to %lld %s, not %s\n", option[1],
@@ -207,15 +215,15 @@ int64_t heap_bound_cells_of(const startup_settings &settings, int64_t servable_c
 option_outcome check_heap_sizes(const startup_settings &settings, int64_t servable_cells) {
     const int64_t largest_mb = servable_cells / CELLS_PER_MB;
     if (settings.max_heap_mb > largest_mb) {
-        std::fprintf(stderr, "-m%lld: the engine's memory can serve a heap of at most %lld MB (-m%lld), "
-                             "with as much again to copy it into when it is collected\n",
+        std::fprintf(stderr, "-m%lld: the engine's memory can serve a heap of at most %lld MB (-m%lld) beside the "
+                             "stacks, with as much again to copy it into when it is collected\n",
                      static_cast<long long>(settings.max_heap_mb), static_cast<long long>(largest_mb),
                      static_cast<long long>(largest_mb));
         return option_outcome::invalid_option;
     }
     if (int64_t{settings.sizes.heap_cells} > servable_cells) {
-        std::fprintf(stderr, "-h%d: the engine's memory can serve a heap of at most %lld cells (-h%lld), "
-                             "with as much again to copy it into when it is collected\n",
+        std::fprintf(stderr, "-h%d: the engine's memory can serve a heap of at most %lld cells (-h%lld) beside the "
+                             "stacks, with as much again to copy it into when it is collected\n",
                      settings.sizes.heap_cells, static_cast<long long>(servable_cells),
                      static_cast<long long>(servable_cells));
         return option_outcome::invalid_option;
@@ -228,6 +236,23 @@ option_outcome check_heap_sizes(const startup_settings &settings, int64_t servab
         return option_outcome::invalid_option;
     }
     return option_outcome::run;
+}
+
+int64_t stack_bytes_of(const machine_sizes &sizes) {
+    return 4 * (int64_t{sizes.trail_cells} + sizes.local_cells + sizes.choicepoint_cells);
+}
+
+option_outcome check_stack_sizes(const startup_settings &settings, int64_t room_bytes) {
+    const machine_sizes &s = settings.sizes;
+    const int64_t heap_bytes = 2 * 4 * int64_t{s.heap_cells};  // the start heap and its copy space
+    const int64_t stacks = stack_bytes_of(s);
+    if (stacks + heap_bytes <= room_bytes) return option_outcome::run;
+    const int64_t most = std::max<int64_t>(room_bytes - heap_bytes, 0);
+    std::fprintf(stderr, "-l%d -t%d -c%d: the stacks take %lld MB together, more than the engine's memory can "
+                         "serve beside the start heap (-h%d) and its copy space: at most %lld MB for the three\n",
+                 s.local_cells, s.trail_cells, s.choicepoint_cells, static_cast<long long>(stacks >> 20),
+                 s.heap_cells, static_cast<long long>(most >> 20));
+    return option_outcome::invalid_option;
 }
 
 void reset_engine_settings(startup_settings &settings) {
@@ -270,7 +295,8 @@ option_outcome read_options(int argc, char **argv, startup_settings &settings) {
                 return option_outcome::invalid_option;
             break;
         case 'h':
-            if (*value == '\0') {  // -h alone asks for the usage; -hN sets the heap
+            // -h alone asks for the usage; -hN sets the heap, and -h N is a size put apart
+            if (*value == '\0' && !(i + 1 < argc && is_whole_number(argv[i + 1]))) {
                 write_usage(stdout);
                 return option_outcome::info_exit;
             }

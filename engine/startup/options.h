@@ -44,9 +44,18 @@ constexpr int64_t DEFAULT_HEAP_BOUND_MB = 512;
 constexpr int64_t CELLS_PER_MB = int64_t{1} << 18;
 int64_t heap_bound_cells_of(const startup_settings &settings, int64_t servable_cells);
 
-// -m or -h asking for a heap larger than servable_cells, or -h above -m: writes what the engine
+// -m or -h asking for a heap larger than servable_cells (what is left beside the stacks), or -h
+// above -m: writes what the engine
 // can serve on standard error and gives invalid_option; else run.
 option_outcome check_heap_sizes(const startup_settings &settings, int64_t servable_cells);
+
+// Bytes the three stacks take at start, as the sizes ask.
+int64_t stack_bytes_of(const machine_sizes &sizes);
+
+// The stacks asked for, with the start heap and as much again to copy it into, beyond
+// room_bytes (what the engine's memory can serve for a machine): writes the sizes and the most
+// the stacks can have on standard error and gives invalid_option; else run.
+option_outcome check_stack_sizes(const startup_settings &settings, int64_t room_bytes);
 
 // Reads arguments 1 to argc - 1. Messages go to standard error, except the one about too many
 // user arguments, which goes to standard output. A quoted argument that does not end, or that

@@ -16,10 +16,12 @@
 // (logicore/stacks.h): when the heap may not or cannot grow further, or no memory is left for
 // the collection itself (the heap is then left as it was). The caller throws that error.
 void heap_overflow(machine *m, int live_registers, int cells);
-// The largest heap, in cells, that the engine's memory can serve as it stands: a collection of
-// a full heap needs as much again to copy it into (a growing heap, the old one beside the new),
-// and a sixth of the memory is left to the code zone and the stacks.
-int64_t largest_servable_heap_cells();
+// The bytes the engine's memory can serve for a machine's areas as it stands: all it has free
+// but a sixth, left to the code zone and the growth of the stacks.
+int64_t machine_room_bytes();
+// The largest heap, in cells, that room serves beside stacks of stack_bytes: a collection of a
+// full heap needs as much again to copy it into (a growing heap, the old one beside the new).
+int64_t largest_servable_heap_cells(int64_t stack_bytes = 0);
 // Sets the heap limit (and the live one, unless an event waits): the margin below the heap's
 // end and the reserve for the heap's resource error, which is given up while that error
 // unwinds.

@@ -90,8 +90,8 @@ TEST_F(options, a_heap_the_engine_cannot_serve_is_refused)
         {{}, option_outcome::run, ""},
         {{"-m700"}, option_outcome::run, ""},
         {{"-m701"}, option_outcome::invalid_option,
-         "-m701: the engine's memory can serve a heap of at most 700 MB (-m700), with as much again to "
-         "copy it into when it is collected\n"},
+         "-m701: the engine's memory can serve a heap of at most 700 MB (-m700) beside the stacks, with as much "
+         "again to copy it into when it is collected\n"},
         {{"-m1024", "-h5000"}, option_outcome::invalid_option, "-m1024: the engine's memory can serve a heap of at most 700 MB"},
         {{"-h183500800"}, option_outcome::run, ""},
         {{"-m8", "-h2097152"}, option_outcome::run, ""},
@@ -99,14 +99,46 @@ TEST_F(options, a_heap_the_engine_cannot_serve_is_refused)
          "-h2097153: the heap starts larger than its maximum, -m8 (2097152 cells)\n"},
         {{"-h100000000", "-m8"}, option_outcome::invalid_option, "-h100000000: the heap starts larger"},
         {{"-h183500801"}, option_outcome::invalid_option,
-         "-h183500801: the engine's memory can serve a heap of at most 183500800 cells (-h183500800), with as "
-         "much again to copy it into when it is collected\n"},
+         "-h183500801: the engine's memory can serve a heap of at most 183500800 cells (-h183500800) beside the "
+         "stacks, with as much again to copy it into when it is collected\n"},
     };
     for (const row &r : rows) {
         reset_engine_settings(settings);
         ASSERT_EQ(read(r.arguments), option_outcome::run);
         testing::internal::CaptureStderr();
         EXPECT_EQ(check_heap_sizes(settings, servable), r.outcome) << r.message;
+        const std::string written = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(written.substr(0, std::string(r.message).size()), r.message);
+        if (r.outcome == option_outcome::run) {
+            EXPECT_EQ(written, "");
+        }
+    }
+}
+
+// Stacks each within range but together beyond the engine's memory, beside the start heap and
+// its copy space, are refused with their sizes and the most they can have.
+TEST_F(options, stacks_the_engine_cannot_serve_together_are_refused)
+{
+    const int64_t room = int64_t{1000} << 20;  // 1000 MB
+    struct row {
+        std::initializer_list<const char *> arguments;
+        option_outcome outcome;
+        const char *message;
+    };
+    const row rows[] = {
+        {{}, option_outcome::run, ""},
+        {{"-l100000000", "-h1000000"}, option_outcome::run, ""},  // 381 + 2 * 4 MB
+        {{"-l134217728", "-c134217728"}, option_outcome::invalid_option,
+         "-l134217728 -t8192 -c134217728: the stacks take 1024 MB together, more than the engine's memory can "
+         "serve beside the start heap (-h262144) and its copy space: at most 998 MB for the three\n"},
+        {{"-l100000000", "-t100000000", "-c80000000"}, option_outcome::invalid_option, "-l100000000 -t100000000 -c80000000: "},
+        {{"-l100000000", "-h100000000"}, option_outcome::invalid_option, "-l100000000 -t8192 -c65536: the stacks take 381 MB"},
+    };
+    for (const row &r : rows) {
+        reset_engine_settings(settings);
+        ASSERT_EQ(read(r.arguments), option_outcome::run);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(check_stack_sizes(settings, room), r.outcome) << r.message;
         const std::string written = testing::internal::GetCapturedStderr();
         EXPECT_EQ(written.substr(0, std::string(r.message).size()), r.message);
         if (r.outcome == option_outcome::run) {
@@ -178,6 +210,10 @@ TEST_F(options, errors_write_their_message_and_the_usage_text)
         {{"-mlots"}, "wrong argument! -m needs a whole number of MB, not 'lots'\n"},
         {{"-m8abc"}, "wrong argument! -m needs a whole number of MB, not '8abc'\n"},
         {{"-m 8"}, "wrong argument! -m needs a whole number of MB, not ' 8'\n"},
+        // A size put apart from its option is not read as its value; -h then asks for no usage.
+        {{"-m", "8"}, "wrong argument! -m needs a whole number of MB right after it, with no space (-mN)\n"},
+        {{"-h", "100000", "prog.pl"}, "wrong argument! -h needs a whole number of cells right after it, with no space (-hN)\n"},
+        {{"-c"}, "wrong argument! -c needs a whole number of cells right after it, with no space (-cN)\n"},
         {{"-m1025"}, "wrong argument! -m takes from 1 to 1024 MB, not 1025\n"},
         {{"-m2147483648"}, "wrong argument! -m takes from 1 to 1024 MB, not 2147483648\n"},
         {{"-m99999999999"}, "wrong argument! -m takes from 1 to 1024 MB, not 99999999999\n"},
