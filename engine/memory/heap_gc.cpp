@@ -49,7 +49,25 @@ constexpr int64_t SMALL_HEAP_CELLS = 136;        // a heap this full is left as 
 constexpr int64_t MAX_HEAP_REQUEST = 0x10000000;  // cells: more than the arena can ever hold
 constexpr int64_t ERROR_ROOM_CELLS = 16;          // an error term built above the live cells
 constexpr int64_t ERROR_RESERVE_CELLS = 4096;     // the least room kept for the heap's error
-int64_t start_heap_cells = machine_sizes{}.heap_cells - 4;  // what a heap shrinks back towards
+// The sizes the heap's growth and shrinking go by, for the machine being collected: set anew
+// when a machine is made.
+struct heap_history {
+    int64_t start_cells = machine_sizes{}.heap_cells - 4;  // what a heap shrinks back towards
+    int64_t room_cells = start_cells;  // the largest size the heap grew to for what it holds
+    int64_t cells_after = 0;           // cells in use after the last collection
+    int64_t stack_words_after = 0;     // stack words in use at the last collection
+    int64_t stack_words_grown_for = 0; // the most stack words the heap grew for
+    int32_t spare_collections = 0;     // collections in a row that found it far above its use
+};
+heap_history history;
+// A heap grown for what it held gives that back only after this many collections in a row
+// found it four times larger than its use: a program that builds, drops and builds again a
+// large structure is collected once or twice a cycle, mostly between two builds, and would
+// otherwise pay a shrink and a regrowth every cycle.
+constexpr int32_t SPARE_COLLECTIONS_TO_SHRINK = 32;
+// The heap grows for the stacks' sake only while they grow by at least one word for this many
+// cells allocated.
+constexpr int64_t CELLS_PER_STACK_WORD = 32;
 constexpr uint32_t YVAR_GROUP_SHIFT = 24;
 constexpr uint32_t YVAR_BITS = 0xFFFFFFu;
 constexpr uint32_t MAX_YVAR_MASKS = 256;          // one per group of 24 variables
@@ -202,7 +220,7 @@ private:
 
     // --- copying ---
     bool enlarge(int64_t need, int64_t extra);
-    bool shrink(int64_t need, int64_t work);
+    bool shrink(int64_t need, int64_t work, int64_t walked);
     bool move_to_new_heap(int64_t size);
     bool refuse_room();
     bool prepare_area(on_no_memory policy);
@@ -547,7 +565,7 @@ void refuse_heap_room(machine *m) {
 // The size of a heap grown from its start size by doubling until it holds need with less than
 // 70 % of it used and leaves at least work cells free.
 int64_t wanted_heap_cells(int64_t need, int64_t work) {
-    int64_t size = start_heap_cells;
+    int64_t size = history.start_cells;
     while (static_cast<double>(need + HEAP_MARGIN_CELLS) > 0.7 * static_cast<double>(size) ||
            size - need - HEAP_MARGIN_CELLS < work)
         size = 2 * size + 4;
@@ -570,7 +588,7 @@ term_cell *heap_limit_of(const machine *m) {
     return m->heap_end - HEAP_MARGIN_CELLS - kept_heap_reserve(m->heap_end - m->heap_start);
 }
 
-void set_start_heap_cells(int64_t cells) { start_heap_cells = cells; }
+void set_start_heap_cells(int64_t cells) { history = heap_history{cells, cells}; }
 
 void set_heap_limit(machine *m) {
     m->heap_limit = heap_limit_of(m);
@@ -602,16 +620,29 @@ bool heap_collection::enlarge(int64_t need, int64_t extra) {
     return true;
 }
 
-// A heap four times larger than what it holds and the stacks need (grown for a deep recursion
-// that has returned, or for a structure since dropped) moves to a smaller one: the size it
-// would have grown to from its start size for them. The pages of the large heap go back to
-// the system.
-bool heap_collection::shrink(int64_t need, int64_t work) {
+// A heap at least twice the size it would have grown to from its start size for what it holds
+// and the stacks need moves to a heap of that size, but never below the size it grew to for
+// what it held, and not while the stacks it grew for are still there (a quarter of them or
+// more): a heap grown for the stacks of a deep recursion gives that back once the recursion
+// has returned, while one grown for a structure keeps its size until it has been found four
+// times larger than its use at many collections in a row (the structure dropped for good, not
+// a phase that builds it again). The pages of the large heap go back to the system.
+bool heap_collection::shrink(int64_t need, int64_t work, int64_t walked) {
     if (area_exhausted(AREA_MEMORY)) return false;
     const int64_t wanted = wanted_heap_cells(need, work);
-    if (total_ < 4 * wanted) return false;
+    if (4 * wanted > history.room_cells) {
+        history.spare_collections = 0;
+    } else if (++history.spare_collections >= SPARE_COLLECTIONS_TO_SHRINK) {
+        history.room_cells = wanted;
+        history.spare_collections = 0;
+    }
+    const int64_t size = std::max(wanted, history.room_cells);
+    const bool stacks_still_there = history.stack_words_grown_for > 0 && 4 * walked > history.stack_words_grown_for;
+    if (total_ < 2 * size || stacks_still_there) return false;
     if (!quiet_flag) std::fputs("... decided to shrink ...\n", stderr);
-    return move_to_new_heap(wanted);
+    if (!move_to_new_heap(size)) return false;
+    history.stack_words_grown_for = 0;
+    return true;
 }
 
 // The collection copies into a new heap of size cells; false when it cannot be had.
@@ -630,12 +661,14 @@ bool heap_collection::move_to_new_heap(int64_t size) {
 
 // The heap grows when the collection frees little (the need takes more than 70 % of it), and
 // when its free part is smaller than the work of a collection, the live cells it copies and
-// the stacks it walks: else the program would be collected again before it had allocated as
-// much as a collection costs, and deep recursion would cost time growing with the square of
+// the stacks it walks, while the stacks grow with what is allocated (a word for at most 32
+// cells since the last collection): else a deep recursion would be collected again and again
+// before it had allocated as much as a collection costs, at a cost growing with the square of
 // its depth. Such a heap grows to hold the need, the live cells once more and the stacks
-// twice, so that the cost of collecting stays proportional to what is allocated. Growth for
-// speed alone stops at the bound, silently. A heap far larger than what it holds and the
-// stacks need shrinks, so that it gives back what a deep recursion took once that returns.
+// twice, so that the cost of collecting stays proportional to what is allocated. A loop that
+// allocates much and leaves a choicepoint now and then keeps its heap level while what it
+// holds is. Growth for speed alone stops at the bound, silently. A heap far larger than what
+// it holds and the stacks need shrinks (see shrink).
 //
 // A heap that should grow for room and cannot is collected where it stands. It keeps a reserve
 // above its limit: when the live cells reach into it, or leave less than a sixteenth of the
@@ -649,9 +682,16 @@ bool heap_collection::prepare_area(on_no_memory policy) {
     const int64_t walked = stack_words_in_use(m_);
     const bool short_of_room = static_cast<double>(need + HEAP_MARGIN_CELLS) > 0.7 * static_cast<double>(total_);
     const int64_t work = live_ + walked;
-    const bool too_often = total_ - need - HEAP_MARGIN_CELLS < work;
-    if ((short_of_room || too_often) && enlarge(need, too_often ? live_ + 2 * walked : 0)) return true;
-    if (!short_of_room && !too_often && shrink(need, work)) return true;
+    const int64_t allocated = used_ - history.cells_after;
+    const bool stacks_growing = (walked - history.stack_words_after) * CELLS_PER_STACK_WORD >= allocated;
+    history.stack_words_after = walked;
+    const bool too_often = total_ - need - HEAP_MARGIN_CELLS < work && stacks_growing;
+    if ((short_of_room || too_often) && enlarge(need, too_often ? live_ + 2 * walked : 0)) {
+        if (short_of_room) history.room_cells = std::max(history.room_cells, new_size_);
+        if (too_often) history.stack_words_grown_for = std::max(history.stack_words_grown_for, walked);
+        return true;
+    }
+    if (!short_of_room && !too_often && shrink(need, work, walked)) return true;
     if (short_of_room) {
         const int64_t room = total_ - HEAP_MARGIN_CELLS;
         if (need > room) {
@@ -928,6 +968,7 @@ void heap_collection::finish() {
     set_heap_limit(m_);
     m_->HB = m_->heap_start + (boundary_ - area_);
     m_->H = m_->HB + young_;
+    history.cells_after = m_->H - m_->heap_start;
     if (m_->heap_floor != nullptr) m_->heap_floor = m_->H;
     const int64_t freed = (used_ - kept) * 4;
     if (freed > 0) {

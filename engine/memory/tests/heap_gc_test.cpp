@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -392,32 +393,61 @@ TEST_F(HeapCollection, NearTheBoundACollectionThatFreesLittleRaisesTheHeapError)
     }
 }
 
-// A heap grown for a need or for the stacks goes back towards its start size once they are
-// gone: to the size it would grow to for what is left, when that is a quarter of it or less.
-TEST_F(HeapCollection, AHeapFarLargerThanItsUseShrinks) {
+// A heap grown for a need keeps its size while the need may come back (a phase that builds,
+// drops and builds again): it gives back only after 32 collections in a row found it four
+// times larger than its use, to the size it would grow to for what is left.
+TEST_F(HeapCollection, AHeapGrownForANeedGivesItBackOnlyAfterManyCollections) {
+    gc_machine g(machine_sizes{16384, 65536, 4096, 4096});
+    machine *m = g.m;
+    m->A[1] = g.b.structure("kept", {g.b.floating(1.5)});
+    fill_garbage(g, 300);
+    heap_overflow(m, 1, 70000);
+    ASSERT_EQ(m->heap_end - m->heap_start, 131068);
+    for (int collection = 1; collection <= 32; ++collection) {
+        fill_garbage(g, 3000);
+        heap_overflow(m, 1, 0);
+        EXPECT_EQ(m->heap_end - m->heap_start, collection < 32 ? 131068 : 16380) << collection;
+    }
+    EXPECT_EQ(m->heap_enlargements, 1);
+    EXPECT_EQ(g.render(m->A[1]), "kept(1.5)");
+    EXPECT_EQ(heap_verify(m, 1), "");
+    // Collected again as it stands: it neither shrinks further nor grows back.
+    fill_garbage(g, 3000);
+    heap_overflow(m, 1, 0);
+    EXPECT_EQ(m->heap_end - m->heap_start, 16380);
+}
+
+// The heap grows for the stacks a collection walks while they grow with what is allocated (a
+// deep recursion), and gives that back once they are gone; stacks that grow by a little for
+// much allocated (a loop that leaves a choicepoint now and then) leave the heap as it is, even
+// once they are larger than its free part.
+TEST_F(HeapCollection, TheHeapGrowsForStacksThatGrowWithWhatIsAllocated) {
     struct row {
-        int local_words;
-        int64_t size;
+        int frame_words;  // pushed between two collections, each after 12,000 cells of garbage
+        bool grows;
     };
-    for (const row &r : {row{0, 16380}, row{20000, 32764}, row{40000, 131068}}) {
-        gc_machine g(machine_sizes{16384, 65536, 4096, 4096});
+    for (const row &r : {row{300, false}, row{3000, true}}) {
+        gc_machine g(machine_sizes{16384, 262144, 4096, 4096});
         machine *m = g.m;
         m->A[1] = g.b.structure("kept", {g.b.floating(1.5)});
-        fill_garbage(g, 300);
-        heap_overflow(m, 1, 70000);
-        ASSERT_EQ(m->heap_end - m->heap_start, 131068);
-        m->CP = g.continuation(gc_machine::single_mask(0));
-        g.allocate(r.local_words);
-        fill_garbage(g, 3000);
-        heap_overflow(m, 1, 0);
-        EXPECT_EQ(m->heap_end - m->heap_start, r.size) << r.local_words;
-        EXPECT_EQ(m->heap_enlargements, 1);
+        uint32_t *const top = m->local_top, *const e = m->E;
+        int64_t largest = 0;
+        for (int collection = 0; collection < 60; ++collection) {
+            g.allocate(r.frame_words);
+            fill_garbage(g, 12000);
+            heap_overflow(m, 1, 0);
+            largest = std::max<int64_t>(largest, m->heap_end - m->heap_start);
+        }
+        EXPECT_GT(m->local_end - m->local_top, 16380) << r.frame_words;  // more than the heap held
+        EXPECT_EQ(largest > 16380, r.grows) << r.frame_words;
         EXPECT_EQ(g.render(m->A[1]), "kept(1.5)");
         EXPECT_EQ(heap_verify(m, 1), "");
-        // Collected again as it stands: it neither shrinks further nor grows back.
+        // The frames popped: the next collection gives back what they took.
+        m->local_top = top;
+        m->E = e;
         fill_garbage(g, 3000);
         heap_overflow(m, 1, 0);
-        EXPECT_EQ(m->heap_end - m->heap_start, r.size) << r.local_words;
+        EXPECT_EQ(m->heap_end - m->heap_start, 16380) << r.frame_words;
     }
 }
 
