@@ -244,14 +244,14 @@ int64_t stack_bytes_of(const machine_sizes &sizes) {
 
 option_outcome check_stack_sizes(const startup_settings &settings, int64_t room_bytes) {
     const machine_sizes &s = settings.sizes;
-    const int64_t heap_bytes = 2 * 4 * int64_t{s.heap_cells};  // the start heap and its copy space
+    const int64_t heap_bytes = 2 * 4 * int64_t{MIN_HEAP_CELLS};  // the smallest heap and its copy space
     const int64_t stacks = stack_bytes_of(s);
     if (stacks + heap_bytes <= room_bytes) return option_outcome::run;
     const int64_t most = std::max<int64_t>(room_bytes - heap_bytes, 0);
     std::fprintf(stderr, "-l%d -t%d -c%d: the stacks take %lld MB together, more than the engine's memory can "
-                         "serve beside the start heap (-h%d) and its copy space: at most %lld MB for the three\n",
+                         "serve with room for a heap: at most %lld MB for the three\n",
                  s.local_cells, s.trail_cells, s.choicepoint_cells, static_cast<long long>(stacks >> 20),
-                 s.heap_cells, static_cast<long long>(most >> 20));
+                 static_cast<long long>(most >> 20));
     return option_outcome::invalid_option;
 }
 

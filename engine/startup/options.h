@@ -52,9 +52,10 @@ option_outcome check_heap_sizes(const startup_settings &settings, int64_t servab
 // Bytes the three stacks take at start, as the sizes ask.
 int64_t stack_bytes_of(const machine_sizes &sizes);
 
-// The stacks asked for, with the start heap and as much again to copy it into, beyond
-// room_bytes (what the engine's memory can serve for a machine): writes the sizes and the most
-// the stacks can have on standard error and gives invalid_option; else run.
+// The stacks asked for beyond room_bytes (what the engine's memory can serve for a machine),
+// less the smallest heap and as much again to copy it into: writes the sizes and the most the
+// stacks can have on standard error and gives invalid_option; else run. A start heap that does
+// not fit beside the stacks is check_heap_sizes's to refuse.
 option_outcome check_stack_sizes(const startup_settings &settings, int64_t room_bytes);
 
 // Reads arguments 1 to argc - 1. Messages go to standard error, except the one about too many

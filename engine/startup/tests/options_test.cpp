@@ -115,8 +115,8 @@ TEST_F(options, a_heap_the_engine_cannot_serve_is_refused)
     }
 }
 
-// Stacks each within range but together beyond the engine's memory, beside the start heap and
-// its copy space, are refused with their sizes and the most they can have.
+// Stacks each within range but together beyond the engine's memory, with room for the smallest
+// heap and its copy space, are refused with their sizes and the most they can have.
 TEST_F(options, stacks_the_engine_cannot_serve_together_are_refused)
 {
     const int64_t room = int64_t{1000} << 20;  // 1000 MB
@@ -127,12 +127,11 @@ TEST_F(options, stacks_the_engine_cannot_serve_together_are_refused)
     };
     const row rows[] = {
         {{}, option_outcome::run, ""},
-        {{"-l100000000", "-h1000000"}, option_outcome::run, ""},  // 381 + 2 * 4 MB
+        {{"-l100000000", "-h100000000"}, option_outcome::run, ""},  // the heap is check_heap_sizes's
         {{"-l134217728", "-c134217728"}, option_outcome::invalid_option,
          "-l134217728 -t8192 -c134217728: the stacks take 1024 MB together, more than the engine's memory can "
-         "serve beside the start heap (-h262144) and its copy space: at most 998 MB for the three\n"},
+         "serve with room for a heap: at most 999 MB for the three\n"},
         {{"-l100000000", "-t100000000", "-c80000000"}, option_outcome::invalid_option, "-l100000000 -t100000000 -c80000000: "},
-        {{"-l100000000", "-h100000000"}, option_outcome::invalid_option, "-l100000000 -t8192 -c65536: the stacks take 381 MB"},
     };
     for (const row &r : rows) {
         reset_engine_settings(settings);

@@ -60,6 +60,7 @@ g.pl|0|^permission_error\(modify,static_procedure,between/3\)/1$
 -l200000000 -t200000000 -c200000000 f.pl|2|^-l200000000 -t200000000 -c200000000: the stacks take 2288 MB together
 -l268435456 -m635 f.pl|2|^-m635: the engine's memory can serve a heap of at most [0-9]+ MB \(-m[0-9]+\) beside the stacks
 -l268435456 -m64 f.pl|0|^ok\(1\)$
+-l268435456 -c60000000 -h100000000 f.pl|2|^-h100000000: the engine's memory can serve a heap of at most [0-9]+ cells \(-h[0-9]+\) beside the stacks
 -f @cut.w f.pl|2|^Can't load .*/cut.w because: .*/cut.w is not compiled code read to its end \(truncated or damaged\)
 -h 100000 f.pl|2|^wrong argument! -h needs a whole number of cells right after it, with no space \(-hN\)$
 -m 8 f.pl|2|^wrong argument! -m needs a whole number of MB right after it, with no space \(-mN\)$
