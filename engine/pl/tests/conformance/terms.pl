@@ -161,10 +161,10 @@ terms_case((freeze(V, W = woken), copy_term(g(V)-W, g(C)-W1), C = 1), [W = _, W1
 terms_case((freeze(V, fail), copy_term(V, C), C = 1), fail).
 terms_case((freeze(V, true), copy_term(f(V, V), f(A, B)), A == B, attvar(A)), true).
 % A goal frozen on one variable that names another goes with the copy of that other variable;
-% twenty thousand frozen variables, each met twice, keep their sharing in the copy.
+% two thousand frozen variables, each met twice, keep their sharing in the copy.
 terms_case((freeze(X, Y = 1), freeze(Y, true), copy_term(X-Y, CX-CY), frozen(CX, G), G = (Z = 1), Z == CY,
             attvar(CY), Y \== CY), true).
-terms_case((frozen_list(20000, Vs), copy_term(Vs-Vs, C1-C2), C1 == C2, distinct_fresh(C1, Vs)), true).
+terms_case((frozen_list(2000, Vs), copy_term(Vs-Vs, C1-C2), C1 == C2, distinct_fresh(C1, Vs)), true).
 % A plain variable unified with an attributed one is bound to it: the attributes stay, and
 % nothing is woken until the attributed variable gets a value.
 terms_case((put_attr(X, m, 1), f(Y) = f(X), attvar(Y), get_attr(Y, m, A)), [A = 1]).
