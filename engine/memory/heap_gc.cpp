@@ -181,6 +181,25 @@ int64_t gc_mark_root(term_cell term, uint8_t *map, machine *m) {
 
 namespace {
 
+// The maps and lists of a collection, kept from one collection to the next: fresh ones would be
+// new pages each time, faulted in for every collection. One that has grown far beyond what the
+// collections need lets its memory go.
+struct collection_buffers {
+    std::vector<uint8_t> map, local_map, trail_drop;
+    std::vector<uint32_t *> choicepoints;
+};
+
+collection_buffers &reused_buffers() {
+    static collection_buffers buffers;  // the engine is single-threaded
+    return buffers;
+}
+
+template <typename T>
+void fit(std::vector<T> &v, size_t size, T value) {
+    if (v.capacity() > 4 * size + 65536) std::vector<T>().swap(v);
+    v.assign(size, value);
+}
+
 // What a collection does when the room asked for cannot be had: collect what fits (the
 // emulator then throws the heap's error), or leave the heap as it is (a built-in refuses).
 enum class on_no_memory { collect_what_fits, refuse };
@@ -199,7 +218,9 @@ private:
     bool in_old_heap(uint32_t w) const {
         return w >= addr_to_word(old_start_) && w < addr_to_word(old_top_);
     }
-    void mark(term_cell t) { live_ += gc_mark_root(t, map_, m_); }
+    void mark(term_cell t) {
+        if (!is_atom(t) && !is_int(t)) live_ += gc_mark_root(t, map_, m_);
+    }
     void mark_roots();
     void mark_native_roots();
     void mark_registered_roots();
@@ -249,11 +270,12 @@ private:
     int64_t total_;
     int32_t started_ms_ = 0;
 
-    std::vector<uint8_t> map_storage_;
+    collection_buffers &buffers_ = reused_buffers();
+    std::vector<uint8_t> &map_storage_ = buffers_.map;
     uint8_t *map_ = nullptr;  // byte of the first heap cell; map_[-1] is the guard
-    std::vector<uint8_t> local_map_;
-    std::vector<uint32_t *> choicepoints_;  // newest first
-    std::vector<uint8_t> trail_drop_;       // one per trail word: dropped by the cleaning
+    std::vector<uint8_t> &local_map_ = buffers_.local_map;
+    std::vector<uint32_t *> &choicepoints_ = buffers_.choicepoints;  // newest first
+    std::vector<uint8_t> &trail_drop_ = buffers_.trail_drop;  // one per trail word: dropped by the cleaning
     int64_t live_ = 0;
     int32_t flock_index_at_start_ = 0;
     std::vector<term_cell *> cf_blocks_;      // live blocks (old places), in marking order
@@ -993,10 +1015,11 @@ bool heap_collection::run(on_no_memory policy) {
     if (!quiet_flag)
         std::fprintf(stderr, "\nHeap overflow - in use: %ld of total %ld\n", static_cast<long>(used_),
                      static_cast<long>(total_));
-    map_storage_.assign(static_cast<size_t>(used_) + 2, 0);
+    fit<uint8_t>(map_storage_, static_cast<size_t>(used_) + 2, 0);
     map_ = map_storage_.data() + 1;
-    local_map_.assign(static_cast<size_t>(m_->local_end - m_->local_top) + 2, 0);
-    trail_drop_.assign(static_cast<size_t>(m_->TR - m_->trail_start), 0);
+    fit<uint8_t>(local_map_, static_cast<size_t>(m_->local_end - m_->local_top) + 2, 0);
+    fit<uint8_t>(trail_drop_, static_cast<size_t>(m_->TR - m_->trail_start), 0);
+    choicepoints_.clear();
 
     flock_index_at_start_ = emulator_state.current_flock_index;
     const int32_t mark_started = clock_ms();
