@@ -275,7 +275,8 @@ private:
     uint8_t *map_ = nullptr;  // byte of the first heap cell; map_[-1] is the guard
     std::vector<uint8_t> &local_map_ = buffers_.local_map;
     std::vector<uint32_t *> &choicepoints_ = buffers_.choicepoints;  // newest first
-    std::vector<uint8_t> &trail_drop_ = buffers_.trail_drop;  // one per trail word: dropped by the cleaning
+    // One byte per trail word: dropped by the cleaning.
+    std::vector<uint8_t> &trail_drop_ = buffers_.trail_drop;
     int64_t live_ = 0;
     int32_t flock_index_at_start_ = 0;
     std::vector<term_cell *> cf_blocks_;      // live blocks (old places), in marking order
@@ -659,7 +660,8 @@ bool heap_collection::shrink(int64_t need, int64_t work, int64_t walked) {
         history.spare_collections = 0;
     }
     const int64_t size = std::max(wanted, history.room_cells);
-    const bool stacks_still_there = history.stack_words_grown_for > 0 && 4 * walked > history.stack_words_grown_for;
+    const bool stacks_still_there =
+        history.stack_words_grown_for > 0 && 4 * walked > history.stack_words_grown_for;
     if (total_ < 2 * size || stacks_still_there) return false;
     if (!quiet_flag) std::fputs("... decided to shrink ...\n", stderr);
     if (!move_to_new_heap(size)) return false;
