@@ -47,6 +47,29 @@ protected:
         messages = testing::internal::GetCapturedStderr();
         return outcome;
     }
+
+    // A start-up size check of the options of a row: its outcome and the start of what it
+    // writes on standard error (nothing when the start runs).
+    struct size_row {
+        std::initializer_list<const char *> arguments;
+        option_outcome outcome;
+        const char *message;
+    };
+    template <class Check>
+    void expect_size_checks(std::initializer_list<size_row> rows, Check check)
+    {
+        for (const size_row &r : rows) {
+            reset_engine_settings(settings);
+            ASSERT_EQ(read(r.arguments), option_outcome::run);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(check(), r.outcome) << r.message;
+            const std::string written = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(written.substr(0, std::string(r.message).size()), r.message);
+            if (r.outcome == option_outcome::run) {
+                EXPECT_EQ(written, "");
+            }
+        }
+    }
 };
 
 TEST_F(options, sizes_are_read_and_small_ones_raised)
@@ -81,12 +104,7 @@ TEST_F(options, the_heap_bound_comes_from_m_or_from_physical_memory)
 TEST_F(options, a_heap_the_engine_cannot_serve_is_refused)
 {
     const int64_t servable = int64_t{700} << 18;  // 700 MB
-    struct row {
-        std::initializer_list<const char *> arguments;
-        option_outcome outcome;
-        const char *message;
-    };
-    const row rows[] = {
+    expect_size_checks({
         {{}, option_outcome::run, ""},
         {{"-m700"}, option_outcome::run, ""},
         {{"-m701"}, option_outcome::invalid_option,
@@ -101,18 +119,7 @@ TEST_F(options, a_heap_the_engine_cannot_serve_is_refused)
         {{"-h183500801"}, option_outcome::invalid_option,
          "-h183500801: the engine's memory can serve a heap of at most 183500800 cells (-h183500800) beside the "
          "stacks, with as much again to copy it into when it is collected\n"},
-    };
-    for (const row &r : rows) {
-        reset_engine_settings(settings);
-        ASSERT_EQ(read(r.arguments), option_outcome::run);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(check_heap_sizes(settings, servable), r.outcome) << r.message;
-        const std::string written = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(written.substr(0, std::string(r.message).size()), r.message);
-        if (r.outcome == option_outcome::run) {
-            EXPECT_EQ(written, "");
-        }
-    }
+    }, [&] { return check_heap_sizes(settings, servable); });
 }
 
 // Stacks each within range but together beyond the engine's memory, with room for the smallest
@@ -120,30 +127,14 @@ TEST_F(options, a_heap_the_engine_cannot_serve_is_refused)
 TEST_F(options, stacks_the_engine_cannot_serve_together_are_refused)
 {
     const int64_t room = int64_t{1000} << 20;  // 1000 MB
-    struct row {
-        std::initializer_list<const char *> arguments;
-        option_outcome outcome;
-        const char *message;
-    };
-    const row rows[] = {
+    expect_size_checks({
         {{}, option_outcome::run, ""},
         {{"-l100000000", "-h100000000"}, option_outcome::run, ""},  // the heap is check_heap_sizes's
         {{"-l134217728", "-c134217728"}, option_outcome::invalid_option,
          "-l134217728 -t8192 -c134217728: the stacks take 1024 MB together, more than the engine's memory can "
          "serve with room for a heap: at most 999 MB for the three\n"},
         {{"-l100000000", "-t100000000", "-c80000000"}, option_outcome::invalid_option, "-l100000000 -t100000000 -c80000000: "},
-    };
-    for (const row &r : rows) {
-        reset_engine_settings(settings);
-        ASSERT_EQ(read(r.arguments), option_outcome::run);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(check_stack_sizes(settings, room), r.outcome) << r.message;
-        const std::string written = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(written.substr(0, std::string(r.message).size()), r.message);
-        if (r.outcome == option_outcome::run) {
-            EXPECT_EQ(written, "");
-        }
-    }
+    }, [&] { return check_stack_sizes(settings, room); });
 }
 
 TEST_F(options, flags_follow_their_options)
