@@ -684,14 +684,14 @@ bool heap_collection::move_to_new_heap(int64_t size) {
 }
 
 // The heap grows when the collection frees little (the need takes more than 70 % of it), and
-// when its free part is smaller than the work of a collection, the live cells it copies and
-// the stacks it walks, while the stacks grow with what is allocated (a word for at most 32
-// cells since the last collection): else a deep recursion would be collected again and again
-// before it had allocated as much as a collection costs, at a cost growing with the square of
-// its depth. Such a heap grows to hold the need, the live cells once more and the stacks
-// twice, so that the cost of collecting stays proportional to what is allocated. A loop that
-// allocates much and leaves a choicepoint now and then keeps its heap level while what it
-// holds is. Growth for speed alone stops at the bound, silently. A heap far larger than what
+// when its free part is smaller than the work of a collection: the live cells it copies, and
+// the stacks it walks while they grow with what is allocated (a word for at most 32 cells
+// since the last collection). Else a program whose live data grows, or a deep recursion, would
+// be collected again and again before it had allocated as much as a collection costs, at a
+// cost growing with the square of its size or depth. Such a heap grows to hold the need, the
+// live cells once more and the growing stacks twice, so that the cost of collecting stays
+// proportional to what is allocated. A loop that allocates much and leaves a choicepoint now
+// and then keeps its heap level while what it holds is. Growth for speed alone stops at the bound, silently. A heap far larger than what
 // it holds and the stacks need shrinks (see shrink).
 //
 // A heap that should grow for room and cannot is collected where it stands. It keeps a reserve
@@ -709,10 +709,12 @@ bool heap_collection::prepare_area(on_no_memory policy) {
     const int64_t allocated = used_ - history.cells_after;
     const bool stacks_growing = (walked - history.stack_words_after) * CELLS_PER_STACK_WORD >= allocated;
     history.stack_words_after = walked;
-    const bool too_often = total_ - need - HEAP_MARGIN_CELLS < work && stacks_growing;
-    if ((short_of_room || too_often) && enlarge(need, too_often ? live_ + 2 * walked : 0)) {
-        if (short_of_room) history.room_cells = std::max(history.room_cells, new_size_);
-        if (too_often) history.stack_words_grown_for = std::max(history.stack_words_grown_for, walked);
+    const int64_t stack_work = stacks_growing ? walked : 0;
+    const bool too_often = total_ - need - HEAP_MARGIN_CELLS < live_ + stack_work;
+    if ((short_of_room || too_often) && enlarge(need, too_often ? live_ + 2 * stack_work : 0)) {
+        if (stack_work == 0 || short_of_room) history.room_cells = std::max(history.room_cells, new_size_);
+        if (too_often && stack_work > 0)
+            history.stack_words_grown_for = std::max(history.stack_words_grown_for, walked);
         return true;
     }
     if (!short_of_room && !too_often && shrink(need, work, walked)) return true;

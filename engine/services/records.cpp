@@ -21,6 +21,22 @@
 #include "memory/heap_roots.h"
 
 namespace {
+uint32_t key_hash_part(term_cell k) { return is_functor_header(k) ? k >> 11 : k >> 3; }
+}  // namespace
+
+// The pair's parts are mixed so that every bit of each reaches the low bits the mask keeps: a
+// plain product of the two put every pair whose one key had its hashed part 0 (the integer 0)
+// into one bucket, and crowded the integer keys of a dynamic predicate's index into a few
+// buckets whenever its index atom's cell had low zero bits.
+int32_t record_bucket(term_cell key1, term_cell key2, int32_t mask) {
+    uint32_t h = key_hash_part(key1) * 0x9E3779B1u + key_hash_part(key2);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    return static_cast<int32_t>(h & static_cast<uint32_t>(mask));
+}
+
+namespace {
 
 constexpr int32_t EMPTY = -1;
 constexpr int32_t START_BUCKETS_AT_LEAST = 10000;
@@ -34,10 +50,6 @@ bool is_list_key(term_cell k) { return (k & 15u) == LIST_KEY_TAG; }
 record_entry *table(machine *m) { return m->record_table; }
 int32_t bucket_count(machine *m) { return m->record_index_mask + 1; }
 
-uint32_t key_hash_part(term_cell k) { return is_functor_header(k) ? k >> 11 : k >> 3; }
-int32_t bucket_of(term_cell k1, term_cell k2, int32_t mask) {
-    return static_cast<int32_t>((key_hash_part(k1) * key_hash_part(k2)) & static_cast<uint32_t>(mask));
-}
 
 // --- keys -------------------------------------------------------------------------------------
 enum class key_kind { usable, unbound, real, invalid };
@@ -97,7 +109,7 @@ bool matches(const record_entry &e, term_cell k1, term_cell k2) { return e.key1 
 // Index of the entry of the pair, or -1.
 int32_t find_entry(machine *m, term_cell k1, term_cell k2) {
     record_entry *t = table(m);
-    const int32_t b = bucket_of(k1, k2, m->record_index_mask);
+    const int32_t b = record_bucket(k1, k2, m->record_index_mask);
     if (t[b].next == EMPTY) return -1;
     for (int32_t i = b;; i = t[i].next) {
         if (matches(t[i], k1, k2)) return i;
@@ -114,7 +126,7 @@ void chain_free_entries(record_entry *t, int32_t first, int32_t end) {
     for (int32_t i = first; i < end; ++i) t[i].next = i + 1 < end ? i + 1 : 0;
 }
 
-int32_t entry_bucket(const record_entry &e, int32_t mask) { return bucket_of(e.key1, e.key2, mask); }
+int32_t entry_bucket(const record_entry &e, int32_t mask) { return record_bucket(e.key1, e.key2, mask); }
 
 // Splits old bucket i between i and i + n by the new mask, keeping the order of each chain.
 void split_bucket(machine *m, int32_t i, int32_t n) {
@@ -169,7 +181,7 @@ void record_table_grow(machine *m) {
 int32_t find_or_add(machine *m, term_cell k1, term_cell k2, bool *existed) {
     for (;;) {
         record_entry *t = table(m);
-        const int32_t b = bucket_of(k1, k2, m->record_index_mask);
+        const int32_t b = record_bucket(k1, k2, m->record_index_mask);
         *existed = false;
         if (t[b].next == EMPTY) {
             t[b] = {k1, k2, 0, 0};
@@ -262,7 +274,7 @@ bool store_term(machine *m, int32_t entry, bool existed, term_cell value, const 
 // Removes the entry of the pair, if there is one.
 void erase_pair(machine *m, term_cell k1, term_cell k2) {
     record_entry *t = table(m);
-    const int32_t b = bucket_of(k1, k2, m->record_index_mask);
+    const int32_t b = record_bucket(k1, k2, m->record_index_mask);
     if (t[b].next == EMPTY) return;
     if (matches(t[b], k1, k2)) {
         const int32_t first = t[b].next;

@@ -32,6 +32,8 @@ void define_global_variable_predicates();
 int record_lookup(term_cell key1, term_cell key2, term_cell value, machine *m);
 // The stored term of the pair (keys as the table holds them: see record_key), or 0 when absent.
 term_cell record_find(machine *m, term_cell key1, term_cell key2);
+// The bucket of a pair of keys (as the table holds them) in a table of mask + 1 buckets.
+int32_t record_bucket(term_cell key1, term_cell key2, int32_t mask);
 // The key the table holds for a dereferenced key term that is neither unbound, a float nor an
 // attributed variable: a structure's header, one key for every list, an atomic word itself.
 term_cell record_key(term_cell d);

@@ -1,4 +1,6 @@
 #include "builtin_machine.h"
+#include <string>
+#include <vector>
 #include "services/records.h"
 
 namespace {
@@ -158,15 +160,20 @@ TEST_F(Records, ValueBuiltFromTheOldValueKeepsItAfterBacktracking) {
 }
 
 TEST_F(Records, EraseKeepsTheRestOfAChainAndBucketZeroWorks) {
-    // Integer key 0 hashes every pair to bucket 0: one chain.
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(record(integer(0), integer(i), integer(10 + i)), 1);
-    EXPECT_EQ(erase(integer(0), integer(0)), 1);  // the head of the chain
-    EXPECT_EQ(erase(integer(0), integer(3)), 1);  // inside the chain
-    EXPECT_EQ(erase(integer(0), integer(99)), 1); // absent
+    // Five second keys whose pairs with the integer 0 fall in bucket 0: one chain.
+    std::vector<int> k;
+    for (int i = 0; k.size() < 5; ++i)
+        if (record_bucket(record_key(integer(0)), record_key(integer(i)), m->record_index_mask) == 0) k.push_back(i);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(record(integer(0), integer(k[i]), integer(10 + i)), 1);
+    EXPECT_EQ(erase(integer(0), integer(k[0])), 1);  // the head of the chain
+    EXPECT_EQ(erase(integer(0), integer(k[3])), 1);  // inside the chain
+    EXPECT_EQ(erase(integer(0), integer(-1)), 1);    // absent
     EXPECT_EQ(erase(atom("nothing"), atom("here")), 1);
     const char *expected[] = {"absent", "11", "12", "absent", "14"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(getval(integer(0), integer(i)), expected[i]) << i;
-    EXPECT_EQ(keys(integer(0), var()), "[0,4,0,2,0,1]");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(getval(integer(0), integer(k[i])), expected[i]) << i;
+    const std::string chain = "[0," + std::to_string(k[4]) + ",0," + std::to_string(k[2]) + ",0," +
+                              std::to_string(k[1]) + "]";
+    EXPECT_EQ(keys(integer(0), var()), chain);
 }
 
 TEST_F(Records, TableGrowsWhenTheOverflowAreaRunsOutAndLosesNothing) {

@@ -7,7 +7,7 @@ f(N, g(N, N)).
 keep(_).
 
 :- statistics(heap, [Before|_]),
-   down(10000), nb_getval(deepest, Deep),
+   down(40000), nb_getval(deepest, Deep),
    garbage_collect, statistics(heap, [Size, _, _]),
    ( Deep >= 2 * Before, Deep < 100 * Before -> write(grew) ; write(Before/Deep) ), nl,
    ( Size =< Before -> write(gave_back) ; write(Before/Size) ), nl.
