@@ -1584,14 +1584,24 @@ error_builtin(A, B, C, D, F, G, E, N, Ar) :- '$builtin_error'([A, B, C, D, F, G]
     ).
 '$builtin_formal'(144, [T, L], F) :- !, '$univ_formal'(T, L, F).
 '$builtin_formal'(3, [L], F) :- '$cf_load_formal'(L, F), !.
-'$builtin_formal'(40, [_, L], F) :- !,   % name/2
-    (   '$skip_list'(L, _, T), '$list_pair'(T) -> F = type_error(list, L)
-    ;   F = representation_error(character_code)
-    ).
+'$builtin_formal'(40, [X, L], F) :- !, '$name_formal'(X, L, F).
+'$builtin_formal'(E, [_], resource_error(R)) :-   % see/1, tell/1: a full stream table or
+    ( E =:= 46 ; E =:= 49 ), '$open_shortage'(R), !. % no descriptor left, as open/4 raises it
 '$builtin_formal'(86, [_, K|_], instantiation_error) :- var(K), !.  % nb_getval/3's second key
 '$builtin_formal'(87, [_, K|_], instantiation_error) :- var(K), !.  % nb_setval/3's second key
 '$builtin_formal'(_, [X|_], instantiation_error) :- var(X), !.
 '$builtin_formal'(E, Args, system_error(builtin(B, Args))) :- '$builtin_of_error'(E, B).
+
+% name/2 raises the errors of atom_codes/2: a list that is none (a cyclic one included), then
+% a bound element that is no character code, then an unbound tail or element; a compound term
+% has no name.
+'$name_formal'(X, _, type_error(atomic, X)) :- nonvar(X), !.
+'$name_formal'(_, L, type_error(list, L)) :- '$list_shape'(L, other), !.
+'$name_formal'(_, L, representation_error(character_code)) :- '$no_code_in'(L), !.
+'$name_formal'(_, _, instantiation_error).
+'$no_code_in'(L) :-
+    nonvar(L), L = [C|Cs],
+    (   nonvar(C), \+ ( integer(C), C > 0, C < 256 ) -> true ; '$no_code_in'(Cs) ).
 
 '$type_formal'(_, X, instantiation_error) :- var(X), !.
 '$type_formal'(T, X, type_error(T, X)).
@@ -1756,7 +1766,9 @@ deal_with_sigint(G) :-
     ;   '$interrupt_help', deal_with_sigint(G)
     ).
 
+% Output the interrupted run left for the standard output is written before the menu.
 '$interrupt_prompt'(Lead) :-
+    ( '$flush'(0) -> true ; true ),
     '$write'(1, Lead, 0),
     '$write'(1, 'Interrupted: c continue, a abort, e exit, t trace, h help? ', 0),
     ( '$flush'(1) -> true ; true ).
@@ -1787,7 +1799,7 @@ deal_with_sigint(G) :-
 '$interrupt_act'(0'c, G) :- !, call(G).
 '$interrupt_act'(0'e, _) :- !, halt.
 '$interrupt_act'(0't, G) :- !, ( trace -> true ; true ), call(G).
-'$interrupt_act'(_, _) :- throw('$aborted').
+'$interrupt_act'(_, _) :- '$dbg_aborted', throw('$aborted').
 
 '$interrupt_help' :-
     '$write'(1, 'Actions:\n', 0),

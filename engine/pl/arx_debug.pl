@@ -12,7 +12,7 @@
 :- module(arx_debug, [debug_call/1, trace/0, notrace/0, debug/0, nodebug/0, leap/0, noleap/0,
                       skip/0, noskip/0, spy/1, nospy/1, nospyall/0, debugging/0,
                       load_debug_on/0, load_debug_off/0, is_load_debug_on/0, leaping/0,
-                      spying/1]).
+                      spying/1, '$dbg_aborted'/0]).
 
 % ---------------------------------------------------------------------------------------------
 % Modes
@@ -75,6 +75,12 @@ spying(S) :- debug(16, S).
 % its fail port. Otherwise a choicepoint below the run shows the fail port when the goal has
 % no (more) solutions.
 
+% The loader's and the system's own goals have no ports: the directive wrapper '?-'/1 that a
+% file compiled with debugger entries holds (the loader calls it for the file's directives and
+% listing notes), the predicates whose names start with $, and the auxiliary predicates the
+% compiler makes of a clause's if-then-else, negation or disjunction (named Name/Arity$K).
+% They run as they are; the user's predicates they call show their ports.
+debug_call(G) :- '$dbg_system_goal'(G), !, '$dbg_goal'(G).
 % A user's call of a library predicate goes through an alias (toc_alias_goal/2): the library's
 % goal is shown in its place.
 debug_call(G) :- toc_alias_goal(G, G1), !, debug_call(G1).
@@ -83,6 +89,23 @@ debug_call(G) :-
     D is D0 + 1,
     '$dbg_port'(call, G, D, Cmd),
     '$dbg_call'(Cmd, G, D, D0).
+
+'$dbg_system_goal'(G) :-
+    ( atom(G) ; '$structure'(G) ),
+    add_module(G, _, P),
+    functor(P, N, A),
+    (   N == ('?-'), A =:= 1 -> true
+    ;   atom_codes(N, Cs),
+        (   Cs = [0'$|_] -> true
+        ;   '$dbg_append'(_, [0'/|Rest], Cs), '$dbg_aux_suffix'(Rest) -> true
+        )
+    ).
+
+% '$dbg_aux_suffix'(Cs): Cs is Arity$K, two numbers joined by $.
+'$dbg_aux_suffix'(Cs) :- '$dbg_digits'(Cs, [0'$|Ks]), '$dbg_digits'(Ks, []).
+'$dbg_digits'([D|Ds], Rest) :- D >= 0'0, D =< 0'9, '$dbg_more_digits'(Ds, Rest).
+'$dbg_more_digits'([D|Ds], Rest) :- D >= 0'0, D =< 0'9, !, '$dbg_more_digits'(Ds, Rest).
+'$dbg_more_digits'(Rest, Rest).
 
 '$dbg_call'(fail, G, D, D0) :- !, '$dbg_failed'(G, D, D0).
 '$dbg_call'(Cmd, G, D, D0) :-
@@ -209,12 +232,16 @@ debug_call(G) :-
 % Abort: tracing stops (the spy points and debug mode stay) and the run goes back to the top
 % level, whose catch reports it.
 '$dbg_abort' :-
+    '$dbg_aborted',
+    throw('$aborted').
+% '$dbg_aborted': the debugger's state for a run that is being aborted (from a port or from the
+% interrupt menu): no skip, no depth, and tracing stops.
+'$dbg_aborted' :-
     nb_setval('$dbg_skip', 0),
     debug(10, []),
     '$dbg_mode'(M),
     (   M == trace -> '$dbg_set_mode'(off) ; '$dbg_flags'(M) ),
-    nb_setval('$dbg_depth', 0),
-    throw('$aborted').
+    nb_setval('$dbg_depth', 0).
 
 % One port line on the error stream: a spy mark, the depth, the port and the goal. Output of
 % the program is flushed first so that the two keep their order on a terminal.

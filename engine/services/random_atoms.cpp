@@ -176,25 +176,26 @@ int b_op_3(machine *m) {
 int b_name_2(machine *m) {
     const term_cell x = builtin_deref(m, 1);
     if (is_unbound(x)) {
-        // A code that is no character of an atom's name (0 would end the name, above 255 would
-        // lose its high bits) is a representation error, as for atom_codes/2; a cyclic list,
-        // which would be read without end, is the error too (reported as a type error).
+        // Codes that make no atom's name raise the errors of atom_codes/2 (the error call
+        // finds which): an unbound tail or element, a tail that is no list (a cyclic list,
+        // which would be read without end, included), a code that is no character of a name
+        // (0 would end the name, above 255 would lose its high bits).
         std::string text;
         term_cell list = builtin_deref(m, 2);
         if (is_list(deref(skip_list_pairs(list).tail))) return -1;
         for (; is_list(list); list = deref(list_pair(list)[1])) {
             const term_cell c = deref(list_pair(list)[0]);
-            if (!is_int(c)) return 0;
-            if (int_value(c) < 1 || int_value(c) > 255) return -1;
+            if (!is_int(c) || int_value(c) < 1 || int_value(c) > 255) return -1;
             text.push_back(static_cast<char>(int_value(c)));
         }
-        if (list != nil_atom || !atom_length_allowed(m, text.size())) return 0;
+        if (list != nil_atom) return -1;
+        if (!atom_length_allowed(m, text.size())) return 0;
         bind_variable(m, cell_ptr(x), atom_cell(0, text.c_str()));
         return 1;
     }
     std::string number;
     std::string_view text;
-    if (!atomic_text(x, &number, &text)) return 0;
+    if (!atomic_text(x, &number, &text)) return -1;  // a compound term: no name
     if (!heap_room(m, 2, 2 * static_cast<int64_t>(text.size()), "name/2")) return 0;
     term_cell list = nil_atom;
     for (auto c = text.rbegin(); c != text.rend(); ++c) {

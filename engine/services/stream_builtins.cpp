@@ -113,31 +113,42 @@ const char* shortage_of(int error) {
     return nullptr;
 }
 
-// A free slot. Without a message stream (open/3,4 and text streams, which raise an error of
-// their own) a full table is noted, not reported.
-int new_slot(machine* m, FILE* message_stream) {
-    const int number = message_stream == nullptr ? take_free_slot(m) : alloc_stream_slot(m);
+// How an opening that fails is told: its message (with the file's name) on its stream, none
+// without a stream (open/3,4 and text streams raise an error of their own). With
+// raises_shortage, a shortage (a full table, no descriptor left) is only noted: see/1 and
+// tell/1 raise it as open/4 does.
+struct open_report {
+    FILE* stream;
+    const char* message;
+    bool raises_shortage;
+};
+constexpr open_report quiet_open{nullptr, nullptr, false};
+
+// A free slot; a full table is noted, and reported only where the report says so.
+int new_slot(machine* m, const open_report& report) {
+    const bool quiet = report.stream == nullptr || report.raises_shortage;
+    const int number = quiet ? take_free_slot(m) : alloc_stream_slot(m);
     if (number == 0) open_shortage = "streams";
     return number;
 }
 
-// The message of a file that could not be opened, with the reason; none without a stream.
-void report_open_failure(machine* m, FILE* message_stream, const char* message, term_cell name) {
+// The message of a file that could not be opened, with the reason, as the report says.
+void report_open_failure(machine* m, const open_report& report, term_cell name) {
     const int error = errno;
     open_shortage = shortage_of(error);
-    if (message_stream == nullptr) return;
-    say(m, message_stream, message, atom_cell_name(name));
-    say_reason(m, message_stream, error);
+    if (report.stream == nullptr || (report.raises_shortage && open_shortage != nullptr)) return;
+    say(m, report.stream, report.message, atom_cell_name(name));
+    say_reason(m, report.stream, error);
 }
 
 // A new input slot on `path` named by `name`; 0 after the messages when it cannot be opened.
-int open_input_slot(machine* m, term_cell name, const std::string& path, FILE* message_stream,
-                    const char* message) {
-    const int number = new_slot(m, message_stream);
+int open_input_slot(machine* m, term_cell name, const std::string& path,
+                    const open_report& report) {
+    const int number = new_slot(m, report);
     if (number == 0) return 0;
     const int fd = open_for_reading(path);
     if (fd < 0) {
-        report_open_failure(m, message_stream, message, name);
+        report_open_failure(m, report, name);
         return 0;
     }
     stream_slot& slot = m->slots[number];
@@ -150,7 +161,7 @@ int open_input_slot(machine* m, term_cell name, const std::string& path, FILE* m
 
 // A new text slot that reads the name of the atom `text`.
 int open_text_slot(machine* m, term_cell text) {
-    const int number = new_slot(m, nullptr);
+    const int number = new_slot(m, quiet_open);
     if (number == 0) return 0;
     stream_slot& slot = m->slots[number];
     allocatefilebuffer(slot, -1);
@@ -162,12 +173,12 @@ int open_text_slot(machine* m, term_cell text) {
 }
 
 int open_output_slot(machine* m, term_cell name, const std::string& path, const char* mode,
-                     FILE* message_stream, const char* message) {
-    const int number = new_slot(m, message_stream);
+                     const open_report& report) {
+    const int number = new_slot(m, report);
     if (number == 0) return 0;
     FILE* file = open_for_writing(path, mode);
     if (file == nullptr) {
-        report_open_failure(m, message_stream, message, name);
+        report_open_failure(m, report, name);
         return 0;
     }
     stream_slot& slot = m->slots[number];
@@ -362,7 +373,11 @@ const char* last_open_shortage() { return open_shortage; }
 
 // --- selecting the current streams -------------------------------------------------------------
 
+// A file that see/1 or tell/1 cannot open for want of a slot or a descriptor raises the
+// shortage (-1 for see/1; tell/1's failures all raise), as open/4 does; other failures are
+// told and fail.
 int b_see_1(machine* m) {
+    open_shortage = nullptr;
     const term_cell a = arg(m, 1);
     if (is_int(a)) {
         stream_slot* slot = slot_at(m, a);
@@ -384,8 +399,9 @@ int b_see_1(machine* m) {
         m->current_input = number;
         return 1;
     }
-    number = open_input_slot(m, a, expanded(a), stdout, "Could not open file %s for reading1\n");
-    if (number == 0) return 0;
+    number = open_input_slot(m, a, expanded(a),
+                             {stdout, "Could not open file %s for reading1\n", true});
+    if (number == 0) return open_shortage != nullptr ? -1 : 0;
     m->current_input = number;
     return 1;
 }
@@ -404,6 +420,7 @@ int b_seen_0(machine* m) {
 }
 
 int b_tell_1(machine* m) {
+    open_shortage = nullptr;
     const term_cell a = arg(m, 1);
     if (is_int(a)) {
         stream_slot* slot = slot_at(m, a);
@@ -421,8 +438,8 @@ int b_tell_1(machine* m) {
         m->current_output = number;
         return 1;
     }
-    number = open_output_slot(m, a, atom_cell_name(a), "w", stderr,
-                              "Could not open file %s for writing\n");
+    number = open_output_slot(m, a, atom_cell_name(a), "w",
+                              {stderr, "Could not open file %s for writing\n", true});
     if (number == 0) return 0;
     m->current_output = number;
     return 1;
@@ -470,10 +487,11 @@ int b_dollar_open_3(machine* m) {
     else if (open_mode == 6 && own_stream)
         number = open_memory_slot(m, file);
     else if (open_mode == 1)
-        number = open_input_slot(m, file, path, messages, "Could not open file %s for reading2\n");
+        number = open_input_slot(m, file, path,
+                                 {messages, "Could not open file %s for reading2\n", false});
     else if (open_mode == 2 || open_mode == 3)
-        number = open_output_slot(m, file, path, open_mode == 2 ? "w" : "a", messages,
-                                  "Could not open file %s\n");
+        number = open_output_slot(m, file, path, open_mode == 2 ? "w" : "a",
+                                  {messages, "Could not open file %s\n", false});
     else
         return 0;
     return number != 0 && bind(m, stream, make_int(number));
@@ -501,10 +519,10 @@ int b_file_to_stream_3(machine* m) {
         return bind(m, stream, make_int(number));
     }
     const std::string path = expanded(file);
-    number = reading ? open_input_slot(m, file, path, stdout,
-                                       "Could not open file %s for reading1\n")
-                     : open_output_slot(m, file, path, "w", stdout,
-                                        "Could not open file %s for writing\n");
+    number = reading ? open_input_slot(m, file, path,
+                                       {stdout, "Could not open file %s for reading1\n", false})
+                     : open_output_slot(m, file, path, "w",
+                                        {stdout, "Could not open file %s for writing\n", false});
     return number != 0 && bind(m, stream, make_int(number));
 }
 

@@ -74,9 +74,16 @@ TEST_F(RandomAtoms, NameConvertsBetweenAtomsNumbersAndCodes) {
     EXPECT_EQ(name_codes(flt(1.5)), "[49,46,53]");
     EXPECT_EQ(name_codes(atom("")), "[]");
     EXPECT_EQ(name_codes(atom("\xe9")), "[-23]");
-    EXPECT_EQ(name_codes(s("f", {atom("x")})), "failed");
-    args({var(), list({atom("a")})});
-    EXPECT_EQ(b_name_2(m), 0);
+}
+
+// What makes no name raises (-1): the error call names the error.
+TEST_F(RandomAtoms, NameRaisesForWhatMakesNoName) {
+    args({s("f", {atom("x")}), var()});
+    EXPECT_EQ(b_name_2(m), -1);
+    for (term_cell codes : {var(), list({atom("a")}), list({integer(97), var()})}) {
+        args({var(), codes});
+        EXPECT_EQ(b_name_2(m), -1);
+    }
 }
 
 TEST_F(RandomAtoms, AtomConcatJoinsAtomicTexts) {

@@ -32,6 +32,20 @@ atoms_case(atom_codes(_, [0'a, -1]), error(representation_error(character_code))
 atoms_case(atom_codes(_, [0'a, x]), error(representation_error(character_code))).
 atoms_case(atom_codes(X, [0'\xe9\]), [X = '\xe9\']).
 atoms_case(atom_codes('\xe9\', L), [L = [233]]).
+% name/2 raises the errors of atom_codes/2 where it makes an atom; a compound has no name.
+atoms_case(name(_, _), error(instantiation_error)).
+atoms_case(name(_, [0'a, 0'b|_]), error(instantiation_error)).
+atoms_case(name(_, [0'a, _]), error(instantiation_error)).
+atoms_case(name(_, [0'a, 0'b|foo]), error(type_error(list, [0'a, 0'b|foo]))).
+atoms_case(name(_, foo), error(type_error(list, foo))).
+atoms_case(name(_, [x, _]), error(representation_error(character_code))).
+atoms_case(name(_, [0'a, 1.0]), error(representation_error(character_code))).
+atoms_case(name(_, [0'a, 256]), error(representation_error(character_code))).
+atoms_case(name(f(x), _), error(type_error(atomic, f(x)))).
+atoms_case(name(X, "12"), [X = '12']).
+atoms_case(name(X, []), [X = '']).
+atoms_case(name(12, L), [L = "12"]).
+atoms_case(name(ab, foo), fail).
 atoms_case(char_code(a, C), [C = 0'a]).
 atoms_case(char_code(C, 0'b), [C = b]).
 atoms_case(char_code(C, 0'0), [C = '0']).

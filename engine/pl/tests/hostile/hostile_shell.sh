@@ -89,16 +89,22 @@ unbound_37000_vars    unbound                                                   
 TABLE
 
 # --- streams opened until the process has no descriptor left (a limit below the stream table):
-# resource_error(max_files) and nothing on standard error; closing them makes room again -----
+# resource_error(max_files) and nothing on standard error, in tell/1 and see/1 too; closing
+# them makes room again ----------------------------------------------------------------------
 cat > many.pl <<'PROGRAM'
 opened(Ss, E) :-
     catch(open('many.pl', read, S), E0, true),
     (   var(E0) -> Ss = [S|Ss1], opened(Ss1, E) ; Ss = [], E = E0 ).
-:- opened(Ss, E), write(E), nl, forall(member(S, Ss), close(S)),
+raised(G) :- catch(( G, E = none ), E, true), write(E), nl.
+:- opened(Ss, E), write(E), nl, raised(tell('many.out')), raised(see('seen.txt')),
+   forall(member(S, Ss), close(S)),
    open('many.pl', read, S), close(S), write(opened_again), nl.
 PROGRAM
+echo x > seen.txt
 (ulimit -n 40 && timeout 60 "$plurn" --batch many.pl < /dev/null > out.txt 2> err.txt)
 expect "descriptors run out" 0 $? '^error\(resource_error\(max_files\),open/4\)$' out.txt
+expect "descriptors run out" 0 0 '^error\(resource_error\(max_files\),context\(tell/1,tell/1\)\)$' out.txt
+expect "descriptors run out" 0 0 '^error\(resource_error\(max_files\),context\(see/1,see/1\)\)$' out.txt
 expect "descriptors run out" 0 0 '^opened_again$' out.txt
 [ -s err.txt ] && fail "descriptors run out" "standard error: $(head -c 300 err.txt)"
 

@@ -1,0 +1,2 @@
+r(included).
+:- r(included), \+ q(2), write(included), nl.
