@@ -134,6 +134,28 @@ TEST_F(stream_builtins_test, SeeAndTell) {
     EXPECT_EQ(m->current_output, 0);
 }
 
+// A full table: see/1 raises (-1) and tell/1 fails into its error, both with nothing written,
+// the shortage noted for the error; a slot freed makes both work again.
+TEST_F(stream_builtins_test, SeeAndTellOnAFullTableNoteTheShortageQuietly) {
+    create("r.txt", "x");
+    int last = 0;
+    for (int stream; (stream = open("r.txt", 11)) != -1;) last = stream;
+    ASSERT_GE(last, 3);
+    const std::string printed = stdout_of([&] {
+        EXPECT_EQ(stderr_of([&] {
+            EXPECT_EQ(call(b_see_1, {file("r.txt.other")}), -1);
+            EXPECT_STREQ(last_open_shortage(), "streams");
+            EXPECT_EQ(call(b_tell_1, {file("w.txt")}), 0);
+            EXPECT_STREQ(last_open_shortage(), "streams");
+        }), "");
+    });
+    EXPECT_EQ(printed, "");
+    EXPECT_TRUE(call(b_dollar_close_1, {make_int(last)}));
+    EXPECT_EQ(call(b_tell_1, {file("w.txt")}), 1);
+    EXPECT_EQ(last_open_shortage(), nullptr);
+    EXPECT_TRUE(call(b_told_0, {}));
+}
+
 TEST_F(stream_builtins_test, OpeningErrors) {
     EXPECT_NE(stdout_of([&] { EXPECT_FALSE(call(b_see_1, {file("missing")})); })
                   .find("for reading1\nThis is the reason: No such file"),
