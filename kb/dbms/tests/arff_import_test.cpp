@@ -320,6 +320,11 @@ TEST_F(ArffImport, APercentSignOutsideQuotesEndsTheLinesText) {
             EXPECT_NE(one.err.find(c.refusal), std::string::npos) << one.err;
         }
     }
+
+    // A comment's text is not read: a NUL byte there harms nothing.
+    Loaded nul = load("@relation r % a \0 here\n@attribute a real\n@data\n1 % and \0 here\n"s);
+    ASSERT_GE(nul.id, 0) << nul.err;
+    EXPECT_EQ(rows(nul.id), std::vector<std::string>{"[1]"});
 }
 
 // A value list holds as many values as it declares; the last of each is a value of the rows.
