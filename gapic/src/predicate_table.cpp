@@ -1,6 +1,7 @@
 // The driver of table-driven foreign predicates: arguments read by their forms before the body.
 #include "gapic/predicate_table.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "gapic/foreign.h"
@@ -51,6 +52,12 @@ bool Call::fail(const std::string &why) const {
 bool Call::bad_arg(int i, const std::string &why) const {
     std::cerr << row.name << " - arg " << i << ": " << why << std::endl;
     return false;
+}
+
+std::string non_finite_text(double x) { return std::isnan(x) ? "nan" : x > 0 ? "inf" : "-inf"; }
+
+bool Call::finite(double x, const char *what) const {
+    return std::isfinite(x) || fail(std::string(what) + " is not a finite number: " + non_finite_text(x));
 }
 
 bool Call::out_of_range(int i, const char *what, long value) const {

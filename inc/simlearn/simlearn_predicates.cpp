@@ -1,8 +1,10 @@
 // The simlearn plug-in: the object type "simlearn_theory" and its foreign predicates.
 //
 // Argument 1 is always the model's handle. Arguments of the wrong kind are reported and the
-// predicate fails; an index outside 0 .. dim-1 is reported and fails; finalising, retracting
-// and predicting take only the newest position, and a refused call changes nothing.
+// predicate fails; an index outside 0 .. dim-1 is reported and fails; a target or kernel value
+// that is not a finite number is refused; finalising, retracting and predicting take only the
+// newest position, an add only once the newest is finalised or retracted, and a refused call
+// changes nothing.
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -67,6 +69,11 @@ namespace body {
 
 bool simlearn_theory_add_element(Call &call) {
     SimlearnTheory &t = theory(call);
+    if (!call.finite(call.real(2), "the target")) return false;
+    // The newest element must be finalised or retracted first: the inverse grows by the newest
+    // position only, so an element left open would never enter it.
+    if (t.dim > 0 && t.present[static_cast<size_t>(t.newest())] && !t.finalised[static_cast<size_t>(t.newest())])
+        return call.fail("element " + std::to_string(t.newest()) + " is neither finalised nor retracted");
     const int next = t.freeSlots.empty() ? t.elementCount : t.freeSlots.back();
     if (!accepts_int(call.ref(3), next)) return false;
     return gapic_bind_int(call.ref(3), t.addElement(call.real(2)));
@@ -74,7 +81,7 @@ bool simlearn_theory_add_element(Call &call) {
 
 bool simlearn_theory_store_kernel_value(Call &call) {
     SimlearnTheory::real *entry = kernel_entry(call);
-    if (entry == nullptr) return false;
+    if (entry == nullptr || !call.finite(call.real(4), "the kernel value")) return false;
     *entry = call.real(4);
     return true;
 }
@@ -108,10 +115,14 @@ bool simlearn_theory_max_predict(Call &call) {
     const int i = call.integer(2);
     if (!valid_index(call)) return false;
     if (i != t.newest()) return call.bad_arg(2, "not the newest element: " + std::to_string(i));
-    return bind_real(call.ref(3), t.maxPredict(i));
+    // Finite kernel values can still give a sum beyond a double's range.
+    const double v = static_cast<double>(t.maxPredict(i));
+    return call.finite(v, "the prediction") && gapic_bind_float(call.ref(3), v);
 }
 
-bool simlearn_theory_prob_predict(Call &call) { return valid_index(call) && gapic_bind_float(call.ref(4), 0.0); }
+bool simlearn_theory_prob_predict(Call &call) {
+    return valid_index(call) && call.finite(call.real(3), "the target") && gapic_bind_float(call.ref(4), 0.0);
+}
 
 bool simlearn_theory_get_value(Call &call) {
     return valid_index(call) && bind_real(call.ref(3), theory(call).targets[static_cast<size_t>(call.integer(2))]);

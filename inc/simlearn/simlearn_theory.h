@@ -5,7 +5,9 @@
 // predicted, as kernel ridge regression with ridge 1 does, from the elements before it.
 //
 // Positions are 0 .. dim-1. Only the newest position (dim-1) is ever finalised, predicted or
-// retracted; a retracted position is handed out again by the next add, so dim never shrinks.
+// retracted, and an element is added only once the newest is finalised or retracted, so every
+// position before the newest is finalised; a retracted position is handed out again by the next
+// add, so dim never shrinks.
 #pragma once
 
 #include <iosfwd>
@@ -38,7 +40,8 @@ public:
     bool validIndex(int i) const { return i >= 0 && i < dim; }
     int newest() const { return dim - 1; }
 
-    // Adds an element with target y and returns its index.
+    // Adds an element with target y and returns its index (the newest is finalised or
+    // retracted: the caller checks).
     int addElement(real y);
     real &kernelAt(int i, int j) { return kernel[static_cast<size_t>(packed(i, j))]; }
     real kernelAt(int i, int j) const { return kernel[static_cast<size_t>(packed(i, j))]; }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <utility>
 
 #include <sys/mman.h>
@@ -88,11 +89,13 @@ void ArffFile::close() { file_.reset(); }
 
 int ArffHeaderTokenizer::get_raw_char() {
     int c = next_char();
-    if (lineStart_ && c == '%') c = skip_comment();
-    if (c == '\n')
-        lineStart_ = true;
-    else if (c != ' ' && c != '\t')
-        lineStart_ = false;
+    if (c != '\n' && has_input() && comments_.startsComment(static_cast<char>(c), previous_)) c = skip_comment();
+    if (c == '\n') {
+        comments_.newLine();
+        previous_ = 0;
+    } else {
+        previous_ = static_cast<char>(c);
+    }
     if (c == 0) throw make_error_at(current_position(), "A NUL byte in the header");
     if (logging_) raw_.push_back(RawChar{current_position(), static_cast<char>(c)});
     return c;
@@ -175,10 +178,13 @@ MutableRefCountPtr<AttributeType> readAttribute(ArffHeaderTokenizer& tokenizer) 
     if (tokenizer.accept("{")) {
         auto* nominal = new NominalAttributeType(name);
         MutableRefCountPtr<AttributeType> holder(nominal);
-        for (int n = 0; n < 10000; ++n) {
+        // As many values as the list holds: a cell keeps an int index.
+        do {
+            if (nominal->values.size() == static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+                throw tokenizer.make_error("Attribute " + name + " declares more values than " +
+                                           std::to_string(std::numeric_limits<int32_t>::max()));
             nominal->addValue(nominalValue(tokenizer));
-            if (tokenizer.expect_one_of(",}") == '}') break;
-        }
+        } while (tokenizer.expect_one_of(",}") != '}');
         return holder;
     }
     if (tokenizer.accept_ignore_case("real") || tokenizer.accept_ignore_case("numeric"))
@@ -262,6 +268,16 @@ struct UnquotedStops {
 };
 constexpr UnquotedStops unquotedStops;
 
+// The characters readLine looks at one by one: line ends, and those the comment rule follows
+// (a character before a quote is the last one stored).
+struct LineStops {
+    bool stop[256] = {};
+    constexpr LineStops() {
+        for (unsigned char c : std::string_view("\n\r%'\"\\")) stop[c] = true;
+    }
+};
+constexpr LineStops lineStops;
+
 }  // namespace
 
 void ArffDataReader::tooLong() {
@@ -275,20 +291,23 @@ void ArffDataReader::sparse() {
     throw ArffLoadAborted{};
 }
 
-// Blanks at the line's start are left out. A line whose first other character is "%" is a
-// comment and reads as empty; a "%" anywhere else is part of the line.
+// Blanks at the line's start are left out, and so is a comment (ArffCommentRule): a line that
+// is only a comment reads as empty.
 void ArffDataReader::readLine() {
     line.clear();
+    ArffCommentRule comments;
     int c = getChar();
     while (c == ' ' || c == '\t') c = getChar();
-    if (c == '%')
-        while (c != -1 && !isLineEnd(c)) c = getChar();
     while (c != -1 && !isLineEnd(c)) {
+        if (comments.startsComment(static_cast<char>(c), line.empty() ? 0 : line.back())) {
+            while (c != -1 && !isLineEnd(c)) c = getChar();
+            break;
+        }
         if (static_cast<int>(line.size()) >= lineLimit - 1) tooLong();
         line += static_cast<char>(c);
-        // The characters up to the line end, in one piece.
+        // The characters that neither end the line nor matter to the comment rule, in one piece.
         size_t stop = next_;
-        while (stop < size_ && !isLineEnd(data_[stop])) ++stop;
+        while (stop < size_ && !lineStops.stop[static_cast<unsigned char>(data_[stop])]) ++stop;
         if (stop > next_) {
             if (line.size() + (stop - next_) > static_cast<size_t>(lineLimit - 1)) tooLong();
             line.append(data_.get() + next_, stop - next_);

@@ -32,11 +32,46 @@ private:
     std::streamoff end_ = 0;
 };
 
+// Where a comment starts on a line of an ARFF file, header or data: at a "%" outside quotes,
+// wherever it stands; the comment runs to the line's end. A quote opens at the start of a name
+// or value (at the line's start, or after a blank or one of ",{}@") and closes at the next of
+// the same quote character; inside, a backslash makes the next character literal, and "%" is
+// text. Each line starts with no quote open.
+class ArffCommentRule {
+public:
+    // Follows c, the next character of the line (no line end), after prev (0 at the line's
+    // start); true when c starts a comment.
+    bool startsComment(char c, char prev) {
+        if (quote_ != 0) {
+            if (escaped_)
+                escaped_ = false;
+            else if (c == '\\')
+                escaped_ = true;
+            else if (c == quote_)
+                quote_ = 0;
+            return false;
+        }
+        if (c == '%') return true;
+        if ((c == '\'' || c == '"') && opensValue(prev)) quote_ = c;
+        return false;
+    }
+    void newLine() {
+        quote_ = 0;
+        escaped_ = false;
+    }
+
+private:
+    static bool opensValue(char prev) {
+        return prev == 0 || prev == ' ' || prev == '\t' || prev == ',' || prev == '{' || prev == '}' || prev == '@';
+    }
+    char quote_ = 0;
+    bool escaped_ = false;
+};
+
 // The header tokenizer's characters: a carriage return alone or before a line feed reads as
-// one line feed, so files with any of the three line ends read alike. A line whose first
-// character after blanks is "%" is a comment and reads as an empty line; a "%" anywhere else is
-// an ordinary character. A NUL byte outside comments is refused (names and values are atoms,
-// which cannot hold it).
+// one line feed, so files with any of the three line ends read alike. A comment (ArffCommentRule)
+// reads as the line end it runs to. A NUL byte outside comments is refused (names and values
+// are atoms, which cannot hold it).
 class ArffHeaderTokenizer : public StreamTokenizer {
 public:
     using StreamTokenizer::StreamTokenizer;
@@ -55,12 +90,13 @@ private:
         char c;
     };
     int next_char();
-    // Past a comment line's characters to its line end: '\n', or the end of the input.
+    // Past a comment's characters to its line end: '\n', or the end of the input.
     int skip_comment();
     std::string as_read(const std::string& token) const;
 
     bool logging_ = false;
-    bool lineStart_ = true;  // only blanks read since the last line end
+    ArffCommentRule comments_;
+    char previous_ = 0;  // the character before on its line, 0 at the line's start
     std::vector<RawChar> raw_;  // the characters read by the current get_value_token
 };
 

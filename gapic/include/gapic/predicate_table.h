@@ -148,6 +148,10 @@ constexpr ArgForm checked(ArgForm a, ArgCheck check) {
     return a;
 }
 
+// A value that is not a finite number as a message gives it: "nan" (whatever its sign bit),
+// "inf" or "-inf".
+std::string non_finite_text(double x);
+
 using Body = bool (*)(Call &);
 
 constexpr int MaxArity = 8;
@@ -189,6 +193,9 @@ public:
     bool fail(const std::string &why) const;
     // Writes "<name/arity> - arg <i>: <why>" to the error stream; false.
     bool bad_arg(int i, const std::string &why) const;
+    // Whether x is a finite number; false after "<name/arity>: <what> is not a finite number: <x>"
+    // otherwise (a NaN or an infinity would spoil every result it reaches).
+    bool finite(double x, const char *what) const;
     // Writes "<name/arity> - arg <i>: <what> out of range: <value>"; false.
     bool out_of_range(int i, const char *what, long value) const;
     // Whether the Int argument i is below count (from 0); false after

@@ -57,15 +57,19 @@ SHAPES = {
         "1,'ab\0cd'", "1,ab\0", "\0", "1,2%e3", "2%e3,x", "1,'?'", '1,"?"', "1,?", "1, '?' ",
         "1,'it''s'", "1,'x'%", "1,'x' % note", "1,x % note", "  % 1,x", "%1,x", "1e400,x", "1e-400,x",
         "-1e-320,x", "nan,x", "inf,x", "1,'a\\'b'", "1,'a\\'", "1,\"a\\\"b\"", "1,'a\"b'",
+        "1%,'x'", "1,'50% off' % c", "1,'a\\'%b'", "1,x%y", "1,\"%\"%'", "?%,x", "1,?%", "1,'x'%'",
     ],
     '@relation r\n@attribute a real\n@attribute c {\'?\', a, \'b c\'}\n@data\n': ["1,'?'", "1,?", "1,a"],
     '@relation r\n@attribute a real\n@attribute c {a, \'b c\', \'d\'\'e\'}\n@data\n': [
-        "1,a", "1,'b c'", "1,'a'b", "1,a'b'", "1,?",
+        "1,a", "1,'b c'", "1,'a'b", "1,a'b'", "1,?", "1,a%", "1,'b c'%x", "1,a % comment", "1,'b%c'",
     ],
     "@relation 'r'x\n@attribute a real\n@data\n": ['1'],
     '@relation r\n@attribute \0a real\n@data\n': ['1'],
     '@relation r\n@attribute a real % a note\n@data\n': ['1'],
     '@relation r\n@attribute a%b real\n@data\n': ['1'],
+    "@relation r % note\n@attribute 'a%b' real%\n@attribute c {x, 'y%z'} % note\n@data % rows\n": [
+        "1,x", "2,'y%z'", "3,x%", "4%,x",
+    ],
 }
 
 def run_dump(dump, paths):
@@ -195,10 +199,35 @@ def values_as_read(text, _):
     return head + '\n'.join(row_as_read(line) for line in rows.split('\n'))
 
 
+def line_without_comment(line):
+    """The line up to a "%" outside quotes: a quote opens at the start of a name or value (at the
+    line's start or after a blank or one of ",{}@"), a backslash inside quotes makes the next
+    character literal. liac-arff takes only whole lines as comments."""
+    quote, escaped, prev = None, False, ''
+    for i, c in enumerate(line):
+        if quote:
+            if escaped:
+                escaped = False
+            elif c == '\\':
+                escaped = True
+            elif c == quote:
+                quote = None
+        elif c == '%':
+            return line[:i]
+        elif c in '\'"' and (prev == '' or prev in ' \t,{}@'):
+            quote = c
+        prev = c
+    return line
+
+
+def comments_dropped(text):
+    return '\n'.join(line_without_comment(line) for line in text.split('\n'))
+
+
 # The readings of a file that liac-arff may give as the table store reads it: the file itself,
 # then the file with what the table store reads on purpose otherwise written as liac-arff reads
 # it (the header as tokens rather than lines, backslashes inside quotes before any character,
-# unquoted values with blanks inside).
+# unquoted values with blanks inside, comments at the end of a line).
 def names_stripped(ours):
     """The relation and attribute names with the quotes at their ends dropped, as liac-arff
     reads any name."""
@@ -212,6 +241,9 @@ READINGS = [
     ('values read as written', values_as_read),
     ('header and values', lambda text, ours: values_as_read(header_as_read(text, ours), ours)),
 ]
+# each also with the comments that end lines dropped first
+READINGS += [(reason + ', comments dropped', lambda text, ours, reading=reading: reading(comments_dropped(text), ours))
+             for reason, reading in READINGS]
 # and the readings of names: as the table store reads them, or with the quotes at their ends
 # dropped (a name quoted in the other quote).
 NAMES = [('', lambda ours: ours), (', names with quotes at their ends', names_stripped)]

@@ -114,8 +114,9 @@ TEST_F(ArffImport, HeaderErrorsAreReportedAndAppendNothing) {
         {"@relation r\n@attribute c {x, ,}\n@data\n", "Expected a value, found ','"},
         {"@relation r\n@attribute c {x, }}\n@data\n", "Expected a value, found '}'"},
         {"@relation r\n@attribute , real\n@data\n", "Expected a name, found ','"},
-        {"@relation r\n@attribute a real % a note\n@data\n", "Expected: @ATTRIBUTE at 2:18"},
-        {"@relation r\n@attribute a real%\n@data\n", "Unknown type: real%"},
+        // The comment takes the rest of the name's line: the type is looked for on the next.
+        {"@relation r\n@attribute a%b real\n@data\n", "Unknown type: @"},
+        {"@relation r\n@attribute c {a%b, c}\n@data\n", "expected one of ',}', found '@'"},
     };
     for (const auto& c : cases) {
         Loaded l = load(c.content);
@@ -158,8 +159,9 @@ TEST_F(ArffImport, FilesFromTheWild) {
          "[[c,1,red,blue]]", {"[red]", "[blue]", "[red]"}},
         {"a missing value in each kind", "@relation r\n@attribute a real\n@attribute s string\n@attribute c {x}\n@data\n?,?,?\n",
          "[[a,2],[s,8],[c,1,x]]", {"[?,?,?]"}},
-        {"% inside a value", "@relation r\n@attribute s string\n@attribute t string\n@data\n'50% off',5%\n",
-         "[[s,8],[t,8]]", {"[50% off,5%]"}},
+        {"% inside quotes is text, outside it a comment",
+         "@relation r\n@attribute s string\n@attribute t string\n@data\n'50% off',5%\n",
+         "[[s,8],[t,8]]", {"[50% off,5]"}},
         {"dotted names", "@relation WBN_GC_L_0.25\n@attribute x.y real\n@attribute c {a.b,1.5}\n@data\n0.5,a.b\n",
          "[[x.y,2],[c,1,a.b,1.5]]", {"[0.5,a.b]"}},
         {"blanks around values", "@relation r\n@attribute c {a, b ,c}\n@attribute s string\n@data\n  b ,  two words  \n",
@@ -271,21 +273,81 @@ TEST_F(ArffImport, AnIdThatDoesNotMatchLoadsNothing) {
     EXPECT_EQ(table_registry::size(), before + 1);
 }
 
-// "%" starts a comment only as a line's first character after blanks, in the header and among
-// the rows; anywhere else it is part of the name or value.
-TEST_F(ArffImport, APercentSignStartsACommentOnlyAtALinesStart) {
-    Loaded l = load("% head\n@relation r\n \t% indented, 'unclosed\n@attribute a%b real\n@attribute s string\n@data\n"
-                    "  % a comment line, 'unclosed\n1,50%\n2%e3,'x'\n% end\n");
-    ASSERT_GE(l.id, 0);
-    EXPECT_EQ(schema(l.id, 1), "[[a%b,2],[s,8]]");
-    EXPECT_EQ(l.err, "Not a number at record #3, column 1: '2%e3' (stored as missing)\n");
-    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[1,50%]", "[?,x]"}));
+// "%" outside quotes starts a comment wherever it stands, in the header and among the rows; the
+// comment runs to the line's end. Inside quotes it is text.
+TEST_F(ArffImport, APercentSignOutsideQuotesEndsTheLinesText) {
+    const std::string head =
+        "% head\n@relation r % the relation\n \t% indented, 'unclosed\n@attribute a real % a note\n"
+        "@attribute 'b%c' real%\n@attribute s string%\n@attribute c {pos, 'n%g'} % values\n@data % rows\n";
+    Loaded l = load(head +
+                    "  % a comment line, 'unclosed\n"
+                    "3,4,'50% off',pos % trailing comment\n"
+                    "5,6,\"a%b\",'n%g'%\n"
+                    "9,10,'it\\'s 5%',pos\t% a tab before\n"
+                    "?,?,?,?% all missing\n"
+                    "% end\n");
+    ASSERT_GE(l.id, 0) << l.err;
+    EXPECT_EQ(l.err, "");
+    EXPECT_EQ(table_registry::at(l.id)->header->name, "r");
+    EXPECT_EQ(schema(l.id, 1), "[[a,2],[b%c,2],[s,8],[c,1,pos,n%g]]");
+    EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[3,4,50% off,pos]", "[5,6,a%b,n%g]", "[9,10,it's 5%,pos]",
+                                                    "[?,?,?,?]"}));
+
+    // A value cut short by a comment.
+    const struct {
+        const char* header;
+        const char* row;
+        const char* loads;    // the row as read, or null
+        const char* refusal;  // the message of a refused row, or null
+    } cases[] = {
+        {"@relation r\n@attribute a real\n@attribute b real\n@data\n", "1,2%e3", "[1,2]", nullptr},
+        {"@relation r\n@attribute a real\n@attribute s string\n@data\n", "1,'a%b' % a comment", "[1,a%b]", nullptr},
+        {"@relation r\n@attribute a real\n@attribute c {pos}\n@data\n", "5,pos % trailing comment", "[5,pos]", nullptr},
+        {head.c_str(), "7,8%,x,pos", nullptr, "Not enough columns at record #1 (2 < 4)"},
+        {head.c_str(), "1,2,'x',%pos", nullptr, "No value in column 4 at record #1"},
+        {head.c_str(), "1,2,'50% off,pos", nullptr, "A quote is not closed in column 3 at record #1"},
+        {head.c_str(), "1,2,x'50%',pos", nullptr, "A quote inside an unquoted value in column 3 at record #1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        Loaded one = load(std::string(c.header) + c.row + "\n");
+        if (c.loads != nullptr) {
+            ASSERT_GE(one.id, 0) << one.err;
+            EXPECT_EQ(one.err, "");
+            EXPECT_EQ(rows(one.id), std::vector<std::string>{c.loads});
+        } else {
+            EXPECT_EQ(one.id, -1);
+            EXPECT_NE(one.err.find(c.refusal), std::string::npos) << one.err;
+        }
+    }
+
+    // A comment's text is not read: a NUL byte there harms nothing.
+    Loaded nul = load("@relation r % a \0 here\n@attribute a real\n@data\n1 % and \0 here\n"s);
+    ASSERT_GE(nul.id, 0) << nul.err;
+    EXPECT_EQ(rows(nul.id), std::vector<std::string>{"[1]"});
+}
+
+// A value list holds as many values as it declares; the last of each is a value of the rows.
+TEST_F(ArffImport, NominalListsOfAnyLength) {
+    for (int count : {9999, 10000, 10001, 100000}) {
+        SCOPED_TRACE(count);
+        std::string values;
+        for (int v = 0; v < count; ++v) values += (v == 0 ? "v" : ", v") + std::to_string(v);
+        const std::string last = "v" + std::to_string(count - 1);
+        Loaded l = load("@relation r\n@attribute c {" + values + "}\n@attribute a real\n@data\n" + last + ",1\nv0,2\n");
+        ASSERT_GE(l.id, 0) << l.err;
+        EXPECT_EQ(l.err, "");
+        const auto* nominal = dynamic_cast<const NominalAttributeType*>(table_registry::at(l.id)->header->column(0));
+        ASSERT_NE(nominal, nullptr);
+        EXPECT_EQ(static_cast<int>(nominal->values.size()), count);
+        EXPECT_EQ(rows(l.id), (std::vector<std::string>{"[" + last + ",1]", "[v0,2]"}));
+    }
 }
 
 // A missing value is an unquoted "?". A quoted one would read back just like it, so a string
 // column stores it as missing and says so, and no nominal column can declare it.
 TEST_F(ArffImport, AQuotedQuestionMarkIsNoValueOfItsOwn) {
-    Loaded l = load("@relation r\n@attribute s string\n@attribute c {a, '??'}\n@data\n'?',a\n?,'?'\n\"?\",?\n'??',??\n");
+    Loaded l = load("@relation r\n@attribute s string\n@attribute c {a, '?\?'}\n@data\n'?',a\n?,'?'\n\"?\",?\n'?\?',?\?\n");
     ASSERT_GE(l.id, 0);
     EXPECT_EQ(l.err,
               "A text that reads as a missing value at record #1, column 1: '?' (stored as missing)\n"

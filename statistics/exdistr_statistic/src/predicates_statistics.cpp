@@ -20,10 +20,6 @@ bool check_group(Call &call, ExdistrStatistic *s, int group) {
     return s->has_group(group) || call.fail("the statistic has no group " + std::to_string(group));
 }
 
-// A weight or factor that is not a finite number would make every count it touches meaningless.
-bool check_finite(Call &call, double w, const char *what) {
-    return std::isfinite(w) || call.fail(std::string(what) + " is not a finite number: " + std::to_string(w));
-}
 
 }  // namespace
 
@@ -51,7 +47,7 @@ bool exdistr_statistic_reset(Call &call) {
 }
 
 bool exdistr_statistic_scale(Call &call) {
-    if (!check_finite(call, call.real(2), "the factor")) return false;
+    if (!call.finite(call.real(2), "the factor")) return false;
     call.as<ExdistrStatistic>(1)->scale(call.real(2));
     return true;
 }
@@ -59,11 +55,11 @@ bool exdistr_statistic_scale(Call &call) {
 bool exdistr_statistic_resize(Call &call) { return call.as<ExdistrStatistic>(1)->resize(call.integer(2), call.integer(3)); }
 
 bool exdistr_statistic_update(Call &call) {
-    return check_finite(call, call.real(3), "the weight") && call.as<ExdistrStatistic>(1)->update(call.integer(2), call.real(3));
+    return call.finite(call.real(3), "the weight") && call.as<ExdistrStatistic>(1)->update(call.integer(2), call.real(3));
 }
 
 bool es_update_pack(Call &call) {
-    return check_finite(call, call.real(2), "the weight") && call.as<ExdistrStatistic>(1)->update(call.integer(3), call.real(2));
+    return call.finite(call.real(2), "the weight") && call.as<ExdistrStatistic>(1)->update(call.integer(3), call.real(2));
 }
 
 // Each element is [Example|Weight] or f(Key, Weight). The whole list is read and checked before
@@ -85,7 +81,7 @@ bool es_update_l(Call &call) {
             if (!gapic_get_arg(e, 1, &example) || !gapic_get_arg(e, 2, &weight)) return false;
             if (!read_key(call.row.name, example, &number)) return false;
         }
-        if (!call.float_in(4, weight, &w) || !check_finite(call, w, "a weight")) return false;
+        if (!call.float_in(4, weight, &w) || !call.finite(w, "a weight")) return false;
         examples.emplace_back(number, w);
     }
     if (group != -1 && !check_group(call, stat, group)) return false;

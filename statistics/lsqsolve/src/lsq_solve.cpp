@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gapic/predicate_table.h"
 #include "gapic/term_access.h"
 #include "nodemetrics/heap_objects.h"
 
@@ -84,6 +85,11 @@ constexpr int64_t MaxMatrixElements = int64_t{1} << 27;
 
 [[noreturn]] void refuse(const std::string &why) { throw GapicObjectCreationError(("lsqsolve: " + why).c_str()); }
 
+// A NaN or an infinity would spoil every coefficient of the fit.
+void refuse_unless_finite(double v, const std::string &what) {
+    if (!std::isfinite(v)) refuse(what + " is not a finite number: " + gapic::non_finite_text(v));
+}
+
 // Argument n of the initialisation term (the reader reports a term too short or no structure).
 term_cell init_arg(long init_term, int n) {
     long arg = 0;
@@ -153,7 +159,9 @@ void read_columns(term_cell columns, int p, Matrix &X) {
                 gapic_report_invalid_type();
                 refuse(shape);
             }
-            X(n - k, static_cast<int>(j) + 1) = float_at(cell_ptr(v));
+            const double x = float_at(cell_ptr(v));
+            refuse_unless_finite(x, "Columns list " + std::to_string(j + 1) + ", element " + std::to_string(k));
+            X(n - k, static_cast<int>(j) + 1) = x;
         }
     }
 }
@@ -169,6 +177,12 @@ LsqSolve::LsqSolve(long init_term) {
     if (rows * columns_in_fit > MaxMatrixElements || columns_in_fit * columns_in_fit > MaxMatrixElements)
         refuse("the model would be too large (N x (P + 1) and (P + 1) x (P + 1) at most 2^27)");
     const std::vector<int> examples = example_numbers(init_arg(init_term, 3), rows, *t);
+    Matrix targets(rows, 1);
+    for (int i = 0; i < rows; ++i) {
+        const int e = examples[static_cast<size_t>(i)];
+        targets(i, 0) = t->getValue(e);
+        refuse_unless_finite(targets(i, 0), "the target of example " + std::to_string(e));
+    }
     Matrix attribute_values(rows, attributes + 1);
     read_columns(init_arg(init_term, 4), attributes, attribute_values);
 
@@ -176,8 +190,7 @@ LsqSolve::LsqSolve(long init_term) {
     p = attributes;
     X = std::move(attribute_values);
     for (int r = 0; r < n; ++r) X(r, 0) = 1.0;
-    y = Matrix(n, 1);
-    for (int i = 0; i < n; ++i) y(i, 0) = t->getValue(examples[static_cast<size_t>(i)]);
+    y = std::move(targets);
     target = nodemetrics::Counted<StoredRealAttribute>(t);
 }
 

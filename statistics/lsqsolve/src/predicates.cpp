@@ -3,6 +3,9 @@
 // reported by the driver and the predicate fails.
 #include "lsqsolve/predicates.h"
 
+#include <cmath>
+#include <string>
+
 #include "gapic/collectable.h"
 #include "gapic/foreign.h"
 #include "gapic/module_init.h"
@@ -42,6 +45,14 @@ namespace body {
 bool lsqsolve_coeffs(Call &call) {
     LsqSolve *s = call.as<LsqSolve>(1);
     if (!s->fit()) return call.fail("the model has no examples");
+    // Finite values can still be too large for the normal equations; such a fit is not kept.
+    for (int r = 0; r < s->B->rows; ++r) {
+        const double b = (*s->B)(r, 0);
+        if (std::isfinite(b)) continue;
+        s->B.reset();
+        return call.fail("the values are too large for the fit: coefficient " + std::to_string(r) + " is " +
+                         gapic::non_finite_text(b));
+    }
     term_cell list;
     return coefficient_list(*s->B, &list) && gapic_unify(list, gapic_ref(call.ref(2)));
 }
@@ -49,6 +60,10 @@ bool lsqsolve_coeffs(Call &call) {
 bool lsqsolve_resvar(Call &call) {
     double r;
     if (!call.as<LsqSolve>(1)->rms_residual(&r)) return call.fail("no coefficients yet (call lsqsolve_coeffs/2 first)");
+    // The squares are summed in single precision, which large residuals overflow.
+    if (!std::isfinite(r))
+        return call.fail("the residuals are too large: the sum of their squares is " + gapic::non_finite_text(r) +
+                         " in single precision");
     const long out = call.ref(2);
     const term_cell v = gapic_value(out);
     if (!is_unbound(v) && !is_attvar_term(v) && !is_float_term(v)) {

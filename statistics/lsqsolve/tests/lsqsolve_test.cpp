@@ -256,6 +256,46 @@ TEST_F(LsqSolveTest, RefusesEveryBreachAndCreatesNothing) {
     }
 }
 
+// A NaN or an infinity, among the targets or in a column, would spoil the whole fit: the model
+// is refused, naming where the value stands and the value.
+TEST_F(LsqSolveTest, RefusesValuesThatAreNotFinite) {
+    const struct {
+        Rows targets;
+        std::vector<Rows> columns;  // in example order: the term lists each in reverse
+        const char *message;
+    } cases[] = {
+        {{1, NAN, 3}, {{1, 2, 3}}, "lsqsolve: the target of example 1 is not a finite number: nan\n"},
+        {{1, 2, INFINITY}, {{1, 2, 3}}, "lsqsolve: the target of example 2 is not a finite number: inf\n"},
+        {{-INFINITY, 2, 3}, {}, "lsqsolve: the target of example 0 is not a finite number: -inf\n"},
+        {{1, 2, 3}, {{1, 2, 3}, {1, NAN, 3}}, "lsqsolve: Columns list 2, element 2 is not a finite number: nan\n"},
+        {{1, 2, 3}, {{1, 2, -INFINITY}}, "lsqsolve: Columns list 1, element 1 is not a finite number: -inf\n"},
+        {{1, 2, 3}, {{INFINITY, 2, 3}}, "lsqsolve: Columns list 1, element 3 is not a finite number: inf\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const term_cell t = real_target(c.targets);
+        std::vector<int> examples{0, 1, 2};
+        const term_cell term = s("lsq", {integer(3), integer(2), example_cells(examples), column_lists(c.columns), t});
+        EXPECT_EQ(refused("lsqsolve", term), c.message);
+        EXPECT_EQ(object<TargetValue>(t)->references(), 1);
+    }
+}
+
+// Finite values can be too large for the normal equations (their squares overflow) or for the
+// residual, whose squares are summed in single precision: refused, not answered with NaN.
+TEST_F(LsqSolveTest, ValuesTooLargeForTheFitAreRefused) {
+    const term_cell huge = model(real_target({1e300, 2e300, 4e300}), 3, 1, {{1e200, 2e200, 3e200}});
+    auto coeffs = capture([&] { EXPECT_EQ(call(lsqsolve_coeffs, {huge, var()}), 0); });
+    EXPECT_EQ(coeffs.err, "lsqsolve_coeffs/2: the values are too large for the fit: coefficient 0 is nan\n");
+    auto no_fit = capture([&] { EXPECT_EQ(call(lsqsolve_resvar, {huge, var()}), 0); });
+    EXPECT_EQ(no_fit.err, "lsqsolve_resvar/2: no coefficients yet (call lsqsolve_coeffs/2 first)\n");
+
+    const term_cell spread = model(real_target({1e20, -1e20}), 2, 0, {});
+    expect_near(coefficients(spread), {0.0}, 0);
+    auto resvar = capture([&] { EXPECT_EQ(call(lsqsolve_resvar, {spread, var()}), 0); });
+    EXPECT_EQ(resvar.err, "lsqsolve_resvar/2: the residuals are too large: the sum of their squares is inf in single precision\n");
+}
+
 TEST_F(LsqSolveTest, AModelIsMadeOnlyFromAnInitialisationTerm) {
     const int live = the_gapic_heap.LiveCount();
     capture([&] { EXPECT_EQ(call(new_c_object, {atom("lsqsolve"), var()}), 0); });

@@ -39,12 +39,17 @@ step(G) :- ( G -> write(G) ; functor(G, Name, _), write(refused(Name)) ), nl.
    step(simlearn_theory_add_element(T, 6.0, _)),
    step(simlearn_theory_get_value(T, 1, _)),
    step(simlearn_theory_add_element(T, 1.0, _)),
+   step(simlearn_theory_finalize_add(T, _)),
+   step(simlearn_theory_add_element(T, 1.0, _)),
    step(simlearn_theory_get_base_examples(T, _)).
-% Refused: an older element, an index past dim, an integer target, a finalised element.
-:- nb_getval(model, T),
+% Refused: an older element, an index past dim, an integer target, a target or kernel value
+% that is no finite number, a finalised element.
+:- nb_getval(model, T), NaN is 0.0 / 0.0, Inf is 1.0e308 * 10.0,
    step(simlearn_theory_max_predict(T, 0, _)),
    step(simlearn_theory_get_value(T, 3, _)),
    step(simlearn_theory_add_element(T, 1, _)),
+   step(simlearn_theory_add_element(T, NaN, _)),
+   step(simlearn_theory_store_kernel_value(T, 2, 2, Inf)),
    step(simlearn_theory_retract_add(T, 0)),
    step(simlearn_theory_get_dim(gapicgc(99), _)),
    step(simlearn_theory_del_element(T, 0)).

@@ -31,7 +31,8 @@ public:
 
     // From f(N, P, Examples, Columns, Target): Examples N cells [E|W] (E an example of the
     // target), Columns at most P lists of N floats each, the k-th float of a list being row
-    // N - k. Throws GapicObjectCreationError, after a message, for a term that does not fit.
+    // N - k; every value and target a finite number. Throws GapicObjectCreationError, after a
+    // message, for a term that does not fit.
     explicit LsqSolve(long init_term);
 
     // Fits the model and keeps the coefficients in B; false when there are no examples.
