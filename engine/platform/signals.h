@@ -13,9 +13,9 @@ void platform_install_sigint(void (*handler)(int));
 // signal that something else handles or ignores when it would first be caught is left to it.
 void platform_on_ending_signal(void (*cleanup)());
 
-// While one lives, the signals that platform_on_ending_signal catches wait (blocked), so that a
-// step and the note of it that a cleanup reads are both done or neither; they come when the last
-// one ends. errno is kept.
+// While one lives, the signals that platform_on_ending_signal catches wait (blocked in the
+// calling thread, the engine's only one), so that a step and the note of it that a cleanup reads
+// are both done or neither; they come when the last one ends. errno is kept.
 class ending_signals_held {
 public:
     ending_signals_held();
