@@ -514,7 +514,7 @@ abolish(Spec) :-
     ),
     '$dyn_erase_key'(SKs, Ix).
 
-dynamic(Specs) :- '$dynamic'(Specs).
+dynamic(Specs) :- '$finite_specs'(Specs, conjunctions, (dynamic)/1), '$dynamic'(Specs).
 '$dynamic'(Specs) :- var(Specs), !, throw(error(instantiation_error, (dynamic)/1)).
 '$dynamic'((A, B)) :- !, '$dynamic'(A), '$dynamic'(B).
 '$dynamic'([]) :- !.
@@ -595,6 +595,32 @@ dynamic(Specs) :- '$dynamic'(Specs).
 '$not_cyclic_list'(L, PI) :-
     '$skip_list'(L, _, T),
     (   '$list_pair'(T) -> throw(error(type_error(list, L), PI)) ; true ).
+% '$finite_specs'(Specs, Kind, PI): a specification of the declaring and loading built-ins
+% (an item or a list of them, lists nested in it, and for Kind conjunctions also conjunctions)
+% that would be walked without end raises an error: a cyclic list type_error(list, L), a list
+% or conjunction that holds itself (equal as rational trees) type_error(list, L) or
+% type_error(predicate_indicator, C). Only a cyclic term is walked here.
+'$finite_specs'(Specs, _, _) :- acyclic_term(Specs), !.
+'$finite_specs'(Specs, Kind, PI) :- '$finite_specs'(Specs, Kind, PI, []).
+'$finite_specs'(S, _, _, _) :- var(S), !.
+'$finite_specs'(S, Kind, PI, Seen) :-
+    (   S = [_|_] -> '$not_cyclic_list'(S, PI), Error = type_error(list, S)
+    ;   S = (_, _), Kind == conjunctions -> Error = type_error(predicate_indicator, S)
+    ;   fail
+    ),
+    !,
+    (   '$member_eq'(S, Seen) -> throw(error(Error, PI)) ; true ),
+    '$spec_parts'(S, Parts),
+    '$finite_spec_parts'(Parts, Kind, PI, [S|Seen]).
+'$finite_specs'(_, _, _, _).
+'$finite_spec_parts'([], _, _, _).
+'$finite_spec_parts'([P|Ps], Kind, PI, Seen) :-
+    '$finite_specs'(P, Kind, PI, Seen), '$finite_spec_parts'(Ps, Kind, PI, Seen).
+'$spec_parts'((A, B), [A, B]) :- !.
+'$spec_parts'(L, Ps) :- '$list_items'(L, Ps).
+'$list_items'([X|Xs], [X|Ps]) :- !, '$list_items'(Xs, Ps).
+'$list_items'(T, [T]).
+'$member_eq'(X, [Y|Ys]) :- ( X == Y -> true ; '$member_eq'(X, Ys) ).
 % '$option_list'(Os, PI): Os is a proper list; a partial list is not yet one.
 '$option_list'(Os, PI) :-
     '$skip_list'(Os, _, End),
@@ -1145,8 +1171,9 @@ print_message(_, _).
 % everything its compile depended on as it is now (see '$compile_source'/3), then loaded, and
 % its directives run in order, each under catch/3 so that one failing does not stop the others.
 % A file already being loaded (one that loads itself through others, under any name) is not
-% loaded again.
-consult(Files) :- '$consult_list'(Files).
+% loaded again. A file loaded is noted as such, so that ensure_loaded/1 does not load it again,
+% whichever built-in loaded it.
+consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(Files).
 '$consult_list'(F) :- var(F), !, throw(error(instantiation_error, consult/1)).
 '$consult_list'([]) :- !.
 '$consult_list'([F|Fs]) :- !, consult(F, user), '$consult_list'(Fs).
@@ -1163,7 +1190,8 @@ consult(Files) :- '$consult_list'(Files).
     ;   ( Kind == pl -> '$note_consulted_source'(Path) ; true ),
         toc_note_loaded(Path),
         '$forget_file_clauses'(Path),
-        '$in_file'(Path, '$consult_path'(Kind, Path, File))
+        '$in_file'(Path, '$consult_path'(Kind, Path, File)),
+        nb_setval(Path, '$file_loaded', true)
     ).
 % The directives of a source run while it is compiled; Ran says how many, so that the load
 % after the compile does not run them again (none: a reused .w, whose directives all run, with

@@ -9,22 +9,23 @@
 % selects nothing. A library is loaded as consult/2 loads one, so that the directives of a
 % library under the home directory run too.
 
-ensure_loaded(Spec) :- '$load_once'(Spec, ensure_loaded/1).
+ensure_loaded(Spec) :- '$load_specs'(Spec, ensure_loaded/1).
 
-use_module(Spec) :- '$load_once'(Spec, use_module/1).
+use_module(Spec) :- '$load_specs'(Spec, use_module/1).
 use_module(Spec, Imports) :-
     '$import_list'(Imports, use_module/2),
-    '$load_once'(Spec, use_module/2).
+    '$load_specs'(Spec, use_module/2).
 
-my_use_module(Spec) :- '$load_once'(Spec, my_use_module/1).
+my_use_module(Spec) :- '$load_specs'(Spec, my_use_module/1).
 my_use_module(Spec, Imports) :-
     '$import_list'(Imports, my_use_module/2),
-    '$load_once'(Spec, my_use_module/2).
+    '$load_specs'(Spec, my_use_module/2).
 
 '$import_list'(L, PI) :- var(L), !, throw(error(instantiation_error, PI)).
 '$import_list'(L, _) :- '$proper_list'(L), !.
 '$import_list'(L, PI) :- throw(error(type_error(list, L), PI)).
 
+'$load_specs'(Spec, PI) :- '$finite_specs'(Spec, items, PI), '$load_once'(Spec, PI).
 '$load_once'(S, PI) :- var(S), !, throw(error(instantiation_error, PI)).
 '$load_once'([], _) :- !.
 '$load_once'([S|Ss], PI) :- !, '$load_once'(S, PI), '$load_once'(Ss, PI).
@@ -48,14 +49,13 @@ my_use_module(Spec, Imports) :-
     ),
     nb_setval(Name, '$lib_loaded', true).
 
-% A file whose loading has begun (it loads, through others, a file that loads it) counts as
-% loaded: it is not loaded again.
+% A file loaded before (by any loading built-in, see consult/1) is not loaded again, nor one
+% whose loading has begun (it loads, through others, a file that loads it).
 '$load_file_once'(File) :-
     '$source_file'(File, Path, _),
     (   nb_getval(Path, '$file_loaded', _) -> true
     ;   '$being_loaded'(Path) -> true
-    ;   consult(File),
-        nb_setval(Path, '$file_loaded', true)
+    ;   consult(File)
     ).
 
 % '$undefined_procedure'(Goal, Module): entered by the engine in place of a call to a predicate

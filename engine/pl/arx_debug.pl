@@ -316,6 +316,7 @@ debug_call(G) :-
 % entries: setting one says so while there is none, or when the predicate has none itself.
 
 spy(Spec) :-
+    '$finite_specs'(Spec, items, spy/1),
     '$dbg_preds'(Spec, spy/1, Skels),
     '$dbg_spy_all'(Skels),
     (   Skels == [] -> true ; '$dbg_spy_notes'(Skels) ),
@@ -323,6 +324,7 @@ spy(Spec) :-
     (   M == off -> '$dbg_set_mode'(debug) ; true ).
 
 nospy(Spec) :-
+    '$finite_specs'(Spec, items, nospy/1),
     '$dbg_preds'(Spec, nospy/1, Skels),
     '$dbg_nospy_all'(Skels).
 

@@ -2,22 +2,25 @@
 // flock(2) while they exist; scratch files through O_TMPFILE.
 //
 // A temporary file is named NAME.PID-RANDOM.part. It goes when the process ends normally
-// (atexit) or by a signal whose handler can run (SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXCPU, when
-// nothing else handles or ignores them). A process killed outright (SIGKILL) leaves its files:
+// (atexit) or by a signal whose handler can run (see platform_on_ending_signal); such a signal
+// waits while a file is made, until the handler knows its name, so that no moment is left
+// uncovered. A process killed outright (SIGKILL) leaves its files:
 // a later process removes them before it writes into that folder, once it can tell that their
 // process is gone (no such PID, and no lock held on the file).
 #include "platform/temp_files.h"
+
+#include "platform/signals.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -74,31 +78,9 @@ void remove_temporaries_at_exit() {
         if (file.owner == ::getpid()) ::unlinkat(file.folder, file.base.c_str(), 0);
 }
 
-extern "C" void on_ending_signal(int signal_number) {
-    const int saved = errno;
-    remove_pending_files();
-    errno = saved;
-    ::raise(signal_number);  // the action is the default again: the process ends as it would have
-}
-
-// The handler goes only where the signal would end the process as it stands.
-void install_ending_handlers() {
-    for (int signal_number : {SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXCPU}) {
-        struct sigaction old {};
-        if (::sigaction(signal_number, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
-            old.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = on_ending_signal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        ::sigaction(signal_number, &action, nullptr);
-    }
-}
-
 void prepare_process() {
     static const bool prepared = [] {
-        install_ending_handlers();
+        platform_on_ending_signal(remove_pending_files);
         return std::atexit(remove_temporaries_at_exit) == 0;
     }();
     (void)prepared;
@@ -180,10 +162,16 @@ void remove_dead_temporaries_in(int folder) {
 }
 
 // Once per folder and process: a folder written into often is not listed each time.
+// A folder is known by its device, inode and birth time: a folder removed and made again often
+// gets the inode of the one before, and is another folder all the same.
 void remove_dead_temporaries_once(int folder) {
-    static auto *done = new std::set<std::pair<dev_t, ino_t>>;
-    struct stat info {};
-    if (::fstat(folder, &info) != 0 || !done->insert({info.st_dev, info.st_ino}).second) return;
+    static auto *done = new std::set<std::tuple<dev_t, ino_t, long long, long>>;
+    struct statx info {};
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0) return;
+    const bool born = (info.stx_mask & STATX_BTIME) != 0;
+    const auto key = std::make_tuple(makedev(info.stx_dev_major, info.stx_dev_minor), static_cast<ino_t>(info.stx_ino),
+                                     born ? info.stx_btime.tv_sec : 0LL, born ? long{info.stx_btime.tv_nsec} : 0L);
+    if (!done->insert(key).second) return;
     remove_dead_temporaries_in(folder);
 }
 
@@ -206,14 +194,16 @@ int create_temporary(const std::string &beside, std::string &name, int access) {
         // The name fits whenever the target's does: the part taken from it is cut short.
         const std::size_t room = NAME_MAX - std::min<std::size_t>(NAME_MAX, suffix.size());
         const std::string base = target_base.substr(0, room) + suffix;
+        // A signal that ends the process waits until the handler knows the file's name.
+        const ending_signals_held held;
         const int fd = ::openat(folder, base.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) break;
+        const int slot = claim_pending_slot(folder, base);
         ::flock(fd, LOCK_EX);
         const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         name = prefix + base;
-        temporaries()[name] =
-            temporary_file{folder, base, target_base, lock, claim_pending_slot(folder, base), ::getpid()};
+        temporaries()[name] = temporary_file{folder, base, target_base, lock, slot, ::getpid()};
         return fd;
     }
     const int error = errno;

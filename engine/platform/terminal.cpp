@@ -1,8 +1,9 @@
 // Terminal access through termios and ANSI escape sequences.
 #include "platform/terminal.h"
 
+#include "platform/signals.h"
+
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,27 +28,12 @@ void restore_saved_mode() {
     saved.active = false;
 }
 
-void restore_then_interrupt(int signal_number) {
-    restore_saved_mode();
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
-}
-
 void install_restorers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
     std::atexit(restore_saved_mode);
-    // Only for the signals that would end the process: restore the terminal first.
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction current {};
-        sigaction(signal_number, nullptr, &current);
-        if (current.sa_handler != SIG_DFL) continue;
-        struct sigaction restore {};
-        restore.sa_handler = restore_then_interrupt;
-        sigemptyset(&restore.sa_mask);
-        sigaction(signal_number, &restore, nullptr);
-    }
+    platform_on_ending_signal(restore_saved_mode);  // a signal that ends the process restores it first
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/signals.h"
 #include "platform/temp_files.h"
 
 namespace {
@@ -119,6 +121,52 @@ TEST_F(temp_files, a_process_ended_by_a_signal_leaves_no_temporary_file_for_long
     EXPECT_FALSE(fs::exists(killed));
     ::close(fd);
     remove_temporary_file(name);
+    EXPECT_EQ(parts(dir), std::vector<std::string>{});
+}
+
+// Another clean-up for the ending signals (the terminal's restore) registered before the first
+// temporary file: a signal runs both, once each.
+int cleanup_pipe = -1;
+void note_cleanup() { (void)!::write(cleanup_pipe, "c", 1); }
+
+TEST_F(temp_files, an_ending_signal_runs_every_cleanup_registered_before_or_after_the_first_file)
+{
+    for (int signal_number : {SIGTERM, SIGQUIT, SIGXCPU}) {
+        SCOPED_TRACE(signal_number);
+        int cleanups[2];
+        ASSERT_EQ(::pipe(cleanups), 0);
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);  // QUIT and XCPU would dump one
+            ::close(cleanups[0]);
+            cleanup_pipe = cleanups[1];
+            platform_on_ending_signal(note_cleanup);
+            std::string made;
+            if (create_temporary_file((dir / "e.w").string(), made) < 0 || !write_all(channel[1], made + "\n"))
+                ::_exit(3);
+            ::pause();
+            ::_exit(4);
+        }
+        ::close(cleanups[1]);
+        ::close(channel[1]);
+        std::string name;
+        char c;
+        while (::read(channel[0], &c, 1) == 1 && c != '\n') name += c;
+        ::close(channel[0]);
+        EXPECT_TRUE(fs::exists(name));
+        ::kill(child, signal_number);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        std::string noted;
+        while (::read(cleanups[0], &c, 1) == 1) noted += c;
+        ::close(cleanups[0]);
+        EXPECT_EQ(noted, "c");
+        EXPECT_FALSE(fs::exists(name));
+    }
     EXPECT_EQ(parts(dir), std::vector<std::string>{});
 }
 

@@ -11,7 +11,7 @@ renamed(abolish, db_abolish). renamed(dynamic, db_dynamic).
 wanted(N) :- renamed(N, _).
 wanted(dynamic_execute).
 wanted(N) :- atom(N), sub_atom(N, 0, _, _, '$dyn').
-wanted('$control'). wanted('$pred_spec'). wanted('$callable_term').
+wanted('$control'). wanted('$pred_spec'). wanted('$callable_term'). wanted('$finite_specs').
 
 rename(T, T) :- \+ compound(T), !.
 rename(T, R) :- T =.. [N|As], maplist(rename, As, Rs),

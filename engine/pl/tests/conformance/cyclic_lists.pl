@@ -103,6 +103,24 @@ cyclic_case((C = [0'a|C], name(_, C)), error(type_error(list, _))).
 cyclic_case((lasso(L), variant(L, L)), true).
 cyclic_case((lasso(L), lasso(M), variant(L, M)), true).
 cyclic_case((X = f(X, a), Y = f(Y, b), variant(X, Y)), fail).
+% The loading, declaring and debugging built-ins, whose specifications nest lists (and, for
+% dynamic/1, conjunctions): one without end raises its error before anything is loaded or
+% declared.
+cyclic_case((L = ['no_such_file.pl'|L], ensure_loaded(L)), error(type_error(list, _))).
+cyclic_case((L = [no_such_file|L], consult(L)), error(type_error(list, _))).
+cyclic_case((L = [no_such_file|L], call(L)), error(type_error(list, _))).
+cyclic_case((L = [no_such_file|L], use_module(L)), error(type_error(list, _))).
+cyclic_case((L = [no_such_file|L], use_module(L, [])), error(type_error(list, _))).
+cyclic_case((L = [no_such_file, L], ensure_loaded(L)), error(type_error(list, _))).
+cyclic_case((L = [cyc_p/1|L], dynamic(L)), error(type_error(list, _))).
+cyclic_case((L = [cyc_p/1, [cyc_q/1|L]], dynamic(L)), error(type_error(list, _))).
+cyclic_case((L = [cyc_p/1|L], dynamic((cyc_q/1, L))), error(type_error(list, _))).
+cyclic_case((C = (cyc_p/1, C), dynamic([cyc_q/1, C])), error(type_error(predicate_indicator, _))).
+cyclic_case((C = (cyc_p/1, [C]), dynamic(C)), error(type_error(predicate_indicator, _))).
+cyclic_case((L = [cyc_r/1|L], catch(dynamic([cyc_s/1, L]), _, true), predicate_property(cyc_s(_), dynamic)), fail).
+cyclic_case((L = [cyc_p/1|L], spy(L)), error(type_error(list, _))).
+cyclic_case((L = [cyc_p/1, L], nospy(L)), error(type_error(list, _))).
+cyclic_case((X = f(X), dynamic([cyc_t/1, X/1])), error(type_error(atom, _))).
 % Lists that end: proper, partial, and not lists at all.
 cyclic_case(memberchk(c, [a, b|T]), [T = [c|_]]).
 cyclic_case((freeze(X, X \== a), memberchk(X, [a, b])), [X = b]).

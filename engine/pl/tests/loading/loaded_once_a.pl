@@ -1,0 +1,2 @@
+:- assertz(loads(a)).
+once_a(1).

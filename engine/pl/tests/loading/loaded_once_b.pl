@@ -1,0 +1,2 @@
+:- assertz(loads(b)).
+once_b(1).

@@ -1,0 +1,2 @@
+:- assertz(loads(c)).
+once_c(1).
