@@ -75,6 +75,12 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
         classDef = read;
         classes_->insert(read->name(), read);
     }
+    // A class that moves here from another source: the users of that one read it there, and
+    // are translated again so that they follow it.
+    if (redefined && modules_ != nullptr && currentModule() != nullptr &&
+        classDef->source() != currentModule()->sourceName())
+        if (MutableRefCountPtr<PrologModule> before = modules_->find(classDef->source()); before.isSet())
+            before->markDependentsForRegeneration();
     classes_->noteDefined(classDef.get());
     classDef->resolveSuperClasses(*classes_);
     int changed = 0;
@@ -132,16 +138,53 @@ MutableRefCountPtr<PTerm> PrologParser::implementationCall(ClassDefMethod* metho
     ClassDef* owner = method->ownerClass() != nullptr ? method->ownerClass() : classDef;
     PredicateDef* pred = predicateOf(method);
     if (pred == nullptr) {
-        if (isFinalPass())
-            throw error("can't find implementation for '" + owner->name() + "::" + method->name() + "'");
-        defer();
+        awaitImplementation(method, error("can't find implementation for '" + owner->name() + "::" + method->name() + "'"));
         return {};
     }
+    noteModuleUse(pred->module());
+    implementationsWritten_.push_back({method, classDef, implementationKey(method, classDef)});
     auto* call = new PTermModuleCall(0);
     MutableRefCountPtr<PTerm> result(call);
     call->setModuleName(pred->module() != nullptr ? pred->module()->moduleName() : "");
     call->addArg(methodCallTerm(owner->name() + "_" + method->name(), {"This"}, method->argCount()));
     return result;
+}
+
+std::string PrologParser::implementationKey(ClassDefMethod* method, ClassDef* classDef)
+{
+    PredicateDef* pred = predicateOf(method);
+    if (method->isAbstract() || pred == nullptr) return "";
+    ClassDef* owner = method->ownerClass() != nullptr ? method->ownerClass() : classDef;
+    return owner->name() + "_" + method->name() + "@" + (pred->module() != nullptr ? pred->module()->moduleName() : "");
+}
+
+void PrologParser::awaitImplementation(ClassDefMethod* method, const ParserError& missing)
+{
+    if (isFinalPass()) implementationsAwaited_.emplace_back(method, missing);
+    defer();
+}
+
+void PrologParser::checkImplementationsWritten()
+{
+    for (const auto& [method, missing] : implementationsAwaited_)
+        if (predicateOf(method) == nullptr) throw missing;
+    for (const WrittenImplementation& written : implementationsWritten_) {
+        if (implementationKey(written.method, written.forClass) == written.key) continue;
+        defer();
+        return;
+    }
+}
+
+void PrologParser::noteModuleUse(PrologModule* used)
+{
+    if (used != nullptr) used->noteUsedBy(currentModule());
+}
+
+void PrologParser::noteClassUse(const ClassDef* classDef)
+{
+    if (modules_ == nullptr || classDef == nullptr || classDef->source().empty()) return;
+    MutableRefCountPtr<PrologModule> defining = modules_->find(classDef->source());
+    if (defining.isSet()) defining->noteUsedBy(currentModule());
 }
 
 // class(C, PolymorphicSupers, [], [method(Head, Body, Flags), ...])
@@ -275,7 +318,13 @@ PredicateDef* PrologParser::registerMethodPredicate(PredicateDef* record, ClassD
 
     if (method != nullptr) {
         PredicateDef* previous = predicateOf(method);
-        if (previous != nullptr && previous != standing.get()) standing->mergeFrom(*previous, false);
+        if (previous != nullptr && previous != standing.get()) {
+            standing->mergeFrom(*previous, false);
+            // The method is implemented in this module now: what names it in the other one
+            // is translated again.
+            if (previous->module() != nullptr && previous->module() != standing->module())
+                previous->module()->markDependentsForRegeneration();
+        }
         method->setVisitor(standing.get());
     }
     standing->visit(classDef);
@@ -308,7 +357,10 @@ void PrologParser::createImplicitMethod(ClassDef* classDef, PredicateDef* record
 
 ClassDef* PrologParser::findClass(const std::string& name, const std::string& what, PTerm* term)
 {
-    if (ClassDef* found = classes_->find(name)) return found;
+    if (ClassDef* found = classes_->find(name)) {
+        noteClassUse(found);
+        return found;
+    }
     if (isFinalPass()) {
         std::string message = "class '" + name + "' not defined (" + what + ")";
         if (term == nullptr) throw error(message);
@@ -320,7 +372,10 @@ ClassDef* PrologParser::findClass(const std::string& name, const std::string& wh
 
 ClassDef* PrologParser::findClass(const std::string& name)
 {
-    if (ClassDef* found = classes_->find(name)) return found;
+    if (ClassDef* found = classes_->find(name)) {
+        noteClassUse(found);
+        return found;
+    }
     if (isFinalPass()) throw error("class '" + name + "' not defined");
     defer();
     return nullptr;

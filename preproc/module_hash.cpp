@@ -182,6 +182,11 @@ void PrologModule::replaceDependent(PrologModule* from, PrologModule* to)
         *it = to;
 }
 
+void PrologModule::noteUsedBy(PrologModule* user)
+{
+    if (user != nullptr && user != this) addDependent(user);
+}
+
 void PrologModule::markDependentsForRegeneration()
 {
     for (PrologModule* dependent : dependents_) dependent->setRegenerate(true);
@@ -392,6 +397,7 @@ void ModuleHash::readModules(BinIOStream& stream)
     for (auto& [key, module] : entries) {
         MutableRefCountPtr<PrologModule> present = find(key);
         if (!present.isSet()) {
+            module->setNameKnown();
             insert(key, MutableRefCountPtr<PrologModule>(module));
         } else if (present.get() != module) {
             for (auto& other : created) other->replaceDependent(module, present.get());

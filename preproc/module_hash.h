@@ -137,6 +137,13 @@ public:
     bool interfaceChanged() const { return interfaceChanged_ != 0; }
     void setInterfaceChanged() { interfaceChanged_ = 1; }
     void clearInterfaceChanged() { interfaceChanged_ = 0; }
+    // Whether the module name is the one the source's last translation gave (or a loaded cache
+    // holds): only then does a different name mean the module was renamed.
+    bool nameKnown() const { return nameKnown_ != 0; }
+    void setNameKnown() { nameKnown_ = 1; }
+    // The module being translated names a predicate of this one, or reads a class this one
+    // defines: it becomes a dependent, translated again when this module changes.
+    void noteUsedBy(PrologModule* user);
     // What the op directives of the last translation changed in the operator tables; taken
     // back before the source is read again.
     OperatorLog& operatorLog() { return operatorLog_; }
@@ -160,6 +167,7 @@ private:
     int regenerate_ = 0;
     int passCount_ = 0;
     int interfaceChanged_ = 0;
+    int nameKnown_ = 0;
     std::vector<PrologModule*> dependents_;
     OperatorLog operatorLog_;
 };

@@ -34,6 +34,14 @@ public:
     void createImplicitMethod(ClassDef* classDef, PredicateDef* record);
     MutableRefCountPtr<PTerm> buildClassDescriptor(ClassDef* classDef);
     MutableRefCountPtr<PTerm> implementationCall(ClassDefMethod* method, ClassDef* classDef);
+    // What the text being written names from other modules: a predicate of used, or a class
+    // that another source defines. The current module becomes their dependent.
+    void noteModuleUse(PrologModule* used);
+    void noteClassUse(const ClassDef* classDef);
+    // A method that no clause implements yet, where its implementation is named: the clause
+    // may come further down this source (a method added to a source sent again), so the source
+    // is put off; on a final pass the error stands when no clause has come by its end.
+    void awaitImplementation(ClassDefMethod* method, const ParserError& missing);
 
     void defer();
     bool isFinalPass() const;
@@ -60,6 +68,12 @@ private:
     static std::string dispatchName(ClassDefMethod* method, ClassDef* classDef);
     void queueDispatchClauses(ClassDef* classDef);
     void writeDispatchClauses();
+    // The implementation a descriptor or dispatch clause names: owner_m@module, or "" for none.
+    static std::string implementationKey(ClassDefMethod* method, ClassDef* classDef);
+    // A method clause read after a descriptor or dispatch clause may have given its method
+    // another implementation (a class moved here from another module): the source is then
+    // translated again.
+    void checkImplementationsWritten();
     void readClause(const std::string& first);
     void readPredicateSpecs(std::vector<std::pair<std::string, int>>& specs);
     void checkPredicateName(const std::string& name, const std::string& message) const;
@@ -90,6 +104,15 @@ private:
         MutableRefCountPtr<PTerm> head;
     };
     std::vector<DispatchClause> pendingDispatch_;
+    // Each implementation named in this source's output, as implementationKey gave it then.
+    struct WrittenImplementation {
+        ClassDefMethod* method;
+        ClassDef* forClass;
+        std::string key;
+    };
+    std::vector<WrittenImplementation> implementationsWritten_;
+    // Methods awaited on a final pass, with the error they make if no clause comes.
+    std::vector<std::pair<ClassDefMethod*, ParserError>> implementationsAwaited_;
     // Dispatch predicates declared multifile in this source's output.
     std::set<std::string> declaredDispatch_;
     int moduleDeclared_ = 0;

@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Edits of a class hierarchy through preproc sessions, then run by the engine.
+
+Three sources: a.pl (no module) with class base and its subclass alt, and show/2, which calls
+the virtual method name/1; b.pl (module mb) with class mid; c.pl (module mc) with class leaf
+and mk/1, which makes a leaf. Each case edits some of them (a module renamed, a class moved to
+another file and module, an override added or removed, a base class changed) and sends the
+edited files, in either order, to the session that translated the first versions, or to a new
+session that loads the state that one saved. The session then translates again what pass2
+lists until it lists nothing: haserrors must answer *OK* exactly when pass2 lists nothing.
+The engine consults every file and runs mk(O), show(O, N): N must be the case's answer, the
+one a fresh translation of the edited sources gives.
+
+usage: hierarchy_edits.py PLURN PREPROC
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from virtual_calls import Session  # noqa: E402
+
+A = '''
+class base { public: base(); virtual void name(term N); };
+class alt : base { public: alt(); virtual void name(term N); };
+base::base().
+base::name(base).
+alt::alt().
+alt::name(alt).
+show(base O, N) :- O.name(N).
+'''
+
+
+def mid(module='mb', super_class='base', override=True):
+    text = ':- module(%s, []).\nclass mid : %s { public: mid(); %s};\nmid::mid().\n' % (
+        module, super_class, 'virtual void name(term N); ' if override else '')
+    return text + ('mid::name(mid).\n' if override else '')
+
+
+def leaf(module='mc', override=False, exports='mk/1'):
+    text = ':- module(%s, [%s]).\nclass leaf : mid { public: leaf(); %s};\nleaf::leaf().\n' % (
+        module, exports, 'virtual void name(term N); ' if override else '')
+    return text + ('leaf::name(leaf).\n' if override else '') + 'mk(O) :- O = new leaf().\n'
+
+
+EMPTY = ''
+
+# (title, first sources, edited sources in the order sent, answer)
+CASES = [
+    ('module of the overriding class renamed',
+     {'b.pl': mid()}, [('b.pl', mid(module='mb2'))], 'mid'),
+    ('module of the leaf class renamed',
+     {'b.pl': mid()}, [('c.pl', leaf(module='mc2'))], 'mid'),
+    ('overriding class moved to another file and module',
+     {'b.pl': mid()}, [('d.pl', mid(module='md')), ('b.pl', EMPTY)], 'mid'),
+    ('overriding leaf class moved to another file and module',
+     {'c.pl': leaf(override=True)}, [('d.pl', leaf(module='md', override=True)), ('c.pl', EMPTY)], 'leaf'),
+    ('override added', {'b.pl': mid(override=False)}, [('b.pl', mid())], 'mid'),
+    ('override removed', {'b.pl': mid()}, [('b.pl', mid(override=False))], 'base'),
+    ('base class changed', {'b.pl': mid(override=False)}, [('b.pl', mid(super_class='alt', override=False))],
+     'alt'),
+    ('base class changed back', {'b.pl': mid(super_class='alt', override=False)},
+     [('b.pl', mid(override=False))], 'base'),
+]
+
+GOAL = 'mk(O), show(O, N)'
+
+
+def sources_of(first):
+    sources = {'a.pl': A, 'b.pl': mid(), 'c.pl': leaf()}
+    sources.update(first)
+    return sources
+
+
+def send(session, name, text):
+    session.send("source '%s'\nprolog '%s.gen.pl'\n%s#PRE#EOF\n\0" % (name, name[:-len('.pl')], text))
+
+
+def pass2(session):
+    session.send('pass2\n')
+    return session.reply_until('*DONE*')[:-1]
+
+
+def has_errors(session):
+    session.send('haserrors\n')
+    while b'\n' not in session.pending:
+        session.pending += os.read(session.proc.stdout.fileno(), 4096)
+    line, session.pending = session.pending.split(b'\n', 1)
+    return line.decode('latin-1')
+
+
+def settle(session, texts):
+    """Sends what pass2 lists until it lists nothing; the faults seen on the way."""
+    for _ in range(4):
+        listed = pass2(session)
+        answer = has_errors(session)
+        if answer != ('*ERROR*' if listed else '*OK*'):
+            return ['pass2 listed %r and haserrors answered %s' % (listed, answer)]
+        if not listed:
+            return []
+        for name in listed:
+            send(session, name, texts[name])
+    return ['pass2 still lists sources after four rounds']
+
+
+def run_engine(plurn, work, files):
+    with open(os.path.join(work, 'run.pl'), 'w') as f:
+        for name in files:
+            f.write(":- ensure_loaded('%s.gen.pl').\n" % name[:-len('.pl')])
+        f.write(':- initialization(((%s) -> write(N) ; write(failed)), main).\n' % GOAL)
+    result = subprocess.run([plurn, '--batch', 'run.pl'], cwd=work, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    return (result.stdout + result.stderr).decode('latin-1').strip()
+
+
+def translate_fresh(preproc, plurn, texts):
+    work = tempfile.mkdtemp(prefix='preproc-edits-fresh-')
+    try:
+        session = Session(preproc, work)
+        try:
+            for name, text in texts.items():
+                send(session, name, text)
+            faults = settle(session, texts)
+        finally:
+            session.close()
+        return faults or [run_engine(plurn, work, list(texts))]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run_case(plurn, preproc, first, edits, new_session):
+    """The answer after the edits, or a fault."""
+    work = tempfile.mkdtemp(prefix='preproc-edits-')
+    session = Session(preproc, work)
+    try:
+        texts = sources_of(first)
+        for name, text in texts.items():
+            send(session, name, text)
+        faults = settle(session, texts)
+        if faults:
+            return 'first translation: ' + faults[0]
+        if new_session:
+            session.send("save 'state.cache'\n")
+            session.finish()
+            session = Session(preproc, work)
+            session.send("load 'state.cache'\n")
+        for name, text in edits:
+            texts[name] = text
+            send(session, name, text)
+        faults = settle(session, texts)
+        if faults:
+            return faults[0]
+        out, err = session.finish()
+        if out != ['*OK*', '*EXIT*']:
+            return 'preproc answered %r:\n%s' % (out, err)
+        return run_engine(plurn, work, list(texts))
+    finally:
+        session.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    plurn, preproc = (os.path.abspath(arg) for arg in sys.argv[1:3])
+    failed = 0
+    count = 0
+    for title, first, edits, answer in CASES:
+        texts = sources_of(first)
+        texts.update(dict(edits))
+        fresh = translate_fresh(preproc, plurn, texts)
+        if fresh != [answer]:
+            print('--- %s: a fresh translation answers %r, not %s' % (title, fresh, answer))
+            failed += 1
+        orders = [edits] if len(edits) == 1 else [edits, edits[::-1]]
+        for order in orders:
+            for new_session in (False, True):
+                count += 1
+                got = run_case(plurn, preproc, first, order, new_session)
+                if got != answer:
+                    failed += 1
+                    print('--- %s, %s, sent %s: %s, not %s' % (
+                        title, 'a new session' if new_session else 'the same session',
+                        ', '.join(name for name, _ in order), got, answer))
+    print('%d of %d edits run as a fresh translation does' % (count - failed, count))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
