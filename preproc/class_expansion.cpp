@@ -175,13 +175,28 @@ void PrologParser::checkImplementationsWritten()
     }
 }
 
+void PrologParser::forgetRemovedImplementations()
+{
+    PrologModule* module = currentModule();
+    if (module != nullptr && forgetImplementations(*classes_, module, implementedHere_))
+        module->markDependentsForRegeneration();
+}
+
 void PrologParser::noteModuleUse(PrologModule* used)
 {
     if (used != nullptr) used->noteUsedBy(currentModule());
 }
 
+bool PrologParser::usedAnyClass(const std::vector<std::string>& names) const
+{
+    for (const std::string& name : names)
+        if (classesUsed_.count(name) != 0) return true;
+    return false;
+}
+
 void PrologParser::noteClassUse(const ClassDef* classDef)
 {
+    if (classDef != nullptr) classesUsed_.insert(classDef->name());
     if (modules_ == nullptr || classDef == nullptr || classDef->source().empty()) return;
     MutableRefCountPtr<PrologModule> defining = modules_->find(classDef->source());
     if (defining.isSet()) defining->noteUsedBy(currentModule());
@@ -329,6 +344,7 @@ PredicateDef* PrologParser::registerMethodPredicate(PredicateDef* record, ClassD
     }
     standing->visit(classDef);
     standing->setMethod(method);
+    if (method != nullptr) implementedHere_.insert(standing.get());
 
     if (method != nullptr && method->isStatic()) {
         standing->setStatic(true);

@@ -254,6 +254,9 @@ void CommandLoop::translateSource()
     try {
         PrologParser parser(&reader_, &classes_, &modules_, &writer_);
         parser.run();
+        // A class this source defined before and defines no more was still known while it was
+        // read: where the text used it, it is read again without it.
+        if (parser.usedAnyClass(classes_.undefinedBy(sourceName_))) modules_.deferCurrentModule();
         forgetRemovedClasses(sourceName_, module);
         // Its users name its predicates under its module name: a renamed module is a changed
         // interface.
@@ -410,6 +413,8 @@ void CommandLoop::deleteModule()
     if (MutableRefCountPtr<PrologModule> module = modules_.find(name); module.isSet()) {
         revertOperatorChanges(*logicSyntax_, module->operatorLog());
         refreshSystemOperators(*logicSyntax_);
+        // Its method clauses go too: what names them is translated again.
+        if (forgetImplementations(classes_, module.get(), {})) module->markDependentsForRegeneration();
     }
     classes_.beginSource(name);
     forgetRemovedClasses(name, nullptr);

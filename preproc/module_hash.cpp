@@ -280,6 +280,21 @@ PrologModule* PrologModule::readReference(BinIOStream& stream, std::vector<Mutab
     return module.get();
 }
 
+bool forgetImplementations(const ClassTable& classes, const PrologModule* module,
+                           const std::set<const PredicateDef*>& kept)
+{
+    bool forgotten = false;
+    for (const auto& entry : classes.classes()) {
+        for (const auto& method : entry.value->ownMethods()) {
+            auto* pred = dynamic_cast<PredicateDef*>(method.value->visitor());
+            if (pred == nullptr || pred->module() != module || kept.count(pred) != 0) continue;
+            method.value->setVisitor(nullptr);
+            forgotten = true;
+        }
+    }
+    return forgotten;
+}
+
 // ---------------------------------------------------------------------------------------------
 // ModuleHash
 

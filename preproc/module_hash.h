@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -171,6 +172,11 @@ private:
     std::vector<PrologModule*> dependents_;
     OperatorLog operatorLog_;
 };
+
+// Detaches from the methods of the classes the predicates of module that implement them,
+// except those in kept: module's source no longer has clauses for them. True when any was.
+bool forgetImplementations(const ClassTable& classes, const PrologModule* module,
+                           const std::set<const PredicateDef*>& kept);
 
 // The value of one #define.
 class PrologDefine : public RefCountObject {

@@ -29,6 +29,7 @@ void PrologParser::run()
 {
     while (stop_ == 0 && tokenizer_->has_more_chars()) readItem();
     writeDispatchClauses();
+    forgetRemovedImplementations();
     checkImplementationsWritten();
     if (modules_ == nullptr || currentModule() == nullptr) return;
     writeSwitchCatchAll(lastPredicate_.get());

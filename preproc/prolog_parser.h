@@ -42,6 +42,8 @@ public:
     // may come further down this source (a method added to a source sent again), so the source
     // is put off; on a final pass the error stands when no clause has come by its end.
     void awaitImplementation(ClassDefMethod* method, const ParserError& missing);
+    // Whether the translation read one of these classes.
+    bool usedAnyClass(const std::vector<std::string>& names) const;
 
     void defer();
     bool isFinalPass() const;
@@ -74,6 +76,8 @@ private:
     // another implementation (a class moved here from another module): the source is then
     // translated again.
     void checkImplementationsWritten();
+    // A method clause that the source had and has no more implements its method no more.
+    void forgetRemovedImplementations();
     void readClause(const std::string& first);
     void readPredicateSpecs(std::vector<std::pair<std::string, int>>& specs);
     void checkPredicateName(const std::string& name, const std::string& message) const;
@@ -111,6 +115,10 @@ private:
         std::string key;
     };
     std::vector<WrittenImplementation> implementationsWritten_;
+    // The classes the translation looked up.
+    std::set<std::string> classesUsed_;
+    // The method predicates that clauses of this source implement.
+    std::set<const PredicateDef*> implementedHere_;
     // Methods awaited on a final pass, with the error they make if no clause comes.
     std::vector<std::pair<ClassDefMethod*, ParserError>> implementationsAwaited_;
     // Dispatch predicates declared multifile in this source's output.

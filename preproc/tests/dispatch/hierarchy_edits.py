@@ -9,7 +9,8 @@ edited files, in either order, to the session that translated the first versions
 session that loads the state that one saved. The session then translates again what pass2
 lists until it lists nothing: haserrors must answer *OK* exactly when pass2 lists nothing.
 The engine consults every file and runs mk(O), show(O, N): N must be the case's answer, the
-one a fresh translation of the edited sources gives.
+one a fresh translation of the edited sources gives; where that one reports errors, the
+session must report the same.
 
 usage: hierarchy_edits.py PLURN PREPROC
 """
@@ -45,7 +46,21 @@ def leaf(module='mc', override=False, exports='mk/1'):
     return text + ('leaf::name(leaf).\n' if override else '') + 'mk(O) :- O = new leaf().\n'
 
 
+def mid_declared(module='mb'):
+    """Class mid whose override another source implements."""
+    return ':- module(%s, []).\nclass mid : base { public: mid(); virtual void name(term N); };\nmid::mid().\n' % module
+
+
+def mid_implemented(module='me'):
+    return ':- module(%s, []).\nmid::name(mid).\n' % module
+
+
+def leaf_alone(module='md'):
+    return ':- module(%s, []).\nclass leaf : mid { public: leaf(); };\nleaf::leaf().\n' % module
+
+
 EMPTY = ''
+MK = ':- module(mc, [mk/1]).\nmk(O) :- O = new leaf().\n'
 
 # (title, first sources, edited sources in the order sent, answer)
 CASES = [
@@ -63,6 +78,13 @@ CASES = [
      'alt'),
     ('base class changed back', {'b.pl': mid(super_class='alt', override=False)},
      [('b.pl', mid(override=False))], 'base'),
+    ('leaf class moved to another module, its user stays', {}, [('d.pl', leaf_alone()), ('c.pl', MK)], 'mid'),
+    ('module of an override implemented apart renamed', {'b.pl': mid_declared(), 'e.pl': mid_implemented()},
+     [('e.pl', mid_implemented('me2'))], 'mid'),
+    ('override implemented apart moved to another module', {'b.pl': mid_declared(), 'e.pl': mid_implemented()},
+     [('f.pl', mid_implemented('mf')), ('e.pl', EMPTY)], 'mid'),
+    ('override implemented apart removed', {'b.pl': mid_declared(), 'e.pl': mid_implemented()},
+     [('e.pl', EMPTY)], "error: can't find implementation for 'mid::name'"),
 ]
 
 GOAL = 'mk(O), show(O, N)'
@@ -95,14 +117,29 @@ def settle(session, texts):
     """Sends what pass2 lists until it lists nothing; the faults seen on the way."""
     for _ in range(4):
         listed = pass2(session)
-        answer = has_errors(session)
-        if answer != ('*ERROR*' if listed else '*OK*'):
-            return ['pass2 listed %r and haserrors answered %s' % (listed, answer)]
         if not listed:
             return []
+        answer = has_errors(session)
+        if answer != '*ERROR*':
+            return ['pass2 listed %r and haserrors answered %s' % (listed, answer)]
         for name in listed:
             send(session, name, texts[name])
     return ['pass2 still lists sources after four rounds']
+
+
+def outcome(plurn, work, session, texts):
+    """What the session gives once settled: the goal's answer, its errors, or a fault."""
+    faults = settle(session, texts)
+    if faults:
+        return faults[0]
+    out, err = session.finish()
+    if out == ['*ERROR*', '*EXIT*']:
+        lines = err[err.rindex('Preproc Errors'):].splitlines()
+        errors = [lines[i + 1] for i, line in enumerate(lines[:-1]) if line.startswith('Error ')]
+        return 'error: ' + '; '.join(errors)
+    if out != ['*OK*', '*EXIT*']:
+        return 'preproc answered %r:\n%s' % (out, err)
+    return run_engine(plurn, work, list(texts))
 
 
 def run_engine(plurn, work, files):
@@ -117,21 +154,18 @@ def run_engine(plurn, work, files):
 
 def translate_fresh(preproc, plurn, texts):
     work = tempfile.mkdtemp(prefix='preproc-edits-fresh-')
+    session = Session(preproc, work)
     try:
-        session = Session(preproc, work)
-        try:
-            for name, text in texts.items():
-                send(session, name, text)
-            faults = settle(session, texts)
-        finally:
-            session.close()
-        return faults or [run_engine(plurn, work, list(texts))]
+        for name, text in texts.items():
+            send(session, name, text)
+        return outcome(plurn, work, session, texts)
     finally:
+        session.close()
         shutil.rmtree(work, ignore_errors=True)
 
 
 def run_case(plurn, preproc, first, edits, new_session):
-    """The answer after the edits, or a fault."""
+    """What the edits give: the goal's answer, the errors, or a fault."""
     work = tempfile.mkdtemp(prefix='preproc-edits-')
     session = Session(preproc, work)
     try:
@@ -149,16 +183,14 @@ def run_case(plurn, preproc, first, edits, new_session):
         for name, text in edits:
             texts[name] = text
             send(session, name, text)
-        faults = settle(session, texts)
-        if faults:
-            return faults[0]
-        out, err = session.finish()
-        if out != ['*OK*', '*EXIT*']:
-            return 'preproc answered %r:\n%s' % (out, err)
-        return run_engine(plurn, work, list(texts))
+        return outcome(plurn, work, session, texts)
     finally:
         session.close()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def expected(got, answer):
+    return got == answer or (answer.startswith('error: ') and got.startswith(answer))
 
 
 def main():
@@ -169,7 +201,7 @@ def main():
         texts = sources_of(first)
         texts.update(dict(edits))
         fresh = translate_fresh(preproc, plurn, texts)
-        if fresh != [answer]:
+        if not expected(fresh, answer):
             print('--- %s: a fresh translation answers %r, not %s' % (title, fresh, answer))
             failed += 1
         orders = [edits] if len(edits) == 1 else [edits, edits[::-1]]
@@ -177,11 +209,11 @@ def main():
             for new_session in (False, True):
                 count += 1
                 got = run_case(plurn, preproc, first, order, new_session)
-                if got != answer:
+                if got != fresh or not expected(got, answer):
                     failed += 1
-                    print('--- %s, %s, sent %s: %s, not %s' % (
+                    print('--- %s, %s, sent %s: %s, where a fresh translation gives %s' % (
                         title, 'a new session' if new_session else 'the same session',
-                        ', '.join(name for name, _ in order), got, answer))
+                        ', '.join(name for name, _ in order), got, fresh))
     print('%d of %d edits run as a fresh translation does' % (count - failed, count))
     return 1 if failed else 0
 
