@@ -238,7 +238,7 @@ void CommandLoop::translateSource()
     module->setTarget(target_);
     module->setRegenerate(false);
     module->clearInterfaceChanged();
-    module->addPass();
+    module->startPass();
     // The source names its module anew: a module directive taken out leaves it without one.
     const std::string previousName = module->moduleName();
     module->setModuleName("");

@@ -309,12 +309,15 @@ std::optional<std::string> ModuleHash::lookupDefine(const std::string& name)
 
 bool ModuleHash::isFinalPass()
 {
-    return current_ != nullptr && current_->passCount() > 1;
+    return current_ != nullptr && current_->isFinalPass();
 }
 
 void ModuleHash::deferCurrentModule()
 {
-    if (current_ != nullptr) current_->setRegenerate(true);
+    if (current_ != nullptr) {
+        current_->setRegenerate(true);
+        current_->setDeferred();
+    }
     if (writer_ != nullptr) writer_->setEnabled(false);
 }
 

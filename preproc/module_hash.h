@@ -134,7 +134,18 @@ public:
     bool regenerate() const { return regenerate_ != 0; }
     void setRegenerate(bool flag) { regenerate_ = flag ? 1 : 0; }
     int passCount() const { return passCount_; }
-    void addPass() { ++passCount_; }
+    // A translation starts. It is a final pass, where what is still unknown is an error, when
+    // the translation before it was put off. A source sent again after a complete translation
+    // (edited, or listed because what it uses changed) may be put off again, as in a fresh
+    // session: the files it waits for may come after it.
+    void startPass()
+    {
+        ++passCount_;
+        finalPass_ = deferred_;
+        deferred_ = 0;
+    }
+    bool isFinalPass() const { return finalPass_ != 0; }
+    void setDeferred() { deferred_ = 1; }
     bool interfaceChanged() const { return interfaceChanged_ != 0; }
     void setInterfaceChanged() { interfaceChanged_ = 1; }
     void clearInterfaceChanged() { interfaceChanged_ = 0; }
@@ -167,6 +178,8 @@ private:
     PredicateTable predicates_;
     int regenerate_ = 0;
     int passCount_ = 0;
+    int finalPass_ = 0;
+    int deferred_ = 0;
     int interfaceChanged_ = 0;
     int nameKnown_ = 0;
     std::vector<PrologModule*> dependents_;

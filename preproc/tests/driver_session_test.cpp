@@ -629,8 +629,11 @@ TEST_F(DriverSession, RemovedClassIsForgotten)
     SessionResult fresh = runSession(dir_, without + pointUser + pointUser + "haserrors\nexit\n");
     ASSERT_NE(firstError(fresh).find("class 'pt' not defined"), std::string::npos) << fresh.err;
 
-    SessionResult same = runSession(dir_, with + pointUser + without + "pass2\n" + pointUser + "haserrors\nexit\n");
-    EXPECT_EQ(same.out, "b.pl\n*DONE*\n*ERROR*\n*EXIT*\n");
+    // Listed by pass2, the user is put off again (the class may come in a file sent after it),
+    // and the translation after that reports what a fresh session reports.
+    SessionResult same = runSession(dir_, with + pointUser + without + "pass2\n" + pointUser + "pass2\n" + pointUser +
+                                              "haserrors\nexit\n");
+    EXPECT_EQ(same.out, "b.pl\n*DONE*\nb.pl\n*DONE*\n*ERROR*\n*EXIT*\n");
     EXPECT_EQ(firstError(same), firstError(fresh));
 
     runSession(dir_, with + pointUser + "save 'c.cache'\nexit\n");
