@@ -125,7 +125,7 @@ void PrologParser::regenerateUsersOf(const std::string& source)
     }
     MutableRefCountPtr<PrologModule> module = modules_->find(source);
     if (!module.isSet()) return;
-    module->setRegenerate(true);
+    module->markForRegeneration();
     module->markDependentsForRegeneration();
 }
 
@@ -160,7 +160,8 @@ std::string PrologParser::implementationKey(ClassDefMethod* method, ClassDef* cl
 
 void PrologParser::awaitImplementation(ClassDefMethod* method, const ParserError& missing)
 {
-    if (isFinalPass()) implementationsAwaited_.emplace_back(method, missing);
+    // A source still to be translated again may hold the clause: then even a final pass waits.
+    if (isFinalPass() && !modules_->othersPending()) implementationsAwaited_.emplace_back(method, missing);
     defer();
 }
 

@@ -320,7 +320,7 @@ void CommandLoop::forgetRemovedClasses(const std::string& source, PrologModule* 
             continue;
         }
         affected->markDependentsForRegeneration();
-        if (owner != source) affected->setRegenerate(true);
+        if (owner != source) affected->markForRegeneration();
     }
 }
 

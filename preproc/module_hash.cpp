@@ -189,7 +189,7 @@ void PrologModule::noteUsedBy(PrologModule* user)
 
 void PrologModule::markDependentsForRegeneration()
 {
-    for (PrologModule* dependent : dependents_) dependent->setRegenerate(true);
+    for (PrologModule* dependent : dependents_) dependent->markForRegeneration();
 }
 
 namespace {
@@ -319,6 +319,13 @@ void ModuleHash::deferCurrentModule()
         current_->setDeferred();
     }
     if (writer_ != nullptr) writer_->setEnabled(false);
+}
+
+bool ModuleHash::othersPending() const
+{
+    for (const auto& entry : *this)
+        if (entry.value.get() != current_ && entry.value->regenerate() && !entry.value->wasDeferred()) return true;
+    return false;
 }
 
 PrologModule* ModuleHash::getModule(const std::string& sourceName)

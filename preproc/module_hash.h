@@ -133,6 +133,13 @@ public:
 
     bool regenerate() const { return regenerate_ != 0; }
     void setRegenerate(bool flag) { regenerate_ = flag ? 1 : 0; }
+    // Something this module uses changed: its text is to be read again against it, which is
+    // not the final pass of a translation put off before.
+    void markForRegeneration()
+    {
+        regenerate_ = 1;
+        deferred_ = 0;
+    }
     int passCount() const { return passCount_; }
     // A translation starts. It is a final pass, where what is still unknown is an error, when
     // the translation before it was put off. A source sent again after a complete translation
@@ -145,6 +152,8 @@ public:
         deferred_ = 0;
     }
     bool isFinalPass() const { return finalPass_ != 0; }
+    // Whether the last translation was put off; its clauses were all read even so.
+    bool wasDeferred() const { return deferred_ != 0; }
     void setDeferred() { deferred_ = 1; }
     bool interfaceChanged() const { return interfaceChanged_ != 0; }
     void setInterfaceChanged() { interfaceChanged_ = 1; }
@@ -213,6 +222,10 @@ public:
     void deferCurrentModule() override;
 
     PrologModule* getModule(const std::string& sourceName);
+    // Whether a module other than the current one waits to be translated again with clauses
+    // not read yet: one listed because something it uses changed, not one put off by its
+    // own translation, which read all its clauses.
+    bool othersPending() const;
     void addDefine(const std::string& name, const std::string& value);
     void listDefinesMatching(std::ostream& out, const std::string& pattern);
 

@@ -367,6 +367,9 @@ void PrologParser::readClause(const std::string& first)
     ClassDef* classDef = nullptr;
     if (!className.empty()) {
         MutableRefCountPtr<ClassDef> found(classes_->find(className));
+        // A method clause for a class of another source follows that class: defined there
+        // anew, the class has no implementation from here until this source is read again.
+        noteClassUse(found.get());
         if (!found.isSet() || found->resolvedState() == 0) {
             if (isFinalPass())
                 throw errorAt(headPos, "class '" + className +

@@ -39,8 +39,9 @@ public:
     void noteModuleUse(PrologModule* used);
     void noteClassUse(const ClassDef* classDef);
     // A method that no clause implements yet, where its implementation is named: the clause
-    // may come further down this source (a method added to a source sent again), so the source
-    // is put off; on a final pass the error stands when no clause has come by its end.
+    // may come further down this source, or in a source that pass2 lists too, so the source is
+    // put off; on a final pass the error stands when no clause has come by its end and no
+    // other source waits.
     void awaitImplementation(ClassDefMethod* method, const ParserError& missing);
     // Whether the translation read one of these classes.
     bool usedAnyClass(const std::vector<std::string>& names) const;
