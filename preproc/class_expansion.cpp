@@ -138,11 +138,11 @@ MutableRefCountPtr<PTerm> PrologParser::implementationCall(ClassDefMethod* metho
     ClassDef* owner = method->ownerClass() != nullptr ? method->ownerClass() : classDef;
     PredicateDef* pred = predicateOf(method);
     if (pred == nullptr) {
-        awaitImplementation(method, error("can't find implementation for '" + owner->name() + "::" + method->name() + "'"));
+        awaitImplementation(method,
+                            error("can't find implementation for '" + owner->name() + "::" + method->name() + "'"));
         return {};
     }
-    noteModuleUse(pred->module());
-    implementationsWritten_.push_back({method, classDef, implementationKey(method, classDef)});
+    noteImplementationNamed(method);
     auto* call = new PTermModuleCall(0);
     MutableRefCountPtr<PTerm> result(call);
     call->setModuleName(pred->module() != nullptr ? pred->module()->moduleName() : "");
@@ -150,12 +150,18 @@ MutableRefCountPtr<PTerm> PrologParser::implementationCall(ClassDefMethod* metho
     return result;
 }
 
-std::string PrologParser::implementationKey(ClassDefMethod* method, ClassDef* classDef)
+std::optional<std::string> PrologParser::implementationModule(ClassDefMethod* method)
 {
     PredicateDef* pred = predicateOf(method);
-    if (method->isAbstract() || pred == nullptr) return "";
-    ClassDef* owner = method->ownerClass() != nullptr ? method->ownerClass() : classDef;
-    return owner->name() + "_" + method->name() + "@" + (pred->module() != nullptr ? pred->module()->moduleName() : "");
+    if (pred == nullptr) return std::nullopt;
+    return pred->module() != nullptr ? pred->module()->moduleName() : "";
+}
+
+void PrologParser::noteImplementationNamed(ClassDefMethod* method)
+{
+    PredicateDef* pred = predicateOf(method);
+    if (pred != nullptr) noteModuleUse(pred->module());
+    implementationsNamed_.emplace_back(method, implementationModule(method));
 }
 
 void PrologParser::awaitImplementation(ClassDefMethod* method, const ParserError& missing)
@@ -169,8 +175,8 @@ void PrologParser::checkImplementationsWritten()
 {
     for (const auto& [method, missing] : implementationsAwaited_)
         if (predicateOf(method) == nullptr) throw missing;
-    for (const WrittenImplementation& written : implementationsWritten_) {
-        if (implementationKey(written.method, written.forClass) == written.key) continue;
+    for (const auto& [method, module] : implementationsNamed_) {
+        if (implementationModule(method) == module) continue;
         defer();
         return;
     }

@@ -559,13 +559,13 @@ MutableRefCountPtr<PTerm> MethodTranslator::qualify(ClassDefMethod* method, cons
     auto* pred = dynamic_cast<PredicateDef*>(method->visitor());
     if (pred == nullptr) {
         std::string owner = method->ownerClass() != nullptr ? method->ownerClass()->name() + "::" : "";
-        parser_->awaitImplementation(method, parser_->errorAtTerm(call.get(), "can't find implementation for '" + owner +
-                                                                                  method->name() + "/" +
-                                                                                  std::to_string(method->argCount()) + "'"));
+        const std::string key = owner + method->name() + "/" + std::to_string(method->argCount());
+        parser_->awaitImplementation(method,
+                                     parser_->errorAtTerm(call.get(), "can't find implementation for '" + key + "'"));
         return call;
     }
+    parser_->noteImplementationNamed(method);
     if (pred->module() == parser_->currentModule() || pred->module() == nullptr) return call;
-    parser_->noteModuleUse(pred->module());
     auto* moduleCall = new PTermModuleCall(0);
     MutableRefCountPtr<PTerm> result(moduleCall);
     moduleCall->setModuleName(pred->module()->moduleName());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -38,6 +39,9 @@ public:
     // that another source defines. The current module becomes their dependent.
     void noteModuleUse(PrologModule* used);
     void noteClassUse(const ClassDef* classDef);
+    // The text being written names the implementation of method (a dispatch clause, a
+    // descriptor, a call): checked again when the source ends.
+    void noteImplementationNamed(ClassDefMethod* method);
     // A method that no clause implements yet, where its implementation is named: the clause
     // may come further down this source, or in a source that pass2 lists too, so the source is
     // put off; on a final pass the error stands when no clause has come by its end and no
@@ -71,11 +75,12 @@ private:
     static std::string dispatchName(ClassDefMethod* method, ClassDef* classDef);
     void queueDispatchClauses(ClassDef* classDef);
     void writeDispatchClauses();
-    // The implementation a descriptor or dispatch clause names: owner_m@module, or "" for none.
-    static std::string implementationKey(ClassDefMethod* method, ClassDef* classDef);
-    // A method clause read after a descriptor or dispatch clause may have given its method
-    // another implementation (a class moved here from another module): the source is then
-    // translated again.
+    // The module of the predicate that implements method; none while no clause does.
+    static std::optional<std::string> implementationModule(ClassDefMethod* method);
+    // At the end of the source: a method awaited on a final pass that no clause implemented
+    // is the error it made; a method clause read after a descriptor or dispatch clause that
+    // gave its method another implementation (a class moved here from another module) puts
+    // the source off, to be written with the new one.
     void checkImplementationsWritten();
     // A method clause that the source had and has no more implements its method no more.
     void forgetRemovedImplementations();
@@ -109,13 +114,8 @@ private:
         MutableRefCountPtr<PTerm> head;
     };
     std::vector<DispatchClause> pendingDispatch_;
-    // Each implementation named in this source's output, as implementationKey gave it then.
-    struct WrittenImplementation {
-        ClassDefMethod* method;
-        ClassDef* forClass;
-        std::string key;
-    };
-    std::vector<WrittenImplementation> implementationsWritten_;
+    // Each method whose implementation this source's text names, with the module it had then.
+    std::vector<std::pair<ClassDefMethod*, std::optional<std::string>>> implementationsNamed_;
     // The classes the translation looked up.
     std::set<std::string> classesUsed_;
     // The method predicates that clauses of this source implement.

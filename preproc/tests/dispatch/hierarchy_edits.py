@@ -78,6 +78,9 @@ CASES = [
      'alt'),
     ('base class changed back', {'b.pl': mid(super_class='alt', override=False)},
      [('b.pl', mid(override=False))], 'base'),
+    ('leaf class and its user moved, the user above the constructor', {},
+     [('d.pl', ':- module(md, [mk/1]).\nclass leaf : mid { public: leaf(); };\nmk(O) :- O = new leaf().\n'
+               'leaf::leaf().\n'), ('c.pl', EMPTY)], 'mid'),
     ('leaf class moved to another module, its user stays', {}, [('d.pl', leaf_alone()), ('c.pl', MK)], 'mid'),
     ('module of an override implemented apart renamed', {'b.pl': mid_declared(), 'e.pl': mid_implemented()},
      [('e.pl', mid_implemented('me2'))], 'mid'),
