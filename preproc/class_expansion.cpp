@@ -138,8 +138,9 @@ MutableRefCountPtr<PTerm> PrologParser::implementationCall(ClassDefMethod* metho
     ClassDef* owner = method->ownerClass() != nullptr ? method->ownerClass() : classDef;
     PredicateDef* pred = predicateOf(method);
     if (pred == nullptr) {
-        awaitImplementation(method,
-                            error("can't find implementation for '" + owner->name() + "::" + method->name() + "'"));
+        awaitImplementation(method, [&] {
+            return error("can't find implementation for '" + owner->name() + "::" + method->name() + "'");
+        });
         return {};
     }
     noteImplementationNamed(method);
@@ -164,10 +165,10 @@ void PrologParser::noteImplementationNamed(ClassDefMethod* method)
     implementationsNamed_.emplace_back(method, implementationModule(method));
 }
 
-void PrologParser::awaitImplementation(ClassDefMethod* method, const ParserError& missing)
+void PrologParser::awaitImplementation(ClassDefMethod* method, const std::function<ParserError()>& missing)
 {
     // A source still to be translated again may hold the clause: then even a final pass waits.
-    if (isFinalPass() && !modules_->othersPending()) implementationsAwaited_.emplace_back(method, missing);
+    if (isFinalPass() && !modules_->othersPending()) implementationsAwaited_.emplace_back(method, missing());
     defer();
 }
 

@@ -558,10 +558,11 @@ MutableRefCountPtr<PTerm> MethodTranslator::qualify(ClassDefMethod* method, cons
 {
     auto* pred = dynamic_cast<PredicateDef*>(method->visitor());
     if (pred == nullptr) {
-        std::string owner = method->ownerClass() != nullptr ? method->ownerClass()->name() + "::" : "";
-        const std::string key = owner + method->name() + "/" + std::to_string(method->argCount());
-        parser_->awaitImplementation(method,
-                                     parser_->errorAtTerm(call.get(), "can't find implementation for '" + key + "'"));
+        parser_->awaitImplementation(method, [&] {
+            std::string owner = method->ownerClass() != nullptr ? method->ownerClass()->name() + "::" : "";
+            return parser_->errorAtTerm(call.get(), "can't find implementation for '" + owner + method->name() + "/" +
+                                                        std::to_string(method->argCount()) + "'");
+        });
         return call;
     }
     parser_->noteImplementationNamed(method);

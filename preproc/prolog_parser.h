@@ -4,6 +4,7 @@
 // (defer) and final-pass (error) behaviour.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,7 +47,7 @@ public:
     // may come further down this source, or in a source that pass2 lists too, so the source is
     // put off; on a final pass the error stands when no clause has come by its end and no
     // other source waits.
-    void awaitImplementation(ClassDefMethod* method, const ParserError& missing);
+    void awaitImplementation(ClassDefMethod* method, const std::function<ParserError()>& missing);
     // Whether the translation read one of these classes.
     bool usedAnyClass(const std::vector<std::string>& names) const;
 
