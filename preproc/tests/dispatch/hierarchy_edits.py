@@ -4,13 +4,13 @@
 Three sources: a.pl (no module) with class base and its subclass alt, and show/2, which calls
 the virtual method name/1; b.pl (module mb) with class mid; c.pl (module mc) with class leaf
 and mk/1, which makes a leaf. Each case edits some of them (a module renamed, a class moved to
-another file and module, an override added or removed, a base class changed) and sends the
-edited files, in either order, to the session that translated the first versions, or to a new
-session that loads the state that one saved. The session then translates again what pass2
-lists until it lists nothing: haserrors must answer *OK* exactly when pass2 lists nothing.
-The engine consults every file and runs mk(O), show(O, N): N must be the case's answer, the
-one a fresh translation of the edited sources gives; where that one reports errors, the
-session must report the same.
+another file and module, an override added or removed, a base class changed, a source
+deleted) and sends the edited files, in either order, to the session that translated the
+first versions, or to a new session that loads the state that one saved. The session then
+translates again what pass2 lists until it lists nothing, haserrors answering *ERROR* while
+it lists some. The engine consults every file and runs mk(O), show(O, N): N must be the
+case's answer, the one a fresh translation of the edited sources gives; where that one
+reports errors, the session must report the same.
 
 usage: hierarchy_edits.py PLURN PREPROC
 """
@@ -60,6 +60,8 @@ def leaf_alone(module='md'):
 
 
 EMPTY = ''
+# A source given to the session's deleted command.
+DELETED = None
 MK = ':- module(mc, [mk/1]).\nmk(O) :- O = new leaf().\n'
 
 # (title, first sources, edited sources in the order sent, answer)
@@ -88,6 +90,10 @@ CASES = [
      [('f.pl', mid_implemented('mf')), ('e.pl', EMPTY)], 'mid'),
     ('override implemented apart removed', {'b.pl': mid_declared(), 'e.pl': mid_implemented()},
      [('e.pl', EMPTY)], "error: can't find implementation for 'mid::name'"),
+    ('source of an override implemented apart deleted', {'b.pl': mid_declared(), 'e.pl': mid_implemented()},
+     [('e.pl', DELETED)], "error: can't find implementation for 'mid::name'"),
+    ('source of the overriding class deleted, the class defined anew', {},
+     [('b.pl', DELETED), ('d.pl', mid(module='md'))], 'mid'),
 ]
 
 GOAL = 'mk(O), show(O, N)'
@@ -184,8 +190,13 @@ def run_case(plurn, preproc, first, edits, new_session):
             session = Session(preproc, work)
             session.send("load 'state.cache'\n")
         for name, text in edits:
-            texts[name] = text
-            send(session, name, text)
+            if text is DELETED:
+                session.send("deleted '%s'\n" % name)
+                texts.pop(name)
+                os.remove(os.path.join(work, name[:-len('.pl')] + '.gen.pl'))
+            else:
+                texts[name] = text
+                send(session, name, text)
         return outcome(plurn, work, session, texts)
     finally:
         session.close()
@@ -203,6 +214,7 @@ def main():
     for title, first, edits, answer in CASES:
         texts = sources_of(first)
         texts.update(dict(edits))
+        texts = {name: text for name, text in texts.items() if text is not DELETED}
         fresh = translate_fresh(preproc, plurn, texts)
         if not expected(fresh, answer):
             print('--- %s: a fresh translation answers %r, not %s' % (title, fresh, answer))
