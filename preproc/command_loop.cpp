@@ -4,13 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cpp_class_scanner.h"
 #include "lex/text_helpers.h"
@@ -273,8 +274,10 @@ void CommandLoop::translateSource()
         deleteTarget();
         module->setRegenerate(false);
         // Nothing of the failed text stands: the name stays the one its users were translated
-        // against, so that the next translation compares with that.
+        // against, so that the next translation compares with that, and the next translation
+        // reads the source as a first pass again.
         module->setModuleName(previousName);
+        module->clearDeferred();
         addUniqueError(error);
     }
     skipToFileEnd();

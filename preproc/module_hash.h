@@ -155,6 +155,7 @@ public:
     // Whether the last translation was put off; its clauses were all read even so.
     bool wasDeferred() const { return deferred_ != 0; }
     void setDeferred() { deferred_ = 1; }
+    void clearDeferred() { deferred_ = 0; }
     bool interfaceChanged() const { return interfaceChanged_ != 0; }
     void setInterfaceChanged() { interfaceChanged_ = 1; }
     void clearInterfaceChanged() { interfaceChanged_ = 0; }
