@@ -30,12 +30,16 @@ void readCacheFile(const std::string& file, ModuleHash& modules, ClassTable& cla
 
 // Reads a whole cache file. Only a regular file is read: a folder, a FIFO or a device is no
 // saved state, and reading one could fail midway or wait for a writer; opening does not wait
-// either (a FIFO without a writer). False when the file cannot be opened (there is nothing to
-// load); else problem tells why the bytes could not be read, or is empty.
+// either (a FIFO without a writer). False when there is no such file (nothing to load); else
+// problem tells why the bytes could not be read, or is empty.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& problem)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return false;
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return true;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         problem = std::strerror(errno);
@@ -377,7 +381,7 @@ void CommandLoop::loadCache()
     err_ << "LOAD " << path << '\n' << std::flush;
     std::string bytes;
     std::string problem;
-    // A file that cannot be opened loads nothing, without a word.
+    // No such file loads nothing, without a word: a first session has no saved state yet.
     const bool opened = readWholeFile(path, bytes, problem);
     if (opened && !problem.empty()) {
         err_ << ">>> Error: " << '\n' << "can't load " << path << ": " << problem << '\n' << std::flush;

@@ -173,8 +173,9 @@ TEST_F(DriverSession, CorruptCacheLeavesTheSessionAsItWas)
 }
 
 // load of what is no saved state (a folder, a FIFO with a writer that never closes it, a FIFO
-// without one, a text file, a damaged state) is refused with a message, never waits, and the
-// session goes on with its tables as they were; the listing refuses them the same way.
+// without one, a name that cannot be opened, a text file, a damaged state) is refused with a
+// message, never waits, and the session goes on with its tables as they were; the listing
+// refuses them the same way.
 TEST_F(DriverSession, LoadOfWhatIsNoSavedStateIsRefused)
 {
     runSession(dir_, std::string(shapeSource) + "save 'full.cache'\nexit\n");
@@ -189,12 +190,14 @@ TEST_F(DriverSession, LoadOfWhatIsNoSavedStateIsRefused)
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, bytes.data(), 16), 16);
     std::ofstream(dir_ / "text.pl") << "a :- b.\nc.\n";
+    fs::create_symlink("loop", dir_ / "loop");
     std::ofstream(dir_ / "damaged.cache", std::ios::binary) << bytes.substr(0, bytes.size() - 1) + "!";
     struct Case { const char* file; std::string error; };
     const Case cases[] = {
         {"folder", "can't load folder: a folder, not a saved state"},
         {"written", "can't load written: not a regular file, so no saved state"},
         {"idle", "can't load idle: not a regular file, so no saved state"},
+        {"loop", "can't load loop: Too many levels of symbolic links"},
         {"text.pl", "Binary file corrupt: Checksum does not match"},
         {"damaged.cache", "Binary file corrupt: Checksum does not match"},
     };
