@@ -14,7 +14,9 @@ reports errors, the session must report the same.
 
 usage: hierarchy_edits.py PLURN PREPROC
 """
+import itertools
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -34,21 +36,27 @@ show(base O, N) :- O.name(N).
 '''
 
 
+def module_directive(module, exports=''):
+    return ':- module(%s, [%s]).\n' % (module, exports) if module else ''
+
+
 def mid(module='mb', super_class='base', override=True):
-    text = ':- module(%s, []).\nclass mid : %s { public: mid(); %s};\nmid::mid().\n' % (
-        module, super_class, 'virtual void name(term N); ' if override else '')
+    """Class mid (module None: no module directive), with its override of name/1 or without."""
+    text = module_directive(module) + 'class mid : %s { public: mid(); %s};\nmid::mid().\n' % (
+        super_class, 'virtual void name(term N); ' if override else '')
     return text + ('mid::name(mid).\n' if override else '')
 
 
-def leaf(module='mc', override=False, exports='mk/1'):
-    text = ':- module(%s, [%s]).\nclass leaf : mid { public: leaf(); %s};\nleaf::leaf().\n' % (
-        module, exports, 'virtual void name(term N); ' if override else '')
+def leaf(module='mc', override=False):
+    text = module_directive(module, 'mk/1') + 'class leaf : mid { public: leaf(); %s};\nleaf::leaf().\n' % (
+        'virtual void name(term N); ' if override else '')
     return text + ('leaf::name(leaf).\n' if override else '') + 'mk(O) :- O = new leaf().\n'
 
 
-def mid_declared(module='mb'):
+def mid_declared(module='mb', super_class='base'):
     """Class mid whose override another source implements."""
-    return ':- module(%s, []).\nclass mid : base { public: mid(); virtual void name(term N); };\nmid::mid().\n' % module
+    return module_directive(module) + 'class mid : %s { public: mid(); virtual void name(term N); };\nmid::mid().\n' % (
+        super_class)
 
 
 def mid_implemented(module='me'):
@@ -207,6 +215,45 @@ def expected(got, answer):
     return got == answer or (answer.startswith('error: ') and got.startswith(answer))
 
 
+# Random edits, from a fixed seed, of a hierarchy of the same shape: where mid is defined (b.pl
+# or d.pl), its module (or none), its base class, its override (none, beside the class, or
+# implemented apart in e.pl, module me or me2), and where leaf is defined (c.pl or g.pl), its
+# module and its override. All the files that change are sent, in a random order.
+STATES = list(itertools.product(['b.pl', 'd.pl'], ['mb', 'md', None], ['base', 'alt'], ['none', 'with', 'apart'],
+                                ['me', 'me2'], ['c.pl', 'g.pl'], ['mc', 'mc2'], [False, True]))
+RANDOM_EDITS = 48
+
+
+def state_sources(state):
+    mid_file, module, super_class, override, apart_module, leaf_file, leaf_module, leaf_override = state
+    sources = {'a.pl': A, 'b.pl': EMPTY, 'c.pl': EMPTY, 'd.pl': EMPTY, 'e.pl': EMPTY, 'g.pl': EMPTY}
+    sources[mid_file] = mid(module, super_class, override == 'with')
+    if override == 'apart':
+        sources[mid_file] = mid_declared(module, super_class)
+        sources['e.pl'] = mid_implemented(apart_module)
+    sources[leaf_file] = leaf(leaf_module, leaf_override)
+    return sources
+
+
+def random_edits(plurn, preproc):
+    rng = random.Random(86)
+    failed = 0
+    for _ in range(RANDOM_EDITS):
+        before, after = rng.choice(STATES), rng.choice(STATES)
+        first, edited = state_sources(before), state_sources(after)
+        changed = [name for name in edited if edited[name] != first[name]]
+        rng.shuffle(changed)
+        new_session = rng.random() < 0.5
+        fresh = translate_fresh(preproc, plurn, dict(edited))
+        got = run_case(plurn, preproc, first, [(name, edited[name]) for name in changed], new_session)
+        if got != fresh:
+            failed += 1
+            print('--- %s -> %s, %s, sent %s: %s, where a fresh translation gives %s' % (
+                before, after, 'a new session' if new_session else 'the same session', ', '.join(changed), got,
+                fresh))
+    return failed
+
+
 def main():
     plurn, preproc = (os.path.abspath(arg) for arg in sys.argv[1:3])
     failed = 0
@@ -229,6 +276,8 @@ def main():
                     print('--- %s, %s, sent %s: %s, where a fresh translation gives %s' % (
                         title, 'a new session' if new_session else 'the same session',
                         ', '.join(name for name, _ in order), got, fresh))
+    failed += random_edits(plurn, preproc)
+    count += RANDOM_EDITS
     print('%d of %d edits run as a fresh translation does' % (count - failed, count))
     return 1 if failed else 0
 
