@@ -10,7 +10,8 @@ first versions, or to a new session that loads the state that one saved. The ses
 translates again what pass2 lists until it lists nothing, haserrors answering *ERROR* while
 it lists some. The engine consults every file and runs mk(O), show(O, N): N must be the
 case's answer, the one a fresh translation of the edited sources gives; where that one
-reports errors, the session must report the same.
+reports errors, the session must report the same. Random edits of the same hierarchy, from a
+fixed seed, are checked against a fresh translation the same way.
 
 usage: hierarchy_edits.py PLURN PREPROC
 """
