@@ -75,6 +75,12 @@ void PrologParser::readClassItem(const SourcePosition& classPos)
         classDef = read;
         classes_->insert(read->name(), read);
     }
+    // A class that moves here from another source: the users of that one read it there, and
+    // are translated again so that they follow it.
+    if (redefined && modules_ != nullptr && currentModule() != nullptr &&
+        classDef->source() != currentModule()->sourceName())
+        if (MutableRefCountPtr<PrologModule> before = modules_->find(classDef->source()); before.isSet())
+            before->markDependentsForRegeneration();
     classes_->noteDefined(classDef.get());
     classDef->resolveSuperClasses(*classes_);
     int changed = 0;
@@ -119,7 +125,7 @@ void PrologParser::regenerateUsersOf(const std::string& source)
     }
     MutableRefCountPtr<PrologModule> module = modules_->find(source);
     if (!module.isSet()) return;
-    module->setRegenerate(true);
+    module->markForRegeneration();
     module->markDependentsForRegeneration();
 }
 
@@ -132,16 +138,76 @@ MutableRefCountPtr<PTerm> PrologParser::implementationCall(ClassDefMethod* metho
     ClassDef* owner = method->ownerClass() != nullptr ? method->ownerClass() : classDef;
     PredicateDef* pred = predicateOf(method);
     if (pred == nullptr) {
-        if (isFinalPass())
-            throw error("can't find implementation for '" + owner->name() + "::" + method->name() + "'");
-        defer();
+        awaitImplementation(method, [&] {
+            return error("can't find implementation for '" + owner->name() + "::" + method->name() + "'");
+        });
         return {};
     }
+    noteImplementationNamed(method);
     auto* call = new PTermModuleCall(0);
     MutableRefCountPtr<PTerm> result(call);
     call->setModuleName(pred->module() != nullptr ? pred->module()->moduleName() : "");
     call->addArg(methodCallTerm(owner->name() + "_" + method->name(), {"This"}, method->argCount()));
     return result;
+}
+
+std::optional<std::string> PrologParser::implementationModule(ClassDefMethod* method)
+{
+    PredicateDef* pred = predicateOf(method);
+    if (pred == nullptr) return std::nullopt;
+    return pred->module() != nullptr ? pred->module()->moduleName() : "";
+}
+
+void PrologParser::noteImplementationNamed(ClassDefMethod* method)
+{
+    PredicateDef* pred = predicateOf(method);
+    if (pred != nullptr) noteModuleUse(pred->module());
+    implementationsNamed_.emplace_back(method, implementationModule(method));
+}
+
+void PrologParser::awaitImplementation(ClassDefMethod* method, const std::function<ParserError()>& missing)
+{
+    // A source still to be translated again may hold the clause: then even a final pass waits.
+    if (isFinalPass() && !modules_->othersPending()) implementationsAwaited_.emplace_back(method, missing());
+    defer();
+}
+
+void PrologParser::checkImplementationsWritten()
+{
+    for (const auto& [method, missing] : implementationsAwaited_)
+        if (predicateOf(method) == nullptr) throw missing;
+    for (const auto& [method, module] : implementationsNamed_) {
+        if (implementationModule(method) == module) continue;
+        defer();
+        return;
+    }
+}
+
+void PrologParser::forgetRemovedImplementations()
+{
+    PrologModule* module = currentModule();
+    if (module != nullptr && forgetImplementations(*classes_, module, implementedHere_))
+        module->markDependentsForRegeneration();
+}
+
+void PrologParser::noteModuleUse(PrologModule* used)
+{
+    if (used != nullptr) used->noteUsedBy(currentModule());
+}
+
+bool PrologParser::usedAnyClass(const std::vector<std::string>& names) const
+{
+    for (const std::string& name : names)
+        if (classesUsed_.count(name) != 0) return true;
+    return false;
+}
+
+void PrologParser::noteClassUse(const ClassDef* classDef)
+{
+    if (classDef != nullptr) classesUsed_.insert(classDef->name());
+    if (modules_ == nullptr || classDef == nullptr || classDef->source().empty()) return;
+    MutableRefCountPtr<PrologModule> defining = modules_->find(classDef->source());
+    if (defining.isSet()) defining->noteUsedBy(currentModule());
 }
 
 // class(C, PolymorphicSupers, [], [method(Head, Body, Flags), ...])
@@ -275,11 +341,18 @@ PredicateDef* PrologParser::registerMethodPredicate(PredicateDef* record, ClassD
 
     if (method != nullptr) {
         PredicateDef* previous = predicateOf(method);
-        if (previous != nullptr && previous != standing.get()) standing->mergeFrom(*previous, false);
+        if (previous != nullptr && previous != standing.get()) {
+            standing->mergeFrom(*previous, false);
+            // The method is implemented in this module now: what names it in the other one
+            // is translated again.
+            if (previous->module() != nullptr && previous->module() != standing->module())
+                previous->module()->markDependentsForRegeneration();
+        }
         method->setVisitor(standing.get());
     }
     standing->visit(classDef);
     standing->setMethod(method);
+    if (method != nullptr) implementedHere_.insert(standing.get());
 
     if (method != nullptr && method->isStatic()) {
         standing->setStatic(true);
@@ -308,7 +381,10 @@ void PrologParser::createImplicitMethod(ClassDef* classDef, PredicateDef* record
 
 ClassDef* PrologParser::findClass(const std::string& name, const std::string& what, PTerm* term)
 {
-    if (ClassDef* found = classes_->find(name)) return found;
+    if (ClassDef* found = classes_->find(name)) {
+        noteClassUse(found);
+        return found;
+    }
     if (isFinalPass()) {
         std::string message = "class '" + name + "' not defined (" + what + ")";
         if (term == nullptr) throw error(message);
@@ -320,7 +396,10 @@ ClassDef* PrologParser::findClass(const std::string& name, const std::string& wh
 
 ClassDef* PrologParser::findClass(const std::string& name)
 {
-    if (ClassDef* found = classes_->find(name)) return found;
+    if (ClassDef* found = classes_->find(name)) {
+        noteClassUse(found);
+        return found;
+    }
     if (isFinalPass()) throw error("class '" + name + "' not defined");
     defer();
     return nullptr;

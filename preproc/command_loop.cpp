@@ -1,11 +1,17 @@
 // Command loop and the one-shot cache listing.
 #include "command_loop.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cpp_class_scanner.h"
 #include "lex/text_helpers.h"
@@ -22,11 +28,36 @@ void readCacheFile(const std::string& file, ModuleHash& modules, ClassTable& cla
     stream.finish();
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes)
+// Reads a whole cache file. Only a regular file is read: a folder, a FIFO or a device is no
+// saved state, and reading one could fail midway or wait for a writer; opening does not wait
+// either (a FIFO without a writer). False when there is no such file (nothing to load); else
+// problem tells why the bytes could not be read, or is empty.
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& problem)
 {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file.is_open()) return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return false;
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return true;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        problem = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        problem = "a folder, not a saved state";
+    else if (!S_ISREG(info.st_mode))
+        problem = "not a regular file, so no saved state";
+    char buffer[65536];
+    while (problem.empty()) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got > 0)
+            bytes.append(buffer, static_cast<size_t>(got));
+        else if (errno != EINTR)
+            problem = std::strerror(errno);
+    }
+    ::close(fd);
+    if (!problem.empty()) bytes.clear();
     return true;
 }
 
@@ -212,7 +243,10 @@ void CommandLoop::translateSource()
     module->setTarget(target_);
     module->setRegenerate(false);
     module->clearInterfaceChanged();
-    module->addPass();
+    module->startPass();
+    // The source names its module anew: a module directive taken out leaves it without one.
+    const std::string previousName = module->moduleName();
+    module->setModuleName("");
     // The source is read again from its start: its own op directives count from where they
     // stand, not before.
     revertOperatorChanges(*logicSyntax_, module->operatorLog());
@@ -225,7 +259,14 @@ void CommandLoop::translateSource()
     try {
         PrologParser parser(&reader_, &classes_, &modules_, &writer_);
         parser.run();
+        // A class this source defined before and defines no more was still known while it was
+        // read: where the text used it, it is read again without it.
+        if (parser.usedAnyClass(classes_.undefinedBy(sourceName_))) modules_.deferCurrentModule();
         forgetRemovedClasses(sourceName_, module);
+        // Its users name its predicates under its module name: a renamed module is a changed
+        // interface.
+        if (module->nameKnown() && module->moduleName() != previousName) module->setInterfaceChanged();
+        module->setNameKnown();
         if (module->interfaceChanged()) module->markDependentsForRegeneration();
         // A source put off to pass2 (a clause of it uses a class not known yet) stopped being
         // written at that clause; none of it stays until it is translated whole.
@@ -236,6 +277,11 @@ void CommandLoop::translateSource()
         writer_.close();
         deleteTarget();
         module->setRegenerate(false);
+        // Nothing of the failed text stands: the name stays the one its users were translated
+        // against, so that the next translation compares with that, and the next translation
+        // reads the source as a first pass again.
+        module->setModuleName(previousName);
+        module->clearDeferred();
         addUniqueError(error);
     }
     skipToFileEnd();
@@ -281,18 +327,24 @@ void CommandLoop::forgetRemovedClasses(const std::string& source, PrologModule* 
             continue;
         }
         affected->markDependentsForRegeneration();
-        if (owner != source) affected->setRegenerate(true);
+        if (owner != source) affected->markForRegeneration();
     }
 }
 
+// The errors kept, and every source that pass2 lists: its file is not current until it is
+// translated again, so the translation as a whole is not done.
 void CommandLoop::reportErrors()
 {
-    if (errors_.empty()) {
+    std::vector<std::string> report;
+    for (const ParserError& error : errors_) report.push_back(error.toString());
+    for (const auto& entry : modules_)
+        if (entry.value->regenerate()) report.push_back("'" + entry.key + "' must be translated again: pass2 lists it");
+    if (report.empty()) {
         reply("*OK*");
         return;
     }
     err_ << '\n' << "Preproc Errors" << '\n' << "--------------" << '\n';
-    for (size_t i = 0; i < errors_.size(); ++i) err_ << "Error " << i + 1 << ":" << '\n' << errors_[i] << '\n';
+    for (size_t i = 0; i < report.size(); ++i) err_ << "Error " << i + 1 << ":" << '\n' << report[i] << '\n';
     err_ << std::flush;
     reply("*ERROR*");
 }
@@ -328,7 +380,12 @@ void CommandLoop::loadCache()
     if (!readArgument("load", "cache file name", path).empty()) return;
     err_ << "LOAD " << path << '\n' << std::flush;
     std::string bytes;
-    if (readWholeFile(path, bytes)) {
+    std::string problem;
+    // No such file loads nothing, without a word: a first session has no saved state yet.
+    const bool opened = readWholeFile(path, bytes, problem);
+    if (opened && !problem.empty()) {
+        err_ << ">>> Error: " << '\n' << "can't load " << path << ": " << problem << '\n' << std::flush;
+    } else if (opened) {
         try {
             // A whole read into empty tables first: a corrupt file changes nothing.
             ModuleHash probeModules;
@@ -339,6 +396,8 @@ void CommandLoop::loadCache()
             err_ << ">>> Error: " << '\n' << error << '\n' << std::flush;
         } catch (const ParserError& error) {
             err_ << ">>> Error: " << '\n' << error << '\n' << std::flush;
+        } catch (const std::exception& error) {
+            err_ << ">>> Error: " << '\n' << "can't load " << path << ": " << error.what() << '\n' << std::flush;
         }
     }
     classes_.resolveAll();
@@ -361,6 +420,8 @@ void CommandLoop::deleteModule()
     if (MutableRefCountPtr<PrologModule> module = modules_.find(name); module.isSet()) {
         revertOperatorChanges(*logicSyntax_, module->operatorLog());
         refreshSystemOperators(*logicSyntax_);
+        // Its method clauses go too: what names them is translated again.
+        if (forgetImplementations(classes_, module.get(), {})) module->markDependentsForRegeneration();
     }
     classes_.beginSource(name);
     forgetRemovedClasses(name, nullptr);
@@ -411,7 +472,12 @@ void dumpCache(const std::string& path, const std::string& pattern, std::ostream
     ClassTable classes;
     try {
         std::string bytes;
-        if (!readWholeFile(path, bytes)) return;
+        std::string problem;
+        if (!readWholeFile(path, bytes, problem)) return;
+        if (!problem.empty()) {
+            err << ">>> Error: " << '\n' << "can't load " << path << ": " << problem << '\n';
+            return;
+        }
         readCacheFile(bytes, modules, classes);
         classes.resolveAll();
         if (pattern != "depend") {

@@ -57,3 +57,11 @@ add_test(NAME preproc_virtual_calls
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/dispatch/virtual_calls.py
                  $<TARGET_FILE:plurn> $<TARGET_FILE:preproc> ${CMAKE_SOURCE_DIR}/README.md)
 set_tests_properties(preproc_virtual_calls PROPERTIES LABELS script TIMEOUT 120)
+
+# A class hierarchy edited (a module renamed, a class moved, an override added or removed, a
+# base class changed) and sent again, in the same session or a new one that loads the saved
+# state: the engine runs a virtual call as a fresh translation does.
+add_test(NAME preproc_hierarchy_edits
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/dispatch/hierarchy_edits.py
+                 $<TARGET_FILE:plurn> $<TARGET_FILE:preproc>)
+set_tests_properties(preproc_hierarchy_edits PROPERTIES LABELS script TIMEOUT 120)

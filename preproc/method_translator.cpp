@@ -558,14 +558,14 @@ MutableRefCountPtr<PTerm> MethodTranslator::qualify(ClassDefMethod* method, cons
 {
     auto* pred = dynamic_cast<PredicateDef*>(method->visitor());
     if (pred == nullptr) {
-        if (parser_->isFinalPass()) {
+        parser_->awaitImplementation(method, [&] {
             std::string owner = method->ownerClass() != nullptr ? method->ownerClass()->name() + "::" : "";
-            throw parser_->errorAtTerm(call.get(), "can't find implementation for '" + owner + method->name() +
-                                                       "/" + std::to_string(method->argCount()) + "'");
-        }
-        parser_->defer();
+            return parser_->errorAtTerm(call.get(), "can't find implementation for '" + owner + method->name() + "/" +
+                                                        std::to_string(method->argCount()) + "'");
+        });
         return call;
     }
+    parser_->noteImplementationNamed(method);
     if (pred->module() == parser_->currentModule() || pred->module() == nullptr) return call;
     auto* moduleCall = new PTermModuleCall(0);
     MutableRefCountPtr<PTerm> result(moduleCall);

@@ -182,9 +182,14 @@ void PrologModule::replaceDependent(PrologModule* from, PrologModule* to)
         *it = to;
 }
 
+void PrologModule::noteUsedBy(PrologModule* user)
+{
+    if (user != nullptr && user != this) addDependent(user);
+}
+
 void PrologModule::markDependentsForRegeneration()
 {
-    for (PrologModule* dependent : dependents_) dependent->setRegenerate(true);
+    for (PrologModule* dependent : dependents_) dependent->markForRegeneration();
 }
 
 namespace {
@@ -275,6 +280,21 @@ PrologModule* PrologModule::readReference(BinIOStream& stream, std::vector<Mutab
     return module.get();
 }
 
+bool forgetImplementations(const ClassTable& classes, const PrologModule* module,
+                           const std::set<const PredicateDef*>& kept)
+{
+    bool forgotten = false;
+    for (const auto& entry : classes.classes()) {
+        for (const auto& method : entry.value->ownMethods()) {
+            auto* pred = dynamic_cast<PredicateDef*>(method.value->visitor());
+            if (pred == nullptr || pred->module() != module || kept.count(pred) != 0) continue;
+            method.value->setVisitor(nullptr);
+            forgotten = true;
+        }
+    }
+    return forgotten;
+}
+
 // ---------------------------------------------------------------------------------------------
 // ModuleHash
 
@@ -289,13 +309,23 @@ std::optional<std::string> ModuleHash::lookupDefine(const std::string& name)
 
 bool ModuleHash::isFinalPass()
 {
-    return current_ != nullptr && current_->passCount() > 1;
+    return current_ != nullptr && current_->isFinalPass();
 }
 
 void ModuleHash::deferCurrentModule()
 {
-    if (current_ != nullptr) current_->setRegenerate(true);
+    if (current_ != nullptr) {
+        current_->setRegenerate(true);
+        current_->setDeferred();
+    }
     if (writer_ != nullptr) writer_->setEnabled(false);
+}
+
+bool ModuleHash::othersPending() const
+{
+    for (const auto& entry : *this)
+        if (entry.value.get() != current_ && entry.value->regenerate() && !entry.value->wasDeferred()) return true;
+    return false;
 }
 
 PrologModule* ModuleHash::getModule(const std::string& sourceName)
@@ -392,6 +422,7 @@ void ModuleHash::readModules(BinIOStream& stream)
     for (auto& [key, module] : entries) {
         MutableRefCountPtr<PrologModule> present = find(key);
         if (!present.isSet()) {
+            module->setNameKnown();
             insert(key, MutableRefCountPtr<PrologModule>(module));
         } else if (present.get() != module) {
             for (auto& other : created) other->replaceDependent(module, present.get());

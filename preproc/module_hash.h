@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -132,11 +133,39 @@ public:
 
     bool regenerate() const { return regenerate_ != 0; }
     void setRegenerate(bool flag) { regenerate_ = flag ? 1 : 0; }
+    // Something this module uses changed: its text is to be read again against it, which is
+    // not the final pass of a translation put off before.
+    void markForRegeneration()
+    {
+        regenerate_ = 1;
+        deferred_ = 0;
+    }
     int passCount() const { return passCount_; }
-    void addPass() { ++passCount_; }
+    // A translation starts. It is a final pass, where what is still unknown is an error, when
+    // the translation before it was put off. A source sent again after a complete translation
+    // (edited, or listed because what it uses changed) may be put off again, as in a fresh
+    // session: the files it waits for may come after it.
+    void startPass()
+    {
+        ++passCount_;
+        finalPass_ = deferred_;
+        deferred_ = 0;
+    }
+    bool isFinalPass() const { return finalPass_ != 0; }
+    // Whether the last translation was put off; its clauses were all read even so.
+    bool wasDeferred() const { return deferred_ != 0; }
+    void setDeferred() { deferred_ = 1; }
+    void clearDeferred() { deferred_ = 0; }
     bool interfaceChanged() const { return interfaceChanged_ != 0; }
     void setInterfaceChanged() { interfaceChanged_ = 1; }
     void clearInterfaceChanged() { interfaceChanged_ = 0; }
+    // Whether the module name is the one the source's last translation gave (or a loaded cache
+    // holds): only then does a different name mean the module was renamed.
+    bool nameKnown() const { return nameKnown_ != 0; }
+    void setNameKnown() { nameKnown_ = 1; }
+    // The module being translated names a predicate of this one, or reads a class this one
+    // defines: it becomes a dependent, translated again when this module changes.
+    void noteUsedBy(PrologModule* user);
     // What the op directives of the last translation changed in the operator tables; taken
     // back before the source is read again.
     OperatorLog& operatorLog() { return operatorLog_; }
@@ -159,10 +188,18 @@ private:
     PredicateTable predicates_;
     int regenerate_ = 0;
     int passCount_ = 0;
+    int finalPass_ = 0;
+    int deferred_ = 0;
     int interfaceChanged_ = 0;
+    int nameKnown_ = 0;
     std::vector<PrologModule*> dependents_;
     OperatorLog operatorLog_;
 };
+
+// Detaches from the methods of the classes the predicates of module that implement them,
+// except those in kept: module's source no longer has clauses for them. True when any was.
+bool forgetImplementations(const ClassTable& classes, const PrologModule* module,
+                           const std::set<const PredicateDef*>& kept);
 
 // The value of one #define.
 class PrologDefine : public RefCountObject {
@@ -186,6 +223,10 @@ public:
     void deferCurrentModule() override;
 
     PrologModule* getModule(const std::string& sourceName);
+    // Whether a module other than the current one waits to be translated again with clauses
+    // not read yet: one listed because something it uses changed, not one put off by its
+    // own translation, which read all its clauses.
+    bool othersPending() const;
     void addDefine(const std::string& name, const std::string& value);
     void listDefinesMatching(std::ostream& out, const std::string& pattern);
 

@@ -29,6 +29,8 @@ void PrologParser::run()
 {
     while (stop_ == 0 && tokenizer_->has_more_chars()) readItem();
     writeDispatchClauses();
+    forgetRemovedImplementations();
+    checkImplementationsWritten();
     if (modules_ == nullptr || currentModule() == nullptr) return;
     writeSwitchCatchAll(lastPredicate_.get());
     checkDeclarations();
@@ -365,6 +367,9 @@ void PrologParser::readClause(const std::string& first)
     ClassDef* classDef = nullptr;
     if (!className.empty()) {
         MutableRefCountPtr<ClassDef> found(classes_->find(className));
+        // A method clause for a class of another source follows that class: defined there
+        // anew, the class has no implementation from here until this source is read again.
+        noteClassUse(found.get());
         if (!found.isSet() || found->resolvedState() == 0) {
             if (isFinalPass())
                 throw errorAt(headPos, "class '" + className +

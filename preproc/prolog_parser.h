@@ -4,7 +4,9 @@
 // (defer) and final-pass (error) behaviour.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -34,6 +36,20 @@ public:
     void createImplicitMethod(ClassDef* classDef, PredicateDef* record);
     MutableRefCountPtr<PTerm> buildClassDescriptor(ClassDef* classDef);
     MutableRefCountPtr<PTerm> implementationCall(ClassDefMethod* method, ClassDef* classDef);
+    // What the text being written names from other modules: a predicate of used, or a class
+    // that another source defines. The current module becomes their dependent.
+    void noteModuleUse(PrologModule* used);
+    void noteClassUse(const ClassDef* classDef);
+    // The text being written names the implementation of method (a dispatch clause, a
+    // descriptor, a call): checked again when the source ends.
+    void noteImplementationNamed(ClassDefMethod* method);
+    // A method that no clause implements yet, where its implementation is named: the clause
+    // may come further down this source, or in a source that pass2 lists too, so the source is
+    // put off; on a final pass the error stands when no clause has come by its end and no
+    // other source waits.
+    void awaitImplementation(ClassDefMethod* method, const std::function<ParserError()>& missing);
+    // Whether the translation read one of these classes.
+    bool usedAnyClass(const std::vector<std::string>& names) const;
 
     void defer();
     bool isFinalPass() const;
@@ -60,6 +76,15 @@ private:
     static std::string dispatchName(ClassDefMethod* method, ClassDef* classDef);
     void queueDispatchClauses(ClassDef* classDef);
     void writeDispatchClauses();
+    // The module of the predicate that implements method; none while no clause does.
+    static std::optional<std::string> implementationModule(ClassDefMethod* method);
+    // At the end of the source: a method awaited on a final pass that no clause implemented
+    // is the error it made; a method clause read after a descriptor or dispatch clause that
+    // gave its method another implementation (a class moved here from another module) puts
+    // the source off, to be written with the new one.
+    void checkImplementationsWritten();
+    // A method clause that the source had and has no more implements its method no more.
+    void forgetRemovedImplementations();
     void readClause(const std::string& first);
     void readPredicateSpecs(std::vector<std::pair<std::string, int>>& specs);
     void checkPredicateName(const std::string& name, const std::string& message) const;
@@ -90,6 +115,14 @@ private:
         MutableRefCountPtr<PTerm> head;
     };
     std::vector<DispatchClause> pendingDispatch_;
+    // Each method whose implementation this source's text names, with the module it had then.
+    std::vector<std::pair<ClassDefMethod*, std::optional<std::string>>> implementationsNamed_;
+    // The classes the translation looked up.
+    std::set<std::string> classesUsed_;
+    // The method predicates that clauses of this source implement.
+    std::set<const PredicateDef*> implementedHere_;
+    // Methods awaited on a final pass, with the error they make if no clause comes.
+    std::vector<std::pair<ClassDefMethod*, ParserError>> implementationsAwaited_;
     // Dispatch predicates declared multifile in this source's output.
     std::set<std::string> declaredDispatch_;
     int moduleDeclared_ = 0;

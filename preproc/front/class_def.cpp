@@ -415,12 +415,16 @@ void ClassTable::noteDefined(ClassDef* cls) {
     definedNow_.insert(cls->name());
 }
 
-std::vector<std::string> ClassTable::removeUndefined(const std::string& source) {
+std::vector<std::string> ClassTable::undefinedBy(const std::string& source) const {
     std::vector<std::string> gone;
     for (const auto& entry : classes_)
         if (entry.value->source() == source && !definedNow_.count(entry.key)) gone.push_back(entry.key);
+    return gone;
+}
+
+std::vector<std::string> ClassTable::removeUndefined(const std::string& source) {
     std::set<std::string> affected;
-    for (const std::string& name : gone) {
+    for (const std::string& name : undefinedBy(source)) {
         ClassDefRef cls = classes_.find(name);
         // Its subclasses wait for a class of that name again, unresolved.
         for (const auto& entry : classes_) {

@@ -276,6 +276,8 @@ public:
     void beginSource(const std::string& source);
     // cls is defined (or defined again) by the source being translated.
     void noteDefined(ClassDef* cls);
+    // The classes that source defined before its translation now and does not define (yet).
+    std::vector<std::string> undefinedBy(const std::string& source) const;
     // After a complete translation of source: removes the classes it defined before and no
     // longer defines, as a fresh session would not know them. Returns the sources of the
     // classes that lost a super class on the way (theirs included).

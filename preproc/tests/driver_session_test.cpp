@@ -10,7 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +170,48 @@ TEST_F(DriverSession, CorruptCacheLeavesTheSessionAsItWas)
         EXPECT_EQ(result.out, "*EXIT*\n");
         EXPECT_EQ(readFile(dir_ / "after.cache"), bytes) << c.error;
     }
+}
+
+// load of what is no saved state (a folder, a FIFO with a writer that never closes it, a FIFO
+// without one, a name that cannot be opened, a text file, a damaged state) is refused with a
+// message, never waits, and the session goes on with its tables as they were; the listing
+// refuses them the same way.
+TEST_F(DriverSession, LoadOfWhatIsNoSavedStateIsRefused)
+{
+    runSession(dir_, std::string(shapeSource) + "save 'full.cache'\nexit\n");
+    const std::string bytes = readFile(dir_ / "full.cache");
+    ASSERT_FALSE(bytes.empty());
+    fs::create_directory(dir_ / "folder");
+    ASSERT_EQ(::mkfifo((dir_ / "written").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir_ / "idle").c_str(), 0600), 0);
+    // Opened for reading and writing, the FIFO has a writer at once, and keeps it: a read up
+    // to its end would wait for ever.
+    const int writer = ::open((dir_ / "written").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, bytes.data(), 16), 16);
+    std::ofstream(dir_ / "text.pl") << "a :- b.\nc.\n";
+    fs::create_symlink("loop", dir_ / "loop");
+    std::ofstream(dir_ / "damaged.cache", std::ios::binary) << bytes.substr(0, bytes.size() - 1) + "!";
+    struct Case { const char* file; std::string error; };
+    const Case cases[] = {
+        {"folder", "can't load folder: a folder, not a saved state"},
+        {"written", "can't load written: not a regular file, so no saved state"},
+        {"idle", "can't load idle: not a regular file, so no saved state"},
+        {"loop", "can't load loop: Too many levels of symbolic links"},
+        {"text.pl", "Binary file corrupt: Checksum does not match"},
+        {"damaged.cache", "Binary file corrupt: Checksum does not match"},
+    };
+    for (const auto& c : cases) {
+        SessionResult result = runSession(dir_, std::string(shapeSource) + "load '" + c.file +
+                                                    "'\nsave 'after.cache'\nexit\n");
+        EXPECT_NE(result.err.find(">>> Error: \n" + c.error), std::string::npos) << c.file << ": " << result.err;
+        EXPECT_EQ(result.out, "*EXIT*\n") << c.file << ": " << result.err;
+        EXPECT_EQ(readFile(dir_ / "after.cache"), bytes) << c.file;
+        std::ostringstream out, err;
+        dumpCache((dir_ / c.file).string(), "depend", out, err);
+        EXPECT_NE(err.str().find(">>> Error: \n"), std::string::npos) << c.file << ": " << err.str();
+    }
+    ::close(writer);
 }
 
 // Mutated caches, loaded in a session and listed, under a memory limit: each is read or
@@ -588,8 +632,11 @@ TEST_F(DriverSession, RemovedClassIsForgotten)
     SessionResult fresh = runSession(dir_, without + pointUser + pointUser + "haserrors\nexit\n");
     ASSERT_NE(firstError(fresh).find("class 'pt' not defined"), std::string::npos) << fresh.err;
 
-    SessionResult same = runSession(dir_, with + pointUser + without + "pass2\n" + pointUser + "haserrors\nexit\n");
-    EXPECT_EQ(same.out, "b.pl\n*DONE*\n*ERROR*\n*EXIT*\n");
+    // Listed by pass2, the user is put off again (the class may come in a file sent after it),
+    // and the translation after that reports what a fresh session reports.
+    SessionResult same = runSession(dir_, with + pointUser + without + "pass2\n" + pointUser + "pass2\n" + pointUser +
+                                              "haserrors\nexit\n");
+    EXPECT_EQ(same.out, "b.pl\n*DONE*\nb.pl\n*DONE*\n*ERROR*\n*EXIT*\n");
     EXPECT_EQ(firstError(same), firstError(fresh));
 
     runSession(dir_, with + pointUser + "save 'c.cache'\nexit\n");
