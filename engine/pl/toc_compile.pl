@@ -50,6 +50,8 @@
 :- dynamic toc_listing_state/1.  % toc_listing_state(S): the reader's state noted last
 :- dynamic toc_listing_refused/0.  % the term read last was refused
 :- dynamic toc_all_clauses/0.    % a clause the compiler cannot take raises, also in a user's file
+:- dynamic toc_runs_start/2.     % toc_runs_start(Source, N): directives not replayed so far, at its start
+:- dynamic toc_volatile/1.       % toc_volatile(Source): a term of it was read after such a directive
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -93,7 +95,9 @@ toc_compile_source1(Source, WFile, Code) :-
 toc_source_reads(Source, Reads) :-
     findall(F-S, toc_read_file(Source, F, S), Files),
     findall(absent(F), toc_looked_for(Source, F), Absent),
-    findall(reader(T), toc_reader_start(Source, T), Reader),
+    (   toc_volatile(Source) -> Reader = [reader(volatile)]
+    ;   findall(reader(T), toc_reader_start(Source, T), Reader)
+    ),
     append(Absent, Reader, Others),
     append(Files, Others, Reads).
 
@@ -158,6 +162,10 @@ user_preds1(Goal, Source) :-
     retractall(toc_looked_for(Source, _)),
     retractall(toc_reader_start(Source, _)),
     (   host_reader_record(State) -> assertz(toc_reader_start(Source, State)) ; true ),
+    retractall(toc_runs_start(Source, _)),
+    retractall(toc_volatile(Source)),
+    host_unreplayed_runs(Runs),
+    assertz(toc_runs_start(Source, Runs)),
     assertz(toc_compiling(Source)),
     start_listing_notes,
     % The inner catch/3 takes an abort too (a variable catcher passes it on), so that the
@@ -196,10 +204,20 @@ show_messages_from([m(K, F, L, M)|Ms], I, Shown, N) :-
 
 % kept_messages_directive(+Directives0, -Directives): the messages about a user's file, as the
 % first of its directives.
+% A file in the source's folder is named beside(Name), Name relative to that folder, so that the
+% messages name the file where it is when the compiled file is loaded from a folder moved since.
 kept_messages_directive(Ds, [('?-'('$source_messages'(Ms)) :- true)|Ds]) :-
-    findall(m(K, F, L, M), toc_kept_message(K, F, L, M), Ms),
+    findall(m(K, F1, L, M), ( toc_kept_message(K, F, L, M), kept_file_name(F, F1) ), Ms),
     Ms \== [], !.
 kept_messages_directive(Ds, Ds).
+
+kept_file_name(F, beside(Name)) :-
+    toc_consulting(Source), atom(Source), atom(F),
+    file_directory(Source, Dir), Dir \== '',
+    atom_codes(Dir, DCs), atom_codes(F, FCs),
+    append(DCs, NCs, FCs), NCs \== [], !,
+    atom_codes(Name, NCs).
+kept_file_name(F, F).
 
 % What listing/0,1 need to show a user's file as it was loaded (compiled code keeps no clauses)
 % is noted while it is compiled and kept in its compiled code, as a directive before the
@@ -529,7 +547,8 @@ note_read(Path, Name) :-
 read_items(T, _, _, _, Rest, Rest) :- T == end_of_file, !.
 read_items(T, In, F, Head, Items, Rest) :-
     (   toc_lenient
-    ->  (   nonvar(T), T = (:- D), nonvar(D), D = include(_) -> keep_items(Head, Items) ; true ),
+    ->  note_volatile,
+        (   nonvar(T), T = (:- D), nonvar(D), D = include(_) -> keep_items(Head, Items) ; true ),
         user_term_items(T, Items, Items1),
         note_refusal(In, F, Refused),
         (   T = (:- include(_)) -> true ; log_items(Items, Items1) ),
@@ -541,6 +560,21 @@ read_items(T, In, F, Head, Items, Rest) :-
     ),
     next_clause(In, F, 0, T1),
     read_items(T1, In, F, Head, Items1, Rest).
+
+% note_volatile: a term of a user's source read after a directive ran (of this file or of one
+% it loaded) whose effect may differ from one run to the next (it looks at the files, at the
+% clauses, at anything the compiled file's record does not hold): how the term reads and
+% compiles (the operators, whether its predicate is dynamic then) depends on that run, so the
+% compiled file records that it stands for no later run (the source is compiled at each
+% consult).
+note_volatile :-
+    toc_consulting(Source),
+    \+ toc_volatile(Source),
+    toc_runs_start(Source, Runs0),
+    host_unreplayed_runs(Runs),
+    Runs > Runs0, !,
+    assertz(toc_volatile(Source)).
+note_volatile.
 
 % keep_items(+Head, +Tail): the items of a user's file are kept by number (toc_read_item/2) only
 % from its first directive or include on, when a directive may look them up; those read before
