@@ -1420,9 +1420,15 @@ consult(Files) :- '$consult_list'(Files).
     (   I1 =< Ran -> Skip = yes ; Skip = no ).
 '$run_user_directive'(_, '$w_partial'(S, M, Cs)) :- !, '$w_partial'(S, M, Cs).
 '$run_user_directive'(Path, D) :-
-    '$directive_place'(D, Path, G, Where),
-    (   '$replayed_goal'(G) -> true ; '$note_unreplayed' ),
-    catch('$user_directive'(G, Where), E, ( '$note_unreplayed', '$directive_message'(Where, error, E) )).
+    '$directive_place'(D, Path, G0, Where),
+    (   nonvar(G0), G0 = '$quiet'(G) -> Replayed = yes
+    ;   G = G0, ( '$replayed_goal'(G) -> Replayed = maybe ; Replayed = no )
+    ),
+    (   Replayed == no -> '$note_unreplayed' ; true ),
+    catch('$user_directive'(G, Where, Replayed), E,
+          ( '$note_failed'(Replayed), '$directive_message'(Where, error, E) )).
+% A directive marked '$quiet'(G) by the compiler only looks at the program and writes: it
+% changes nothing a compile depends on, whatever it finds (see quiet_goal/1 of the compiler).
 % '$replayed_goal'(G): a directive whose effect on the program, the operators and the flags is
 % the same at each load in the same state (the files it loads are recorded by the compile that
 % ran it, the state by '$reader_record'/1). Any other directive ('$note_unreplayed', also one
@@ -1436,16 +1442,20 @@ consult(Files) :- '$consult_list'(Files).
 '$replayed_goal'([F|Fs]) :- !, '$file_names'([F|Fs]).
 '$replayed_goal'(G0) :-
     callable(G0), functor(G0, N0, A), atom_codes(N0, Cs), atom_codes(N, Cs),
+    G0 =.. [_|Args], G =.. [N|Args],
     (   '$replayed'(N, A) -> true
-    ;   G0 =.. [_|Args], G =.. [N|Args],
-        '$loads_named'(G, F), ( atom(F) ; F = library(L), atom(L) )
+    ;   G = retractall(H) -> '$most_general'(H)  % leaves no clause, whatever there was
+    ;   '$loads_named'(G, F), ( atom(F) ; F = library(L), atom(L) )
     ), !.
+'$most_general'(H) :-
+    callable(H), H =.. [_|As], term_variables(As, Vs),
+    '$all_vars'(As), length(As, N), length(Vs, N).
 '$replayed'(true, 0). '$replayed'(nl, 0). '$replayed'(write, 1). '$replayed'(writeq, 1).
 '$replayed'(print, 1). '$replayed'(write_canonical, 1). '$replayed'(format, 1).
 '$replayed'(format, 2). '$replayed'(op, 3). '$replayed'(set_prolog_flag, 2).
 '$replayed'(style_check, 1). '$replayed'(dynamic, 1). '$replayed'(discontiguous, 1).
 '$replayed'(multifile, 1). '$replayed'(assertz, 1). '$replayed'(asserta, 1).
-'$replayed'(assert, 1). '$replayed'('$boot_dynamic', 1). '$replayed'('$file_clause', 1).
+'$replayed'(assert, 1). '$replayed'(nb_setval, 2). '$replayed'('$boot_dynamic', 1). '$replayed'('$file_clause', 1).
 '$replayed'('$w_static', 1). '$replayed'('$w_to_dynamic', 2). '$replayed'(library_defined, 1).
 '$replayed'(library_aliases, 1). '$replayed'('$source_listing', 1).
 '$replayed'('$source_messages', 1).
@@ -1453,6 +1463,8 @@ consult(Files) :- '$consult_list'(Files).
 '$loads_named'(use_module(F), F). '$loads_named'(use_module(F, _), F).
 '$file_names'([]).
 '$file_names'([F|Fs]) :- atom(F), '$file_names'(Fs).
+'$all_vars'([]).
+'$all_vars'([V|Vs]) :- var(V), '$all_vars'(Vs).
 '$note_unreplayed' :-
     (   nb_getval('$unreplayed', N) -> true ; N = 0 ),
     N1 is N + 1,
@@ -1565,10 +1577,15 @@ consult(Files) :- '$consult_list'(Files).
 '$kept_file'(F, F).
 % A directive of a user's file run some other way runs as it is.
 '$source_at'(_, G) :- call(G).
-'$user_directive'(G, _) :- call(G), !.
-'$user_directive'(G, Where) :-
-    '$note_unreplayed',
+'$quiet'(G) :- call(G).
+'$user_directive'(G, _, _) :- call(G), !.
+'$user_directive'(G, Where, Replayed) :-
+    '$note_failed'(Replayed),
     '$directive_message'(Where, warning, format('directive failed: ~q', [G])).
+% A directive that only looks ('$quiet'(G), as the compiler found it) changes nothing when it
+% fails or raises; one that loads a file that is missing, say, may do otherwise in another run.
+'$note_failed'(maybe) :- !, '$note_unreplayed'.
+'$note_failed'(_).
 '$directive_message'(_, error, '$aborted') :- !.  % the abort goes on to the top level, which says so
 '$directive_message'(none, Kind, Msg) :- !, print_message(Kind, Msg).
 '$directive_message'(F:L, Kind, Msg) :- print_message(Kind, '$source_at'(F, L, Msg)).

@@ -548,7 +548,11 @@ read_items(T, _, _, _, Rest, Rest) :- T == end_of_file, !.
 read_items(T, In, F, Head, Items, Rest) :-
     (   toc_lenient
     ->  note_volatile,
-        (   nonvar(T), T = (:- D), nonvar(D), D = include(_) -> keep_items(Head, Items) ; true ),
+        % A directive looks up the items above it (see quiet_goal/1), an include numbers them.
+        (   nonvar(T), T = (:- D), nonvar(D), D = include(_) -> keep_items(Head, Items)
+        ;   plain_directive(T) -> keep_items(Head, Items)
+        ;   true
+        ),
         user_term_items(T, Items, Items1),
         note_refusal(In, F, Refused),
         (   T = (:- include(_)) -> true ; log_items(Items, Items1) ),
@@ -1099,7 +1103,74 @@ directive_items(include(F), Items, Rest) :- !,
     include_items(F, Items, Rest).
 directive_items(dynamic(Spec), Items, Rest) :- !,
     declare_dynamic(Spec, Items, Rest).
-directive_items(D, [directive(D1)|Rest], Rest) :- located(D, D1).
+directive_items(D, [directive(D1)|Rest], Rest) :-
+    (   toc_lenient, quiet_goal(D) -> located('$quiet'(D), D1) ; located(D, D1) ).
+
+% quiet_goal(+Goal): a directive of a user's file that only looks at the program and writes:
+% through control constructs, meta-calls and the static predicates the file defined above it, it
+% calls only built-ins that change no operator, flag or clause and load nothing. Whatever it
+% finds in another run, the terms below it read and load as they did (see note_volatile/0).
+quiet_goal(G) :- quiet_goal(G, [], _).
+
+quiet_goal(G, _, _) :- var(G), !, fail.
+quiet_goal(G, Seen, Seen1) :- control_goal(G, Gs, _, _), !, quiet_goals(Gs, Seen, Seen1).
+quiet_goal(G, Seen, Seen1) :- quiet_meta(G, Gs), !, quiet_goals(Gs, Seen, Seen1).
+quiet_goal(G, Seen, Seen1) :-
+    goal_term(G), functor(G, N, A), toc_item_of(N, A, _, _), !,
+    (   memberchk(N/A, Seen) -> Seen1 = Seen
+    ;   \+ toc_dynamic(N, A),
+        findall(B, item_of(N/A, clause(_, B), _), Bs),
+        quiet_goals(Bs, [N/A|Seen], Seen1)
+    ).
+quiet_goal(G, Seen, Seen) :- goal_term(G), functor(G, N, A), quiet_builtin(N, A), quiet_args(G).
+
+quiet_goals([], Seen, Seen).
+quiet_goals([G|Gs], Seen, Seen2) :- quiet_goal(G, Seen, Seen1), quiet_goals(Gs, Seen1, Seen2).
+
+quiet_meta(call(G), [G]).
+quiet_meta(once(G), [G]).
+quiet_meta(ignore(G), [G]).
+quiet_meta(findall(_, G, _), [G]).
+quiet_meta(findall(_, G, _, _), [G]).
+quiet_meta(bagof(_, G, _), [G]).
+quiet_meta(setof(_, G, _), [G]).
+quiet_meta(aggregate_all(_, G, _), [G]).
+quiet_meta(forall(C, A), [C, A]).
+quiet_meta(catch(G, _, R), [G, R]).
+
+% A format that prints a term with ~p runs the user's portray hook: it is not taken.
+quiet_args(format(F, _)) :- !, quiet_format(F).
+quiet_args(format(_, F, _)) :- !, quiet_format(F).
+quiet_args(format(F)) :- !, quiet_format(F).
+quiet_args(_).
+quiet_format(F) :- atom(F), !, atom_codes(F, Cs), quiet_format(Cs).
+quiet_format(Cs) :- is_list(Cs), \+ append(_, [0'~, 0'p|_], Cs).
+
+quiet_builtin(N, A) :- quiet_builtins(N, As), memberchk(A, As), !.
+quiet_builtins(true, [0]). quiet_builtins(fail, [0]). quiet_builtins(false, [0]).
+quiet_builtins(!, [0]). quiet_builtins(=, [2]). quiet_builtins(\=, [2]). quiet_builtins(==, [2]).
+quiet_builtins(\==, [2]). quiet_builtins(@<, [2]). quiet_builtins(@>, [2]).
+quiet_builtins(@=<, [2]). quiet_builtins(@>=, [2]). quiet_builtins(compare, [3]).
+quiet_builtins(is, [2]). quiet_builtins(<, [2]). quiet_builtins(>, [2]). quiet_builtins(=<, [2]).
+quiet_builtins(>=, [2]). quiet_builtins(=:=, [2]). quiet_builtins(=\=, [2]).
+quiet_builtins(var, [1]). quiet_builtins(nonvar, [1]). quiet_builtins(atom, [1]).
+quiet_builtins(number, [1]). quiet_builtins(integer, [1]). quiet_builtins(float, [1]).
+quiet_builtins(atomic, [1]). quiet_builtins(compound, [1]). quiet_builtins(callable, [1]).
+quiet_builtins(is_list, [1]). quiet_builtins(ground, [1]). quiet_builtins(functor, [3]).
+quiet_builtins(arg, [3]). quiet_builtins(=.., [2]). quiet_builtins(copy_term, [2]).
+quiet_builtins(atom_codes, [2]). quiet_builtins(atom_chars, [2]). quiet_builtins(char_code, [2]).
+quiet_builtins(atom_length, [2]). quiet_builtins(atom_concat, [3]). quiet_builtins(sub_atom, [5]).
+quiet_builtins(number_codes, [2]). quiet_builtins(number_chars, [2]).
+quiet_builtins(atom_number, [2]). quiet_builtins(length, [2]). quiet_builtins(append, [3]).
+quiet_builtins(member, [2]). quiet_builtins(memberchk, [2]). quiet_builtins(reverse, [2]).
+quiet_builtins(nth0, [3]). quiet_builtins(nth1, [3]). quiet_builtins(last, [2]).
+quiet_builtins(msort, [2]). quiet_builtins(sort, [2]). quiet_builtins(keysort, [2]).
+quiet_builtins(sum_list, [2]). quiet_builtins(max_list, [2]). quiet_builtins(min_list, [2]).
+quiet_builtins(numlist, [3]). quiet_builtins(between, [3]). quiet_builtins(succ, [2]).
+quiet_builtins(plus, [3]). quiet_builtins(write, [1, 2]). quiet_builtins(writeq, [1, 2]).
+quiet_builtins(write_canonical, [1, 2]). quiet_builtins(nl, [0, 1]). quiet_builtins(tab, [1]).
+quiet_builtins(format, [1, 2, 3]). quiet_builtins(clause, [2]).
+quiet_builtins(current_op, [3]). quiet_builtins(current_prolog_flag, [2]).
 
 % init_when(+When, +Goal, -Items, ?Tail): initialization/2. A main goal runs after the file's
 % other directives and initialization goals, and ends the run.
@@ -1722,6 +1793,8 @@ localise_directive('$init_main'('$source_at'(L, G)), '$source_at'(L, '$init_main
 localise_directive('$init_main'(G), '$init_main'(G1)) :- !,
     localise_directive(call(G), G1).
 localise_directive('$source_at'(L, G), '$source_at'(L, G1)) :- !,
+    localise_directive(G, G1).
+localise_directive('$quiet'(G), '$quiet'(G1)) :- !,
     localise_directive(G, G1).
 localise_directive(D, D1) :- localise_goal(D, D1).
 
