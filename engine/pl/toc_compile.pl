@@ -1112,9 +1112,9 @@ directive_items(D, [directive(D1)|Rest], Rest) :-
 % finds in another run, the terms below it read and load as they did (see note_volatile/0).
 quiet_goal(G) :- quiet_goal(G, [], _).
 
+% A predicate the file defines is taken by its clauses, also when a library has its name.
 quiet_goal(G, _, _) :- var(G), !, fail.
 quiet_goal(G, Seen, Seen1) :- control_goal(G, Gs, _, _), !, quiet_goals(Gs, Seen, Seen1).
-quiet_goal(G, Seen, Seen1) :- quiet_meta(G, Gs), !, quiet_goals(Gs, Seen, Seen1).
 quiet_goal(G, Seen, Seen1) :-
     goal_term(G), functor(G, N, A), toc_item_of(N, A, _, _), !,
     (   memberchk(N/A, Seen) -> Seen1 = Seen
@@ -1122,6 +1122,7 @@ quiet_goal(G, Seen, Seen1) :-
         findall(B, item_of(N/A, clause(_, B), _), Bs),
         quiet_goals(Bs, [N/A|Seen], Seen1)
     ).
+quiet_goal(G, Seen, Seen1) :- quiet_meta(G, Gs), !, quiet_goals(Gs, Seen, Seen1).
 quiet_goal(G, Seen, Seen) :- goal_term(G), functor(G, N, A), quiet_builtin(N, A), quiet_args(G).
 
 quiet_goals([], Seen, Seen).
