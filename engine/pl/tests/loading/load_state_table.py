@@ -6,8 +6,9 @@ same state (the .w removed first):
   - from the .w compiled in every other state;
   - after a session consulted the file, the file was edited and consulted again;
   - once more from the .w the fresh compile left.
-A directive that picks the file it loads at run time is followed likewise when the file it picks
-changes, and the messages a .w keeps name the file where its folder is now.
+Directives that decide at run time (the operator file they load, whether a predicate is emptied)
+are followed likewise when the file they look for comes and goes, and the messages a .w keeps
+name the file where its folder is now.
 
 usage: load_state_table.py PLURN
 """
@@ -89,29 +90,52 @@ def state_rows(plurn, folder, failures):
     return rows
 
 
-def chosen_ops_rows(plurn, folder, failures):
-    """A directive picks the operator file at run time; the clause below reads by its choice."""
-    with open(os.path.join(folder, "default_ops.pl"), "w") as f:
-        f.write(":- op(700, xfy, ~>).\n")
-    with open(os.path.join(folder, "main.pl"), "w") as f:
-        f.write(":- ( catch(open('local_ops.pl', read, S), _, fail) -> close(S), consult(local_ops)"
-                " ; consult(default_ops) ).\nt(a ~> b ~> c).\n")
-    local = os.path.join(folder, "local_ops.pl")
-    goal = "consult(main), t(X), write_canonical(X), nl"
-    expected = {False: "~>(a,~>(b,c))\n", True: "~>(~>(a,b),c)\n"}
+# Directives that decide at run time, by whether a file is there: the terms below them read
+# and load by that run. (sources, goal, output without the file, output with it)
+CHOICES = [
+    # the issue's shape: the operator file is picked at run time
+    ({"main": ":- ( catch(open('local_ops.pl', read, S), _, fail) -> close(S), consult(local_ops)"
+              " ; consult(default_ops) ).\nt(a ~> b ~> c).\n",
+      "default_ops": ":- op(700, xfy, ~>).\n"},
+     "consult(main), t(X), write_canonical(X), nl", "~>(a,~>(b,c))\n", "~>(~>(a,b),c)\n"),
+    # ... by a file that main loads, which loads nothing when the file is not there
+    ({"main": ":- consult(pick).\nt(a ~> b ~> c).\n",
+      "pick": ":- op(700, xfy, ~>).\n"
+              ":- ( catch(open('local_ops.pl', read, S), _, fail) -> close(S), consult(local_ops)"
+              " ; true ).\n"},
+     "consult(main), t(X), write_canonical(X), nl", "~>(a,~>(b,c))\n", "~>(~>(a,b),c)\n"),
+    # a predicate of the file, called by a directive, empties p only when the file is there
+    ({"main": "check :- ( catch(open('local_ops.pl', read, S), _, fail) -> close(S),"
+              " assertz(p(0)), retract(p(0)) ; true ).\n:- check.\np(1).\n"},
+     "consult(main), ( catch(assertz(p(z)), _, fail) -> write(dynamic) ; write(static) ),"
+     " findall(X, p(X), L), write(L), nl",
+     "static[1]\n", "dynamic[1,z]\n"),
+]
+
+
+def chosen_file_rows(plurn, folder, failures):
     rows = 0
-    for present in (False, True, False, True):
-        for run_no in (1, 2):
-            if present:
-                with open(local, "w") as f:
-                    f.write(":- op(700, yfx, ~>).\n")
-            elif os.path.exists(local):
-                os.remove(local)
-            got = run(plurn, folder, goal)
-            rows += 1
-            if got != expected[present]:
-                failures.append("local_ops.pl {}, run {}:\nexpected:\n{}got:\n{}".format(
-                    "present" if present else "absent", run_no, expected[present], got))
+    for i, (sources, goal, without, with_file) in enumerate(CHOICES):
+        case = os.path.join(folder, "choice{}".format(i))
+        os.mkdir(case)
+        for name, text in sources.items():
+            with open(os.path.join(case, name + ".pl"), "w") as f:
+                f.write(text)
+        local = os.path.join(case, "local_ops.pl")
+        for present in (False, True, False, True):
+            for run_no in (1, 2):
+                if present:
+                    with open(local, "w") as f:
+                        f.write(":- op(700, yfx, ~>).\n")
+                elif os.path.exists(local):
+                    os.remove(local)
+                got = run(plurn, case, goal)
+                wanted = with_file if present else without
+                rows += 1
+                if got != wanted:
+                    failures.append("choice {} with local_ops.pl {}, run {}:\nexpected:\n{}got:\n{}"
+                                    .format(i, "present" if present else "absent", run_no, wanted,
+                                            got))
     return rows
 
 
@@ -142,7 +166,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         folder = os.path.realpath(folder)
         rows = state_rows(plurn, folder, failures)
-        rows += chosen_ops_rows(plurn, folder, failures)
+        rows += chosen_file_rows(plurn, folder, failures)
         rows += moved_folder_rows(plurn, folder, failures)
     for f in failures:
         print("FAIL " + f)
