@@ -1306,10 +1306,10 @@ consult(Files) :- '$consult_list'(Files).
     ),
     '$dynamic_state'(Dyn),
     io_utils(7, reader(Ops, DQ, Conv, Dyn), Text).
-% '$dynamic_state'(Dyn): the user's dynamic predicates (not the system's own), each N/A-some when it has clauses and
-% N/A-none when not. A compile decides by them how the first clause of a predicate that is
-% dynamic already loads (see dynamic_before/5 of the compiler), so its compiled file stands
-% for its source only in the same state.
+% '$dynamic_state'(Dyn): the user's dynamic predicates (not the system's own), each N/A-some
+% when it has clauses and N/A-none when not. A compile decides by them how the first clause of
+% a predicate that is dynamic already loads (see dynamic_before/5 of the compiler), so its
+% compiled file stands for its source only in the same state.
 '$dynamic_state'(Dyn) :-
     '$dynamic_heads'(Hs),
     findall(N/A-C, ( '$member'(H, Hs), \+ '$builtin_pred'(H), functor(H, N, A),
@@ -1450,15 +1450,15 @@ consult(Files) :- '$consult_list'(Files).
 '$most_general'(H) :-
     callable(H), H =.. [_|As], term_variables(As, Vs),
     '$all_vars'(As), length(As, N), length(Vs, N).
+% (print/1 and format/1,2 may run the user's portray hook: not taken.)
 '$replayed'(true, 0). '$replayed'(nl, 0). '$replayed'(write, 1). '$replayed'(writeq, 1).
-'$replayed'(print, 1). '$replayed'(write_canonical, 1). '$replayed'(format, 1).
-'$replayed'(format, 2). '$replayed'(op, 3). '$replayed'(set_prolog_flag, 2).
+'$replayed'(write_canonical, 1). '$replayed'(op, 3). '$replayed'(set_prolog_flag, 2).
 '$replayed'(style_check, 1). '$replayed'(dynamic, 1). '$replayed'(discontiguous, 1).
 '$replayed'(multifile, 1). '$replayed'(assertz, 1). '$replayed'(asserta, 1).
-'$replayed'(assert, 1). '$replayed'(nb_setval, 2). '$replayed'('$boot_dynamic', 1). '$replayed'('$file_clause', 1).
-'$replayed'('$w_static', 1). '$replayed'('$w_to_dynamic', 2). '$replayed'(library_defined, 1).
-'$replayed'(library_aliases, 1). '$replayed'('$source_listing', 1).
-'$replayed'('$source_messages', 1).
+'$replayed'(assert, 1). '$replayed'(nb_setval, 2). '$replayed'('$boot_dynamic', 1).
+'$replayed'('$file_clause', 1). '$replayed'('$w_static', 1). '$replayed'('$w_to_dynamic', 2).
+'$replayed'(library_defined, 1). '$replayed'(library_aliases, 1).
+'$replayed'('$source_listing', 1). '$replayed'('$source_messages', 1).
 '$loads_named'(consult(F), F). '$loads_named'(ensure_loaded(F), F).
 '$loads_named'(use_module(F), F). '$loads_named'(use_module(F, _), F).
 '$file_names'([]).
