@@ -1356,10 +1356,15 @@ consult(Files) :- '$consult_list'(Files).
     assertz('$consulted_source'(Path, Ops, Id)).
 % '$source_listing'(Note): one note for listing of the file being loaded; the first, start(S),
 % replaces those of an earlier load.
-'$source_listing'(Note) :-
+'$source_listing'(Note0) :-
     nb_getval('$file_loading', P),
+    '$kept_note'(Note0, Note),
     (   Note = start(_) -> retractall('$source_note'(P, _)) ; true ),
     assertz('$source_note'(P, Note)).
+'$kept_note'(state(F0, Pos, S), state(F, Pos, S)) :- !, '$kept_file'(F0, F).
+'$kept_note'(refused(F0, Pos), refused(F, Pos)) :- !, '$kept_file'(F0, F).
+'$kept_note'(included(F0, Id), included(F, Id)) :- !, '$kept_file'(F0, F).
+'$kept_note'(N, N).
 % The clauses of a user's file for a dynamic or multifile predicate are added when it is loaded
 % and noted as the file's, so that loading the file again first takes away what it added
 % before (other files' clauses and those asserted by the program stay).

@@ -205,7 +205,8 @@ show_messages_from([m(K, F, L, M)|Ms], I, Shown, N) :-
 % kept_messages_directive(+Directives0, -Directives): the messages about a user's file, as the
 % first of its directives.
 % A file in the source's folder is named beside(Name), Name relative to that folder, so that the
-% messages name the file where it is when the compiled file is loaded from a folder moved since.
+% messages (and listing, below) name the file where it is when the compiled file is loaded from
+% a folder moved since.
 kept_messages_directive(Ds, [('?-'('$source_messages'(Ms)) :- true)|Ds]) :-
     findall(m(K, F1, L, M), ( toc_kept_message(K, F, L, M), kept_file_name(F, F1) ), Ms),
     Ms \== [], !.
@@ -258,9 +259,15 @@ note_for_listing(_, _, _, _).
 % One directive a note, so that no clause holds more than one operator table.
 listing_notes_directive(Ds, NDs) :-
     toc_lenient, !,
-    findall(('?-'('$source_listing'(N)) :- true), toc_listing_note(N), NDs0),
+    findall(('?-'('$source_listing'(N1)) :- true), ( toc_listing_note(N), kept_note(N, N1) ), NDs0),
     append(NDs0, Ds, NDs).
 listing_notes_directive(Ds, Ds).
+
+% kept_note(+Note, -Kept): a note names a file beside the source as the kept messages do.
+kept_note(state(F, P, S), state(F1, P, S)) :- !, kept_file_name(F, F1).
+kept_note(refused(F, P), refused(F1, P)) :- !, kept_file_name(F, F1).
+kept_note(included(F, Id), included(F1, Id)) :- !, kept_file_name(F, F1).
+kept_note(N, N).
 
 % toc_compile_files(+Sources, +WFile): several source files into one section (the images are
 % compiled this way). Each file is compiled on its own (its module declaration and its local

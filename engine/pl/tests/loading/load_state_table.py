@@ -140,21 +140,22 @@ def chosen_file_rows(plurn, folder, failures):
 
 
 def moved_folder_rows(plurn, folder, failures):
-    """A message kept in a .w names the file in the folder it is in now."""
+    """A message kept in a .w names the file in the folder it is in now, and listing reads the
+    clauses there under the operators the file declared."""
     first = os.path.join(folder, "mv1")
     os.mkdir(first)
     with open(os.path.join(first, "k.pl"), "w") as f:
-        f.write("q(1).\nq(2).\nr(X) :- true.\n")
+        f.write("q(1).\nq(2).\nr(X) :- true.\n:- op(700, xfx, ===>).\nt(a ===> b).\n")
     rows = 0
     for where in ("mv1", "mv2", "mv3"):
         if where != "mv1":
             shutil.move(first, os.path.join(folder, where))
             first = os.path.join(folder, where)
-        got = run(plurn, folder, "consult('{}/k')".format(where))
+        got = run(plurn, folder, "consult('{}/k'), listing(t/1)".format(where))
         rows += 1
         wanted = os.path.realpath(os.path.join(first, "k.pl")) + ":3"
-        if wanted not in got or ("mv1" in got and where != "mv1"):
-            failures.append("message after the folder moved to {}: {}".format(where, got))
+        if wanted not in got or ("mv1" in got and where != "mv1") or "t(a===>b)" not in got:
+            failures.append("message or listing after the folder moved to {}: {}".format(where, got))
     if not os.path.exists(os.path.join(first, "k.w")):
         failures.append("no compiled file in the moved folder")
     return rows
