@@ -122,8 +122,8 @@ nb_setval(X1, X2, X3) :- nb_setval(X1, X2, X3).
 % under the second key '$dyn'); a protected (built-in or library) predicate is never made
 % dynamic.
 '$boot_dynamic'(S) :-
-    '$defined'('$dyn_pred'(_, _, _)), !,
-    '$dyn_pred'(S, (dynamic)/1, _).
+    '$defined'('$file_dynamic'(_)), !,
+    '$file_dynamic'(S).
 '$boot_dynamic'(S) :-
     protected_pred(S), !,
     functor(S, N, A),

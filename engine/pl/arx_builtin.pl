@@ -1332,7 +1332,16 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     ->  findall(I-O, ( '$between'(1, 255, I), '$prolog_flag'(1, 9, I-O), O =\= I ), Conv)
     ;   Conv = []
     ),
-    io_utils(7, reader(Ops, DQ, Conv), Text).
+    '$dynamic_state'(Dyn),
+    io_utils(7, reader(Ops, DQ, Conv, Dyn), Text).
+% '$dynamic_state'(Dyn): the user's dynamic predicates (not the system's own), each N/A-some
+% when it has clauses and N/A-none when not. A compile decides by them how the first clause of
+% a predicate that is dynamic already loads (see dynamic_before/5 of the compiler), so its
+% compiled file stands for its source only in the same state.
+'$dynamic_state'(Dyn) :-
+    '$dynamic_heads'(Hs),
+    findall(N/A-C, ( '$member'(H, Hs), \+ '$builtin_pred'(H), functor(H, N, A),
+                     ( clause(H, _) -> C = some ; C = none ) ), Dyn).
 '$compiled_name'(Src, W) :-
     name(Src, Codes),
     (   '$append'(Base, ".pl", Codes) -> true ; Base = Codes ),
@@ -1375,10 +1384,15 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     assertz('$consulted_source'(Path, Ops, Id)).
 % '$source_listing'(Note): one note for listing of the file being loaded; the first, start(S),
 % replaces those of an earlier load.
-'$source_listing'(Note) :-
+'$source_listing'(Note0) :-
     nb_getval('$file_loading', P),
+    '$kept_note'(Note0, Note),
     (   Note = start(_) -> retractall('$source_note'(P, _)) ; true ),
     assertz('$source_note'(P, Note)).
+'$kept_note'(state(F0, Pos, S), state(F, Pos, S)) :- !, '$kept_file'(F0, F).
+'$kept_note'(refused(F0, Pos), refused(F, Pos)) :- !, '$kept_file'(F0, F).
+'$kept_note'(included(F0, Id), included(F, Id)) :- !, '$kept_file'(F0, F).
+'$kept_note'(N, N).
 % The clauses of a user's file for a dynamic or multifile predicate are added when it is loaded
 % and noted as the file's, so that loading the file again first takes away what it added
 % before (other files' clauses and those asserted by the program stay).
@@ -1387,7 +1401,20 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     assertz(C),
     (   nb_getval('$file_loading', P), P \== none -> assertz('$file_clause_of'(P, C)) ; true ).
 '$forget_file_clauses'(P) :-
-    (   retract('$file_clause_of'(P, C)), '$dyn_forget'(C), fail ; true ).
+    (   retract('$file_clause_of'(P, C)), '$dyn_forget'(C), fail ; true ),
+    (   retract('$file_made_dynamic'(P, S)), \+ clause(S, _), functor(S, N, A),
+        catch(abolish(N/A), _, true), fail
+    ;   true
+    ).
+% '$file_dynamic'(Skel): a file's dynamic declaration. A predicate it makes dynamic is noted as
+% the file's, so that loading the file again first takes it away when no clause but the file's
+% was left in it: the file then reads its clauses as it did the first time.
+:- dynamic '$file_made_dynamic'/2.
+'$file_dynamic'(S) :-
+    (   nb_getval(S, '$dyn', _) -> true
+    ;   '$dyn_pred'(S, (dynamic)/1, _),
+        (   nb_getval('$file_loading', P), P \== none -> assertz('$file_made_dynamic'(P, S)) ; true )
+    ).
 % '$in_file'(Path, Goal): Goal runs as the loading of Path (a nested consult has its own);
 % '$files_loading' holds the files whose loading has begun and not ended, innermost first.
 '$in_file'(P, G) :-
@@ -1426,8 +1453,56 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     (   I1 =< Ran -> Skip = yes ; Skip = no ).
 '$run_user_directive'(_, '$w_partial'(S, M, Cs)) :- !, '$w_partial'(S, M, Cs).
 '$run_user_directive'(Path, D) :-
-    '$directive_place'(D, Path, G, Where),
-    catch('$user_directive'(G, Where), E, '$directive_message'(Where, error, E)).
+    '$directive_place'(D, Path, G0, Where),
+    (   nonvar(G0), G0 = '$quiet'(G) -> Replayed = yes
+    ;   G = G0, ( '$replayed_goal'(G) -> Replayed = maybe ; Replayed = no )
+    ),
+    (   Replayed == no -> '$note_unreplayed' ; true ),
+    catch('$user_directive'(G, Where, Replayed), E,
+          ( '$note_failed'(Replayed), '$directive_message'(Where, error, E) )).
+% A directive marked '$quiet'(G) by the compiler only looks at the program and writes: it
+% changes nothing a compile depends on, whatever it finds (see quiet_goal/1 of the compiler).
+% '$replayed_goal'(G): a directive whose effect on the program, the operators and the flags is
+% the same at each load in the same state (the files it loads are recorded by the compile that
+% ran it, the state by '$reader_record'/1). Any other directive ('$note_unreplayed', also one
+% that fails or raises) may look at the files, the clauses or anything else the record does not
+% hold: a file read after it depends on that run, so its compiled file is not reused (see
+% note_volatile/0 of the compiler).
+% A library name called by a user's file is its name in module user_local: it is taken by its
+% text.
+'$replayed_goal'(G) :- var(G), !, fail.
+'$replayed_goal'((A, B)) :- !, '$replayed_goal'(A), '$replayed_goal'(B).
+'$replayed_goal'([F|Fs]) :- !, '$file_names'([F|Fs]).
+'$replayed_goal'(G0) :-
+    callable(G0), functor(G0, N0, A), atom_codes(N0, Cs), atom_codes(N, Cs),
+    G0 =.. [_|Args], G =.. [N|Args],
+    (   '$replayed'(N, A) -> true
+    ;   G = retractall(H) -> '$most_general'(H)  % leaves no clause, whatever there was
+    ;   '$loads_named'(G, F), ( atom(F) ; F = library(L), atom(L) )
+    ), !.
+'$most_general'(H) :-
+    callable(H), H =.. [_|As], term_variables(As, Vs),
+    '$all_vars'(As), length(As, N), length(Vs, N).
+% (print/1 and format/1,2 may run the user's portray hook: not taken.)
+'$replayed'(true, 0). '$replayed'(nl, 0). '$replayed'(write, 1). '$replayed'(writeq, 1).
+'$replayed'(write_canonical, 1). '$replayed'(op, 3). '$replayed'(set_prolog_flag, 2).
+'$replayed'(style_check, 1). '$replayed'(dynamic, 1). '$replayed'(discontiguous, 1).
+'$replayed'(multifile, 1). '$replayed'(assertz, 1). '$replayed'(asserta, 1).
+'$replayed'(assert, 1). '$replayed'(nb_setval, 2). '$replayed'('$boot_dynamic', 1).
+'$replayed'('$file_clause', 1). '$replayed'('$w_static', 1). '$replayed'('$w_to_dynamic', 2).
+'$replayed'(library_defined, 1). '$replayed'(library_aliases, 1).
+'$replayed'('$source_listing', 1). '$replayed'('$source_messages', 1).
+'$loads_named'(consult(F), F). '$loads_named'(ensure_loaded(F), F).
+'$loads_named'(use_module(F), F). '$loads_named'(use_module(F, _), F).
+'$file_names'([]).
+'$file_names'([F|Fs]) :- atom(F), '$file_names'(Fs).
+'$all_vars'([]).
+'$all_vars'([V|Vs]) :- var(V), '$all_vars'(Vs).
+'$note_unreplayed' :-
+    (   nb_getval('$unreplayed', N) -> true ; N = 0 ),
+    N1 is N + 1,
+    nb_setval('$unreplayed', N1).
+'$unreplayed_runs'(N) :- ( nb_getval('$unreplayed', N0) -> N = N0 ; N = 0 ).
 '$directive_place'('$source_at'(L, G), Path, G, Path:L) :- !.
 '$directive_place'(G, _, G, none).
 % The loading steps of a compiled file whose directives come between its clauses (the load
@@ -1519,14 +1594,31 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % '$source_messages'(Ms): the messages the compile of a user's file gave about its terms,
 % kept with its code and shown each time it is loaded.
 '$source_messages'([]).
-'$source_messages'([m(K, F, L, M)|Ms]) :-
+'$source_messages'([m(K, F0, L, M)|Ms]) :-
+    '$kept_file'(F0, F),
     print_message(K, '$source_at'(F, L, M)),
     '$source_messages'(Ms).
+% '$kept_file'(Kept, File): a file named beside(Name) lies in the folder of the file being
+% loaded (which may have moved since the compile).
+'$kept_file'(beside(N), F) :-
+    nb_getval('$file_loading', P), atom(P), name(P, PCs),
+    '$append'(Folder, [0'/|Base], PCs), \+ '$member'(0'/, Base), !,
+    atom_codes(N, NCs),
+    '$append'(Folder, [0'/|NCs], FCs),
+    atom_codes(F, FCs).
+'$kept_file'(beside(N), N) :- !.
+'$kept_file'(F, F).
 % A directive of a user's file run some other way runs as it is.
 '$source_at'(_, G) :- call(G).
-'$user_directive'(G, _) :- call(G), !.
-'$user_directive'(G, Where) :-
+'$quiet'(G) :- call(G).
+'$user_directive'(G, _, _) :- call(G), !.
+'$user_directive'(G, Where, Replayed) :-
+    '$note_failed'(Replayed),
     '$directive_message'(Where, warning, format('directive failed: ~q', [G])).
+% A directive that only looks ('$quiet'(G), as the compiler found it) changes nothing when it
+% fails or raises; one that loads a file that is missing, say, may do otherwise in another run.
+'$note_failed'(maybe) :- !, '$note_unreplayed'.
+'$note_failed'(_).
 '$directive_message'(_, error, '$aborted') :- !.  % the abort goes on to the top level, which says so
 '$directive_message'(none, Kind, Msg) :- !, print_message(Kind, Msg).
 '$directive_message'(F:L, Kind, Msg) :- print_message(Kind, '$source_at'(F, L, Msg)).

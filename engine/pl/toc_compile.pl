@@ -50,6 +50,8 @@
 :- dynamic toc_listing_state/1.  % toc_listing_state(S): the reader's state noted last
 :- dynamic toc_listing_refused/0.  % the term read last was refused
 :- dynamic toc_all_clauses/0.    % a clause the compiler cannot take raises, also in a user's file
+:- dynamic toc_runs_start/2.     % toc_runs_start(Source, N): directives not replayed so far, at its start
+:- dynamic toc_volatile/1.       % toc_volatile(Source): a term of it was read after such a directive
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -93,7 +95,9 @@ toc_compile_source1(Source, WFile, Code) :-
 toc_source_reads(Source, Reads) :-
     findall(F-S, toc_read_file(Source, F, S), Files),
     findall(absent(F), toc_looked_for(Source, F), Absent),
-    findall(reader(T), toc_reader_start(Source, T), Reader),
+    (   toc_volatile(Source) -> Reader = [reader(volatile)]
+    ;   findall(reader(T), toc_reader_start(Source, T), Reader)
+    ),
     append(Absent, Reader, Others),
     append(Files, Others, Reads).
 
@@ -158,6 +162,10 @@ user_preds1(Goal, Source) :-
     retractall(toc_looked_for(Source, _)),
     retractall(toc_reader_start(Source, _)),
     (   host_reader_record(State) -> assertz(toc_reader_start(Source, State)) ; true ),
+    retractall(toc_runs_start(Source, _)),
+    retractall(toc_volatile(Source)),
+    host_unreplayed_runs(Runs),
+    assertz(toc_runs_start(Source, Runs)),
     assertz(toc_compiling(Source)),
     start_listing_notes,
     % The inner catch/3 takes an abort too (a variable catcher passes it on), so that the
@@ -196,10 +204,21 @@ show_messages_from([m(K, F, L, M)|Ms], I, Shown, N) :-
 
 % kept_messages_directive(+Directives0, -Directives): the messages about a user's file, as the
 % first of its directives.
+% A file in the source's folder is named beside(Name), Name relative to that folder, so that the
+% messages (and listing, below) name the file where it is when the compiled file is loaded from
+% a folder moved since.
 kept_messages_directive(Ds, [('?-'('$source_messages'(Ms)) :- true)|Ds]) :-
-    findall(m(K, F, L, M), toc_kept_message(K, F, L, M), Ms),
+    findall(m(K, F1, L, M), ( toc_kept_message(K, F, L, M), kept_file_name(F, F1) ), Ms),
     Ms \== [], !.
 kept_messages_directive(Ds, Ds).
+
+kept_file_name(F, beside(Name)) :-
+    toc_consulting(Source), atom(Source), atom(F),
+    file_directory(Source, Dir), Dir \== '',
+    atom_codes(Dir, DCs), atom_codes(F, FCs),
+    append(DCs, NCs, FCs), NCs \== [], !,
+    atom_codes(Name, NCs).
+kept_file_name(F, F).
 
 % What listing/0,1 need to show a user's file as it was loaded (compiled code keeps no clauses)
 % is noted while it is compiled and kept in its compiled code, as a directive before the
@@ -240,9 +259,15 @@ note_for_listing(_, _, _, _).
 % One directive a note, so that no clause holds more than one operator table.
 listing_notes_directive(Ds, NDs) :-
     toc_lenient, !,
-    findall(('?-'('$source_listing'(N)) :- true), toc_listing_note(N), NDs0),
+    findall(('?-'('$source_listing'(N1)) :- true), ( toc_listing_note(N), kept_note(N, N1) ), NDs0),
     append(NDs0, Ds, NDs).
 listing_notes_directive(Ds, Ds).
+
+% kept_note(+Note, -Kept): a note names a file beside the source as the kept messages do.
+kept_note(state(F, P, S), state(F1, P, S)) :- !, kept_file_name(F, F1).
+kept_note(refused(F, P), refused(F1, P)) :- !, kept_file_name(F, F1).
+kept_note(included(F, Id), included(F1, Id)) :- !, kept_file_name(F, F1).
+kept_note(N, N).
 
 % toc_compile_files(+Sources, +WFile): several source files into one section (the images are
 % compiled this way). Each file is compiled on its own (its module declaration and its local
@@ -529,7 +554,12 @@ note_read(Path, Name) :-
 read_items(T, _, _, _, Rest, Rest) :- T == end_of_file, !.
 read_items(T, In, F, Head, Items, Rest) :-
     (   toc_lenient
-    ->  (   nonvar(T), T = (:- D), nonvar(D), D = include(_) -> keep_items(Head, Items) ; true ),
+    ->  note_volatile,
+        % A directive looks up the items above it (see quiet_goal/1), an include numbers them.
+        (   nonvar(T), T = (:- D), nonvar(D), D = include(_) -> keep_items(Head, Items)
+        ;   plain_directive(T) -> keep_items(Head, Items)
+        ;   true
+        ),
         user_term_items(T, Items, Items1),
         note_refusal(In, F, Refused),
         (   T = (:- include(_)) -> true ; log_items(Items, Items1) ),
@@ -541,6 +571,21 @@ read_items(T, In, F, Head, Items, Rest) :-
     ),
     next_clause(In, F, 0, T1),
     read_items(T1, In, F, Head, Items1, Rest).
+
+% note_volatile: a term of a user's source read after a directive ran (of this file or of one
+% it loaded) whose effect may differ from one run to the next (it looks at the files, at the
+% clauses, at anything the compiled file's record does not hold): how the term reads and
+% compiles (the operators, whether its predicate is dynamic then) depends on that run, so the
+% compiled file records that it stands for no later run (the source is compiled at each
+% consult).
+note_volatile :-
+    toc_consulting(Source),
+    \+ toc_volatile(Source),
+    toc_runs_start(Source, Runs0),
+    host_unreplayed_runs(Runs),
+    Runs > Runs0, !,
+    assertz(toc_volatile(Source)).
+note_volatile.
 
 % keep_items(+Head, +Tail): the items of a user's file are kept by number (toc_read_item/2) only
 % from its first directive or include on, when a directive may look them up; those read before
@@ -1065,7 +1110,75 @@ directive_items(include(F), Items, Rest) :- !,
     include_items(F, Items, Rest).
 directive_items(dynamic(Spec), Items, Rest) :- !,
     declare_dynamic(Spec, Items, Rest).
-directive_items(D, [directive(D1)|Rest], Rest) :- located(D, D1).
+directive_items(D, [directive(D1)|Rest], Rest) :-
+    (   toc_lenient, quiet_goal(D) -> located('$quiet'(D), D1) ; located(D, D1) ).
+
+% quiet_goal(+Goal): a directive of a user's file that only looks at the program and writes:
+% through control constructs, meta-calls and the static predicates the file defined above it, it
+% calls only built-ins that change no operator, flag or clause and load nothing. Whatever it
+% finds in another run, the terms below it read and load as they did (see note_volatile/0).
+quiet_goal(G) :- quiet_goal(G, [], _).
+
+% A predicate the file defines is taken by its clauses, also when a library has its name.
+quiet_goal(G, _, _) :- var(G), !, fail.
+quiet_goal(G, Seen, Seen1) :- control_goal(G, Gs, _, _), !, quiet_goals(Gs, Seen, Seen1).
+quiet_goal(G, Seen, Seen1) :-
+    goal_term(G), functor(G, N, A), toc_item_of(N, A, _, _), !,
+    (   memberchk(N/A, Seen) -> Seen1 = Seen
+    ;   \+ toc_dynamic(N, A),
+        findall(B, item_of(N/A, clause(_, B), _), Bs),
+        quiet_goals(Bs, [N/A|Seen], Seen1)
+    ).
+quiet_goal(G, Seen, Seen1) :- quiet_meta(G, Gs), !, quiet_goals(Gs, Seen, Seen1).
+quiet_goal(G, Seen, Seen) :- goal_term(G), functor(G, N, A), quiet_builtin(N, A), quiet_args(G).
+
+quiet_goals([], Seen, Seen).
+quiet_goals([G|Gs], Seen, Seen2) :- quiet_goal(G, Seen, Seen1), quiet_goals(Gs, Seen1, Seen2).
+
+quiet_meta(call(G), [G]).
+quiet_meta(once(G), [G]).
+quiet_meta(ignore(G), [G]).
+quiet_meta(findall(_, G, _), [G]).
+quiet_meta(findall(_, G, _, _), [G]).
+quiet_meta(bagof(_, G, _), [G]).
+quiet_meta(setof(_, G, _), [G]).
+quiet_meta(aggregate_all(_, G, _), [G]).
+quiet_meta(forall(C, A), [C, A]).
+quiet_meta(catch(G, _, R), [G, R]).
+
+% A format that prints a term with ~p runs the user's portray hook: it is not taken.
+quiet_args(format(F, _)) :- !, quiet_format(F).
+quiet_args(format(_, F, _)) :- !, quiet_format(F).
+quiet_args(format(F)) :- !, quiet_format(F).
+quiet_args(_).
+quiet_format(F) :- atom(F), !, atom_codes(F, Cs), quiet_format(Cs).
+quiet_format(Cs) :- is_list(Cs), \+ append(_, [0'~, 0'p|_], Cs).
+
+quiet_builtin(N, A) :- quiet_builtins(N, As), memberchk(A, As), !.
+quiet_builtins(true, [0]). quiet_builtins(fail, [0]). quiet_builtins(false, [0]).
+quiet_builtins(!, [0]). quiet_builtins(=, [2]). quiet_builtins(\=, [2]). quiet_builtins(==, [2]).
+quiet_builtins(\==, [2]). quiet_builtins(@<, [2]). quiet_builtins(@>, [2]).
+quiet_builtins(@=<, [2]). quiet_builtins(@>=, [2]). quiet_builtins(compare, [3]).
+quiet_builtins(is, [2]). quiet_builtins(<, [2]). quiet_builtins(>, [2]). quiet_builtins(=<, [2]).
+quiet_builtins(>=, [2]). quiet_builtins(=:=, [2]). quiet_builtins(=\=, [2]).
+quiet_builtins(var, [1]). quiet_builtins(nonvar, [1]). quiet_builtins(atom, [1]).
+quiet_builtins(number, [1]). quiet_builtins(integer, [1]). quiet_builtins(float, [1]).
+quiet_builtins(atomic, [1]). quiet_builtins(compound, [1]). quiet_builtins(callable, [1]).
+quiet_builtins(is_list, [1]). quiet_builtins(ground, [1]). quiet_builtins(functor, [3]).
+quiet_builtins(arg, [3]). quiet_builtins(=.., [2]). quiet_builtins(copy_term, [2]).
+quiet_builtins(atom_codes, [2]). quiet_builtins(atom_chars, [2]). quiet_builtins(char_code, [2]).
+quiet_builtins(atom_length, [2]). quiet_builtins(atom_concat, [3]). quiet_builtins(sub_atom, [5]).
+quiet_builtins(number_codes, [2]). quiet_builtins(number_chars, [2]).
+quiet_builtins(atom_number, [2]). quiet_builtins(length, [2]). quiet_builtins(append, [3]).
+quiet_builtins(member, [2]). quiet_builtins(memberchk, [2]). quiet_builtins(reverse, [2]).
+quiet_builtins(nth0, [3]). quiet_builtins(nth1, [3]). quiet_builtins(last, [2]).
+quiet_builtins(msort, [2]). quiet_builtins(sort, [2]). quiet_builtins(keysort, [2]).
+quiet_builtins(sum_list, [2]). quiet_builtins(max_list, [2]). quiet_builtins(min_list, [2]).
+quiet_builtins(numlist, [3]). quiet_builtins(between, [3]). quiet_builtins(succ, [2]).
+quiet_builtins(plus, [3]). quiet_builtins(write, [1, 2]). quiet_builtins(writeq, [1, 2]).
+quiet_builtins(write_canonical, [1, 2]). quiet_builtins(nl, [0, 1]). quiet_builtins(tab, [1]).
+quiet_builtins(format, [1, 2, 3]). quiet_builtins(clause, [2]).
+quiet_builtins(current_op, [3]). quiet_builtins(current_prolog_flag, [2]).
 
 % init_when(+When, +Goal, -Items, ?Tail): initialization/2. A main goal runs after the file's
 % other directives and initialization goals, and ends the run.
@@ -1688,6 +1801,8 @@ localise_directive('$init_main'('$source_at'(L, G)), '$source_at'(L, '$init_main
 localise_directive('$init_main'(G), '$init_main'(G1)) :- !,
     localise_directive(call(G), G1).
 localise_directive('$source_at'(L, G), '$source_at'(L, G1)) :- !,
+    localise_directive(G, G1).
+localise_directive('$quiet'(G), '$quiet'(G1)) :- !,
     localise_directive(G, G1).
 localise_directive(D, D1) :- localise_goal(D, D1).
 

@@ -72,6 +72,9 @@ host_directive(op(P, T, N)) :- op(P, T, N).
 host_load_in_core(List) :- load_in_core(List).
 host_run_directive(Path, G) :- '$run_user_directive'(Path, G).
 host_note_ran_directives(N) :- nb_setval('$toc_ran', N).
+% host_unreplayed_runs(-N): how many directives so far may have had another effect in another
+% run (see '$replayed_goal'/1).
+host_unreplayed_runs(N) :- '$unreplayed_runs'(N).
 
 % host_dynamic_clauses(+Skeleton, -Clauses): the predicate is dynamic now; Clauses is none when
 % it has no clause, some when it has.

@@ -168,3 +168,4 @@ host_reader_state(_) :- fail.
 host_stream_position(_, _) :- fail.
 host_file_identity(_, _) :- fail.
 host_note_ran_directives(_).
+host_unreplayed_runs(0).

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""A compiled file runs what a fresh compile of its source runs, in whatever state the program
+loads it. Each file below is loaded in each program state (nothing, a clause asserted, asserted
+and retracted, declared dynamic) and each of its runs is compared with a fresh compile in the
+same state (the .w removed first):
+  - from the .w compiled in every other state;
+  - after a session consulted the file, the file was edited and consulted again;
+  - once more from the .w the fresh compile left.
+Directives that decide at run time (the operator file they load, whether a predicate is emptied)
+are followed likewise when the file they look for comes and goes, and the messages a .w keeps
+name the file where its folder is now.
+
+usage: load_state_table.py PLURN
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# What the program did before the consult.
+STATES = {
+    "nothing": "true",
+    "asserted": "assertz(p(0))",
+    "asserted_retracted": "assertz(p(0)), retract(p(0))",
+    "declared": "dynamic(p/1)",
+}
+
+# After the consult: the answers, how p stands, whether it takes a clause and gives one back.
+PROBE = ("findall(X, p(X), L1), write(calls(L1)), nl, "
+         "( predicate_property(p(_), dynamic) -> findall(X, clause(p(X), true), L2), write(dyn(L2))"
+         " ; write(static) ), nl, "
+         "( catch(assertz(p(z)), _, fail) -> write(asserted) ; write(not_asserted) ), nl, "
+         "( catch(retract(p(1)), _, fail) -> write(retracted) ; write(not_retracted) ), nl, "
+         "findall(X, p(X), L3), write(after(L3)), nl")
+
+FILES = {
+    "plain": "p(1).\np(2).\n",
+    "emptied": ":- assertz(p(0)), retract(p(0)).\np(1).\n:- assertz(p(7)).\np(2).\n",
+    "asserts_first": ":- assertz(p(7)).\np(1).\n:- findall(X, p(X), L), write(dir(L)), nl.\np(2).\n",
+    "declares": ":- dynamic(p/1).\np(1).\n:- assertz(p(7)).\n",
+    "late": "q(1).\n:- assertz(q(2)).\np(1).\np(2).\n",
+}
+
+
+def run(plurn, folder, goal):
+    done = subprocess.run([plurn, "--batch"], input=goal + ", halt.\n", cwd=folder,
+                          capture_output=True, text=True, timeout=60)
+    return done.stdout + done.stderr
+
+
+def load(plurn, folder, name, state):
+    return run(plurn, folder, "{}, consult({}), {}".format(state, name, PROBE))
+
+
+def fresh(plurn, folder, name, state):
+    w = os.path.join(folder, name + ".w")
+    if os.path.exists(w):
+        os.remove(w)
+    return load(plurn, folder, name, state)
+
+
+def reload_session(plurn, folder, name, state):
+    """A session consults the file, the file is edited, the session consults it again."""
+    edit = "shell('echo \"% edited\" >> {}.pl', _)".format(name)
+    run(plurn, folder, "{}, consult({}), {}, consult({})".format(state, name, edit, name))
+
+
+def state_rows(plurn, folder, failures):
+    rows = 0
+    for name, text in FILES.items():
+        path = os.path.join(folder, name + ".pl")
+        with open(path, "w") as f:
+            f.write(text)
+        for state_name, state in STATES.items():
+            expected = fresh(plurn, folder, name, state)
+            ways = [("again from its .w", lambda: None)]
+            for other_name, other in STATES.items():
+                ways.append(("from a .w compiled after " + other_name,
+                             lambda o=other: fresh(plurn, folder, name, o)))
+                ways.append(("after a reload in a session after " + other_name,
+                             lambda o=other: reload_session(plurn, folder, name, o)))
+            for how, prepare in ways:
+                prepare()
+                got = load(plurn, folder, name, state)
+                rows += 1
+                if got != expected:
+                    failures.append("{} in state {}, {}:\nexpected:\n{}got:\n{}".format(
+                        name, state_name, how, expected, got))
+    return rows
+
+
+# Directives that decide at run time, by whether a file is there: the terms below them read
+# and load by that run. (sources, goal, output without the file, output with it)
+CHOICES = [
+    # the issue's shape: the operator file is picked at run time
+    ({"main": ":- ( catch(open('local_ops.pl', read, S), _, fail) -> close(S), consult(local_ops)"
+              " ; consult(default_ops) ).\nt(a ~> b ~> c).\n",
+      "default_ops": ":- op(700, xfy, ~>).\n"},
+     "consult(main), t(X), write_canonical(X), nl", "~>(a,~>(b,c))\n", "~>(~>(a,b),c)\n"),
+    # ... by a file that main loads, which loads nothing when the file is not there
+    ({"main": ":- consult(pick).\nt(a ~> b ~> c).\n",
+      "pick": ":- op(700, xfy, ~>).\n"
+              ":- ( catch(open('local_ops.pl', read, S), _, fail) -> close(S), consult(local_ops)"
+              " ; true ).\n"},
+     "consult(main), t(X), write_canonical(X), nl", "~>(a,~>(b,c))\n", "~>(~>(a,b),c)\n"),
+    # a predicate of the file, called by a directive, empties p only when the file is there
+    ({"main": "check :- ( catch(open('local_ops.pl', read, S), _, fail) -> close(S),"
+              " assertz(p(0)), retract(p(0)) ; true ).\n:- check.\np(1).\n"},
+     "consult(main), ( catch(assertz(p(z)), _, fail) -> write(dynamic) ; write(static) ),"
+     " findall(X, p(X), L), write(L), nl",
+     "static[1]\n", "dynamic[1,z]\n"),
+]
+
+
+def chosen_file_rows(plurn, folder, failures):
+    rows = 0
+    for i, (sources, goal, without, with_file) in enumerate(CHOICES):
+        case = os.path.join(folder, "choice{}".format(i))
+        os.mkdir(case)
+        for name, text in sources.items():
+            with open(os.path.join(case, name + ".pl"), "w") as f:
+                f.write(text)
+        local = os.path.join(case, "local_ops.pl")
+        for present in (False, True, False, True):
+            for run_no in (1, 2):
+                if present:
+                    with open(local, "w") as f:
+                        f.write(":- op(700, yfx, ~>).\n")
+                elif os.path.exists(local):
+                    os.remove(local)
+                got = run(plurn, case, goal)
+                wanted = with_file if present else without
+                rows += 1
+                if got != wanted:
+                    failures.append("choice {} with local_ops.pl {}, run {}:\nexpected:\n{}got:\n{}"
+                                    .format(i, "present" if present else "absent", run_no, wanted,
+                                            got))
+    return rows
+
+
+def moved_folder_rows(plurn, folder, failures):
+    """A message kept in a .w names the file in the folder it is in now, and listing reads the
+    clauses there under the operators the file declared."""
+    first = os.path.join(folder, "mv1")
+    os.mkdir(first)
+    with open(os.path.join(first, "k.pl"), "w") as f:
+        f.write("q(1).\nq(2).\nr(X) :- true.\n:- op(700, xfx, ===>).\nt(a ===> b).\n")
+    rows = 0
+    for where in ("mv1", "mv2", "mv3"):
+        if where != "mv1":
+            shutil.move(first, os.path.join(folder, where))
+            first = os.path.join(folder, where)
+        got = run(plurn, folder, "consult('{}/k'), listing(t/1)".format(where))
+        rows += 1
+        wanted = os.path.realpath(os.path.join(first, "k.pl")) + ":3"
+        if wanted not in got or ("mv1" in got and where != "mv1") or "t(a===>b)" not in got:
+            failures.append("message or listing after the folder moved to {}: {}".format(where, got))
+    if not os.path.exists(os.path.join(first, "k.w")):
+        failures.append("no compiled file in the moved folder")
+    return rows
+
+
+def main():
+    plurn = os.path.realpath(sys.argv[1])
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        folder = os.path.realpath(folder)
+        rows = state_rows(plurn, folder, failures)
+        rows += chosen_file_rows(plurn, folder, failures)
+        rows += moved_folder_rows(plurn, folder, failures)
+    for f in failures:
+        print("FAIL " + f)
+    print("{} of {} rows differ".format(len(failures), rows) if failures else "all agree")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
