@@ -15,6 +15,7 @@
     X(nil, "[]") \
     X(curly_braces, "{}") \
     X(end_of_file, "end_of_file") \
+    X(freeze, "freeze") \
     X(gen_cp, "$$gen_cp") \
     X(max_atom_length, "max_atom_length")
 

@@ -72,6 +72,9 @@ step unify_step(term_cell a, term_cell b, machine *m, arg_run *entered,
         }
         return step::done;
     case kind::attvar:
+        // Of two attributed variables the younger (higher) one is bound to the older, whichever
+        // side each was on: the goals frozen first run first.
+        if (kb == kind::attvar && a < b) std::swap(a, b);
         bind_attvar(cell_ptr(a), b, m);
         return step::done;
     case kind::atom:

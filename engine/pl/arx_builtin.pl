@@ -108,23 +108,13 @@ fail :- fail.
 
 throw(B) :- var(B), !, throw(error(instantiation_error, throw/1)).
 throw(B) :-
-    '$ball_copy'(B, C),
-    nb_setval('$ball', C),
+    '$copy_frozen'(B, C),
+    nb_setval('$ball', ball(C)),
     '$$unwind_stack'.
 
-% The ball to store: ball(Ball), or frozen(Copy, Goals) for a ball with attributed variables
-% (frozen goals), which the copy instruction cannot take: their copies are plain variables and
-% Goals pairs each with its goal; '$ball_term' puts the goals back once the ball is caught.
-'$ball_copy'(B, Stored) :-
-    '$varlist'(B, Vs),
-    (   '$has_attvar'(Vs)
-    ->  '$frozen_pairs'(Vs, Fs),
-        '$plain_copy'(B-Fs, C0-Frozen),
-        Stored = frozen(C0, Frozen)
-    ;   Stored = ball(B)
-    ).
+% The stored ball is ball(Ball): Ball is a copy whose variables keep their frozen goals, as
+% copy_term/2 makes it.
 '$ball_term'(ball(B), B).
-'$ball_term'(frozen(B, Frozen), B) :- '$refreeze'(Frozen).
 
 % ---------------------------------------------------------------------------------------------
 % findall/3: the collector f(L0) with L0 = [d|_] is built before the choicepoint the goal runs

@@ -71,12 +71,7 @@ compile_pack(Spec, Kind) :-
 % binds them, which must neither wake goals frozen on the caller's variables nor copy those
 % goals into the pack (a call wakes them once, when the head is unified). A copy also keeps
 % the values of bindings that backtracking undoes later, for a pack built under forall/2.
-'$pack_plain_copy'(T, C) :-
-    '$varlist'(T, Vs),
-    (   '$has_attvar'(Vs)
-    ->  '$plain_copy'(T, C)
-    ;   '$copy'(T, C)
-    ).
+'$pack_plain_copy'(T, C) :- '$copy_plain'(T, C).
 
 '$pack_compile'(adpack, Head, Body) :-
     '$pack_not_running'(Head),

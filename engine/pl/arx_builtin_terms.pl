@@ -19,58 +19,11 @@ compound(X) :- nonvar(X), ( X = [_|_] -> true ; '$structure'(X) ).
 is_list(X) :- '$proper_list'(X).
 
 % ---------------------------------------------------------------------------------------------
-% copy_term/2. The copy instruction cannot take attributed variables (it would end the
-% process), so a term holding one is copied here: each variable gets one new variable, and an
-% attributed variable's frozen goals are copied with the rest.
+% copy_term/2: one walk of the engine copies the term with its cycles and sharing; a variable's
+% frozen goal goes with its copy (its other attributes do not), and the variables of the goal,
+% frozen ones among them, are copied with the rest.
 
-copy_term(T, C) :-
-    '$varlist'(T, Vs),
-    (   '$has_attvar'(Vs)
-    ->  '$frozen_pairs'(Vs, Fs),
-        '$plain_copy'(T-Fs, C0-CFs),
-        '$refreeze'(CFs)
-    ;   '$copy'(T, C0)
-    ),
-    C = C0.
-
-'$has_attvar'([V|Vs]) :- ( attvar(V) -> true ; '$has_attvar'(Vs) ).
-
-% '$frozen_pairs'(Vs, Fs): V-Goal for each variable of Vs with frozen goals.
-'$frozen_pairs'([], []).
-'$frozen_pairs'([V|Vs], Fs) :-
-    (   attvar(V), get_attr(V, freeze, G) -> Fs = [V-G|Fs1] ; Fs = Fs1 ),
-    '$frozen_pairs'(Vs, Fs1).
-'$refreeze'([]).
-'$refreeze'([V-G|Fs]) :- put_attr(V, freeze, G), '$refreeze'(Fs).
-
-% '$plain_copy'(T, C): C is a copy of T whose variables are new plain ones, attributed or not
-% in T. The walk gives every occurrence of a variable a new variable of its own and lists the
-% pairs; a sort by variable brings the occurrences of one variable together, and their new
-% variables are made one. No list is searched, so many variables cost about n log n.
-'$plain_copy'(T, C) :-
-    '$plain_walk'(T, C, Occ, []),
-    '$keysort'(Occ, ByVar),
-    '$join_occurrences'(ByVar).
-'$plain_walk'(T, C, Occ, Rest) :- var(T), !, Occ = [T-C|Rest].
-'$plain_walk'(T, C, Occ, Rest) :- atomic(T), !, C = T, Occ = Rest.
-'$plain_walk'([H|T], C, Occ, Rest) :- !,
-    C = [H1|T1],
-    '$plain_walk'(H, H1, Occ, Occ1),
-    '$plain_walk'(T, T1, Occ1, Rest).
-'$plain_walk'(T, C, Occ, Rest) :-
-    '$functor'(T, N, A), '$functor'(C, N, A),
-    '$plain_args'(1, A, T, C, Occ, Rest).
-'$plain_args'(K, A, T, C, Occ, Rest) :-
-    (   K > A -> Occ = Rest
-    ;   '$arg'(K, T, X), '$arg'(K, C, Y),
-        '$plain_walk'(X, Y, Occ, Occ1),
-        K1 is K + 1,
-        '$plain_args'(K1, A, T, C, Occ1, Rest)
-    ).
-'$join_occurrences'([]).
-'$join_occurrences'([V-C|Ps]) :- '$join_same'(Ps, V, C, Rest), '$join_occurrences'(Rest).
-'$join_same'([W-C1|Ps], V, C, Rest) :- W == V, !, C1 = C, '$join_same'(Ps, V, C, Rest).
-'$join_same'(Ps, _, _, Ps).
+copy_term(T, C) :- '$copy_frozen'(T, C0), C = C0.
 
 % ---------------------------------------------------------------------------------------------
 % term_variables(T, Vs): the variables of T in the order of their first appearance, depth

@@ -32,7 +32,12 @@ int live_registers(machine *m, int arity) {
 
 bool heap_room(machine *m, int arity, int64_t cells, const char *who) {
     if (cells <= m->heap_limit - m->H) return true;
-    if (heap_ensure_free(m, live_registers(m, arity), cells)) return true;
+    return heap_room_keeping(m, live_registers(m, arity), cells, who);
+}
+
+bool heap_room_keeping(machine *m, int live, int64_t cells, const char *who) {
+    if (cells <= m->heap_limit - m->H) return true;
+    if (heap_ensure_free(m, live, cells)) return true;
     if (!quiet_flag)
         std::fprintf(stderr, "%s: not enough heap (%lld cells needed)\n", who, static_cast<long long>(cells));
     return false;

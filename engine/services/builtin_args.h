@@ -29,6 +29,8 @@ term_cell push_float(machine *m, double value);
 // be had, returns false with the heap's error raised (the emulator throws it as the built-in
 // returns); with --noise, a message names who asked.
 bool heap_room(machine *m, int arity, int64_t cells, const char *who);
+// heap_room with the registers A1 to A(live) kept, for a caller that is not a built-in instruction.
+bool heap_room_keeping(machine *m, int live, int64_t cells, const char *who);
 // The highest register number among the first arity operands of the instruction at saved P.
 int live_registers(machine *m, int arity);
 

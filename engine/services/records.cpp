@@ -305,7 +305,7 @@ int record_put(machine *m, term_cell a1, term_cell a2, int value_arg, int arity,
     term_cell value = builtin_arg(m, value_arg);
     const char *who = arity == 3 ? (overwrite ? "nb_setval/3" : "d_brecord/3")
                                  : (overwrite ? "nb_setval/2" : "d_brecord/2");
-    if (overwrite && !copy_onto_heap(m, &builtin_arg(m, value_arg), arity, who, nullptr, &value)) return 0;
+    if (overwrite && !copy_onto_heap(m, &builtin_arg(m, value_arg), {arity, true}, who, nullptr, &value)) return 0;
     bool existed;
     const int32_t e = find_or_add(m, k1, k2, &existed);
     if (existed && !overwrite && entry_value(table(m)[e]) != 0) {
@@ -636,7 +636,8 @@ namespace {
 // Writes the copy of src into *dest, new cells at H (the caller has made room). Variables below
 // boundary are met for the first time: they are bound to their copy and trailed, so later
 // occurrences share it.
-void copy_term_cells(machine *m, const term_cell *boundary, term_cell src, term_cell *dest, bool shared) {
+void copy_term_cells(machine *m, const term_cell *boundary, term_cell src, term_cell *dest, bool shared,
+                     attvar_copy attvars) {
     auto take_heap_cells = [m](int64_t cells) {
         term_cell *copy = m->H;
         m->H += cells;
@@ -647,13 +648,13 @@ void copy_term_cells(machine *m, const term_cell *boundary, term_cell src, term_
         trail_binding(m, var, trail_rule::always);
         return true;
     };
-    copy_term_walk(src, dest, take_heap_cells, renames, &shared);
+    copy_term_walk(src, dest, take_heap_cells, renames, &shared, attvars);
 }
 
 }  // namespace
 
-bool copy_onto_heap(machine *m, term_cell *slot, int arity, const char *who, const char *overflow_name,
-                    term_cell *copy) {
+bool copy_onto_heap(machine *m, term_cell *slot, kept_registers kept, const char *who, const char *overflow_name,
+                    term_cell *copy, attvar_copy attvars) {
     term_cell t = deref(*slot);
     if (is_unbound(t)) {
         make_unbound(m->H);
@@ -670,24 +671,45 @@ bool copy_onto_heap(machine *m, term_cell *slot, int arity, const char *who, con
     if (n > m->heap_limit - m->H) {
         if (overflow_name != nullptr && !quiet_flag)
             std::fprintf(stderr, "Heap_overflow in %s needed: %lld\n", overflow_name, static_cast<long long>(n));
-        if (!heap_room(m, arity, n, who)) return false;
+        const bool room = kept.operands ? heap_room(m, kept.count, n, who) : heap_room_keeping(m, kept.count, n, who);
+        if (!room) return false;
         t = deref(*slot);
     }
     const ptrdiff_t trail_mark = m->TR - m->trail_start;
-    copy_term_cells(m, m->H, t, copy, shared);
+    copy_term_cells(m, m->H, t, copy, shared, attvars);
     untrail_to(m, m->trail_start + trail_mark);
     m->woken_count = 0;
     return true;
 }
 
-int b_dollar_copy_2(machine *m, int trail_flag) {
+namespace {
+
+// A2 is unified with a copy of A1 whose attributed variables are copied as attvars says.
+int copy_into_second(machine *m, int trail_flag, kept_registers kept, const char *who, attvar_copy attvars) {
     term_cell copy;
-    if (!copy_onto_heap(m, &m->A[1], 2, "$copy/2", "copy/2", &copy)) return 0;
+    if (!copy_onto_heap(m, &m->A[1], kept, who, "copy/2", &copy, attvars)) return 0;
     const term_cell a2 = deref(m->A[2]);
     if (!is_unbound(a2)) return unify_terms(a2, copy, m);
     if (trail_flag) bind_variable(m, cell_ptr(a2), copy);
     else *cell_ptr(a2) = copy;
     return 1;
+}
+
+// '$copy_frozen'(T, C): the copy of copy_term/2, whose variables keep their frozen goals alone.
+int copy_frozen_2(machine *m) { return copy_into_second(m, 1, {2, false}, "copy_term/2", attvar_copy::frozen_goal); }
+
+// '$copy_plain'(T, C): a copy whose variables are all plain ones.
+int copy_plain_2(machine *m) { return copy_into_second(m, 1, {2, false}, "$copy_plain/2", attvar_copy::plain); }
+
+}  // namespace
+
+int b_dollar_copy_2(machine *m, int trail_flag) {
+    return copy_into_second(m, trail_flag, {2, true}, "$copy/2", attvar_copy::attributes);
+}
+
+void define_term_copy_predicates() {
+    define_foreign_pred(atom_lookup(0, "$copy_frozen"), 2, copy_frozen_2, nullptr);
+    define_foreign_pred(atom_lookup(0, "$copy_plain"), 2, copy_plain_2, nullptr);
 }
 
 // --- entry points of built-in instructions (the opcode list binds them) -------------------------

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "logicore/logicore.h"
+#include "services/term_copy.h"
 
 // Creates the empty table of the machine (16,384 buckets and 8,192 overflow entries).
 void record_table_init(machine *m);
@@ -46,15 +47,25 @@ struct record_iterator {
 void record_iter_init(record_iterator *it);
 term_cell *record_iter_next(record_iterator *it, machine *m);
 
-// Writes at H a copy of the term in *slot with fresh variables (attributed variables keep a copy
-// of their attributes; cycles and sharing are kept) into *copy. When the heap is short it is
-// collected, keeping the registers of the instruction's first arity operands (*slot among them);
-// overflow_name, when given, is announced first. False, after a message, when it cannot be done.
-bool copy_onto_heap(machine *m, term_cell *slot, int arity, const char *who, const char *overflow_name,
-                    term_cell *copy);
+// The registers a heap collection keeps: those named by the first count operands of the
+// built-in instruction at saved P, or (operands false) A1 to A(count).
+struct kept_registers {
+    int count;
+    bool operands;
+};
+
+// Writes at H a copy of the term in *slot with fresh variables (attributed variables copied as
+// attvars says; cycles and sharing are kept) into *copy. When the heap is short it is collected,
+// keeping the registers kept names (*slot among them); overflow_name, when given, is announced
+// first. False, after a message, when it cannot be done.
+bool copy_onto_heap(machine *m, term_cell *slot, kept_registers kept, const char *who, const char *overflow_name,
+                    term_cell *copy, attvar_copy attvars = attvar_copy::attributes);
 // $copy/2: A2 is unified with a copy of A1 with fresh variables. trail_flag 0 binds an unbound A2
 // without a trail entry (the caller raises the heap floor itself).
 int b_dollar_copy_2(machine *m, int trail_flag);
+// Defines '$copy_frozen'/2 (the copy of copy_term/2: attributed variables keep their frozen goal
+// alone) and '$copy_plain'/2 (every variable of the copy a plain one).
+void define_term_copy_predicates();
 // Cells of the copy of a term, counting the cell that refers to it (an attributed variable is
 // copied once, with its attributes); -1 when the term holds a header cell that is never built.
 // When the term has cycles (or so much

@@ -7,8 +7,32 @@
 #include <unordered_map>
 
 #include "core/cycle_guard.h"
+#include "core/interned_symbols.h"
 #include "core/work_stack.h"
 #include "logicore/logicore.h"
+
+// What the copy of an attributed variable keeps:
+//   attributes    all its attributes (findall, the global variables);
+//   frozen_goal   its frozen goal alone, the variables of the goal copied with the rest, so that
+//                 a frozen variable met only in another one's goal keeps its goal (copy_term/2);
+//                 one with no frozen goal becomes a plain variable;
+//   plain         nothing: it becomes a plain variable.
+// Each attributed variable is copied once per walk: its occurrences share the copy.
+enum class attvar_copy { attributes, frozen_goal, plain };
+
+// The cell of the goal frozen on the attributed variable whose header is at p, or null.
+inline term_cell *frozen_goal_cell(term_cell *p) {
+    const term_cell freeze = interned_atom_cell(interned_atom_id::freeze);
+    for (term_cell l = deref(p[1]); is_list(l);) {
+        term_cell *module = list_pair(l);
+        const term_cell rest = deref(module[1]);
+        if (!is_list(rest)) return nullptr;
+        term_cell *value = list_pair(rest);
+        if (deref(module[0]) == freeze) return value;
+        l = deref(value[1]);
+    }
+    return nullptr;
+}
 
 struct term_copy_item {
     term_cell source;
@@ -16,8 +40,8 @@ struct term_copy_item {
 };
 
 // Copies src into *dest and returns the number of cells taken, or -1 when src holds a header
-// cell that is never built. An attributed variable is copied once per walk (its occurrences
-// share the copy) with its attribute list, whose variables are renamed with the rest.
+// cell that is never built. Attributed variables are copied as attvars says; the variables of
+// what is kept of their attributes are renamed with the rest.
 //   take(cells)   gives room for that many contiguous cells of the copy;
 //   renames(var)  says whether the unbound variable var gets a fresh copy; when it does, the
 //                 callee has recorded var so that the caller can unbind it afterwards. The walk
@@ -27,7 +51,8 @@ struct term_copy_item {
 //                 to the sharing form itself once it has taken more steps than a term without
 //                 cycles could need, setting *shared when given.
 template <typename Take, typename Renames>
-int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&renames, bool *shared = nullptr) {
+int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&renames, bool *shared = nullptr,
+                       attvar_copy attvars = attvar_copy::attributes) {
     int64_t count = 0;
     work_stack<term_copy_item> pending;
     pending.push({src, dest});
@@ -97,12 +122,31 @@ int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&re
                 *item.destination = found->second;
                 continue;
             }
-            term_cell *copy = take(2);
+            term_cell *goal = attvars == attvar_copy::frozen_goal ? frozen_goal_cell(p) : nullptr;
+            if (attvars != attvar_copy::attributes && goal == nullptr) {
+                term_cell *copy = take(1);
+                make_unbound(copy);
+                *item.destination = make_ref(copy);
+                attvar_copies->emplace(p, *item.destination);
+                count += 1;
+                continue;
+            }
+            term_cell *copy = take(goal == nullptr ? 2 : 6);
             copy[0] = TAG_ATTVAR;
             *item.destination = make_ref(copy);
             attvar_copies->emplace(p, *item.destination);
-            count += 2;
-            pending.push({p[1], copy + 1});
+            if (goal == nullptr) {
+                count += 2;
+                pending.push({p[1], copy + 1});
+                continue;
+            }
+            // The attribute list [freeze, Goal] follows the two cells of the variable.
+            copy[1] = make_list(copy + 2);
+            copy[2] = interned_atom_cell(interned_atom_id::freeze);
+            copy[3] = make_list(copy + 4);
+            copy[5] = nil_atom;
+            count += 6;
+            pending.push({*goal, copy + 4});
             continue;
         }
         if (!is_functor_header(*p)) return -1;

@@ -61,6 +61,7 @@ void create_tables() {
     define_list_walk_predicates(nullptr);
     define_plain_body_predicate();
     define_global_variable_predicates();
+    define_term_copy_predicates();
 }
 
 void find_home(const char *argv0) {

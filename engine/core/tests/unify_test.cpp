@@ -144,6 +144,20 @@ TEST_F(Unify, WakeUpGoalListsTheBindingsAndTheGoal) {
     EXPECT_EQ(m->A[2], b.atom("true"));
 }
 
+TEST_F(Unify, OfTwoAttributedVariablesTheYoungerIsBoundToTheOlder) {
+    const term_cell older = b.attvar(nil_atom), younger = b.attvar(nil_atom);
+    for (const bool older_left : {true, false}) {
+        uint32_t *tr = m->TR;
+        ASSERT_EQ(older_left ? unify_terms(older, younger, m) : unify_terms(younger, older, m), 1);
+        EXPECT_EQ(*cell_ptr(older), term_cell{TAG_ATTVAR});
+        EXPECT_EQ(deref(younger), deref(older));
+        ASSERT_EQ(m->woken_count, 2);
+        EXPECT_EQ(m->woken[0], addr_to_word(cell_ptr(younger) + 1));
+        untrail_to(m, tr);
+        m->woken_count = 0;
+    }
+}
+
 TEST_F(Unify, BindingsAreMadeLeftToRightDepthFirst) {
     // The wake-up queue records the bindings of attributed variables in the order they were made.
     const term_cell a = b.attvar(nil_atom), c = b.attvar(nil_atom), d = b.attvar(nil_atom);

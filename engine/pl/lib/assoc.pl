@@ -91,15 +91,23 @@ right_grew(<, K, V, L, R, T, no) :- rotate_left(R, K, V, L, T, _).
 
 % rotate_right(Left, K, V, Right, Tree, Shrunk): the node K is two levels deeper on the left;
 % Shrunk tells whether the rebalanced tree is one level less deep than before the rotation.
-rotate_right(t(K1, V1, >, LL, LR), K, V, R, t(K1, V1, =, LL, t(K, V, =, LR, R)), yes).
-rotate_right(t(K1, V1, =, LL, LR), K, V, R, t(K1, V1, <, LL, t(K, V, >, LR, R)), no).
-rotate_right(t(K1, V1, <, LL, t(K2, V2, B2, ML, MR)), K, V, R,
+% The clauses are told apart by the balance of the deeper child, their first argument, so that
+% no rotation leaves a choicepoint.
+rotate_right(t(K1, V1, B1, LL, LR), K, V, R, T, Shrunk) :-
+    rotate_right(B1, K1, V1, LL, LR, K, V, R, T, Shrunk).
+
+rotate_right(>, K1, V1, LL, LR, K, V, R, t(K1, V1, =, LL, t(K, V, =, LR, R)), yes).
+rotate_right(=, K1, V1, LL, LR, K, V, R, t(K1, V1, <, LL, t(K, V, >, LR, R)), no).
+rotate_right(<, K1, V1, LL, t(K2, V2, B2, ML, MR), K, V, R,
              t(K2, V2, =, t(K1, V1, BL, LL, ML), t(K, V, BR, MR, R)), yes) :-
     double_balance(B2, BL, BR).
 
-rotate_left(t(K1, V1, <, RL, RR), K, V, L, t(K1, V1, =, t(K, V, =, L, RL), RR), yes).
-rotate_left(t(K1, V1, =, RL, RR), K, V, L, t(K1, V1, >, t(K, V, <, L, RL), RR), no).
-rotate_left(t(K1, V1, >, t(K2, V2, B2, ML, MR), RR), K, V, L,
+rotate_left(t(K1, V1, B1, RL, RR), K, V, L, T, Shrunk) :-
+    rotate_left(B1, K1, V1, RL, RR, K, V, L, T, Shrunk).
+
+rotate_left(<, K1, V1, RL, RR, K, V, L, t(K1, V1, =, t(K, V, =, L, RL), RR), yes).
+rotate_left(=, K1, V1, RL, RR, K, V, L, t(K1, V1, >, t(K, V, <, L, RL), RR), no).
+rotate_left(>, K1, V1, t(K2, V2, B2, ML, MR), RR, K, V, L,
             t(K2, V2, =, t(K, V, BL, L, ML), t(K1, V1, BR, MR, RR)), yes) :-
     double_balance(B2, BL, BR).
 

@@ -277,6 +277,40 @@ TEST_F(Records, CopyGivesAnAttributedVariableOneCopyWithItsAttributes) {
     EXPECT_TRUE(is_unbound(y));
 }
 
+// A's goal names B, whose goal names A: both keep their goal in the copy, a cycle through the
+// goals; C has an attribute other than a frozen goal and copies as one plain variable.
+TEST_F(Records, CopyKeepsTheFrozenGoalsOfVariablesMetInGoals) {
+    const term_cell a = attvar(), b = attvar(), c = attvar();
+    cell_ptr(a)[1] = list({atom("m"), integer(1), atom("freeze"), s("g", {b})});
+    cell_ptr(b)[1] = list({atom("freeze"), s("h", {a})});
+    cell_ptr(c)[1] = list({atom("m"), integer(2)});
+    const term_cell source = s("f", {a, c, c});
+    const int64_t promised = copy_size(source) - 1;
+    for (const attvar_copy mode : {attvar_copy::frozen_goal, attvar_copy::plain}) {
+        term_cell copy;
+        term_cell slot = source;
+        term_cell *before = m->H;
+        ASSERT_TRUE(copy_onto_heap(m, &slot, {0, false}, "test", nullptr, &copy, mode));
+        EXPECT_LE(m->H - before, promised);
+        const term_cell c1 = deref(arg_of(copy, 1)), c2 = deref(arg_of(copy, 2));
+        EXPECT_TRUE(is_unbound(c2));
+        EXPECT_EQ(c2, deref(arg_of(copy, 3)));
+        if (mode == attvar_copy::plain) {
+            EXPECT_EQ(show(copy), "f(_,_,_)");
+            EXPECT_TRUE(is_unbound(c1));
+            continue;
+        }
+        ASSERT_TRUE(is_attvar_header(*cell_ptr(c1)));
+        EXPECT_EQ(show(cell_ptr(c1)[1]), "[freeze,g(<attvar>)]");
+        const term_cell b1 = deref(arg_of(deref(list_pair(deref(list_pair(deref(cell_ptr(c1)[1]))[1]))[0]), 1));
+        ASSERT_TRUE(is_attvar_header(*cell_ptr(b1)));
+        EXPECT_NE(b1, deref(b));
+        EXPECT_EQ(show(cell_ptr(b1)[1]), "[freeze,h(<attvar>)]");
+        const term_cell goal = deref(list_pair(deref(list_pair(deref(cell_ptr(b1)[1]))[1]))[0]);
+        EXPECT_EQ(deref(arg_of(goal, 1)), c1);
+    }
+}
+
 TEST_F(Records, CopySizeCountsTheCellsOfTheCopy) {
     EXPECT_EQ(copy_size(atom("a")), 1);
     EXPECT_EQ(copy_size(flt(1.0)), 4);

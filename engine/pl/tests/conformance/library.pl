@@ -65,12 +65,16 @@ library_case(sort(-1, @<, [], _), error(domain_error(not_less_than_zero, -1))).
 library_case((recordz(lib_k, b), recorda(lib_k, a), recordz(lib_k, c, R), findall(X, recorded(lib_k, X), L1),
               erase(R), findall(X, recorded(lib_k, X), L2)), [L1 = [a, b, c], L2 = [a, b]]).
 library_case((recordz(lib_f(1), x), recorded(lib_f(2), X)), [X = x]).
+% Every list is one key, as every compound of one name and arity is.
+library_case((recordz([lib_l], lx), recorded([lib_l], X), recorded([_, _], Y), recorded(K, lx)), [X = lx, Y = lx, K = [_|_]]).
 library_case((recorda(lib_e, x, R), erase(R), erase(R)), fail).
 library_case(recorda(_, x), error(instantiation_error)).
 library_case(recorda(1.5, x), error(type_error(key, 1.5))).
 % A term the store cannot keep is refused with the caller's name and term.
 library_case((L = [a|L], recorda(lib_c, L)), ball(error(type_error(acyclic_term, [a|_]), recorda/2))).
 library_case((X = f(X), recordz(lib_c, g(X), _)), ball(error(type_error(acyclic_term, g(_)), recordz/3))).
+library_case((X = f(X, V), freeze(V, true), recordz(lib_c, X)), ball(error(type_error(acyclic_term, f(_, _)), recordz/2))).
+library_case((L = [a, V|L], freeze(V, true), recorda(lib_c, L)), ball(error(type_error(acyclic_term, [a|_]), recorda/2))).
 library_case(recorda(lib_c, x, foo), ball(error(uninstantiation_error(foo), recorda/3))).
 library_case((L = [a|L], catch(recorda(lib_d, L), _, true), recorded(lib_d, _)), fail).
 library_case(erase(foo), error(type_error(db_reference, foo))).

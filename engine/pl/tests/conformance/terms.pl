@@ -165,6 +165,25 @@ terms_case((freeze(V, true), copy_term(f(V, V), f(A, B)), A == B, attvar(A)), tr
 terms_case((freeze(X, Y = 1), freeze(Y, true), copy_term(X-Y, CX-CY), frozen(CX, G), G = (Z = 1), Z == CY,
             attvar(CY), Y \== CY), true).
 terms_case((frozen_list(2000, Vs), copy_term(Vs-Vs, C1-C2), C1 == C2, distinct_fresh(C1, Vs)), true).
+% A frozen variable met only in another one's goal keeps its goal in the copy; a goal that names
+% its own variable names the copy; the goals of two frozen variables made one keep their order;
+% a variable with other attributes alone copies as a plain one.
+terms_case((freeze(X, Y = 1), freeze(Y, W = woken), copy_term(X-W, C-CW), C = go, var(W)), [CW = woken]).
+terms_case((freeze(X, g(X)), copy_term(X, C), frozen(C, G), G = g(C1), C1 == C, C \== X), true).
+terms_case((freeze(A, W = [a|W1]), freeze(B, W1 = [b]), A = B, copy_term(A-W, C-CW), C = 1), [CW = [a, b]]).
+% Two frozen variables made one run the goals frozen first first, whichever side each is on.
+terms_case((freeze(A, first(F, a)), freeze(B, first(F, b)), B = A, A = 1), [F = a]).
+terms_case((freeze(A, first(F, a)), freeze(B, first(F, b)), f(B) = f(A), A = 1), [F = a]).
+terms_case((freeze(B, first(F, b)), freeze(A, first(F, a)), A = B, A = 1), [F = b]).
+terms_case((put_attr(X, m, 1), copy_term(f(X, X), f(C, D)), C == D, \+ attvar(C)), true).
+% A cyclic term holding a frozen variable copies as a rational tree with the goal, as a term,
+% as a list and as a thrown ball.
+terms_case((X = f(X, V), freeze(V, W = woken), copy_term(X-W, C-CW), C = f(C1, CV), C1 == C, CV = 1, var(W)),
+           [CW = woken]).
+terms_case((L = [a, V|L], freeze(V, W = woken), copy_term(L-W, C-CW), C = [a, CV|T], T == C, CV = 1, var(W)),
+           [CW = woken]).
+terms_case((X = f(X, V), freeze(V, W = woken), catch(throw(X-W), B-BW, true), B = f(B1, BV), B1 == B, BV = 1,
+            var(W)), [BW = woken]).
 % A plain variable unified with an attributed one is bound to it: the attributes stay, and
 % nothing is woken until the attributed variable gets a value.
 terms_case((put_attr(X, m, 1), f(Y) = f(X), attvar(Y), get_attr(Y, m, A)), [A = 1]).
@@ -205,6 +224,7 @@ in_clause(T =.. L) :- T =.. L.
 in_clause(callable(X)) :- callable(X).
 in_clause(atom_length(A, L)) :- atom_length(A, L).
 in_clause(attvar(X)) :- attvar(X).
+first(F, X) :- ( var(F) -> F = X ; true ).
 by_second(O, A, B) :- arg(2, A, X), arg(2, B, Y), compare(O, X, Y).
 frozen_list(0, []) :- !.
 frozen_list(N, [V|Vs]) :- freeze(V, true), N1 is N - 1, frozen_list(N1, Vs).

@@ -98,3 +98,23 @@ del_all([K|Ks], A0, A) :-
    del_all(Ks, A, A1), write(all_deleted(A1)), nl.
 :- upto(1, 1000, Ks), findall(K-K, member(K, Ks), Ps), list_to_assoc(Ps, A), depth(A, D),
    ( is_assoc(A) -> write(from_list(depth(D))) ; write(from_list(invalid)) ), nl.
+
+% Insertion and deletion leave no choicepoint, whatever rotation they make: each call of a
+% pseudo-random run is checked, and the calls that left one are counted.
+det_call(G, Left0, Left) :-
+    nb_setval(assoc_exit, open),
+    setup_call_cleanup(true, G, nb_setval(assoc_exit, closed)),
+    nb_getval(assoc_exit, State), !,
+    ( State == closed -> Left = Left0 ; Left is Left0 + 1 ).
+
+det_run(0, _, _, P, D, P, D) :- !.
+det_run(N, X0, A0, P0, D0, P, D) :-
+    next(X0, X),
+    (   X mod 3 =:= 0, get_assoc(X, A0, _)
+    ->  det_call(del_assoc(X, A0, _, A1), D0, D1), P1 = P0
+    ;   det_call(put_assoc(X, A0, X, A1), P0, P1), D1 = D0
+    ),
+    N1 is N - 1,
+    det_run(N1, X, A1, P1, D1, P, D).
+
+:- empty_assoc(E), det_run(3000, 5, E, 0, 0, P, D), write(choicepoints_left(put(P), del(D))), nl.
