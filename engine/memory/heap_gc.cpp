@@ -579,6 +579,9 @@ int64_t kept_heap_reserve(int64_t total) {
     return heap_reserve_cells(total);
 }
 
+// The cells a heap of total cells offers below its limit.
+int64_t cells_below_limit(int64_t total) { return total - HEAP_MARGIN_CELLS - kept_heap_reserve(total); }
+
 // Raises the heap's error, releasing the reserve above the limit for the throw and its handler.
 void refuse_heap_room(machine *m) {
     raise_refusal(m, AREA_MEMORY);
@@ -608,7 +611,7 @@ int64_t largest_servable_heap_cells(int64_t stack_bytes) {
 }
 
 term_cell *heap_limit_of(const machine *m) {
-    return m->heap_end - HEAP_MARGIN_CELLS - kept_heap_reserve(m->heap_end - m->heap_start);
+    return m->heap_start + cells_below_limit(m->heap_end - m->heap_start);
 }
 
 void set_start_heap_cells(int64_t cells) { history = heap_history{cells, cells}; }
@@ -625,7 +628,7 @@ namespace {
 bool heap_collection::enlarge(int64_t need, int64_t extra) {
     const int64_t largest = largest_heap_cells();
     int64_t size = 2 * total_ + 4;
-    while (need + extra > size - HEAP_MARGIN_CELLS) size = 2 * size + 4;
+    while (need + extra > cells_below_limit(size)) size = 2 * size + 4;
     if (size > largest) {
         // Up to the bound, if that gives the live cells room beyond the reserve: a heap at its
         // bound (or a few cells short of it) stays as it is.

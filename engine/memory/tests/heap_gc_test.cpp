@@ -264,7 +264,8 @@ TEST_F(HeapCollection, NearlyAllLiveHeapGrowsFourfold) {
 }
 
 // A heap whose free part is smaller than the stacks a collection walks grows, doubling until
-// twice the stacks fit beside the need; at its bound it stops growing, raising nothing.
+// twice the stacks fit beside the need below its limit (its reserve kept apart); at its bound
+// it stops growing, raising nothing.
 TEST_F(HeapCollection, HeapGrowsWhenTheStacksOutgrowItsFreePart) {
     struct row {
         int local_words;
@@ -272,7 +273,7 @@ TEST_F(HeapCollection, HeapGrowsWhenTheStacksOutgrowItsFreePart) {
         int64_t size;
     };
     // 16,380 cells, 2,000 of margin: a collection that keeps 3 cells leaves 14,377 free.
-    for (const row &r : {row{14000, 0, 16380}, row{15000, 0, 32764}, row{40000, 0, 131068},
+    for (const row &r : {row{14000, 0, 16380}, row{15000, 0, 65532}, row{40000, 0, 131068},
                          row{40000, 100000, 100000}, row{40000, 16380, 16380}}) {
         gc_machine g(machine_sizes{16384, 65536, 4096, 4096});
         machine *m = g.m;
@@ -547,6 +548,25 @@ TEST_F(HeapCollection, EnsureFreeKeepsTermReferencesAndSymbolSlots) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "heap request of -1 cells refused\nheap request of 1099511627776 cells refused\n");
     reset_exhaustion_state();
+}
+
+// A request the heap can grow for is served at every size, also just below a growth step,
+// where the enlarged heap's limit keeps back its reserve: requests across the first steps
+// (16,380, 32,764, 65,532, 131,068 cells), with live cells and garbage on the heap.
+TEST_F(HeapCollection, EveryRequestTheHeapCanGrowForIsServed) {
+    for (int live_pairs : {0, 700}) {
+        for (int64_t request = 9000; request <= 130000; request += 211) {
+            gc_machine g;
+            machine *m = g.m;
+            term_cell l = nil_atom;
+            for (int i = 0; i < live_pairs; ++i) l = g.b.cons(make_int(i), l);
+            m->A[1] = l;
+            fill_garbage(g, 1500);
+            ASSERT_EQ(heap_ensure_free(m, 1, request), 1) << request << " beside " << live_pairs;
+            ASSERT_GE(m->heap_limit - m->H, request) << request;
+            ASSERT_FALSE(exhaustion_pending()) << request;
+        }
+    }
 }
 
 // --- randomised: terms reachable from every kind of root -----------------------------------------
