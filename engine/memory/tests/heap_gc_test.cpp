@@ -419,17 +419,22 @@ TEST_F(HeapCollection, AHeapGrownForANeedGivesItBackOnlyAfterManyCollections) {
 }
 
 // The heap grows for the stacks a collection walks while they grow with what is allocated (a
-// deep recursion), and gives that back once they are gone; stacks that grow by a little for
-// much allocated (a loop that leaves a choicepoint now and then) leave the heap as it is, even
+// deep recursion), and once walking them costs more than the space freed while collecting takes
+// most of the time, however slowly they grew; it gives that back once they are gone. Stacks
+// that grow by a little for much allocated in a program that does much for what it allocates
+// (a loop that compiles and leaves a choicepoint now and then) leave the heap as it is, even
 // once they are larger than its free part.
-TEST_F(HeapCollection, TheHeapGrowsForStacksThatGrowWithWhatIsAllocated) {
+TEST_F(HeapCollection, TheHeapGrowsForStacksThatCostMoreThanTheProgram) {
     struct row {
         int frame_words;  // pushed between two collections, each after 12,000 cells of garbage
+        int64_t collection_us, program_us;
         bool grows;
     };
-    for (const row &r : {row{300, false}, row{3000, true}}) {
+    for (const row &r : {row{300, 100, 1000, false}, row{300, 1000, 200, true}, row{3000, 0, 0, true}}) {
         gc_machine g(machine_sizes{16384, 262144, 4096, 4096});
         machine *m = g.m;
+        fake_heap_clock::collection_us = r.collection_us;
+        fake_heap_clock::program_us = r.program_us;
         m->A[1] = g.b.structure("kept", {g.b.floating(1.5)});
         uint32_t *const top = m->local_top, *const e = m->E;
         int64_t largest = 0;
@@ -440,7 +445,10 @@ TEST_F(HeapCollection, TheHeapGrowsForStacksThatGrowWithWhatIsAllocated) {
             largest = std::max<int64_t>(largest, m->heap_end - m->heap_start);
         }
         EXPECT_GT(m->local_end - m->local_top, 16380) << r.frame_words;  // more than the heap held
-        EXPECT_EQ(largest > 16380, r.grows) << r.frame_words;
+        EXPECT_EQ(largest > 16380, r.grows) << r.frame_words << " " << r.collection_us;
+        if (r.grows) {
+            EXPECT_GE(m->heap_end - m->H, m->local_end - m->local_top);  // the free part holds the stacks
+        }
         EXPECT_EQ(g.render(m->A[1]), "kept(1.5)");
         EXPECT_EQ(heap_verify(m, 1), "");
         // The frames popped: the next collection gives back what they took.
