@@ -608,15 +608,15 @@ void note_collection_end(int64_t started_us, int64_t now_us) {
     history.last_end_us = now_us;
 }
 
-// Stacks that cost a collection more to walk than the space it frees are worth a larger heap
-// once the collections take most of the time, whatever made them deep: from then on they count
-// in every collection's work, until they are gone (a quarter of them left). While collecting
-// takes less (a loop whose every round does much for what it allocates, leaving a choicepoint
-// now and then), the heap stays as it is.
-void note_stack_cost(int64_t walked, int64_t freed) {
+// Stacks that cost a collection more to walk than the space it frees (and than copying the
+// live cells) are worth a larger heap once the collections take most of the time, whatever made
+// them deep: from then on they count in every collection's work, until they are gone (a quarter
+// of them left). While collecting takes less (a loop whose every round does much for what it
+// allocates, leaving a choicepoint now and then), the heap stays as it is.
+void note_stack_cost(int64_t walked, int64_t live, int64_t freed) {
     int64_t &costly = history.costly_stack_words;
     if (4 * walked < costly) costly = 0;
-    if (walked > freed && history.collection_us > COSTLY_COLLECTIONS * history.program_us)
+    if (walked > freed && walked > live && history.collection_us > COSTLY_COLLECTIONS * history.program_us)
         costly = std::max(costly, walked);
 }
 
@@ -660,12 +660,17 @@ void set_heap_limit(machine *m) {
 
 namespace {
 
+// A heap that could not double again within the bound takes all of it: else it would stop a few
+// cells short of the bound on one way up and reach it on another.
+int64_t up_to_bound(int64_t size, int64_t largest) { return size < largest && 2 * size + 4 > largest ? largest : size; }
+
 // A new heap about twice as large as needed, with room for extra cells beyond the need, within
 // the bound; false when none larger than the old heap can be had.
 bool heap_collection::enlarge(int64_t need, int64_t extra) {
     const int64_t largest = largest_heap_cells();
     int64_t size = 2 * total_ + 4;
     while (need + extra > cells_below_limit(size)) size = 2 * size + 4;
+    size = up_to_bound(size, largest);
     if (size > largest) {
         // Up to the bound, if that gives the live cells room beyond the reserve: a heap at its
         // bound (or a few cells short of it) stays as it is.
@@ -678,7 +683,7 @@ bool heap_collection::enlarge(int64_t need, int64_t extra) {
     // collected, a large table): it grows four times, so that the live cells are copied
     // fewer times on the way. Its new pages cost nothing until they are used.
     const bool lasting = live_ >= used_ - used_ / 10 && 2 * size + 4 <= largest;
-    if (!(lasting && move_to_new_heap(2 * size + 4)) && !move_to_new_heap(size)) return false;
+    if (!(lasting && move_to_new_heap(up_to_bound(2 * size + 4, largest))) && !move_to_new_heap(size)) return false;
     m_->heap_enlargements = wrapping_add(m_->heap_enlargements, 1);
     return true;
 }
@@ -751,7 +756,7 @@ bool heap_collection::prepare_area(on_no_memory policy) {
     const int64_t allocated = used_ - history.cells_after;
     const bool stacks_growing = (walked - history.stack_words_after) * CELLS_PER_STACK_WORD >= allocated;
     history.stack_words_after = walked;
-    note_stack_cost(walked, used_ - live_);
+    note_stack_cost(walked, live_, used_ - live_);
     const int64_t stack_work = stacks_growing || history.costly_stack_words > 0 ? walked : 0;
     const bool too_often = total_ - need - HEAP_MARGIN_CELLS < live_ + stack_work;
     if ((short_of_room || too_often) && enlarge(need, too_often ? live_ + 2 * stack_work : 0)) {
