@@ -616,8 +616,8 @@ void note_collection_end(int64_t started_us, int64_t now_us) {
 void note_stack_cost(int64_t walked, int64_t live, int64_t freed) {
     int64_t &costly = history.costly_stack_words;
     if (4 * walked < costly) costly = 0;
-    if (walked > freed && walked > live && history.collection_us > COSTLY_COLLECTIONS * history.program_us)
-        costly = std::max(costly, walked);
+    const bool collections_dominate = history.collection_us > COSTLY_COLLECTIONS * history.program_us;
+    if (walked > freed && walked > live && collections_dominate) costly = std::max(costly, walked);
 }
 
 // The size of a heap grown from its start size by doubling until it holds need with less than
@@ -662,7 +662,9 @@ namespace {
 
 // A heap that could not double again within the bound takes all of it: else it would stop a few
 // cells short of the bound on one way up and reach it on another.
-int64_t up_to_bound(int64_t size, int64_t largest) { return size < largest && 2 * size + 4 > largest ? largest : size; }
+int64_t up_to_bound(int64_t size, int64_t largest) {
+    return size < largest && 2 * size + 4 > largest ? largest : size;
+}
 
 // A new heap about twice as large as needed, with room for extra cells beyond the need, within
 // the bound; false when none larger than the old heap can be had.
@@ -683,7 +685,8 @@ bool heap_collection::enlarge(int64_t need, int64_t extra) {
     // collected, a large table): it grows four times, so that the live cells are copied
     // fewer times on the way. Its new pages cost nothing until they are used.
     const bool lasting = live_ >= used_ - used_ / 10 && 2 * size + 4 <= largest;
-    if (!(lasting && move_to_new_heap(up_to_bound(2 * size + 4, largest))) && !move_to_new_heap(size)) return false;
+    const int64_t lasting_size = up_to_bound(2 * size + 4, largest);
+    if (!(lasting && move_to_new_heap(lasting_size)) && !move_to_new_heap(size)) return false;
     m_->heap_enlargements = wrapping_add(m_->heap_enlargements, 1);
     return true;
 }
