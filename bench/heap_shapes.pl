@@ -7,6 +7,8 @@
 %              drops it and builds it again)
 %   sort       numlist(1, Size, L), msort(L, _) 100 times
 %   deep       a recursion Size levels deep that keeps its environments
+%   deep_garbage(G)  a recursion Size levels deep that leaves a list of G elements (2G cells)
+%              of garbage at each level and adds up on its way back
 %   pack(K)    Size compiles of a pack of kind K, each called, each round keeping a choicepoint
 %              (as an adpack run that succeeds leaves its caller's alternative)
 %   frozen     copy_term/2 of a term with Size frozen variables
@@ -22,6 +24,10 @@ nop.
 deep(0) :- !.
 deep(K) :- K1 is K - 1, deep(K1), nop.
 
+garb(G) :- length(L, G), L = [a|_].
+rec(0, _, 0) :- !.
+rec(N, G, S) :- garb(G), N1 is N - 1, rec(N1, G, S0), S is S0 + 1.
+
 body(N, (member(X, [1,2,3]), (X >= 2, w(a(X, N)) ; member(Y, [p,q]), !, w(b(X, Y)) ; w(d(N))))).
 packs(_, 0) :- !.
 packs(K, N) :-
@@ -35,6 +41,7 @@ frozen_vars(N, [V|Vs]) :- freeze(V, true), N1 is N - 1, frozen_vars(N1, Vs).
 run(rebuild, N) :- measured(rebuild(N, 20)).
 run(sort, N) :- measured(sorts(N, 100)).
 run(deep, N) :- measured(deep(N)).
+run(deep_garbage(G), N) :- measured(rec(N, G, _)).
 run(pack(K), N) :- measured(packs(K, N)).
 run(frozen, N) :- frozen_vars(N, Vs), measured(copy_term(Vs-Vs, _)).
 

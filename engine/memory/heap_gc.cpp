@@ -42,6 +42,7 @@
 #include "core/opcode_table.h"
 #include "memory/heap_marking.h"
 #include "memory/heap_roots.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -58,6 +59,11 @@ struct heap_history {
     int64_t stack_words_after = 0;     // stack words in use at the last collection
     int64_t stack_words_grown_for = 0; // the most stack words the heap grew for
     int32_t spare_collections = 0;     // collections in a row that found it far above its use
+    int64_t costly_stack_words = 0;    // the stacks walked when collecting them was found to
+                                       // take most of the time; 0 when they are not
+    int64_t collection_us = 0;         // processor time of the recent collections and of the
+    int64_t program_us = 0;            // program between them: sums that decay by an eighth
+    int64_t last_end_us = 0;           // at each collection; when the last one ended
 };
 heap_history history;
 // A heap grown for what it held gives that back only after this many collections in a row
@@ -65,9 +71,13 @@ heap_history history;
 // large structure is collected once or twice a cycle, mostly between two builds, and would
 // otherwise pay a shrink and a regrowth every cycle.
 constexpr int32_t SPARE_COLLECTIONS_TO_SHRINK = 32;
-// The heap grows for the stacks' sake only while they grow by at least one word for this many
-// cells allocated.
+// Stacks that grow by at least one word for this many cells allocated count in a collection's
+// work at once: collecting them would soon take most of the time.
 constexpr int64_t CELLS_PER_STACK_WORD = 32;
+// Collections take most of the time when they take this many times the program's own time.
+constexpr int64_t COSTLY_COLLECTIONS = 3;
+// The processor clock the collections' and the program's time are taken from, in microseconds.
+int64_t (*heap_clock)() = cpu_clock_us;
 constexpr uint32_t YVAR_GROUP_SHIFT = 24;
 constexpr uint32_t YVAR_BITS = 0xFFFFFFu;
 constexpr uint32_t MAX_YVAR_MASKS = 256;          // one per group of 24 variables
@@ -579,10 +589,35 @@ int64_t kept_heap_reserve(int64_t total) {
     return heap_reserve_cells(total);
 }
 
+// The cells a heap of total cells offers below its limit.
+int64_t cells_below_limit(int64_t total) { return total - HEAP_MARGIN_CELLS - kept_heap_reserve(total); }
+
 // Raises the heap's error, releasing the reserve above the limit for the throw and its handler.
 void refuse_heap_room(machine *m) {
     raise_refusal(m, AREA_MEMORY);
     set_heap_limit(m);
+}
+
+// The program's time since the last collection ended, when a collection begins.
+void note_collection_start(int64_t now_us) {
+    history.program_us += (now_us - history.last_end_us) - history.program_us / 8;
+}
+
+void note_collection_end(int64_t started_us, int64_t now_us) {
+    history.collection_us += (now_us - started_us) - history.collection_us / 8;
+    history.last_end_us = now_us;
+}
+
+// Stacks that cost a collection more to walk than the space it frees (and than copying the
+// live cells) are worth a larger heap once the collections take most of the time, whatever made
+// them deep: from then on they count in every collection's work, until they are gone (a quarter
+// of them left). While collecting takes less (a loop whose every round does much for what it
+// allocates, leaving a choicepoint now and then), the heap stays as it is.
+void note_stack_cost(int64_t walked, int64_t live, int64_t freed) {
+    int64_t &costly = history.costly_stack_words;
+    if (4 * walked < costly) costly = 0;
+    const bool collections_dominate = history.collection_us > COSTLY_COLLECTIONS * history.program_us;
+    if (walked > freed && walked > live && collections_dominate) costly = std::max(costly, walked);
 }
 
 // The size of a heap grown from its start size by doubling until it holds need with less than
@@ -608,10 +643,15 @@ int64_t largest_servable_heap_cells(int64_t stack_bytes) {
 }
 
 term_cell *heap_limit_of(const machine *m) {
-    return m->heap_end - HEAP_MARGIN_CELLS - kept_heap_reserve(m->heap_end - m->heap_start);
+    return m->heap_start + cells_below_limit(m->heap_end - m->heap_start);
 }
 
 void set_start_heap_cells(int64_t cells) { history = heap_history{cells, cells}; }
+
+void set_heap_clock(int64_t (*clock_us)()) {
+    heap_clock = clock_us != nullptr ? clock_us : cpu_clock_us;
+    history.last_end_us = heap_clock();
+}
 
 void set_heap_limit(machine *m) {
     m->heap_limit = heap_limit_of(m);
@@ -620,12 +660,19 @@ void set_heap_limit(machine *m) {
 
 namespace {
 
+// A heap that could not double again within the bound takes all of it: else it would stop a few
+// cells short of the bound on one way up and reach it on another.
+int64_t up_to_bound(int64_t size, int64_t largest) {
+    return size < largest && 2 * size + 4 > largest ? largest : size;
+}
+
 // A new heap about twice as large as needed, with room for extra cells beyond the need, within
 // the bound; false when none larger than the old heap can be had.
 bool heap_collection::enlarge(int64_t need, int64_t extra) {
     const int64_t largest = largest_heap_cells();
     int64_t size = 2 * total_ + 4;
-    while (need + extra > size - HEAP_MARGIN_CELLS) size = 2 * size + 4;
+    while (need + extra > cells_below_limit(size)) size = 2 * size + 4;
+    size = up_to_bound(size, largest);
     if (size > largest) {
         // Up to the bound, if that gives the live cells room beyond the reserve: a heap at its
         // bound (or a few cells short of it) stays as it is.
@@ -638,7 +685,8 @@ bool heap_collection::enlarge(int64_t need, int64_t extra) {
     // collected, a large table): it grows four times, so that the live cells are copied
     // fewer times on the way. Its new pages cost nothing until they are used.
     const bool lasting = live_ >= used_ - used_ / 10 && 2 * size + 4 <= largest;
-    if (!(lasting && move_to_new_heap(2 * size + 4)) && !move_to_new_heap(size)) return false;
+    const int64_t lasting_size = up_to_bound(2 * size + 4, largest);
+    if (!(lasting && move_to_new_heap(lasting_size)) && !move_to_new_heap(size)) return false;
     m_->heap_enlargements = wrapping_add(m_->heap_enlargements, 1);
     return true;
 }
@@ -686,13 +734,15 @@ bool heap_collection::move_to_new_heap(int64_t size) {
 // The heap grows when the collection frees little (the need takes more than 70 % of it), and
 // when its free part is smaller than the work of a collection: the live cells it copies, and
 // the stacks it walks while they grow with what is allocated (a word for at most 32 cells
-// since the last collection). Else a program whose live data grows, or a deep recursion, would
-// be collected again and again before it had allocated as much as a collection costs, at a
-// cost growing with the square of its size or depth. Such a heap grows to hold the need, the
-// live cells once more and the growing stacks twice, so that the cost of collecting stays
-// proportional to what is allocated. A loop that allocates much and leaves a choicepoint now
-// and then keeps its heap level while what it holds is. Growth for speed alone stops at the bound, silently. A heap far larger than what
-// it holds and the stacks need shrinks (see shrink).
+// since the last collection) or once walking them was found to cost more than the space freed
+// while the collections took most of the time (see note_stack_cost). Else a program whose
+// live data grows, or a deep recursion, would be collected again and again before it had
+// allocated as much as a collection costs, at a cost growing with the square of its size or
+// depth. Such a heap grows to hold the need, the live cells once more and the stacks twice, so
+// that the cost of collecting stays proportional to what is allocated. A loop that does much
+// for what it allocates and leaves a choicepoint now and then keeps its heap level while what
+// it holds is. Growth for speed alone stops at the bound, silently. A heap far larger than
+// what it holds and the stacks need shrinks (see shrink).
 //
 // A heap that should grow for room and cannot is collected where it stands. It keeps a reserve
 // above its limit: when the live cells reach into it, or leave less than a sixteenth of the
@@ -709,7 +759,8 @@ bool heap_collection::prepare_area(on_no_memory policy) {
     const int64_t allocated = used_ - history.cells_after;
     const bool stacks_growing = (walked - history.stack_words_after) * CELLS_PER_STACK_WORD >= allocated;
     history.stack_words_after = walked;
-    const int64_t stack_work = stacks_growing ? walked : 0;
+    note_stack_cost(walked, live_, used_ - live_);
+    const int64_t stack_work = stacks_growing || history.costly_stack_words > 0 ? walked : 0;
     const bool too_often = total_ - need - HEAP_MARGIN_CELLS < live_ + stack_work;
     if ((short_of_room || too_often) && enlarge(need, too_often ? live_ + 2 * stack_work : 0)) {
         if (stack_work == 0 || short_of_room) history.room_cells = std::max(history.room_cells, new_size_);
@@ -1016,6 +1067,8 @@ void heap_collection::finish() {
 
 bool heap_collection::run(on_no_memory policy) {
     started_ms_ = clock_ms();
+    const int64_t started_us = heap_clock();
+    note_collection_start(started_us);
     if (!quiet_flag)
         std::fprintf(stderr, "\nHeap overflow - in use: %ld of total %ld\n", static_cast<long>(used_),
                      static_cast<long>(total_));
@@ -1031,6 +1084,7 @@ bool heap_collection::run(on_no_memory policy) {
     if (!quiet_flag) std::fprintf(stderr, "marking took %ld\n", static_cast<long>(clock_ms() - mark_started));
     if (!prepare_area(policy)) {
         emulator_state.current_flock_index = flock_index_at_start_;
+        note_collection_end(started_us, heap_clock());
         return false;
     }
 
@@ -1040,6 +1094,7 @@ bool heap_collection::run(on_no_memory policy) {
     scan();
     finish();
     emulator_state.current_flock_index = flock_index_at_start_;
+    note_collection_end(started_us, heap_clock());
 #ifndef NDEBUG
     const std::string fault = heap_verify(m_, a_);
     if (!fault.empty()) {

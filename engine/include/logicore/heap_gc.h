@@ -28,6 +28,9 @@ int64_t largest_servable_heap_cells(int64_t stack_bytes = 0);
 void set_heap_limit(machine *m);
 // The size a heap that outgrew what it holds shrinks back towards: the machine's start heap.
 void set_start_heap_cells(int64_t cells);
+// The processor clock (microseconds) by which the collector weighs the time collections take
+// against the program's; nullptr restores the process's own. For tests.
+void set_heap_clock(int64_t (*clock_us)());
 // The heap limit set_heap_limit gives m.
 term_cell *heap_limit_of(const machine *m);
 

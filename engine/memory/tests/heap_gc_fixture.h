@@ -11,9 +11,27 @@
 #include "logicore/heap_gc.h"
 #include "services/records.h"
 
+// The collector's clock in these tests: each collection takes collection_us and the program
+// program_us before it (both 0 unless a test sets them), whatever the machine running the tests.
+struct fake_heap_clock {
+    static inline int64_t now = 0, collection_us = 0, program_us = 0;
+    static inline bool at_collection_end = true;  // the next read ends a collection
+    static int64_t read() {
+        now += at_collection_end ? collection_us : program_us;
+        at_collection_end = !at_collection_end;
+        return now;
+    }
+    static void install() {
+        now = collection_us = program_us = 0;
+        at_collection_end = true;
+        set_heap_clock(read);
+    }
+};
+
 class gc_machine {
 public:
     explicit gc_machine(machine_sizes sizes = machine_sizes{16384, 4096, 4096, 4096}) : t_(sizes), b(t_.m) {
+        fake_heap_clock::install();
         m = t_.m;
         init_module_table();
         module_index(atom_lookup(0, "user"));
@@ -22,6 +40,7 @@ public:
         m->saved_P = code_;
     }
     ~gc_machine() {
+        set_heap_clock(nullptr);
         record_table_release(m);
         arena_free(code_);
     }

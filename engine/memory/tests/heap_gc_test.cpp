@@ -264,7 +264,8 @@ TEST_F(HeapCollection, NearlyAllLiveHeapGrowsFourfold) {
 }
 
 // A heap whose free part is smaller than the stacks a collection walks grows, doubling until
-// twice the stacks fit beside the need; at its bound it stops growing, raising nothing.
+// twice the stacks fit beside the need below its limit (its reserve kept apart); at its bound
+// it stops growing, raising nothing.
 TEST_F(HeapCollection, HeapGrowsWhenTheStacksOutgrowItsFreePart) {
     struct row {
         int local_words;
@@ -272,7 +273,7 @@ TEST_F(HeapCollection, HeapGrowsWhenTheStacksOutgrowItsFreePart) {
         int64_t size;
     };
     // 16,380 cells, 2,000 of margin: a collection that keeps 3 cells leaves 14,377 free.
-    for (const row &r : {row{14000, 0, 16380}, row{15000, 0, 32764}, row{40000, 0, 131068},
+    for (const row &r : {row{14000, 0, 16380}, row{15000, 0, 65532}, row{40000, 0, 131068},
                          row{40000, 100000, 100000}, row{40000, 16380, 16380}}) {
         gc_machine g(machine_sizes{16384, 65536, 4096, 4096});
         machine *m = g.m;
@@ -418,17 +419,22 @@ TEST_F(HeapCollection, AHeapGrownForANeedGivesItBackOnlyAfterManyCollections) {
 }
 
 // The heap grows for the stacks a collection walks while they grow with what is allocated (a
-// deep recursion), and gives that back once they are gone; stacks that grow by a little for
-// much allocated (a loop that leaves a choicepoint now and then) leave the heap as it is, even
+// deep recursion), and once walking them costs more than the space freed while collecting takes
+// most of the time, however slowly they grew; it gives that back once they are gone. Stacks
+// that grow by a little for much allocated in a program that does much for what it allocates
+// (a loop that compiles and leaves a choicepoint now and then) leave the heap as it is, even
 // once they are larger than its free part.
-TEST_F(HeapCollection, TheHeapGrowsForStacksThatGrowWithWhatIsAllocated) {
+TEST_F(HeapCollection, TheHeapGrowsForStacksThatCostMoreThanTheProgram) {
     struct row {
         int frame_words;  // pushed between two collections, each after 12,000 cells of garbage
+        int64_t collection_us, program_us;
         bool grows;
     };
-    for (const row &r : {row{300, false}, row{3000, true}}) {
+    for (const row &r : {row{300, 100, 1000, false}, row{300, 1000, 200, true}, row{3000, 0, 0, true}}) {
         gc_machine g(machine_sizes{16384, 262144, 4096, 4096});
         machine *m = g.m;
+        fake_heap_clock::collection_us = r.collection_us;
+        fake_heap_clock::program_us = r.program_us;
         m->A[1] = g.b.structure("kept", {g.b.floating(1.5)});
         uint32_t *const top = m->local_top, *const e = m->E;
         int64_t largest = 0;
@@ -439,7 +445,10 @@ TEST_F(HeapCollection, TheHeapGrowsForStacksThatGrowWithWhatIsAllocated) {
             largest = std::max<int64_t>(largest, m->heap_end - m->heap_start);
         }
         EXPECT_GT(m->local_end - m->local_top, 16380) << r.frame_words;  // more than the heap held
-        EXPECT_EQ(largest > 16380, r.grows) << r.frame_words;
+        EXPECT_EQ(largest > 16380, r.grows) << r.frame_words << " " << r.collection_us;
+        if (r.grows) {
+            EXPECT_GE(m->heap_end - m->H, m->local_end - m->local_top);  // the free part holds the stacks
+        }
         EXPECT_EQ(g.render(m->A[1]), "kept(1.5)");
         EXPECT_EQ(heap_verify(m, 1), "");
         // The frames popped: the next collection gives back what they took.
@@ -547,6 +556,25 @@ TEST_F(HeapCollection, EnsureFreeKeepsTermReferencesAndSymbolSlots) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "heap request of -1 cells refused\nheap request of 1099511627776 cells refused\n");
     reset_exhaustion_state();
+}
+
+// A request the heap can grow for is served at every size, also just below a growth step,
+// where the enlarged heap's limit keeps back its reserve: requests across the first steps
+// (16,380, 32,764, 65,532, 131,068 cells), with live cells and garbage on the heap.
+TEST_F(HeapCollection, EveryRequestTheHeapCanGrowForIsServed) {
+    for (int live_pairs : {0, 700}) {
+        for (int64_t request = 9000; request <= 130000; request += 211) {
+            gc_machine g;
+            machine *m = g.m;
+            term_cell l = nil_atom;
+            for (int i = 0; i < live_pairs; ++i) l = g.b.cons(make_int(i), l);
+            m->A[1] = l;
+            fill_garbage(g, 1500);
+            ASSERT_EQ(heap_ensure_free(m, 1, request), 1) << request << " beside " << live_pairs;
+            ASSERT_GE(m->heap_limit - m->H, request) << request;
+            ASSERT_FALSE(exhaustion_pending()) << request;
+        }
+    }
 }
 
 // --- randomised: terms reachable from every kind of root -----------------------------------------
