@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -51,14 +52,16 @@ protected:
     {
         return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
-    // A child process that creates a temporary file beside `beside`, tells its name through a
-    // pipe and waits to be ended by `signal_number`; the child's wait status.
-    int child_ended_by(const std::string &beside, int signal_number, std::string &name)
+    // A child process that runs `prepare`, creates a temporary file beside `beside`, tells its
+    // name through a pipe and waits to be ended by `signal_number`; the child's wait status.
+    int child_ended_by(const std::string &beside, int signal_number, std::string &name,
+                       const std::function<void()> &prepare = [] {})
     {
         int channel[2];
         EXPECT_EQ(::pipe(channel), 0);
         const pid_t child = ::fork();
         if (child == 0) {
+            prepare();
             std::string made;
             const int fd = create_temporary_file(beside, made);
             made += '\n';
@@ -135,33 +138,18 @@ TEST_F(temp_files, an_ending_signal_runs_every_cleanup_registered_before_or_afte
         SCOPED_TRACE(signal_number);
         int cleanups[2];
         ASSERT_EQ(::pipe(cleanups), 0);
-        int channel[2];
-        ASSERT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
+        std::string name;
+        const int status = child_ended_by((dir / "e.w").string(), signal_number, name, [&] {
             const rlimit no_core{0, 0};
             ::setrlimit(RLIMIT_CORE, &no_core);  // QUIT and XCPU would dump one
             ::close(cleanups[0]);
             cleanup_pipe = cleanups[1];
             platform_on_ending_signal(note_cleanup);
-            std::string made;
-            if (create_temporary_file((dir / "e.w").string(), made) < 0 || !write_all(channel[1], made + "\n"))
-                ::_exit(3);
-            ::pause();
-            ::_exit(4);
-        }
+        });
         ::close(cleanups[1]);
-        ::close(channel[1]);
-        std::string name;
-        char c;
-        while (::read(channel[0], &c, 1) == 1 && c != '\n') name += c;
-        ::close(channel[0]);
-        EXPECT_TRUE(fs::exists(name));
-        ::kill(child, signal_number);
-        int status = 0;
-        ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
         std::string noted;
+        char c;
         while (::read(cleanups[0], &c, 1) == 1) noted += c;
         ::close(cleanups[0]);
         EXPECT_EQ(noted, "c");
