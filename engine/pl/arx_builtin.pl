@@ -1191,6 +1191,7 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % from its source, so that the program runs as written.
 '$consult_path'(Kind, Path, File) :-
     '$compiled_file'(Kind, Path, Code, Ran),
+    (   Ran == none -> retractall('$w_taken'(Path, _)) ; true ),
     '$pred_manage'('?-'(_), 1),
     catch('$load_compiled'(Code, File), E, true),
     (   var(E) -> '$run_user_directives'(Path, Ran), retractall('$w_taken'(Path, _))
@@ -1404,16 +1405,18 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % out of nothing, kept when it was dynamic with no clause before; Seq orders the definitions
 % (see '$file_defines'/1). '$file_owns'(Path, Skel) lists them by file. Loading the file again
 % first takes them away as the file found them (a reload reads the file as a fresh load does);
-% a clause added from elsewhere makes the predicate nobody's, and a reload then takes away the
-% file's clauses alone.
+% a clause added from elsewhere makes the predicate nobody's (mixed, until a file's code
+% defines it), and a reload then takes away the file's clauses alone.
 :- dynamic '$file_owns'/2.
+% A predicate that had clauses from elsewhere when a file added to it is marked mixed at once,
+% so that further clauses cost one look-up.
 '$clause_owner'(H) :-
-    (   nb_getval(H, '$owner', o(Q, _, _))
-    ->  (   nb_getval('$file_loading', Q) -> true ; '$drop_owner'(H, Q) )
+    (   nb_getval(H, '$owner', O)
+    ->  (   O = o(Q, _, _), \+ nb_getval('$file_loading', Q) -> '$mix_owner'(H, Q) ; true )
     ;   nb_getval('$file_loading', P), P \== none, \+ '$builtin_pred'(H)
     ->  functor(H, N, A), functor(S, N, A),
         (   \+ nb_getval(S, '$dyn', _) -> ( '$has_static_code'(S) -> true ; '$set_owner'(S, P, fresh) )
-        ;   clause(S, _) -> true
+        ;   clause(S, _) -> nb_setval(S, '$owner', mixed)
         ;   '$set_owner'(S, P, kept)
         )
     ;   true
@@ -1425,9 +1428,9 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     nb_setval('$define_seq', Seq),
     nb_setval(S, '$owner', o(P, Seq, Kind)),
     assertz('$file_owns'(P, S)).
-'$drop_owner'(H, Q) :-
+'$mix_owner'(H, Q) :-
     functor(H, N, A), functor(S, N, A),
-    erase(S, '$owner'),
+    nb_setval(S, '$owner', mixed),
     retractall('$file_owns'(Q, S)).
 '$drop_own_preds'(P) :-
     (   retract('$file_owns'(P, S)), nb_getval(S, '$owner', o(_, _, Kind)),
