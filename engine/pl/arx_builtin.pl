@@ -1394,7 +1394,7 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     (   nb_getval('$file_loading', P), P \== none -> assertz('$file_clause_of'(P, C)) ; true ).
 '$forget_file_clauses'(P) :-
     (   retract('$file_clause_of'(P, C)), '$dyn_forget'(C), fail ; true ),
-    (   retract('$file_made_dynamic'(P, S)), \+ clause(S, _), functor(S, N, A),
+    (   retract('$file_made_dynamic'(P, S)), nb_getval(S, '$dyn', _), \+ clause(S, _), functor(S, N, A),
         catch(abolish(N/A), _, true), fail
     ;   true
     ),
