@@ -170,7 +170,8 @@ NESTINGS = [
 
 
 def nesting_rows(plurn, folder, failures):
-    """Each nesting from source, from its .w, after b changes, and reloaded in a session."""
+    """Each nesting from source, from its .w, after b changes, reloaded in a session (a edited
+    in between), and in a run after that."""
     rows = 0
     goal = "consult(a), findall(X, p(X), L), write(L), nl"
     for i, (sources, answer) in enumerate(NESTINGS):
@@ -192,13 +193,20 @@ def nesting_rows(plurn, folder, failures):
                 failures.append("nesting {} {}:\nexpected:\n{}got:\n{}".format(i, how, wanted, got))
         lines = answer.split("\n")
         directive_out = "".join(l + "\n" for l in lines[:-1])
-        got = run(plurn, case, "consult(a), consult(a), findall(X, p(X), L), write(L), nl")
+        edit = "shell('echo \"% edited\" >> a.pl', _)"
+        got = run(plurn, case, "consult(a), {}, consult(a), findall(X, p(X), L), write(L), nl"
+                  .format(edit))
         rows += 1
         # b was loaded by the first consult: ensure_loaded/1 does not load it again
         reloaded = "[2]" if any("ensure_loaded" in t for t in sources.values()) else lines[-1]
         if got != directive_out * 2 + reloaded + "\n":
             failures.append("nesting {} reloaded:\nexpected:\n{}got:\n{}".format(
                 i, directive_out * 2 + reloaded + "\n", got))
+        got = run(plurn, case, goal)
+        rows += 1
+        if got != wanted:
+            failures.append("nesting {} in a run after a reload:\nexpected:\n{}got:\n{}".format(
+                i, wanted, got))
     return rows
 
 
