@@ -226,6 +226,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a, _).
 '$dyn_add'(C, PI, End, Cell) :-
     '$dyn_clause'(C, PI, Head, Body),
     '$dyn_storable'(C, PI),
+    '$clause_owner'(Head),
     '$dyn_pred'(Head, PI, P),
     '$dyn_tick'(Gen),
     (   arg(1, Head, A), '$dyn_key'(A, K) -> true ; K = '$none' ),
@@ -1190,9 +1191,10 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % from its source, so that the program runs as written.
 '$consult_path'(Kind, Path, File) :-
     '$compiled_file'(Kind, Path, Code, Ran),
+    (   Ran == none -> retractall('$w_taken'(Path, _)) ; true ),
     '$pred_manage'('?-'(_), 1),
     catch('$load_compiled'(Code, File), E, true),
-    (   var(E) -> '$run_user_directives'(Path, Ran)
+    (   var(E) -> '$run_user_directives'(Path, Ran), retractall('$w_taken'(Path, _))
     ;   Kind == pl, Ran == none, E = error(domain_error(code_file, _), _)
     ->  '$compile_source'(Path, Code2, Ran2),
         '$pred_manage'('?-'(_), 1),
@@ -1392,17 +1394,85 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     (   nb_getval('$file_loading', P), P \== none -> assertz('$file_clause_of'(P, C)) ; true ).
 '$forget_file_clauses'(P) :-
     (   retract('$file_clause_of'(P, C)), '$dyn_forget'(C), fail ; true ),
-    (   retract('$file_made_dynamic'(P, S)), \+ clause(S, _), functor(S, N, A),
+    (   retract('$file_made_dynamic'(P, S)), nb_getval(S, '$dyn', _), \+ clause(S, _), functor(S, N, A),
         catch(abolish(N/A), _, true), fail
     ;   true
+    ),
+    '$drop_own_preds'(P).
+% A predicate is a file's own while every clause it has came from that file's last load (its
+% clauses, or asserted by its directives) and none from elsewhere: its key '$owner' holds
+% o(Path, Seq, Kind), Kind static when the file's code defines it, fresh when its load made it
+% out of nothing, kept when it was dynamic with no clause before; Seq orders the definitions
+% (see '$file_defines'/1). '$file_owns'(Path, Skel) lists them by file. Loading the file again
+% first takes them away as the file found them (a reload reads the file as a fresh load does);
+% a clause added from elsewhere makes the predicate nobody's (mixed, until a file's code
+% defines it), and a reload then takes away the file's clauses alone.
+:- dynamic '$file_owns'/2.
+% A predicate that had clauses from elsewhere when a file added to it is marked mixed at once,
+% so that further clauses cost one look-up.
+'$clause_owner'(H) :-
+    (   nb_getval(H, '$owner', O)
+    ->  (   O = o(Q, _, _), \+ nb_getval('$file_loading', Q) -> '$mix_owner'(H, Q) ; true )
+    ;   nb_getval('$file_loading', P), P \== none, \+ '$builtin_pred'(H)
+    ->  functor(H, N, A), functor(S, N, A),
+        (   \+ nb_getval(S, '$dyn', _) -> ( '$has_static_code'(S) -> true ; '$set_owner'(S, P, fresh) )
+        ;   clause(S, _) -> nb_setval(S, '$owner', mixed)
+        ;   '$set_owner'(S, P, kept)
+        )
+    ;   true
     ).
+'$set_owner'(S, P, Kind) :-
+    (   nb_getval(S, '$owner', o(Q, _, _)) -> retractall('$file_owns'(Q, S)) ; true ),
+    (   nb_getval('$define_seq', Seq0) -> true ; Seq0 = 0 ),
+    Seq is Seq0 + 1,
+    nb_setval('$define_seq', Seq),
+    nb_setval(S, '$owner', o(P, Seq, Kind)),
+    assertz('$file_owns'(P, S)).
+'$mix_owner'(H, Q) :-
+    functor(H, N, A), functor(S, N, A),
+    nb_setval(S, '$owner', mixed),
+    retractall('$file_owns'(Q, S)).
+'$drop_own_preds'(P) :-
+    (   retract('$file_owns'(P, S)), nb_getval(S, '$owner', o(_, _, Kind)),
+        erase(S, '$owner'),
+        '$drop_own_pred'(Kind, S), fail
+    ;   true
+    ).
+'$drop_own_pred'(kept, S) :- nb_getval(S, '$dyn', _), !, retractall(S).
+'$drop_own_pred'(_, S) :-
+    (   nb_getval(S, '$dyn', _) -> functor(S, N, A), catch(abolish(N/A), _, true)
+    ;   '$has_static_code'(S), \+ '$builtin_pred'(S) -> '$pred_manage'(S, 1)
+    ;   true
+    ).
+% '$file_defines'(Skels): the static predicates whose code the file being loaded gives are its
+% own, but those that a file its directives loaded defined since (see '$w_taken'/2).
+'$file_defines'(Ss) :-
+    nb_getval('$file_loading', P), P \== none, !,
+    '$own_static'(Ss, P).
+'$file_defines'(_).
+'$own_static'([], _).
+'$own_static'([S|Ss], P) :-
+    (   '$w_taken'(P, S) -> true ; '$set_owner'(S, P, static) ),
+    '$own_static'(Ss, P).
+% '$defined_since'(Skel, Seq, Path): the code of another file than Path defines Skel, loaded
+% after Seq.
+'$defined_since'(S, Seq0, P) :-
+    nb_getval(S, '$owner', o(Q, Seq, static)), Q \== P, Seq > Seq0.
+'$define_seq'(Seq) :- ( nb_getval('$define_seq', Seq0) -> Seq = Seq0 ; Seq = 0 ).
+% '$w_taken'(Path, Skel): while the code of the source Path just compiled loads, the predicates
+% of it that a file loaded by its directives defined after the compile loaded them, and that
+% none of its clauses further down defined again: the later definition stays, as it does when
+% the compiled file is loaded again and its directives run.
+:- dynamic '$w_taken'/2.
 % '$file_dynamic'(Skel): a file's dynamic declaration. A predicate it makes dynamic is noted as
 % the file's, so that loading the file again first takes it away when no clause but the file's
 % was left in it: the file then reads its clauses as it did the first time.
 :- dynamic '$file_made_dynamic'/2.
 '$file_dynamic'(S) :-
     (   nb_getval(S, '$dyn', _) -> true
+    ;   '$has_static_code'(S) -> '$dyn_pred'(S, (dynamic)/1, _)
     ;   '$dyn_pred'(S, (dynamic)/1, _),
+        (   nb_getval('$file_loading', P0), P0 \== none -> '$set_owner'(S, P0, fresh) ; true ),
         (   nb_getval('$file_loading', P), P \== none -> assertz('$file_made_dynamic'(P, S)) ; true )
     ).
 % '$in_file'(Path, Goal): Goal runs as the loading of Path (a nested consult has its own);
@@ -1435,6 +1505,7 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 '$directive_skip'(_, none, I, I, no) :- !.
 '$directive_skip'('$source_messages'(_), _, I, I, yes) :- !.
 '$directive_skip'('$source_listing'(_), _, I, I, no) :- !.
+'$directive_skip'('$file_defines'(_), _, I, I, no) :- !.
 '$directive_skip'('$w_partial'(_, _, _), _, I, I, yes) :- !.
 '$directive_skip'(library_defined(_), _, I, I, no) :- !.
 '$directive_skip'(library_aliases(_), _, I, I, no) :- !.
@@ -1482,6 +1553,7 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 '$replayed'('$file_clause', 1). '$replayed'('$w_static', 1). '$replayed'('$w_to_dynamic', 2).
 '$replayed'(library_defined, 1). '$replayed'(library_aliases, 1).
 '$replayed'('$source_listing', 1). '$replayed'('$source_messages', 1).
+'$replayed'('$file_defines', 1).
 '$loads_named'(consult(F), F). '$loads_named'(ensure_loaded(F), F).
 '$loads_named'(use_module(F), F). '$loads_named'(use_module(F, _), F).
 '$file_names'([]).
@@ -1504,12 +1576,21 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % the clauses so far and compiles them when a directive first calls the predicate (Mark first
 % replaces what the predicate was, more adds clauses), so that the directives see the same
 % program from the source and from the compiled file.
+% '$w_untaken'(Terms0, Path, Keep, Terms): the instruction terms but those of the predicates
+% taken from Path (each predicate is its header h(Head, _) and the terms up to the next header).
+'$w_untaken'([], _, _, []).
+'$w_untaken'([T|Ts], P, Keep0, Out) :-
+    (   T = h(H, _) -> ( '$w_taken'(P, H) -> Keep = drop ; Keep = keep ) ; Keep = Keep0 ),
+    (   Keep == keep -> Out = [T|Out1] ; Out = Out1 ),
+    '$w_untaken'(Ts, P, Keep, Out1).
 '$w_chunks'(['$w_chunk'(L)|Ds], Terms, Rest) :- !,
     '$append'(L, Terms1, Terms),
     '$w_chunks'(Ds, Terms1, Rest).
 '$w_chunks'(Ds, [], Ds).
-'$w_code'(Split, Terms) :-
+'$w_code'(Split, Terms0) :-
     '$w_drop_partials'(Split),
+    nb_getval('$file_loading', P),
+    (   '$w_taken'(P, _) -> '$w_untaken'(Terms0, P, keep, Terms) ; Terms = Terms0 ),
     (   load_in_core(Terms) -> true
     ;   nb_getval('$file_loading', P),
         throw(error(domain_error(code_file, P), consult/1))

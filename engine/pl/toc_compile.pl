@@ -164,6 +164,7 @@ user_preds1(Goal, Source) :-
     (   host_reader_record(State) -> assertz(toc_reader_start(Source, State)) ; true ),
     retractall(toc_runs_start(Source, _)),
     retractall(toc_volatile(Source)),
+    host_clear_taken(Source),
     host_unreplayed_runs(Runs),
     assertz(toc_runs_start(Source, Runs)),
     assertz(toc_compiling(Source)),
@@ -255,6 +256,23 @@ note_for_listing(T, _, In, F) :-
     ;   true
     ).
 note_for_listing(_, _, _, _).
+
+% file_defines_directive(+Items, +Directives0, -Directives): a user's file names the static
+% predicates its code defines, first ('$file_defines'(Skels)): they are its own, so that loading
+% it again first takes them away.
+file_defines_directive(Items, Ds, [('?-'('$file_defines'(Ss)) :- true)|Ds]) :-
+    toc_lenient, !,
+    static_syms(Items, none, Syms0),
+    sort(Syms0, Syms),
+    findall(S, ( member(sym(M, N, A), Syms), host_symbol_term(M, N, A, S) ), Ss).
+file_defines_directive(_, Ds, Ds).
+
+static_syms([], _, []).
+static_syms([I|Is], Last, Syms) :-
+    (   catch(item_sym(I, Sym), _, fail), Sym \== Last -> Syms = [Sym|Syms1], Last1 = Sym
+    ;   Syms = Syms1, Last1 = Last
+    ),
+    static_syms(Is, Last1, Syms1).
 
 % One directive a note, so that no clause holds more than one operator table.
 listing_notes_directive(Ds, NDs) :-
@@ -367,7 +385,8 @@ compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
         file_code(Items, Preds, Preds1, FileDs0)
     ),
     kept_messages_directive(FileDs0, FileDs1),
-    listing_notes_directive(FileDs1, FileDs),
+    listing_notes_directive(FileDs1, FileDs2),
+    file_defines_directive(Items, FileDs2, FileDs),
     append(Ds0, FileDs, Ds1),
     compile_source_list(Fs, Preds1, T, Ds1, Ds).
 
@@ -641,7 +660,8 @@ log_items([I|Is], Rest) :-
     (   toc_items_kept -> assertz(toc_read_item(N, I)) ; true ),
     (   clause_item_key(I, Name/Arity)
     ->  ( toc_term_at(File, Line) -> Place = File:Line ; Place = none ),
-        assertz(toc_item_of(Name, Arity, N, Place))
+        assertz(toc_item_of(Name, Arity, N, Place)),
+        ( toc_consulting(Source) -> host_untake(Source, Name, Arity) ; true )
     ;   true
     ),
     log_items(Is, Rest).
@@ -688,7 +708,9 @@ run_read_directives :-
     retractall(toc_ran_goals(_, _, _, _)),
     assertz(toc_ran_goals(Ran, Read, Read, Shown)),
     toc_consulting(Path),
+    host_define_seq(Seq0),
     run_goals_from(Goals, Path, Ran, Ran1),
+    host_note_taken(Path, Seq0),
     retract(toc_ran_goals(_, Read1, Loaded1, Shown1)),
     assertz(toc_ran_goals(Ran1, Read1, Loaded1, Shown1)).
 
@@ -769,7 +791,21 @@ load_items(Items) :-
     file_preds(Items, Preds, [], _),
     no_protected_pred(Preds),
     toc_core_terms(Preds, List),
-    host_load_in_core(List).
+    host_load_in_core(List),
+    own_in_core(Preds).
+
+% own_in_core(+Preds): the code a user's file being read loads in core for its directives is that
+% file's own from then on (a file its directives load may define them again).
+own_in_core(Preds) :-
+    toc_lenient, toc_consulting(Source), !,
+    own_preds(Preds, Source).
+own_in_core(_).
+
+own_preds([], _).
+own_preds([pred(sym(M, N, A), _)|Ps], Source) :-
+    host_symbol_term(M, N, A, S),
+    host_own(Source, S),
+    own_preds(Ps, Source).
 
 % toc_load_clauses(+Clauses): clauses of one predicate, their calls resolved as a loading step
 % of a compiled file holds them, compiled and loaded in core as its code (the compile of a file
@@ -1436,12 +1472,12 @@ staged_groups([], T, T, []).
 staged_groups([G-Entries|Gs], Preds, T, Steps) :-
     G = group(Sym, _, _),
     last_interval(Entries, Last),
-    (   Last > 0
+    Sym = sym(M, N, A),
+    host_symbol_term(M, N, A, Skel),
+    (   ( Last > 0 ; taken_pred(Skel) )
     ->  compile_group(G, GPs, [], Refused),
         no_protected_pred(GPs),
         toc_core_terms(GPs, Terms),
-        Sym = sym(M, N, A),
-        host_symbol_term(M, N, A, Skel),
         (   A > 248 -> Marked = [] ; marked_entries(Entries, 1, Refused, Marked) ),
         partial_steps(Marked, Last, Skel, Steps, [step(Last, code(Split, Terms))|Steps1]),
         (   Marked = [K0-_|_], K0 < Last -> Split = [Skel] ; Split = [] ),
@@ -1450,6 +1486,12 @@ staged_groups([G-Entries|Gs], Preds, T, Steps) :-
         Steps = Steps1
     ),
     staged_groups(Gs, Preds1, T, Steps1).
+
+% taken_pred(+Skel): a directive of the file loaded a file that defined the predicate after its
+% clauses above (host_note_taken/2): its code is a loading step, which the load right after
+% the compile leaves out, as the later definition stands (all its clauses lie above the first
+% directive, or it would be a step already).
+taken_pred(Skel) :- toc_consulting(Source), host_taken(Source, Skel).
 
 % marked_entries(+Entries, +K, +Refused, -Marked): the entries, those of the clauses the compiler
 % refused as K-refused (a directive that calls the predicate sees the others alone, from the

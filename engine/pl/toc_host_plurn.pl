@@ -75,6 +75,25 @@ host_note_ran_directives(N) :- nb_setval('$toc_ran', N).
 % host_unreplayed_runs(-N): how many directives so far may have had another effect in another
 % run (see '$replayed_goal'/1).
 host_unreplayed_runs(N) :- '$unreplayed_runs'(N).
+% The definitions by files loaded while a source is compiled: host_define_seq(-Seq) numbers
+% them; host_note_taken(+Source, +Seq) notes the predicates of Source in core that a file
+% defined since Seq; host_untake(+Source, +Name, +Arity) drops the note when a clause of it
+% comes further down; host_taken(+Source, ?Skel) and host_clear_taken(+Source) ask and forget.
+host_define_seq(Seq) :- '$define_seq'(Seq).
+host_note_taken(_, Seq0) :- '$define_seq'(Seq0), !.
+host_note_taken(Source, Seq0) :-
+    (   '$file_owns'(P, S), P \== Source, '$defined_since'(S, Seq0, Source),
+        functor(S, N, A), toc_item_of(N, A, _, _), \+ toc_dynamic(N, A),
+        \+ '$w_taken'(Source, S),
+        assertz('$w_taken'(Source, S)),
+        fail
+    ;   true
+    ).
+host_untake(Source, N, A) :-
+    (   '$w_taken'(Source, _) -> functor(S, N, A), retractall('$w_taken'(Source, S)) ; true ).
+host_taken(Source, S) :- '$w_taken'(Source, S).
+host_own(Source, S) :- '$set_owner'(S, Source, static).
+host_clear_taken(Source) :- retractall('$w_taken'(Source, _)).
 
 % host_dynamic_clauses(+Skeleton, -Clauses): the predicate is dynamic now; Clauses is none when
 % it has no clause, some when it has.

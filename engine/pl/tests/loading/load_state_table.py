@@ -6,11 +6,16 @@ same state (the .w removed first):
   - from the .w compiled in every other state;
   - after a session consulted the file, the file was edited and consulted again;
   - once more from the .w the fresh compile left.
+A file consulted again in a running session (edited in between or not) gives what a fresh
+load gives in the state the program is in then, the file's own predicates (those it defined,
+and what its directives asserted into them) taken away first: the reload reads the file as its
+first load did. And a file whose directive loads another file that defines a predicate of it
+gives the later definition, from source as from its .w and after a reload.
 Directives that decide at run time (the operator file they load, whether a predicate is emptied)
 are followed likewise when the file they look for comes and goes, and the messages a .w keeps
 name the file where its folder is now.
 
-usage: load_state_table.py PLURN
+usage: load_state_table.py PLURN [states|reloads]   (both parts when none is named)
 """
 import os
 import shutil
@@ -44,9 +49,14 @@ FILES = {
 
 
 def run(plurn, folder, goal):
+    out, err = run_parts(plurn, folder, goal)
+    return out + err
+
+
+def run_parts(plurn, folder, goal):
     done = subprocess.run([plurn, "--batch"], input=goal + ", halt.\n", cwd=folder,
                           capture_output=True, text=True, timeout=60)
-    return done.stdout + done.stderr
+    return done.stdout, done.stderr
 
 
 def load(plurn, folder, name, state):
@@ -87,6 +97,116 @@ def state_rows(plurn, folder, failures):
                 if got != expected:
                     failures.append("{} in state {}, {}:\nexpected:\n{}got:\n{}".format(
                         name, state_name, how, expected, got))
+    return rows
+
+
+# The state a reload sees, as a fresh run makes it, when it is not the state of the first load:
+# a predicate the file defined anew (dropping the clause the program had asserted) is the
+# file's own, so the reload reads the file with nothing of it there; one the program gave a
+# clause before the file added to it keeps that clause and what the file's directives asserted.
+RELOAD_STATES = {
+    ("declares", "asserted"): "assertz(p(0)), assertz(p(7))",
+}
+
+
+def reload_state(name, state_name):
+    if (name, state_name) in RELOAD_STATES:
+        return RELOAD_STATES[(name, state_name)]
+    return "true" if state_name == "asserted" else STATES[state_name]
+
+
+def reload_rows(plurn, folder, failures):
+    """A session loads the file (from a .w compiled in another state), maybe edits it, and
+    consults it again: the reload gives what a fresh load gives; later fresh runs stay so."""
+    rows = 0
+    names = list(STATES)
+    for name, text in FILES.items():
+        path = os.path.join(folder, name + ".pl")
+        for i, state_name in enumerate(names):
+            state = STATES[state_name]
+            with open(path, "w") as f:
+                f.write(text)
+            first = run_parts(plurn, folder, "{}, consult({})".format(state, name))
+            os.remove(os.path.join(folder, name + ".w"))
+            again = run_parts(plurn, folder, "{}, consult({}), {}".format(
+                reload_state(name, state_name), name, PROBE))
+            wanted = first[0] + again[0] + first[1] + again[1]
+            later = fresh(plurn, folder, name, state)
+            for edit in (False, True):
+                with open(path, "w") as f:
+                    f.write(text)
+                fresh(plurn, folder, name, STATES[names[(i + 1) % len(names)]])
+                step = ", shell('echo \"% edited\" >> {}.pl', _)".format(name) if edit else ""
+                got = run(plurn, folder, "{}, consult({}){}, consult({}), {}".format(
+                    state, name, step, name, PROBE))
+                how = "edited" if edit else "unchanged"
+                rows += 1
+                if got != wanted:
+                    failures.append("{} in state {}, reloaded {}:\nexpected:\n{}got:\n{}".format(
+                        name, state_name, how, wanted, got))
+                got = load(plurn, folder, name, state)
+                rows += 1
+                if got != later:
+                    failures.append("{} in state {}, a run after a reload {}:\nexpected:\n{}"
+                                    "got:\n{}".format(name, state_name, how, later, got))
+    return rows
+
+
+# A directive of main loads a file that defines p too: the later definition stands. (sources,
+# the answer)
+NESTINGS = [
+    ({"a": "p(2).\n:- consult(b).\n", "b": "p(1).\n"}, "[1]"),
+    ({"a": ":- consult(b).\np(2).\n", "b": "p(1).\n"}, "[2]"),
+    ({"a": "p(2).\n:- ensure_loaded(b).\n", "b": "p(1).\n"}, "[1]"),
+    ({"a": "p(2).\n:- consult(b).\n:- findall(X, p(X), L), write(d(L)), nl.\n", "b": "p(1).\n"},
+     "d([1])\n[1]"),
+    ({"a": "p(2).\np(3).\n:- consult(b).\nq(1).\n", "b": "p(1).\n:- consult(c).\n",
+      "c": "p(0).\n"}, "[0]"),
+    ({"a": "p(2).\n:- consult(b).\n", "b": ":- ensure_loaded(c).\n", "c": "p(1).\n"}, "[1]"),
+    ({"a": "p(2).\n:- consult(b).\n:- consult(c).\n", "b": "p(1).\n", "c": "p(0).\n"}, "[0]"),
+    ({"a": "p(2).\n:- consult(b).\np(3).\n", "b": "p(1).\n"}, "[2,3]"),
+    ({"a": "p(2).\nq(X) :- p(X).\n:- consult(b).\n", "b": "p(1).\n"}, "[1]"),
+]
+
+
+def nesting_rows(plurn, folder, failures):
+    """Each nesting from source, from its .w, after b changes, reloaded in a session (a edited
+    in between), and in a run after that."""
+    rows = 0
+    goal = "consult(a), findall(X, p(X), L), write(L), nl"
+    for i, (sources, answer) in enumerate(NESTINGS):
+        case = os.path.join(folder, "nest{}".format(i))
+        os.mkdir(case)
+        for name, text in sources.items():
+            with open(os.path.join(case, name + ".pl"), "w") as f:
+                f.write(text)
+        wanted = answer + "\n"
+        ways = [("from source", None), ("from the .w", None),
+                ("after b changed", lambda: open(os.path.join(case, "b.pl"), "a").write("% b\n")),
+                ("from the .w again", None)]
+        for how, prepare in ways:
+            if prepare:
+                prepare()
+            got = run(plurn, case, goal)
+            rows += 1
+            if got != wanted:
+                failures.append("nesting {} {}:\nexpected:\n{}got:\n{}".format(i, how, wanted, got))
+        lines = answer.split("\n")
+        directive_out = "".join(l + "\n" for l in lines[:-1])
+        edit = "shell('echo \"% edited\" >> a.pl', _)"
+        got = run(plurn, case, "consult(a), {}, consult(a), findall(X, p(X), L), write(L), nl"
+                  .format(edit))
+        rows += 1
+        # b was loaded by the first consult: ensure_loaded/1 does not load it again
+        reloaded = "[2]" if any("ensure_loaded" in t for t in sources.values()) else lines[-1]
+        if got != directive_out * 2 + reloaded + "\n":
+            failures.append("nesting {} reloaded:\nexpected:\n{}got:\n{}".format(
+                i, directive_out * 2 + reloaded + "\n", got))
+        got = run(plurn, case, goal)
+        rows += 1
+        if got != wanted:
+            failures.append("nesting {} in a run after a reload:\nexpected:\n{}got:\n{}".format(
+                i, wanted, got))
     return rows
 
 
@@ -161,14 +281,22 @@ def moved_folder_rows(plurn, folder, failures):
     return rows
 
 
+PARTS = {
+    "states": (state_rows, chosen_file_rows, moved_folder_rows),
+    "reloads": (reload_rows, nesting_rows),
+}
+
+
 def main():
     plurn = os.path.realpath(sys.argv[1])
+    parts = [sys.argv[2]] if len(sys.argv) > 2 else list(PARTS)
     failures = []
+    rows = 0
     with tempfile.TemporaryDirectory() as folder:
         folder = os.path.realpath(folder)
-        rows = state_rows(plurn, folder, failures)
-        rows += chosen_file_rows(plurn, folder, failures)
-        rows += moved_folder_rows(plurn, folder, failures)
+        for part in parts:
+            for rows_of in PARTS[part]:
+                rows += rows_of(plurn, folder, failures)
     for f in failures:
         print("FAIL " + f)
     print("{} of {} rows differ".format(len(failures), rows) if failures else "all agree")
