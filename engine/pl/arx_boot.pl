@@ -131,7 +131,7 @@ nb_setval(X1, X2, X3) :- nb_setval(X1, X2, X3).
 '$boot_dynamic'(S) :-
     add_dynamic_predicate(S),
     (   nb_getval(S, '$dyn', _) -> true
-    ;   nb_setval(S, '$dyn', '$pred'('$end', '$end', 0, 0, '$none', 16))
+    ;   nb_setval(S, '$dyn', '$pred'('$end', '$end', 0, 0, '$none', 16, n))
     ).
 
 % '$boot_call'(G): G as a last call, as call/1 runs it (call/1 itself is not loaded yet).

@@ -136,13 +136,14 @@ findall(T, G, L) :-
 % ---------------------------------------------------------------------------------------------
 % The dynamic database. A dynamic predicate's code is the engine's dyn_execute block, which
 % hands the goal to dynamic_execute/1. Its clauses live on the heap in a record under the key
-% pair (Head, '$dyn'): '$pred'(First, Last, Dead, Unkeyed, Index, PurgeAt), the chain of all
-% its cells '$cl'(Clause, Next, Born, Died, Key, KeyNext), linked by non-backtrackable
+% pair (Head, '$dyn'): '$pred'(First, Last, Dead, Unkeyed, Index, PurgeAt, Owner), the chain of
+% all its cells '$cl'(Clause, Next, Born, Died, Key, KeyNext), linked by non-backtrackable
 % assignment through Next. A cell whose clause has a first-argument key (an atom, an integer,
 % or a compound's name and arity) is also linked through KeyNext in the chain of its key, a
 % record '$kc'(First, Last) under the pair (Index, Key); Unkeyed counts the live clauses without
 % one (a variable or a float first argument), and a call with a keyed first argument walks its
-% key's chain only while there are none.
+% key's chain only while there are none. Owner says which file the predicate is of (see
+% '$clause_owner'/3).
 % A fact is stored as its head alone (unless that head is itself a :-/2 term), a rule as
 % (Head :- Body): a fact then takes three cells less in the store, and a call copies no more
 % than the head. '$dyn_cell_clause'/2 gives every stored clause back as (Head :- Body).
@@ -226,8 +227,8 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a, _).
 '$dyn_add'(C, PI, End, Cell) :-
     '$dyn_clause'(C, PI, Head, Body),
     '$dyn_storable'(C, PI),
-    '$clause_owner'(Head),
-    '$dyn_pred'(Head, PI, P),
+    '$dyn_pred'(Head, PI, P, New),
+    '$clause_owner'(Head, P, New),
     '$dyn_tick'(Gen),
     (   arg(1, Head, A), '$dyn_key'(A, K) -> true ; K = '$none' ),
     '$dyn_cell'(Head, Body, Gen, K, Cell),
@@ -398,8 +399,10 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a, _).
 % '$dyn_pred'(Head, PI, P): the clause store of Head's predicate, made dynamic when it is not
 % yet; a predicate with other code (built in, from a library or compiled from a file) may not
 % become dynamic: its code would be lost.
-'$dyn_pred'(H, _, P) :- nb_getval(H, '$dyn', P), !.
-'$dyn_pred'(H, PI, P) :-
+% '$dyn_pred'(Head, PI, P, New): the same, New is new when the store was made by this call.
+'$dyn_pred'(H, PI, P) :- '$dyn_pred'(H, PI, P, _).
+'$dyn_pred'(H, _, P, old) :- nb_getval(H, '$dyn', P), !.
+'$dyn_pred'(H, PI, P, new) :-
     functor(H, N, A), functor(S, N, A),
     (   '$has_static_code'(S) -> throw(error(permission_error(modify, static_procedure, N/A), PI))
     ;   true
@@ -407,7 +410,8 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a, _).
     add_dynamic_predicate(S),
     '$dyn_new_store'(S, P).
 '$dyn_new_store'(S, P) :-
-    nb_setval(S, '$dyn', '$pred'('$end', '$end', 0, 0, '$none', 16)),
+    '$owner_mark'(S, Own),
+    nb_setval(S, '$dyn', '$pred'('$end', '$end', 0, 0, '$none', 16, Own)),
     nb_getval(S, '$dyn', P).
 
 retract(C) :-
@@ -1408,33 +1412,45 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % a clause added from elsewhere makes the predicate nobody's (mixed, until a file's code
 % defines it), and a reload then takes away the file's clauses alone.
 :- dynamic '$file_owns'/2.
-% A predicate that had clauses from elsewhere when a file added to it is marked mixed at once,
-% so that further clauses cost one look-up.
-'$clause_owner'(H) :-
-    (   nb_getval(H, '$owner', O)
-    ->  (   O = o(Q, _, _), \+ nb_getval('$file_loading', Q) -> '$mix_owner'(H, Q) ; true )
-    ;   nb_getval('$file_loading', P), P \== none, \+ '$builtin_pred'(H)
+% '$clause_owner'(Head, Store, New): a clause joins Head's store (New when the clause made it).
+% The store's Owner field says what the key '$owner' holds (n nothing, m mixed, o(Path) the
+% file Path's), so that a clause costs at most one look-up. A predicate that had clauses from
+% elsewhere when a file added to it is marked mixed at once.
+'$clause_owner'(H, P, New) :-
+    arg(7, P, Own),
+    (   Own == m -> true
+    ;   Own = o(Q)
+    ->  (   nb_getval('$file_loading', Q) -> true ; '$mix_owner'(H, Q) )
+    ;   nb_getval('$file_loading', F), F \== none, \+ '$builtin_pred'(H)
     ->  functor(H, N, A), functor(S, N, A),
-        (   \+ nb_getval(S, '$dyn', _) -> ( '$has_static_code'(S) -> true ; '$set_owner'(S, P, fresh) )
-        ;   clause(S, _) -> nb_setval(S, '$owner', mixed)
-        ;   '$set_owner'(S, P, kept)
+        (   New == new -> '$set_owner'(S, F, fresh)
+        ;   clause(S, _) -> '$note_owner'(S, mixed)
+        ;   '$set_owner'(S, F, kept)
         )
     ;   true
     ).
+'$owner_mark'(S, Own) :-
+    (   nb_getval(S, '$owner', O) -> ( O = o(Q, _, _) -> Own = o(Q) ; Own = m ) ; Own = n ).
+% '$note_owner'(Skel, Owner): the key '$owner' of Skel, and its store's mark, become Owner.
+'$note_owner'(S, O) :-
+    nb_setval(S, '$owner', O),
+    '$owner_marked'(S).
+'$owner_marked'(S) :-
+    (   nb_getval(S, '$dyn', P) -> '$owner_mark'(S, Own), usetarg(7, P, Own) ; true ).
 '$set_owner'(S, P, Kind) :-
     (   nb_getval(S, '$owner', o(Q, _, _)) -> retractall('$file_owns'(Q, S)) ; true ),
     (   nb_getval('$define_seq', Seq0) -> true ; Seq0 = 0 ),
     Seq is Seq0 + 1,
     nb_setval('$define_seq', Seq),
-    nb_setval(S, '$owner', o(P, Seq, Kind)),
+    '$note_owner'(S, o(P, Seq, Kind)),
     assertz('$file_owns'(P, S)).
 '$mix_owner'(H, Q) :-
     functor(H, N, A), functor(S, N, A),
-    nb_setval(S, '$owner', mixed),
+    '$note_owner'(S, mixed),
     retractall('$file_owns'(Q, S)).
 '$drop_own_preds'(P) :-
     (   retract('$file_owns'(P, S)), nb_getval(S, '$owner', o(_, _, Kind)),
-        erase(S, '$owner'),
+        erase(S, '$owner'), '$owner_marked'(S),
         '$drop_own_pred'(Kind, S), fail
     ;   true
     ).

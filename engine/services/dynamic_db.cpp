@@ -41,7 +41,7 @@ void intern_walk_symbols() {
     symbols.generation_key = atom_cell(0, "$dyn_gen");
     symbols.neck = functor_header_cell(0, 2, ":-");
     symbols.cell = functor_header_cell(0, 6, "$cl");
-    symbols.pred = functor_header_cell(0, 6, "$pred");
+    symbols.pred = functor_header_cell(0, 7, "$pred");
     symbols.key_chain = functor_header_cell(0, 2, "$kc");
 }
 

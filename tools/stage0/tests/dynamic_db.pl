@@ -37,7 +37,8 @@ key(T, K2, K) :-
     ( compound(K2) -> functor(K2, N2, A2), K2t = N2/A2 ; K2t = K2 ),
     format(atom(K), '~w/~w/~q', [N, A, K2t]).
 % Which file a predicate belongs to matters to reloads only.
-'$clause_owner'(_).
+'$clause_owner'(_, _, _).
+'$owner_mark'(_, n).
 % No walk is ever taken for finished here, so no dead clause leaves its chains.
 '$dyn_oldest_gen'(_, 0).
 % The engine's native clause walk, without its head filter, and no fact unified in place.
