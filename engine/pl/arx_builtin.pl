@@ -1421,9 +1421,10 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     (   Own == m -> true
     ;   Own = o(Q)
     ->  (   nb_getval('$file_loading', Q) -> true ; '$mix_owner'(H, Q) )
-    ;   nb_getval('$file_loading', F), F \== none, \+ '$builtin_pred'(H)
+    ;   nb_getval('$file_loading', F), F \== none
     ->  functor(H, N, A), functor(S, N, A),
-        (   New == new -> '$set_owner'(S, F, fresh)
+        (   '$builtin_pred'(H) -> usetarg(7, P, m)  % the system's own: never a file's
+        ;   New == new -> '$set_owner'(S, F, fresh)
         ;   clause(S, _) -> '$note_owner'(S, mixed)
         ;   '$set_owner'(S, F, kept)
         )
@@ -1529,6 +1530,8 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     I1 is I + 1,
     (   I1 =< Ran -> Skip = yes ; Skip = no ).
 '$run_user_directive'(_, '$w_partial'(S, M, Cs)) :- !, '$w_partial'(S, M, Cs).
+'$run_user_directive'(_, '$file_clause'(C)) :- !,  % one a clause: the loader's own step, replayed
+    catch('$file_clause'(C), E, '$directive_message'(none, error, E)).
 '$run_user_directive'(Path, D) :-
     '$directive_place'(D, Path, G0, Where),
     (   nonvar(G0), G0 = '$quiet'(G) -> Replayed = yes
@@ -1550,6 +1553,7 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 '$replayed_goal'(G) :- var(G), !, fail.
 '$replayed_goal'((A, B)) :- !, '$replayed_goal'(A), '$replayed_goal'(B).
 '$replayed_goal'([F|Fs]) :- !, '$file_names'([F|Fs]).
+'$replayed_goal'(G) :- callable(G), functor(G, N, A), '$replayed'(N, A), !.  % the loader's own steps
 '$replayed_goal'(G0) :-
     callable(G0), functor(G0, N0, A), atom_codes(N0, Cs), atom_codes(N, Cs),
     G0 =.. [_|Args], G =.. [N|Args],
