@@ -1409,18 +1409,17 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % out of nothing, kept when it was dynamic with no clause before; Seq orders the definitions
 % (see '$file_defines'/1). '$file_owns'(Path, Skel) lists them by file. Loading the file again
 % first takes them away as the file found them (a reload reads the file as a fresh load does);
-% a clause added from elsewhere makes the predicate nobody's (mixed, until a file's code
-% defines it), and a reload then takes away the file's clauses alone.
+% a clause added from elsewhere (born outside the file's last load, see '$in_file'/2) makes the
+% predicate nobody's (mixed, until a file's code defines it), and a reload then takes away the
+% file's clauses alone.
 :- dynamic '$file_owns'/2.
 % '$clause_owner'(Head, Store, New): a clause joins Head's store (New when the clause made it).
 % The store's Owner field says what the key '$owner' holds (n nothing, m mixed, o(Path) the
-% file Path's), so that a clause costs at most one look-up. A predicate that had clauses from
-% elsewhere when a file added to it is marked mixed at once.
+% file Path's), so that a clause of a predicate that has an owner costs no look-up. A predicate
+% that had clauses from elsewhere when a file added to it is marked mixed at once.
 '$clause_owner'(H, P, New) :-
     arg(7, P, Own),
-    (   Own == m -> true
-    ;   Own = o(Q)
-    ->  (   nb_getval('$file_loading', Q) -> true ; '$mix_owner'(H, Q) )
+    (   Own \== n -> true
     ;   nb_getval('$file_loading', F), F \== none
     ->  functor(H, N, A), functor(S, N, A),
         (   '$builtin_pred'(H) -> usetarg(7, P, m)  % the system's own: never a file's
@@ -1445,16 +1444,31 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     nb_setval('$define_seq', Seq),
     '$note_owner'(S, o(P, Seq, Kind)),
     assertz('$file_owns'(P, S)).
-'$mix_owner'(H, Q) :-
-    functor(H, N, A), functor(S, N, A),
-    '$note_owner'(S, mixed),
-    retractall('$file_owns'(Q, S)).
 '$drop_own_preds'(P) :-
+    (   nb_getval(P, '$load_window', Window) -> true ; Window = 0-0 ),
+    (   nb_getval(P, '$load_holes', Holes) -> true ; Holes = [] ),
     (   retract('$file_owns'(P, S)), nb_getval(S, '$owner', o(_, _, Kind)),
-        erase(S, '$owner'), '$owner_marked'(S),
-        '$drop_own_pred'(Kind, S), fail
+        (   '$clauses_born_in'(S, Window, Holes)
+        ->  erase(S, '$owner'), '$owner_marked'(S),
+            '$drop_own_pred'(Kind, S)
+        ;   '$note_owner'(S, mixed)
+        ),
+        fail
     ;   true
     ).
+% '$clauses_born_in'(Skel, G0-G1, Holes): every live clause of Skel's store was added after the
+% generation G0, up to G1, and in none of the windows Holes (those of the files loaded meanwhile).
+'$clauses_born_in'(S, Window, Holes) :-
+    (   nb_getval(S, '$dyn', P) -> arg(1, P, First), '$cells_born_in'(First, Window, Holes) ; true ).
+'$cells_born_in'('$end', _, _) :- !.
+'$cells_born_in'(C, Window, Holes) :-
+    arg(3, C, Born), arg(4, C, Died),
+    (   Died =\= 0 -> true
+    ;   '$born_in'(Born, Window), \+ ( '$member'(Hole, Holes), '$born_in'(Born, Hole) )
+    ),
+    arg(2, C, Next),
+    '$cells_born_in'(Next, Window, Holes).
+'$born_in'(Born, G0-G1) :- Born > G0, Born =< G1.
 '$drop_own_pred'(kept, S) :- nb_getval(S, '$dyn', _), !, retractall(S).
 '$drop_own_pred'(_, S) :-
     (   nb_getval(S, '$dyn', _) -> functor(S, N, A), catch(abolish(N/A), _, true)
@@ -1494,12 +1508,22 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     ).
 % '$in_file'(Path, Goal): Goal runs as the loading of Path (a nested consult has its own);
 % '$files_loading' holds the files whose loading has begun and not ended, innermost first.
+% The generations of the clauses added meanwhile are noted as the file's load window, those of
+% the files loaded meanwhile as its holes (see '$drop_own_preds'/1).
 '$in_file'(P, G) :-
     (   nb_getval('$file_loading', Old) -> true ; Old = none ),
     (   nb_getval('$files_loading', Loading) -> true ; Loading = [] ),
     nb_setval('$file_loading', P),
     nb_setval('$files_loading', [P|Loading]),
+    nb_setval(P, '$load_holes', []),
+    '$dyn_now'(G0),
     (   catch(catch(G, '$aborted', E = '$aborted'), E, true) -> true ; true ),
+    '$dyn_now'(G1),
+    nb_setval(P, '$load_window', G0-G1),
+    (   Old \== none, nb_getval(Old, '$load_holes', Holes)
+    ->  nb_setval(Old, '$load_holes', [G0-G1|Holes])
+    ;   true
+    ),
     nb_setval('$file_loading', Old),
     nb_setval('$files_loading', Loading),
     (   var(E) -> true ; throw(E) ).

@@ -281,9 +281,35 @@ def moved_folder_rows(plurn, folder, failures):
     return rows
 
 
+# What the session does between two consults of a file, and what p then holds. A clause that
+# came from elsewhere and is still there keeps the predicate from being the file's own (so the
+# reload takes away the file's clauses alone); one that came and went leaves it the file's.
+BETWEEN = [
+    ("declares", "true", "[1,7]"),
+    ("declares", "assertz(p(9))", "[7,9,1,7]"),
+    ("declares", "assertz(p(9)), retract(p(9))", "[1,7]"),
+    ("emptied", "assertz(p(9)), retract(p(9))", "[1,7,2]"),
+    ("emptied", "retract(p(7))", "[1,7,2]"),
+    ("emptied", "assertz(p(9))", "[1,2]"),
+]
+
+
+def between_rows(plurn, folder, failures):
+    """A session consults the file, does something, consults it again."""
+    for name, between, answer in BETWEEN:
+        with open(os.path.join(folder, name + ".pl"), "w") as f:
+            f.write(FILES[name])
+        got = run_parts(plurn, folder, "consult({0}), {1}, consult({0}), findall(X, p(X), L), "
+                        "write(L), nl".format(name, between))[0]
+        if got.split("\n")[-2:-1] != [answer]:
+            failures.append("{} with {} between two consults:\nexpected {}\ngot:\n{}".format(
+                name, between, answer, got))
+    return len(BETWEEN)
+
+
 PARTS = {
     "states": (state_rows, chosen_file_rows, moved_folder_rows),
-    "reloads": (reload_rows, nesting_rows),
+    "reloads": (reload_rows, nesting_rows, between_rows),
 }
 
 
