@@ -228,7 +228,7 @@ asserta(C) :- '$dyn_add'(C, asserta/1, a, _).
     '$dyn_clause'(C, PI, Head, Body),
     '$dyn_storable'(C, PI),
     '$dyn_pred'(Head, PI, P, New),
-    '$clause_owner'(Head, P, New),
+    (   arg(7, P, n) -> '$clause_owner'(Head, P, New) ; true ),
     '$dyn_tick'(Gen),
     (   arg(1, Head, A), '$dyn_key'(A, K) -> true ; K = '$none' ),
     '$dyn_cell'(Head, Body, Gen, K, Cell),
@@ -1413,14 +1413,13 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % predicate nobody's (mixed, until a file's code defines it), and a reload then takes away the
 % file's clauses alone.
 :- dynamic '$file_owns'/2.
-% '$clause_owner'(Head, Store, New): a clause joins Head's store (New when the clause made it).
-% The store's Owner field says what the key '$owner' holds (n nothing, m mixed, o(Path) the
-% file Path's), so that a clause of a predicate that has an owner costs no look-up. A predicate
-% that had clauses from elsewhere when a file added to it is marked mixed at once.
+% '$clause_owner'(Head, Store, New): a clause joins Head's store (New when the clause made it),
+% whose Owner field says the predicate has no owner yet (n). The field says what the key
+% '$owner' holds (n nothing, m mixed, o(Path) the file Path's), so that a clause of a predicate
+% that has an owner costs no look-up. A predicate that had clauses from elsewhere when a file
+% added to it is marked mixed at once.
 '$clause_owner'(H, P, New) :-
-    arg(7, P, Own),
-    (   Own \== n -> true
-    ;   nb_getval('$file_loading', F), F \== none
+    (   nb_getval('$file_loading', F), F \== none
     ->  functor(H, N, A), functor(S, N, A),
         (   '$builtin_pred'(H) -> usetarg(7, P, m)  % the system's own: never a file's
         ;   New == new -> '$set_owner'(S, F, fresh)
