@@ -85,9 +85,10 @@ constexpr int64_t MaxMatrixElements = int64_t{1} << 27;
 
 [[noreturn]] void refuse(const std::string &why) { throw GapicObjectCreationError(("lsqsolve: " + why).c_str()); }
 
-// A NaN or an infinity would spoil every coefficient of the fit.
-void refuse_unless_finite(double v, const std::string &what) {
-    if (!std::isfinite(v)) refuse(what + " is not a finite number: " + gapic::non_finite_text(v));
+// A NaN or an infinity would spoil every coefficient of the fit. (The callers test the value
+// first: the message is made only for a value refused.)
+[[noreturn]] void refuse_not_finite(double v, const std::string &what) {
+    refuse(what + " is not a finite number: " + gapic::non_finite_text(v));
 }
 
 // Argument n of the initialisation term (the reader reports a term too short or no structure).
@@ -160,7 +161,8 @@ void read_columns(term_cell columns, int p, Matrix &X) {
                 refuse(shape);
             }
             const double x = float_at(cell_ptr(v));
-            refuse_unless_finite(x, "Columns list " + std::to_string(j + 1) + ", element " + std::to_string(k));
+            if (!std::isfinite(x))
+                refuse_not_finite(x, "Columns list " + std::to_string(j + 1) + ", element " + std::to_string(k));
             X(n - k, static_cast<int>(j) + 1) = x;
         }
     }
@@ -181,7 +183,7 @@ LsqSolve::LsqSolve(long init_term) {
     for (int i = 0; i < rows; ++i) {
         const int e = examples[static_cast<size_t>(i)];
         targets(i, 0) = t->getValue(e);
-        refuse_unless_finite(targets(i, 0), "the target of example " + std::to_string(e));
+        if (!std::isfinite(targets(i, 0))) refuse_not_finite(targets(i, 0), "the target of example " + std::to_string(e));
     }
     Matrix attribute_values(rows, attributes + 1);
     read_columns(init_arg(init_term, 4), attributes, attribute_values);
