@@ -333,6 +333,27 @@ inline void push_pack_choicepoint(machine &w, int extra, uint32_t alternative)
     w.HB = w.H;
 }
 
+// The continuation that allocate leaves in CP. The new frame holds the caller's continuation;
+// until the clause's first call, CP naming it as well would pair this frame with a
+// continuation of the caller: a goal entered from there (the error handler of an inline
+// built-in) would have the unwinder take this frame for the caller's (a catch/3's, say) and the
+// heap collector read this frame's live variables from the caller's live word. Such a goal
+// never comes back into the clause: the word before this continuation names no live
+// variable, and the instruction at it fails.
+uint32_t *fresh_frame_continuation()
+{
+    constexpr uint32_t no_live_variables = 0x80000000u;  // a one-mask live word, no bit set
+    static uint32_t *code = nullptr;
+    if (code == nullptr) {
+        code = static_cast<uint32_t *>(arena_alloc(8));
+        if (code == nullptr)
+            fatal_exit("not enough space for the fresh frame continuation");
+        code[0] = no_live_variables;
+    }
+    code[1] = opcode_handler(OP_fail);
+    return code + 1;
+}
+
 #ifndef NDEBUG
 // A handler steps over exactly its own instruction: its row's length.
 void check_instruction_step(int op, uint32_t bytes)
@@ -412,6 +433,7 @@ extern "C" int execute_machine(machine *m, int init)
     int32_t error_arity = 0;
     term_cell conjunct = 0;              // the goal qmc_call_conjunct calls
     const uint32_t flock_retry_alternative = addr_to_word(flock_retry_code());
+    uint32_t *const fresh_frame_cp = fresh_frame_continuation();
     std::vector<pack_run> &pack_run_list = pack_runs();
 
 // The call may collect the heap or the code zone, grow a stack or run the emulator again: P

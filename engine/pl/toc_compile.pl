@@ -2242,6 +2242,7 @@ has_cut(!).
 has_cut((A, B)) :- ( has_cut(A) -> true ; has_cut(B) ).
 has_cut((A ; B)) :- ( has_cut(A) -> true ; has_cut(B) ).
 has_cut((A -> B)) :- ( has_cut(A) -> true ; has_cut(B) ).
+has_cut('*->'(A, B)) :- ( has_cut(A) -> true ; has_cut(B) ).
 
 % new_aux(+Top, +K0, -K, +Vars, +Outer, -Aux, -Call): a new auxiliary predicate over the
 % variables of the construct that are also used outside it. Aux = Sym-Head, Call the goal.
