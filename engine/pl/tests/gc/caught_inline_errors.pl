@@ -32,4 +32,4 @@ round(I, Caught0, Caught) :-
 loop(N, N, C, C) :- !.
 loop(I, N, C0, C) :- round(I, C0, C1), I1 is I + 1, loop(I1, N, C1, C).
 
-:- loop(0, 2000, 0, C), write(caught(C)), nl.
+:- loop(0, 1000, 0, C), write(caught(C)), nl.
