@@ -4,8 +4,8 @@
 # and its rename onto File.w, to the closes after it) leaves no file behind: each call of that
 # stretch, as a first run traces it, gets one of TERM, HUP, QUIT, PIPE and XCPU injected, the
 # signals taken in turn along the calls (the five share one handler), so that every call and
-# every signal is met; three runs at a time, each in a folder of its own (strace; the test is
-# skipped where it cannot run).
+# every signal is met; six runs at a time, each in a folder of its own, so that a busy machine
+# slows the test less (strace; the test is skipped where it cannot run).
 # usage: temporary_signals.sh PLURN
 set -u
 plurn=$(realpath "$1")
@@ -17,8 +17,9 @@ cd "$work"
 ulimit -c 0
 failed=0
 fail() { echo "FAIL [$1]: $2"; failed=$((failed + 1)); }
-# Three folders of one name length, one for each run at a time: the trace is taken in the first.
-for slice in 0 1 2; do
+# A folder for each run at a time, their names of one length: the trace is taken in the first.
+slices=6
+for slice in $(seq 0 $((slices - 1))); do
     mkdir "run.$slice" &&
         printf 'k(1).\nk(2).\n:- findall(X, k(X), L), write(L), nl.\n' > "run.$slice/k.pl" || exit 1
 done
@@ -41,8 +42,9 @@ grep -q '^renameat ' <<< "$calls" && [ "$(echo "$calls" | wc -l)" -ge 6 ] || fai
 
 cd "$work"
 
-# inject SLICE: the calls whose place in the stretch is SLICE modulo 3, each with the signal of
-# its place, in the folder run.SLICE; a line in failures.SLICE for each that went wrong.
+# inject SLICE: the calls whose place in the stretch is SLICE modulo $slices, each with the
+# signal of its place, in the folder run.SLICE; a line in failures.SLICE for each that went
+# wrong.
 signals=(TERM HUP QUIT PIPE XCPU)
 inject() {
     local slice=$1 place=0 name ordinal signal status left
@@ -50,7 +52,7 @@ inject() {
     : > "../failures.$slice"
     while read -r name ordinal; do
         place=$((place + 1))
-        [ $((place % 3)) -eq "$slice" ] || continue
+        [ $((place % slices)) -eq "$slice" ] || continue
         signal=${signals[$((place % 5))]}
         rm -f k.w ./*.part
         # (in a shell of its own, whose report of the signal goes nowhere)
@@ -59,13 +61,13 @@ inject() {
                  - "$name" "$signal" "$ordinal" "$plurn" 2> /dev/null)
         left=$(find . -name '*.part')
         [ -z "$left" ] || echo "$signal at $name #$ordinal: left: $left" >> "../failures.$slice"
-        [ "$status" -ge 128 ] ||
-            echo "$signal at $name #$ordinal: not ended by the signal: status $status" >> "../failures.$slice"
+        [ "$status" -ge 128 ] || echo "$signal at $name #$ordinal: not ended by the signal:" \
+                                      "status $status" >> "../failures.$slice"
     done <<< "$calls"
 }
-for slice in 0 1 2; do inject "$slice" & done
+for slice in $(seq 0 $((slices - 1))); do inject "$slice" & done
 wait
-while read -r line; do fail injected "$line"; done < <(cat failures.0 failures.1 failures.2)
+while read -r line; do fail injected "$line"; done < <(cat failures.*)
 
 [ "$failed" -eq 0 ] && echo "all temporary_signals cases passed"
 [ "$failed" -eq 0 ]
