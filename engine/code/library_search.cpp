@@ -346,6 +346,16 @@ int load_image(const code_image &image, machine *m) {
     return 1;
 }
 
+// Library code has no debugger entries, whenever it is loaded (also while load_debug_on/0 is in
+// force): the tracer shows a library predicate where the user's code calls it, never inside.
+struct library_code_without_debug_entries {
+    int setting = code_state.debug_code_setting;
+    library_code_without_debug_entries() { code_state.debug_code_setting = 0; }
+    ~library_code_without_debug_entries() { code_state.debug_code_setting = setting; }
+    library_code_without_debug_entries(const library_code_without_debug_entries &) = delete;
+    library_code_without_debug_entries &operator=(const library_code_without_debug_entries &) = delete;
+};
+
 // A compiled file, opened for reading only when it is a regular file: never a wait on a FIFO.
 FILE *open_code_file(const char *path) {
     const int fd = open_regular_file(path);
@@ -449,6 +459,7 @@ bool library_code_exists(const char *name) {
 }
 
 int load_library_code(const char *name, machine *m, int32_t file_atom) {
+    const library_code_without_debug_entries plain_code;
     const code_image *image = find_image(name);
     if (image == nullptr) {
         const std::string path = library_file_path(name);

@@ -279,12 +279,18 @@ atom_number(A, _) :- throw(error(type_error(atom, A), atom_number/2)).
     '$decimal_digits'([D|Cs], 0, V0, Rest),
     '$number_tail'(Rest, V0, Kind, V).
 
-% After the integer digits: nothing, a fraction, an exponent, or both.
+% After the integer digits: nothing, a fraction, an exponent, or both; or a fraction and Inf
+% or NaN, as the writers spell the infinities and NaN (the reader gives their values).
 '$number_tail'([], V, int, V) :- !.
 '$number_tail'([0'., D|Cs], _, float, 0) :- '$digit'(10, D, _), !,
     '$decimal_digits'([D|Cs], 0, _, Rest),
-    '$exponent'(Rest).
+    (   '$exponent'(Rest) -> true
+    ;   '$special_float'(Rest)
+    ).
 '$number_tail'(Cs, _, float, 0) :- '$exponent'(Cs), Cs \== [].
+
+'$special_float'([0'I, 0'n, 0'f]).
+'$special_float'([0'N, 0'a, 0'N]).
 
 '$exponent'([]).
 '$exponent'([E|Cs]) :- ( E =:= 0'e ; E =:= 0'E ), !,

@@ -44,12 +44,16 @@ load_debug_on :- nb_setval('$dbg_loaded', yes), debug(5, []).
 '$dbg_entry_notes'([]).
 '$dbg_entry_notes'([S|Ss]) :-
     (   debug(17, S) ->
-        add_module(S, M, P), functor(P, N, A),
-        (   M == user -> PI = N/A ; PI = M:N/A ),
+        '$dbg_pi_term'(S, PI),
         print_message(warning, format('~q has no debugger entries: its spy point stops only where code consulted after load_debug_on/0 calls it', [PI]))
     ;   true
     ),
     '$dbg_entry_notes'(Ss).
+
+% '$dbg_pi_term'(Skel, PI): Name/Arity of a skeleton, Module:Name/Arity outside user.
+'$dbg_pi_term'(S, PI) :-
+    add_module(S, M, P), functor(P, N, A),
+    (   M == user -> PI = N/A ; PI = M:N/A ).
 
 load_debug_off :- debug(4, []).
 is_load_debug_on :- debug(14, []).
@@ -317,11 +321,23 @@ debug_call(G) :-
 
 spy(Spec) :-
     '$finite_specs'(Spec, items, spy/1),
-    '$dbg_preds'(Spec, spy/1, Skels),
+    '$dbg_preds'(Spec, spy/1, Skels0),
+    '$dbg_traceable'(Skels0, Skels),
     '$dbg_spy_all'(Skels),
     (   Skels == [] -> true ; '$dbg_spy_notes'(Skels) ),
     '$dbg_mode'(M),
     (   M == off -> '$dbg_set_mode'(debug) ; true ).
+
+% '$dbg_traceable'(Skels0, Skels): the predicates the tracer shows; each of the others (the
+% goals debug_call/1 runs without ports) gets a warning and no spy point, which could never stop.
+'$dbg_traceable'([], []).
+'$dbg_traceable'([S|Ss], Ts) :-
+    (   '$dbg_system_goal'(S)
+    ->  '$dbg_pi_term'(S, PI), Ts = Ts1,
+        print_message(warning, format('~q cannot be traced: the debugger hides the loader\'s and the system\'s own predicates (names that start with $); no spy point set', [PI]))
+    ;   Ts = [S|Ts1]
+    ),
+    '$dbg_traceable'(Ss, Ts1).
 
 nospy(Spec) :-
     '$finite_specs'(Spec, items, nospy/1),
@@ -395,16 +411,20 @@ nospyall :-
     ).
 
 % '$dbg_defined'(Name, Arity, Skels): the predicates with code of that name (and arity), in
-% every module. The list comes fresh from the engine, which binds it without trailing.
+% every module. The list comes fresh from the engine, which binds it without trailing. The
+% alias through which a user's file calls a library predicate stands for the library's
+% predicate, which debug_call/1 shows in its place (and which may be loaded only later).
 '$dbg_defined'(N, A, Skels) :-
     '$current_predicate_module'(N, A, _, Flat),
-    '$dbg_skeletons'(Flat, Skels).
+    '$dbg_skeletons'(Flat, [], Skels).
 
-'$dbg_skeletons'([], []).
-'$dbg_skeletons'([N, A, M|Rest], [S|Ss]) :-
+'$dbg_skeletons'([], _, []).
+'$dbg_skeletons'([N, A, M|Rest], Seen, Skels) :-
     functor(P, N, A),
-    add_module(S, M, P),
-    '$dbg_skeletons'(Rest, Ss).
+    add_module(S0, M, P),
+    (   toc_alias_goal(S0, S) -> true ; S = S0 ),
+    (   '$dbg_member_skel'(S, Seen) -> Skels = Ss ; Skels = [S|Ss] ),
+    '$dbg_skeletons'(Rest, [S|Seen], Ss).
 
 '$dbg_append'([], L, L).
 '$dbg_append'([X|Xs], L, [X|Ys]) :- '$dbg_append'(Xs, L, Ys).

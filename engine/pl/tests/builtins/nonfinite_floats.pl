@@ -37,9 +37,7 @@ run :-
     % The spellings; what is no such spelling reads as before.
     nonfinite_floats([P, N, Q, _]),
     writeq([P, N, Q, a- P, a- N, a-P]), nl,
-    forall(member(A, ['1.0Inf', '-1.0Inf', '- 1.0Inf', '1.5NaN', '-1.5NaN', '2.5Inf', '0.5NaN',
-                      '1.0Infinity', '1.0Inf0', '1.0InfX', '1.5NaN_', '1.0e5Inf', '1.0 Inf',
-                      'inf', 'f(1.0Inf,1.5NaN)']),
+    forall(spelling(A),
            (   catch(term_to_atom(T, A), error(E, _), T = error(E)) -> writeq(A = T), nl
            ;   writeq(A - failed), nl
            )),
@@ -47,6 +45,46 @@ run :-
     (   float(Inf), Inf > 1.0e308, Inf =:= P, float(NaN), NaN == Q -> write(values_ok)
     ;   write(values_wrong)
     ),
-    nl.
+    nl,
+    number_texts.
+
+spelling(A) :-
+    member(A, ['1.0Inf', '-1.0Inf', '- 1.0Inf', '1.5NaN', '-1.5NaN', '2.5Inf', '0.5NaN',
+               '1.0Infinity', '1.0Inf0', '1.0InfX', '1.5NaN_', '1.0e5Inf', '1.0 Inf',
+               'inf', 'f(1.0Inf,1.5NaN)']).
+
+% number_codes/2, number_chars/2 and atom_number/2 read the text they (and the writers) give
+% back as the same float, and each spelling as the reader reads a number (else a syntax error,
+% or a failure of atom_number/2). Each line: the spelling, then the three built-ins' answers.
+number_texts :-
+    nonfinite_floats(Xs),
+    forall(member(X, Xs), number_round_trips(X)),
+    write(number_round_trips_done), nl,
+    forall(spelling(A), ( number_readings(A, Rs), writeq(A = Rs), nl )).
+
+number_round_trips(X) :-
+    format(atom(W), '~w', [X]),
+    forall(member(B, [number_codes, number_chars, atom_number]),
+           (   to_text(B, X, T1), from_text(B, T1, Y1), Y1 == X,
+               of_kind(B, W, T2), from_text(B, T2, Y2), Y2 == X -> true
+           ;   writeq(differs(B, X)), nl
+           )).
+
+to_text(number_codes, X, T) :- number_codes(X, T).
+to_text(number_chars, X, T) :- number_chars(X, T).
+to_text(atom_number, X, T) :- atom_number(T, X).
+from_text(number_codes, T, X) :- number_codes(X, T).
+from_text(number_chars, T, X) :- number_chars(X, T).
+from_text(atom_number, T, X) :- atom_number(T, X).
+of_kind(number_codes, A, T) :- atom_codes(A, T).
+of_kind(number_chars, A, T) :- atom_chars(A, T).
+of_kind(atom_number, A, A).
+
+number_readings(A, Rs) :-
+    findall(R, ( member(B, [number_codes, number_chars, atom_number]), of_kind(B, A, T),
+                 reading(from_text(B, T, X), X, R) ),
+            Rs).
+
+reading(G, X, R) :- catch(( G -> R = X ; R = failed ), error(E, _), R = error(E)).
 
 :- run.
