@@ -43,8 +43,9 @@ void refuse_creation(const char *who, const std::string &what) {
     throw GapicObjectCreationError((std::string(who) + ": " + what).c_str());
 }
 
-double finite_setting(const char *who, const std::string &what, double v) {
-    if (!std::isfinite(v)) refuse_creation(who, what + " is not a finite number: " + gapic::non_finite_text(v));
+double finite_setting(const char *who, const char *what, double v) {
+    if (!std::isfinite(v))
+        refuse_creation(who, std::string(what) + " is not a finite number: " + gapic::non_finite_text(v));
     return v;
 }
 
