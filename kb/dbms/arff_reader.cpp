@@ -293,7 +293,7 @@ void ArffDataReader::sparse() {
 
 // The characters from the next one on that neither end the line nor matter to the comment rule,
 // in one piece, up to the buffer's end.
-void ArffDataReader::appendPlainCharacters() {
+inline void ArffDataReader::appendPlainCharacters() {
     size_t stop = next_;
     while (stop < size_ && !lineStops.stop[static_cast<unsigned char>(data_[stop])]) ++stop;
     if (stop == next_) return;
