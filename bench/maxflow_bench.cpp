@@ -26,7 +26,7 @@ int main(int argc, char **argv) {
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("maxflow: n = %d, %.1f ms a run (%d runs); flow %d, cost %.0f\n", n, ms / runs, runs,
-                last.totalFlow, last.totalCost);
+    std::printf("maxflow: n = %d, %.1f ms a run (%d runs); flow %lld, cost %.0f\n", n, ms / runs, runs,
+                static_cast<long long>(last.totalFlow), last.totalCost);
     return 0;
 }

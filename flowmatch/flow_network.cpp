@@ -71,16 +71,25 @@ bool FlowNetworkFlow::validNetwork(int source, int sink) const {
         std::cerr << "FlowNetworkFlow::MaxFlow: the flow does not fit the network" << std::endl;
         return false;
     }
+    double costs = 0;
     for (int u = 0; u < n; ++u)
         for (int v = 0; v < n; ++v) {
             const FlowEdge &e = network->edge(u, v);
-            if (e.capacity > 0 && !(e.cost >= 0 && std::isfinite(e.cost))) {
+            if (e.capacity <= 0) continue;
+            if (!(e.cost >= 0 && std::isfinite(e.cost))) {
                 std::cerr << "FlowNetworkFlow::MaxFlow: edge " << u << " -> " << v
                           << " has the cost " << e.cost << "; costs must be finite and not negative"
                           << std::endl;
                 return false;
             }
+            costs += e.cost;
         }
+    // Every path costs at most the sum, so every candidate of the search stays below its bound.
+    if (costs >= NO_CANDIDATE) {
+        std::cerr << "FlowNetworkFlow::MaxFlow: the edge costs sum to " << costs << "; they must sum below "
+                  << NO_CANDIDATE << std::endl;
+        return false;
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct FlowEdge {
@@ -36,7 +37,7 @@ public:
     FlowNetwork *network = nullptr;
     std::vector<int> flow;        // flow[u * n + v]: the flow on u -> v
     double totalCost = 0;
-    int totalFlow = 0;
+    int64_t totalFlow = 0;  // a sum of int capacities: an int cannot hold it
 
     FlowNetworkFlow() = default;
     // Zero flow over the network.
@@ -44,8 +45,10 @@ public:
 
     int &flowOn(int u, int v) { return flow[static_cast<size_t>(u) * network->nodeCount + v]; }
 
-    // Pushes flow from source to sink at least cost. A source or sink outside 0 .. n-1, or a
-    // negative edge cost, is reported on the error stream and nothing is pushed.
+    // Pushes flow from source to sink at least cost. A source or sink outside 0 .. n-1, an edge
+    // cost that is negative or not finite, or edge costs that sum to the search's bound 1e100
+    // (a path that dear would be taken for none), is reported on the error stream and nothing
+    // is pushed.
     void MaxFlow(int source, int sink);
 
 private:

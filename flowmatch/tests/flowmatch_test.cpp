@@ -2,6 +2,7 @@
 // the number distances, the approximation, the user-predicate object's creation, and the
 // min-cost max-flow network. (Running a user predicate needs the engine's images: the
 // logic-program cases cover it.)
+#include <climits>
 #include <cmath>
 
 #include "bridge_fixture.h"
@@ -189,6 +190,34 @@ TEST(FlowNetworkTest, WorkedExamples) {
     EXPECT_EQ(f2.totalCost, 6.0);
 }
 
+// The total flow is a sum of int capacities: two paths of 2e9 carry 4e9, three of the largest
+// int three times it.
+TEST(FlowNetworkTest, TotalsBeyondAnInt) {
+    const struct {
+        int capacity;
+        int paths;
+    } cases[] = {{2000000000, 2}, {INT_MAX, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.capacity);
+        FlowNetwork net(c.paths + 2);
+        const int sink = c.paths + 1;
+        for (int p = 1; p <= c.paths; ++p) {
+            net.setEdge(0, p, c.capacity, p);
+            net.setEdge(p, sink, c.capacity, p);
+        }
+        FlowNetworkFlow f(&net);
+        f.MaxFlow(0, sink);
+        EXPECT_EQ(f.totalFlow, int64_t{c.capacity} * c.paths);
+        double cost = 0;
+        for (int p = 1; p <= c.paths; ++p) {
+            EXPECT_EQ(f.flowOn(0, p), c.capacity);
+            EXPECT_EQ(f.flowOn(p, sink), c.capacity);
+            cost += 2.0 * p * c.capacity;
+        }
+        EXPECT_EQ(f.totalCost, cost);
+    }
+}
+
 TEST(FlowNetworkTest, SourceEqualToSinkKeepsTheTotals) {
     FlowNetwork net = network(2, {{0, 1, 3, 2.5}});
     FlowNetworkFlow f(&net);
@@ -237,6 +266,8 @@ TEST(FlowNetworkTest, SecondCallGoesOnFromTheFlowItFinds) {
 TEST(FlowNetworkTest, BadCallsAreReportedAndPushNothing) {
     FlowNetwork net = network(2, {{0, 1, 3, 2.5}});
     FlowNetwork negative = network(2, {{0, 1, 3, -1}});
+    // A path this dear would compare with the search's bound 1e100 as no path at all.
+    FlowNetwork dear = network(3, {{0, 1, 3, 6e99}, {1, 2, 3, 6e99}});
     struct {
         FlowNetwork *net;
         int source, sink;
@@ -245,6 +276,7 @@ TEST(FlowNetworkTest, BadCallsAreReportedAndPushNothing) {
         {&net, -1, 1, "source -1 or sink 1 outside the nodes 0 .. 1"},
         {&net, 0, 2, "source 0 or sink 2 outside the nodes 0 .. 1"},
         {&negative, 0, 1, "edge 0 -> 1 has the cost -1"},
+        {&dear, 0, 2, "the edge costs sum to 1.2e+100; they must sum below 1e+100"},
     };
     for (const auto &c : cases) {
         FlowNetworkFlow f(c.net);

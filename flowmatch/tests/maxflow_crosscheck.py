@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Cross-checks FlowNetworkFlow::MaxFlow against networkx on small random networks: the flow
-must be networkx's maximum flow and the cost that of its max_flow_min_cost. Networks where the
-least cost can only be had by taking flow back are counted (a greedy search over spare
-capacity alone misses their optimum), and there must be some among them.
+must be networkx's maximum flow and the cost that of its max_flow_min_cost, also where the
+capacities come near the largest int and the flow passes it. Networks where the least cost can
+only be had by taking flow back are counted (a greedy search over spare capacity alone misses
+their optimum), and there must be some among them.
 usage: maxflow_crosscheck.py DRIVER"""
 import random
 import subprocess
@@ -15,12 +16,14 @@ except ImportError:
     sys.exit(77)
 
 CASES = 300
+# Networks whose capacities come near the largest int: their flows do not fit an int.
+BIG = 60
 
 
-def random_network(rng):
+def random_network(rng, capacities=(1, 5)):
     n = rng.randint(2, 9)
     density = rng.uniform(0.2, 0.8)
-    edges = [(u, v, rng.randint(1, 5), rng.randint(0, 9))
+    edges = [(u, v, rng.randint(*capacities), rng.randint(0, 9))
              for u in range(n) for v in range(n) if u != v and rng.random() < density]
     return n, 0, n - 1, edges
 
@@ -59,7 +62,8 @@ def greedy_without_taking_back(n, source, sink, edges):
 def main():
     driver = sys.argv[1]
     rng = random.Random(20261214)
-    networks = [random_network(rng) for _ in range(CASES)]
+    networks = [random_network(rng) for _ in range(CASES - BIG)]
+    networks += [random_network(rng, (10 ** 9, 2 ** 31 - 1)) for _ in range(BIG)]
     text = "".join(f"{n} {s} {t} {len(e)}\n" + "".join(f"{u} {v} {c} {w}\n" for u, v, c, w in e)
                    for n, s, t, e in networks)
     out = subprocess.run([driver], input=text, capture_output=True, text=True, timeout=120)

@@ -18,7 +18,7 @@ int main() {
         }
         FlowNetworkFlow f(&net);
         f.MaxFlow(source, sink);
-        std::printf("%d %.17g\n", f.totalFlow, f.totalCost);
+        std::printf("%lld %.17g\n", static_cast<long long>(f.totalFlow), f.totalCost);
     }
     return 0;
 }

@@ -291,6 +291,17 @@ void ArffDataReader::sparse() {
     throw ArffLoadAborted{};
 }
 
+// The characters from the next one on that neither end the line nor matter to the comment rule,
+// in one piece, up to the buffer's end.
+inline void ArffDataReader::appendPlainCharacters() {
+    size_t stop = next_;
+    while (stop < size_ && !lineStops.stop[static_cast<unsigned char>(data_[stop])]) ++stop;
+    if (stop == next_) return;
+    if (line.size() + (stop - next_) > static_cast<size_t>(lineLimit - 1)) tooLong();
+    line.append(data_.get() + next_, stop - next_);
+    next_ = stop;
+}
+
 // Blanks at the line's start are left out, and so is a comment (ArffCommentRule): a line that
 // is only a comment reads as empty.
 void ArffDataReader::readLine() {
@@ -305,14 +316,9 @@ void ArffDataReader::readLine() {
         }
         if (static_cast<int>(line.size()) >= lineLimit - 1) tooLong();
         line += static_cast<char>(c);
-        // The characters that neither end the line nor matter to the comment rule, in one piece.
-        size_t stop = next_;
-        while (stop < size_ && !lineStops.stop[static_cast<unsigned char>(data_[stop])]) ++stop;
-        if (stop > next_) {
-            if (line.size() + (stop - next_) > static_cast<size_t>(lineLimit - 1)) tooLong();
-            line.append(data_.get() + next_, stop - next_);
-            next_ = stop;
-        }
+        // Not after a backslash inside quotes: the comment rule must see the literal that ends
+        // the escape.
+        if (!comments.escaping()) appendPlainCharacters();
         c = getChar();
     }
     if (c == '\r') endCarriageReturn();

@@ -59,6 +59,9 @@ public:
         quote_ = 0;
         escaped_ = false;
     }
+    // After a backslash inside quotes: the next character is its literal, which startsComment
+    // must see to close the escape.
+    bool escaping() const { return escaped_; }
 
 private:
     static bool opensValue(char prev) {
@@ -168,6 +171,7 @@ private:
         if (next != '\n' && next != -1) pushBack();
     }
     bool atEnd() { return next_ == size_ && !refill(); }
+    void appendPlainCharacters();
     bool lineIsBlank() const;
     // "Line too long" or "Sparse data" for the line being read; ends the load.
     [[noreturn]] void tooLong();

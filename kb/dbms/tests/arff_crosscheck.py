@@ -9,6 +9,8 @@ what liac-arff (and scipy, where it reads the file) reads from the same file.
   a message reads as liac-arff reads it; a file liac-arff refuses is refused, or loaded with a
   message. Files of the forms the table store reads on purpose otherwise (DELIBERATE) are
   counted apart.
+- liac-arff's writer writes files of random values holding the characters it escapes: each
+  loads, as liac-arff reads it.
 
 usage: arff_crosscheck.py ARFF_DUMP FIXTURE_DIR
 """
@@ -17,6 +19,7 @@ import io
 import json
 import math
 import os
+import random
 import re
 import subprocess
 import sys
@@ -58,10 +61,14 @@ SHAPES = {
         "1,'it''s'", "1,'x'%", "1,'x' % note", "1,x % note", "  % 1,x", "%1,x", "1e400,x", "1e-400,x",
         "-1e-320,x", "nan,x", "inf,x", "1,'a\\'b'", "1,'a\\'", "1,\"a\\\"b\"", "1,'a\"b'",
         "1%,'x'", "1,'50% off' % c", "1,'a\\'%b'", "1,x%y", "1,\"%\"%'", "?%,x", "1,?%", "1,'x'%'",
+        # a backslash inside quotes escapes the one character after it
+        "1,'a\\tb' % c", "1,'C:\\data' % it's", "1,'a\\b'%'", "1,'\\\\' % x", "1,'\\%'%x",
+        "1,'a\\%b\\'' % c'", "1,a\\b % c", "1,'x\\'", "1,\"a\\b\" % \"", "1,'\\a\\'\\\\' %",
     ],
     '@relation r\n@attribute a real\n@attribute c {\'?\', a, \'b c\'}\n@data\n': ["1,'?'", "1,?", "1,a"],
     '@relation r\n@attribute a real\n@attribute c {a, \'b c\', \'d\'\'e\'}\n@data\n': [
         "1,a", "1,'b c'", "1,'a'b", "1,a'b'", "1,?", "1,a%", "1,'b c'%x", "1,a % comment", "1,'b%c'",
+        "1,'b\\ c' % x", "1,'\\a' % 'x", "1,'d\\'e'%",
     ],
     "@relation 'r'x\n@attribute a real\n@data\n": ['1'],
     '@relation r\n@attribute \0a real\n@data\n': ['1'],
@@ -71,6 +78,25 @@ SHAPES = {
         "1,x", "2,'y%z'", "3,x%", "4%,x",
     ],
 }
+
+# The characters liac-arff's writer escapes or quotes, and two it writes as they are. (It writes
+# braces and "?" unquoted, which the table store refuses on purpose.)
+WRITER_ALPHABET = "ab %'\"\\\t,"
+
+
+def written_by_liac(rng, count):
+    """Files liac-arff's writer makes of string, nominal and real values drawn from
+    WRITER_ALPHABET."""
+    def text():
+        return ''.join(rng.choice(WRITER_ALPHABET) for _ in range(rng.randint(1, 6)))
+    files = []
+    for _ in range(count):
+        values = sorted({text().strip() or 'v' for _ in range(3)})
+        rows = [[text(), rng.choice(values), rng.choice([None, round(rng.uniform(-9, 9), 3)])] for _ in range(4)]
+        table = {'relation': 'r', 'attributes': [('s', 'STRING'), ('c', values), ('a', 'REAL')], 'data': rows}
+        files.append(('liac-arff wrote %r' % rows, arff.dumps(table).encode()))
+    return files
+
 
 def run_dump(dump, paths):
     """What the table store makes of each file: {path: {'loaded', 'messages', 'table'}}."""
@@ -145,10 +171,16 @@ def variants(content):
 
 
 def quoted_value(s):
-    return "'" + s.replace('\\', '\\\\').replace("'", "\\'") + "'"
+    """s quoted as liac-arff's writer quotes it (a "%" escaped too: liac-arff's header reader
+    takes it for a comment)."""
+    return "'" + s.replace('\\', '\\\\').replace("'", "\\'").replace('%', '\\%') + "'"
 
 
 def quoted_name(s):
+    """s as a name, quoted unless it is a plain word (liac-arff's header reader can take the
+    quotes of a quoted name and of a value with an escaped quote after it for one name)."""
+    if re.fullmatch(r'[A-Za-z_][A-Za-z0-9_]*', s):
+        return s
     return '"%s"' % s if "'" in s else "'%s'" % s
 
 
@@ -280,8 +312,8 @@ def judge(label, result, path, counts):
         return ['%s: loaded in silence, liac-arff refuses it (%s)' % (label, why(e))]
 
 
-def check_files(dump, tmp, files, counts):
-    """files: (label, bytes) pairs, each judged."""
+def check_files(dump, tmp, files, counts, must_load=False):
+    """files: (label, bytes) pairs, each judged; with must_load, a refused file is a problem."""
     paths = []
     for i, (_, content) in enumerate(files):
         path = os.path.join(tmp, '%d.arff' % i)
@@ -291,7 +323,10 @@ def check_files(dump, tmp, files, counts):
     results = run_dump(dump, paths)
     problems = []
     for (label, _), path in zip(files, paths):
-        problems += judge(label, results[path], path, counts)
+        result = results[path]
+        if must_load and not result['loaded']:
+            problems.append('%s: refused: %s' % (label, result['messages']))
+        problems += judge(label, result, path, counts)
     return problems
 
 
@@ -328,9 +363,12 @@ def main():
         files += [('%s mutated: %r' % (name, v), v) for v in variants(content)]
     for header, rows in SHAPES.items():
         files += [('%r' % (header + row), (header + row + '\n').encode()) for row in rows]
+    written = written_by_liac(random.Random(20261216), 300)
     counts = collections.Counter()
     with tempfile.TemporaryDirectory() as tmp:
         problems += check_files(dump, tmp, files, counts)
+        problems += check_files(dump, tmp, written, counts, must_load=True)
+    files += written
 
     for p in problems:
         print(p)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "arff_reader.h"
 #include "bridge_fixture.h"
 #include "scratch_file.h"
 #include "table_registry.h"
@@ -327,6 +328,50 @@ TEST_F(ArffImport, APercentSignOutsideQuotesEndsTheLinesText) {
     EXPECT_EQ(rows(nul.id), std::vector<std::string>{"[1]"});
 }
 
+// Inside quotes a backslash makes the next character literal and nothing else: the "%" rule
+// goes on after it, so each row loads as the same row without the backslash would. Outside
+// quotes a backslash is text.
+TEST_F(ArffImport, ABackslashInsideQuotesEscapesOneCharacter) {
+    const std::string strings = "@relation r\n@attribute s string\n@attribute t string\n@data\n";
+    const std::string classes = "@relation r\n@attribute s string\n@attribute c {pos, 'n%g'}\n@data\n";
+    const std::string reals = "@relation r\n@attribute a real\n@attribute s string\n@data\n";
+    const struct {
+        const std::string& header;
+        const char* row;
+        const char* loads;    // the row as read, or null
+        const char* refusal;  // the message of a refused row, or null
+    } cases[] = {
+        // as other tools write them: liac-arff escapes a tab and a "%"; a Windows path
+        {strings, R"('a\tb','50\% off')", "[atb,50% off]", nullptr},
+        {strings, R"('C:\data',y % it's a path)", "[C:data,y]", nullptr},
+        {strings, R"('a\b',x % note)", "[ab,x]", nullptr},
+        {classes, R"('a\b',pos % note)", "[ab,pos]", nullptr},
+        // before each kind of character
+        {strings, R"('\\',"\"" % a 'note)", R"([\,"])", nullptr},
+        {strings, R"('\'%\'','\,\ \{\}\?'%x)", "['%',, {}?]", nullptr},
+        {strings, R"('a\\\'',"b\'\%" %)", R"([a\',b'%])", nullptr},
+        {classes, R"('p\os','n\%g' % a note)", "[pos,n%g]", nullptr},
+        {reals, R"('1\5','x\y'%'z)", "[15,xy]", nullptr},
+        // outside quotes: text, and "%" after it still ends the line's text
+        {strings, R"(a\b,c\%d)", R"([a\b,c\])", nullptr},
+        // an escape at the line's end leaves the quote open; so does an escaped closing quote
+        {strings, "'a\\", nullptr, "A quote is not closed in column 1 at record #1"},
+        {strings, R"(x,'a\' % b)", nullptr, "A quote is not closed in column 2 at record #1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        Loaded one = load(c.header + c.row + "\n");
+        if (c.loads != nullptr) {
+            ASSERT_GE(one.id, 0) << one.err;
+            EXPECT_EQ(one.err, "");
+            EXPECT_EQ(rows(one.id), std::vector<std::string>{c.loads});
+        } else {
+            EXPECT_EQ(one.id, -1);
+            EXPECT_NE(one.err.find(c.refusal), std::string::npos) << one.err;
+        }
+    }
+}
+
 // A value list holds as many values as it declares; the last of each is a value of the rows.
 TEST_F(ArffImport, NominalListsOfAnyLength) {
     for (int count : {9999, 10000, 10001, 100000}) {
@@ -414,6 +459,13 @@ TEST_F(ArffImport, RowsAcrossTheReadersPieces) {
         EXPECT_EQ(all[static_cast<size_t>(straddling)], "[" + std::to_string(straddling) + ",a%b]") << shift;
         EXPECT_EQ(all[static_cast<size_t>(straddling + 1)], "[" + std::to_string(straddling + 1) + ",c'd]") << shift;
         EXPECT_EQ(all.back(), "[" + std::to_string(n - 1) + ",e]") << shift;
+    }
+    // A backslash inside quotes as the last byte of a piece, or just before or after it.
+    for (int d : {-1, 0, 1}) {
+        const std::string comment = "%" + std::string(ArffDataReader::chunkSize - 7 + d, 'x') + "\n";
+        Loaded l = load(head + comment + "1,'f\\gh' % 'i\n");
+        ASSERT_GE(l.id, 0) << d;
+        EXPECT_EQ(rows(l.id), std::vector<std::string>{"[1,fgh]"}) << d;
     }
 }
 

@@ -102,11 +102,13 @@ long owner_arg(const char *who, long init_term, int n) {
     return owner;
 }
 
-double float_arg_or_one(long init_term, int n) {
+// Argument n of the initialisation term, the float setting `what` of `who`: 1.0 when it is no
+// float; refused when it is not a finite number.
+double float_setting_or_one(const char *who, long init_term, int n, const char *what) {
     long arg = 0;
     double v = 1.0;
     if (nodemetrics::arg_of(init_term, n, &arg)) nodemetrics::float_of(arg, &v);
-    return v;
+    return nodemetrics::finite_setting(who, what, v);
 }
 
 }  // namespace
@@ -216,7 +218,9 @@ bool GiniESH::has_kind(const char *kind) const { return is_kind(kind, "gini_esh"
 
 // ---- ChiESH ------------------------------------------------------------------------------------
 
-ChiESH::ChiESH(long init_term) : ClassSingleStatESH("chi_esh", init_term), significance(float_arg_or_one(init_term, 3)) {}
+ChiESH::ChiESH(long init_term)
+    : ClassSingleStatESH("chi_esh", init_term),
+      significance(float_setting_or_one("chi_esh", init_term, 3, "Significance (argument 3)")) {}
 
 void ChiESH::score(const ClassCountTable &t, StdNominalES &split) {
     value = gini_splitting != 0 ? gini(t, false) : gainratio_splitting != 0 ? gain_ratio(t, false) : gain(t, false);
@@ -252,7 +256,7 @@ SingleNominalESC::SingleNominalESC(long init_term) {
     const char *who = "single_nominal_esc";
     node_index = nodemetrics::owner_head(who, owner_arg(who, init_term, 3), 2);
     min_cases = min_cases_of(init_term);
-    level = float_arg_or_one(init_term, 2);
+    level = float_setting_or_one(who, init_term, 2, "Level (argument 2)");
 }
 
 bool SingleNominalESC::stop(ExdistrStatistic *stat) {

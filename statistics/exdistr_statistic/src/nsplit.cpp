@@ -41,7 +41,8 @@ NSplit::NSplit(long init_term) {
     if (nodemetrics::arg_of(init_term, 2, &arg)) value_mode = atom_named(arg, "weights") ? 2 : 1;
     if (nodemetrics::arg_of(init_term, 3, &arg))
         sort_mode = atom_named(arg, "well_behaved") ? 1 : atom_named(arg, "partial") ? 2 : 0;
-    if (nodemetrics::arg_of(init_term, 4, &arg)) nodemetrics::float_of(arg, &fraction);
+    if (nodemetrics::arg_of(init_term, 4, &arg) && nodemetrics::float_of(arg, &fraction))
+        nodemetrics::finite_setting("nsplit", "the partial fraction (argument 4)", fraction);
 }
 
 bool NSplit::init(StoredAttribute *target, ExdistrStatistic *node, ExdistrStatistic *split, ExsplitHeuristic *heuristic) {
@@ -426,7 +427,8 @@ void NSplit::sort_guarded(std::vector<Entry> &v, int sign, int kind) {
     running_best_ = 0.0;
     best_position_ = range_lo_ = range_hi_ = 0;
     last_counted_ = -1;
-    partial_k_ = static_cast<int>(n * fraction - 1.0);
+    // Held within -1 .. n before it is made an int: a fraction far beyond 1 has no int.
+    partial_k_ = static_cast<int>(std::clamp(n * fraction - 1.0, -1.0, static_cast<double>(n)));
     int largest = 0;
     for (int i = 1; i < n; ++i)
         if (key(i) > key(largest)) largest = i;

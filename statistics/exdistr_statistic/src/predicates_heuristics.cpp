@@ -92,6 +92,7 @@ bool mdl_esh_set_mdl_criterion(Call &call) {
 }
 
 bool mdl_esh_set_dl_leaf(Call &call) {
+    if (!call.finite(call.real(2), "the description length of a leaf")) return false;
     call.as<MdlESH>(1)->dl_leaf = call.real(2);
     return true;
 }

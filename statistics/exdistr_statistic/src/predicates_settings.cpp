@@ -28,6 +28,7 @@ bool set_run_mode(Call &call) {
 }
 
 bool set_special_min(Call &call) {
+    if (!call.finite(call.real(1), "the special minimum")) return false;
     nodemetrics_settings().special_min = call.real(1);
     std::cout << "Setting special min to " << call.real(1) << std::endl;
     return true;

@@ -1,10 +1,12 @@
 // Randomisation tests.
 #include "nodemetrics/randomisation.h"
 
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "gapic/predicate_table.h"
 #include "nodemetrics/heap_objects.h"
 #include "random_draws.h"
 #include "terms.h"
@@ -245,6 +247,10 @@ RandomisationESH::RandomisationESH(long init_term) : SingleStatOwner("randomisat
     wrapped = Counted<ExsplitHeuristic>(h);
     if (!nodemetrics::float_of(argument(init_term, 4), &significance))
         refuse("RandomisationESH::RandomisationESH : arg 4 (Significance) of init term must be float");
+    if (!std::isfinite(significance))
+        refuse(("RandomisationESH::RandomisationESH : arg 4 (Significance) of init term is not a finite number: " +
+                gapic::non_finite_text(significance))
+                   .c_str());
     if (!nodemetrics::int_of(argument(init_term, 5), &local) || (local != 0 && local != 1))
         refuse("RandomisationESH::RandomisationESH : arg 5 (LocalRnd) of init term must be 0 or 1");
 }

@@ -340,7 +340,7 @@ FTestESH::FTestESH(long init_term) : SCompoundESH(third_argument(init_term)) {
     double significance = 0;
     if (!nodemetrics::arg_of(init_term, 1, &arg) || !nodemetrics::float_of(arg, &significance))
         nodemetrics::refuse_creation(who, "Level (argument 1) is no float");
-    level = nodemetrics::significance_index(significance);
+    level = nodemetrics::significance_index(nodemetrics::finite_setting(who, "Level (argument 1)", significance));
     if (level < 0) {
         std::cout << ">> Wrong significance level for F-Test" << std::endl;
         level = 1;

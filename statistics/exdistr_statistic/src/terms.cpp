@@ -1,8 +1,10 @@
 #include "terms.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "gapic/collectable.h"
+#include "gapic/predicate_table.h"
 
 namespace nodemetrics {
 
@@ -39,6 +41,12 @@ bool handle_id(long t, int *id) { return PrologIDToInt(t, id) == 1; }
 
 void refuse_creation(const char *who, const std::string &what) {
     throw GapicObjectCreationError((std::string(who) + ": " + what).c_str());
+}
+
+double finite_setting(const char *who, const char *what, double v) {
+    if (!std::isfinite(v))
+        refuse_creation(who, std::string(what) + " is not a finite number: " + gapic::non_finite_text(v));
+    return v;
 }
 
 void complain(const char *who, const std::string &what) { std::cerr << who << ": " << what << std::endl; }

@@ -27,6 +27,10 @@ bool handle_id(long t, int *id);
 
 // Refuses a creation: GapicObjectCreationError "<who>: <what>".
 [[noreturn]] void refuse_creation(const char *who, const std::string &what);
+// A setting of an initialisation term: v when it is a finite number, else the creation of `who`
+// is refused with "<who>: <what> is not a finite number: <v>" (a NaN or an infinity compares
+// with nothing as a setting must).
+double finite_setting(const char *who, const char *what, double v);
 
 // A message of the library on the error stream: "<who>: <what>" and a line end.
 void complain(const char *who, const std::string &what);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 
+#include "gapic/predicate_table.h"
 #include "nodemetrics/nominal_heuristics.h"
 #include "nodemetrics/real_statistics.h"
 #include "nodemetrics_fixture.h"
@@ -107,6 +108,43 @@ TEST_F(SoundnessTest, WeightsThatAreNotFiniteAreRefused) {
     }
     // Nothing was counted, not even the finite first element of the list.
     EXPECT_EQ(float_out(exdistr_statistic_get_sum_weight, {split, integer(0)}), 0.0);
+}
+
+// A setting that is not a finite number compares with nothing as a setting must (a NaN
+// description length let the MDL guard accept any test): the predicate or the creation is
+// refused with a message, and the setting before stays.
+TEST_F(SoundnessTest, SettingsThatAreNotFiniteAreRefused) {
+    ASSERT_EQ(capture([&] { EXPECT_EQ(call(set_special_min, {flt(2.5)}), 1); }).out, "Setting special min to 2.5\n");
+    const term_cell mdl = create("mdl_esh", s("f", {integer(1), owner()}));
+    ASSERT_EQ(call(mdl_esh_set_dl_leaf, {mdl, flt(1000.0)}), 1);
+    const term_cell gain = create("gain_esh", s("f", {integer(1), owner()}));
+    for (double bad : {NaN, Inf, -Inf}) {
+        SCOPED_TRACE(bad);
+        const std::string text = gapic::non_finite_text(bad);
+        auto c = capture([&] { EXPECT_EQ(call(set_special_min, {flt(bad)}), 0); });
+        EXPECT_EQ(c.out, "");
+        EXPECT_EQ(c.err, "set_special_min/1: the special minimum is not a finite number: " + text + "\n");
+        EXPECT_EQ(nodemetrics_settings().special_min, 2.5);
+        c = capture([&] { EXPECT_EQ(call(mdl_esh_set_dl_leaf, {mdl, flt(bad)}), 0); });
+        EXPECT_EQ(c.err, "mdl_esh_set_dl_leaf/2: the description length of a leaf is not a finite number: " + text + "\n");
+        EXPECT_EQ(float_out(mdl_esh_get_dl_leaf, {mdl}), 1000.0);
+
+        const struct {
+            const char *type;
+            term_cell init;
+            std::string message;
+        } creations[] = {
+            {"chi_esh", s("f", {integer(2), owner(), flt(bad)}), "chi_esh: Significance (argument 3)"},
+            {"single_nominal_esc", s("f", {integer(2), flt(bad), owner()}), "single_nominal_esc: Level (argument 2)"},
+            {"esh_ftest", s("f", {flt(bad), owner(), list({gain})}), "esh_ftest: Level (argument 1)"},
+            {"nsplit", s("f", {atom("off"), atom("minmax"), atom("partial"), flt(bad)}),
+             "nsplit: the partial fraction (argument 4)"},
+            {"randomisation_esh", s("f", {integer(10), gain, owner(), flt(bad), integer(1)}),
+             "RandomisationESH::RandomisationESH : arg 4 (Significance) of init term"},
+        };
+        for (const auto &k : creations)
+            EXPECT_EQ(refused(k.type, k.init), k.message + " is not a finite number: " + text + "\n") << k.type;
+    }
 }
 
 TEST_F(SoundnessTest, NoHeuristicCallsAScoreThatIsNotFiniteAcceptable) {

@@ -47,22 +47,26 @@ Matrix kept_columns_transposed(const Matrix &X, const std::vector<int> &kept) {
 
 }  // namespace
 
-bool lsq_coefficients(const Matrix &X, const Matrix &y, Matrix *B) {
+Inversion lsq_coefficients(const Matrix &X, const Matrix &y, Matrix *B) {
     const Matrix G = gram(X);
     std::vector<int> kept;
     for (int c = 0; c < X.cols; ++c) kept.push_back(c);
     Matrix inverse;
-    // Drop the column where the inversion stops and invert again, until it succeeds.
+    // Drop the column where the inversion finds no pivot and invert again, until it succeeds.
     for (;;) {
-        const int stopped = gauss_jordan_invert(sub_square(G, kept), &inverse);
-        if (stopped < 0) break;
-        if (stopped == 0) return false;
-        kept.erase(kept.begin() + stopped);
+        Inversion stopped = gauss_jordan_invert(sub_square(G, kept), &inverse);
+        if (stopped.outcome == Inversion::Inverted) break;
+        if (stopped.outcome == Inversion::NoPivot && stopped.column > 0) {
+            kept.erase(kept.begin() + stopped.column);
+            continue;
+        }
+        stopped.column = kept[static_cast<size_t>(stopped.column)];
+        return stopped;
     }
     const Matrix b = inverse.times(kept_columns_transposed(X, kept)).times(y);
     *B = Matrix(X.cols, 1);
     for (size_t i = 0; i < kept.size(); ++i) (*B)(kept[i], 0) = b(static_cast<int>(i), 0);
-    return true;
+    return {};
 }
 
 double lsq_rms_residual(const Matrix &X, const Matrix &y, const Matrix &B) {
@@ -196,11 +200,12 @@ LsqSolve::LsqSolve(long init_term) {
     target = nodemetrics::Counted<StoredRealAttribute>(t);
 }
 
-bool LsqSolve::fit() {
+Inversion LsqSolve::fit() {
+    if (n == 0) return {Inversion::NoPivot, 0};
     Matrix coefficients;
-    if (n == 0 || !lsq_coefficients(X, y, &coefficients)) return false;
-    B = std::move(coefficients);
-    return true;
+    const Inversion fitted = lsq_coefficients(X, y, &coefficients);
+    if (fitted.outcome == Inversion::Inverted) B = std::move(coefficients);
+    return fitted;
 }
 
 bool LsqSolve::rms_residual(double *out) const {

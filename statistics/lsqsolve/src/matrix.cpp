@@ -1,5 +1,6 @@
 #include "lsqsolve/matrix.h"
 
+#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -56,7 +57,7 @@ void subtract_row(Matrix &m, int r, int c, double f) {
 
 }  // namespace
 
-int gauss_jordan_invert(const Matrix &input, Matrix *inverse) {
+Inversion gauss_jordan_invert(const Matrix &input, Matrix *inverse) {
     Matrix a = input;
     Matrix &r = *inverse;
     r = Matrix::identity(a.rows);
@@ -65,11 +66,12 @@ int gauss_jordan_invert(const Matrix &input, Matrix *inverse) {
         if (small_pivot(pivot)) {
             int swap = c + 1;
             while (swap < a.rows && !can_replace_pivot(a(swap, c))) ++swap;
-            if (swap == a.rows) return c;
+            if (swap == a.rows) return {Inversion::NoPivot, c};
             a.swap_rows(c, swap);
             r.swap_rows(c, swap);
             pivot = single(a(c, c));
         }
+        if (!std::isfinite(pivot)) return {Inversion::BeyondSingle, c, a(c, c)};
         const double scale = 1.0 / pivot;
         for (int k = 0; k < a.cols; ++k) {
             a(c, k) *= scale;
@@ -78,10 +80,11 @@ int gauss_jordan_invert(const Matrix &input, Matrix *inverse) {
         for (int row = 0; row < a.rows; ++row) {
             if (row == c) continue;
             const double f = single(a(row, c));
+            if (!std::isfinite(f)) return {Inversion::BeyondSingle, c, a(row, c)};
             subtract_row(a, row, c, f);
             a(row, c) = 0.0;
             subtract_row(r, row, c, f);
         }
     }
-    return -1;
+    return {};
 }

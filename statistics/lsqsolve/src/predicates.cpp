@@ -4,6 +4,7 @@
 #include "lsqsolve/predicates.h"
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "gapic/collectable.h"
@@ -31,6 +32,14 @@ bool coefficient_list(const Matrix &B, term_cell *list) {
     return true;
 }
 
+// A number as a message gives it, in six significant digits ("2e+40").
+std::string number_text(double v) {
+    if (!std::isfinite(v)) return gapic::non_finite_text(v);
+    std::ostringstream text;
+    text << v;
+    return text.str();
+}
+
 }  // namespace
 
 using gapic::Call;
@@ -44,7 +53,12 @@ namespace body {
 
 bool lsqsolve_coeffs(Call &call) {
     LsqSolve *s = call.as<LsqSolve>(1);
-    if (!s->fit()) return call.fail("the model has no examples");
+    const Inversion fitted = s->fit();
+    if (fitted.outcome == Inversion::NoPivot) return call.fail("the model has no examples");
+    if (fitted.outcome == Inversion::BeyondSingle)
+        return call.fail("the values are too large for the fit: eliminating coefficient " +
+                         std::to_string(fitted.column) + " meets " + number_text(fitted.value) +
+                         ", beyond single precision");
     // Finite values can still be too large for the normal equations; such a fit is not kept.
     for (int r = 0; r < s->B->rows; ++r) {
         const double b = (*s->B)(r, 0);

@@ -286,7 +286,9 @@ TEST_F(LsqSolveTest, RefusesValuesThatAreNotFinite) {
 TEST_F(LsqSolveTest, ValuesTooLargeForTheFitAreRefused) {
     const term_cell huge = model(real_target({1e300, 2e300, 4e300}), 3, 1, {{1e200, 2e200, 3e200}});
     auto coeffs = capture([&] { EXPECT_EQ(call(lsqsolve_coeffs, {huge, var()}), 0); });
-    EXPECT_EQ(coeffs.err, "lsqsolve_coeffs/2: the values are too large for the fit: coefficient 0 is nan\n");
+    EXPECT_EQ(coeffs.err,
+              "lsqsolve_coeffs/2: the values are too large for the fit: eliminating coefficient 0 meets 6e+200, "
+              "beyond single precision\n");
     auto no_fit = capture([&] { EXPECT_EQ(call(lsqsolve_resvar, {huge, var()}), 0); });
     EXPECT_EQ(no_fit.err, "lsqsolve_resvar/2: no coefficients yet (call lsqsolve_coeffs/2 first)\n");
 
@@ -294,6 +296,46 @@ TEST_F(LsqSolveTest, ValuesTooLargeForTheFitAreRefused) {
     expect_near(coefficients(spread), {0.0}, 0);
     auto resvar = capture([&] { EXPECT_EQ(call(lsqsolve_resvar, {spread, var()}), 0); });
     EXPECT_EQ(resvar.err, "lsqsolve_resvar/2: the residuals are too large: the sum of their squares is inf in single precision\n");
+}
+
+// Targets 3, 5, 7 over the column 1, 2, 3 times a scale: the fit is [1, 2 / scale]. A scale
+// whose pivot (2 scale^2 after the intercept's elimination) passes single precision's range is
+// refused rather than fitted with a zero slope.
+TEST_F(LsqSolveTest, AColumnTooLargeForTheSinglePrecisionPivotsIsRefused) {
+    const term_cell t = real_target({3, 5, 7});
+    for (double scale : {1.0, 1e5, 1e10, 1e15, 1e19, -1e19}) {
+        SCOPED_TRACE(scale);
+        const term_cell mdl = model(t, 3, 1, {{scale, 2 * scale, 3 * scale}});
+        const Rows fitted = coefficients(mdl);
+        ASSERT_EQ(fitted.size(), 2u);
+        EXPECT_NEAR(fitted[0], 1.0, 1e-6);
+        EXPECT_NEAR(fitted[1] * scale, 2.0, 1e-6);
+        EXPECT_NEAR(residual(mdl), 0.0, 1e-4);
+    }
+    const struct {
+        double scale;
+        const char *message;
+    } refusals[] = {
+        {1e20, "eliminating coefficient 1 meets 2e+40"},
+        {-1e20, "eliminating coefficient 1 meets 2e+40"},
+        {1e25, "eliminating coefficient 1 meets 2e+50"},
+        {1e30, "eliminating coefficient 1 meets 2e+60"},
+        // the factor of the intercept's row, 6e40, is beyond it already
+        {1e40, "eliminating coefficient 0 meets 6e+40"},
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.scale);
+        const term_cell mdl = model(t, 3, 1, {{r.scale, 2 * r.scale, 3 * r.scale}});
+        auto out = capture([&] { EXPECT_EQ(call(lsqsolve_coeffs, {mdl, var()}), 0); });
+        EXPECT_EQ(out.err, std::string("lsqsolve_coeffs/2: the values are too large for the fit: ") + r.message +
+                               ", beyond single precision\n");
+        auto no_fit = capture([&] { EXPECT_EQ(call(lsqsolve_resvar, {mdl, var()}), 0); });
+        EXPECT_EQ(no_fit.err, "lsqsolve_resvar/2: no coefficients yet (call lsqsolve_coeffs/2 first)\n");
+    }
+    // The large column beside a small one: the coefficient names it.
+    const term_cell two = model(real_target({3, 5, 7, 4}), 4, 2, {{1, 0, 1, 2}, {1e20, 2e20, 3e20, 5e20}});
+    auto out = capture([&] { EXPECT_EQ(call(lsqsolve_coeffs, {two, var()}), 0); });
+    EXPECT_NE(out.err.find("eliminating coefficient 2 meets"), std::string::npos) << out.err;
 }
 
 TEST_F(LsqSolveTest, AModelIsMadeOnlyFromAnInitialisationTerm) {
@@ -349,7 +391,7 @@ TEST(LsqMatrix, InversionSwapsInARowForASmallPivotAndReportsWhereItStops) {
     a(1, 0) = 4.0;
     a(2, 2) = 0.5;
     Matrix inverse;
-    EXPECT_EQ(gauss_jordan_invert(a, &inverse), -1);
+    EXPECT_EQ(gauss_jordan_invert(a, &inverse).outcome, Inversion::Inverted);
     const Matrix product = a.times(inverse);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(product(r, c), r == c ? 1.0 : 0.0, 1e-6);
@@ -359,7 +401,18 @@ TEST(LsqMatrix, InversionSwapsInARowForASmallPivotAndReportsWhereItStops) {
     singular(0, 1) = 2.0;
     singular(1, 0) = 2.0;
     singular(1, 1) = 4.0;
-    EXPECT_EQ(gauss_jordan_invert(singular, &inverse), 1);
+    const Inversion stopped = gauss_jordan_invert(singular, &inverse);
+    EXPECT_EQ(stopped.outcome, Inversion::NoPivot);
+    EXPECT_EQ(stopped.column, 1);
+
+    // 2e40 is a double, but beyond single precision: as a pivot it would zero its row.
+    Matrix large(2, 2);
+    large(0, 0) = 1.0;
+    large(1, 1) = 2e40;
+    const Inversion beyond = gauss_jordan_invert(large, &inverse);
+    EXPECT_EQ(beyond.outcome, Inversion::BeyondSingle);
+    EXPECT_EQ(beyond.column, 1);
+    EXPECT_EQ(beyond.value, 2e40);
 }
 
 TEST(LsqMatrix, AccessOutsideTheDataIsReportedReadsZeroAndWritesNothing) {

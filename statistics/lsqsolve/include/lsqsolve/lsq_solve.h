@@ -13,9 +13,10 @@
 #include "nodemetrics/target_value.h"
 
 // The coefficients ((X.cols) x 1) of the fit of y on the columns of X, column 0 being the
-// constant 1.0; a dropped column's coefficient is 0.0. False when no column can be kept (no
-// examples).
-bool lsq_coefficients(const Matrix &X, const Matrix &y, Matrix *B);
+// constant 1.0, into *B; a dropped column's coefficient is 0.0. Inverted when B is filled;
+// NoPivot when no column can be kept (no examples); BeyondSingle, naming the column of X, when
+// the values are too large for the single-precision pivots.
+Inversion lsq_coefficients(const Matrix &X, const Matrix &y, Matrix *B);
 
 // sqrt(sum of squared residuals / rows), the sum kept in single precision as it grows.
 double lsq_rms_residual(const Matrix &X, const Matrix &y, const Matrix &B);
@@ -35,8 +36,9 @@ public:
     // message, for a term that does not fit.
     explicit LsqSolve(long init_term);
 
-    // Fits the model and keeps the coefficients in B; false when there are no examples.
-    bool fit();
+    // Fits the model and keeps the coefficients in B (lsq_coefficients; NoPivot when there are
+    // no examples).
+    Inversion fit();
     // The root-mean-square residual of the latest fit; false before any fit.
     bool rms_residual(double *out) const;
 

@@ -51,8 +51,21 @@ private:
     static void report_row_out_of_range();
 };
 
-// Inverts the square matrix a into *inverse by Gauss-Jordan elimination. Pivots and row factors
-// are rounded to single precision; a pivot whose magnitude is below 0.01 is replaced by the
-// first lower row whose entry in that column reaches 0.01. Returns -1 on success, or the
-// column where no such row exists (*inverse is then unspecified).
-int gauss_jordan_invert(const Matrix &a, Matrix *inverse);
+// How an inversion ended.
+struct Inversion {
+    enum Outcome {
+        Inverted,
+        NoPivot,      // at `column` no row has an entry of 0.01 or more
+        BeyondSingle  // eliminating `column` meets `value`, beyond single precision's range
+    };
+    Outcome outcome = Inverted;
+    int column = -1;
+    double value = 0.0;
+};
+
+// Inverts the square matrix a into *inverse by Gauss-Jordan elimination (*inverse is
+// unspecified unless it is Inverted). Pivots and row factors are rounded to single precision;
+// a pivot whose magnitude is below 0.01 is replaced by the first lower row whose entry in that
+// column reaches 0.01. A pivot or row factor beyond single precision's range stops the
+// inversion: rounded, it would be an infinity, which zeroes the pivot's row or spoils the others.
+Inversion gauss_jordan_invert(const Matrix &a, Matrix *inverse);

@@ -1,6 +1,7 @@
 // Fits the fixtures read from standard input, one a line: "n p", the n x p attribute values row
 // by row, then the n targets. Writes one line per fixture: the p + 1 coefficients and the
-// root-mean-square residual ("none" when nothing can be fitted).
+// root-mean-square residual ("none" when nothing can be fitted, "refused" when the values are too
+// large for the fit).
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -22,8 +23,9 @@ int main() {
         for (int r = 0; r < n; ++r) in >> y(r, 0);
         if (!in) return 2;
         Matrix B;
-        if (!lsq_coefficients(X, y, &B)) {
-            std::puts("none");
+        const Inversion fitted = lsq_coefficients(X, y, &B);
+        if (fitted.outcome != Inversion::Inverted) {
+            std::puts(fitted.outcome == Inversion::NoPivot ? "none" : "refused");
             continue;
         }
         for (int c = 0; c <= p; ++c) std::printf("%.17g ", B(c, 0));
