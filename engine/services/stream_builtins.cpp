@@ -739,15 +739,17 @@ int file_stamp_atom(machine* m, term_cell file, term_cell stamp) {
 }
 
 // One entry of what a compile depended on: Name-'NANOSECONDS SIZE' (a file read), absent(Name)
-// (a file looked for and missing) or reader(Text) (the reader's state when it began).
+// (a file looked for and missing), reader(Text) (the reader's state when it began) or
+// folder(Dir) (the working folder a directive's file was found from).
 bool stamp_entry(term_cell term, source_stamp& entry) {
     if (!is_structure(term)) return false;
     const term_cell header = *cell_ptr(term), first = deref(cell_ptr(term)[1]);
     const char* name = functab[header_functor(header)].name;
     if (!is_atom(first)) return false;
     entry.name = atom_cell_name(first);
-    if (structure_arity(header) == 1 && (std::strcmp(name, "absent") == 0 || std::strcmp(name, "reader") == 0)) {
-        entry.kind = name[0] == 'a' ? record_kind::absent : record_kind::reader;
+    if (structure_arity(header) == 1 && (std::strcmp(name, "absent") == 0 || std::strcmp(name, "reader") == 0 ||
+                                         std::strcmp(name, "folder") == 0)) {
+        entry.kind = name[0] == 'a' ? record_kind::absent : name[0] == 'r' ? record_kind::reader : record_kind::folder;
         return true;
     }
     const term_cell stamp = structure_arity(header) == 2 ? deref(cell_ptr(term)[2]) : 0;
@@ -768,12 +770,13 @@ bool stamp_list(term_cell list, std::vector<source_stamp>& stamps) {
 }
 
 // io_utils(25, W, current(Source, State)): W is a compiled file (format number first) that stands
-// for Source as it is now, compiled from the reader's state State (see code_file_is_current).
+// for Source as it is now, compiled from the reader's state State (see code_file_is_current);
+// its text, read through the descriptor that was checked, is kept for load_file(W, compiled).
 int compiled_file_current(term_cell compiled, term_cell request) {
     if (!is_atom(compiled) || !is_structure(request) || structure_arity(*cell_ptr(request)) != 2) return 0;
     const term_cell source = deref(cell_ptr(request)[1]), state = deref(cell_ptr(request)[2]);
     if (!is_atom(source) || !is_atom(state) || first_number(atom_cell_name(compiled)) != code_format_number) return 0;
-    return code_file_is_current(atom_cell_name(compiled), atom_cell_name(source), atom_cell_name(state)) ? 1 : 0;
+    return code_file_is_current(atom_cell_name(compiled), atom_cell_name(source), atom_cell_name(state), true) ? 1 : 0;
 }
 
 // io_utils(21, W, publish(Head, Code, Tail, Sources, Keep, Outcome)): the compiled file W put
