@@ -1529,14 +1529,15 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % the compiled file is loaded again and its directives run.
 :- dynamic '$w_taken'/2.
 % '$file_dynamic'(Skel): a file's dynamic declaration. A predicate it makes dynamic is noted as
-% the file's, so that loading the file again first takes it away when no clause but the file's
-% was left in it: the file then reads its clauses as it did the first time.
+% made by the file, so that loading the file again first takes it away when no clause is left in
+% it: the file then reads its clauses as it did the first time. It is nobody's own until a clause
+% comes: the file whose load adds the first one (its clause, or its directive's assert) owns it,
+% whoever declared it, as when the program before had declared it.
 :- dynamic '$file_made_dynamic'/2.
 '$file_dynamic'(S) :-
     (   nb_getval(S, '$dyn', _) -> true
     ;   '$has_static_code'(S) -> '$dyn_pred'(S, (dynamic)/1, _)
     ;   '$dyn_pred'(S, (dynamic)/1, _),
-        (   nb_getval('$file_loading', P0), P0 \== none -> '$set_owner'(S, P0, fresh) ; true ),
         (   nb_getval('$file_loading', P), P \== none -> assertz('$file_made_dynamic'(P, S)) ; true )
     ).
 % '$in_file'(Path, Goal): Goal runs as the loading of Path (a nested consult has its own);
@@ -1625,7 +1626,7 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 '$w_code'(Split0, Terms0) :-
     nb_getval('$file_loading', P),
     (   ( '$w_taken'(P, _) ; '$w_joined'(P, _, _) )
-    ->  findall(S, ( '$member'(S, Split0), \+ '$w_joined'(P, S, _) ), Split),
+    ->  findall(S, ( '$member'(S, Split0), \+ '$w_left_out'(P, S) ), Split),
         '$w_drop_partials'(Split),
         '$w_untaken'(Terms0, P, keep, Terms),
         '$w_load_terms'(Terms, P),
@@ -1707,7 +1708,9 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     nb_getval('$file_loading', P),
     (   C = (H :- _) -> true ; H = C ),
     functor(H, N, A), functor(S, N, A),
-    (   '$w_joined'(P, S, _) -> true ; assertz('$w_joined'(P, S, core)) ),
+    (   '$w_joined'(P, S, _) -> true
+    ;   assertz('$w_joined'(P, S, core)), '$set_owner'(S, P, kept)
+    ),
     '$file_clause'(C).
 % '$w_pending'(Skel, Clauses): clauses of a partial predicate, in order; '$w_stubbed'(Skel): its
 % stub stands in for them.

@@ -94,7 +94,7 @@ host_clear_taken(Source) :- retractall('$w_taken'(Source, _)), retractall('$w_jo
 % host_define_anew(+Skel): the file defines anew a dynamic predicate with clauses (they go).
 host_define_anew(S) :- '$w_static'(S).
 % host_join(+Source, +Skel): the compile of Source adds the clauses of Skel to it in core.
-host_join(Source, S) :- assertz('$w_joined'(Source, S, core)).
+host_join(Source, S) :- assertz('$w_joined'(Source, S, core)), '$set_owner'(S, Source, kept).
 
 % host_dynamic_clauses(+Skeleton, -Clauses): the predicate is dynamic now; Clauses is none when
 % it has no clause, some when it has.
