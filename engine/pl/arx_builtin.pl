@@ -1582,6 +1582,7 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 '$directive_skip'('$source_listing'(_), _, I, I, no) :- !.
 '$directive_skip'('$file_defines'(_), _, I, I, no) :- !.
 '$directive_skip'('$w_firsts'(_), _, I, I, no) :- !.
+'$directive_skip'('$w_move'(_, _), _, I, I, no) :- !.
 '$directive_skip'('$w_partial'(_, _, _), _, I, I, yes) :- !.
 '$directive_skip'(library_defined(_), _, I, I, no) :- !.
 '$directive_skip'(library_aliases(_), _, I, I, no) :- !.
@@ -1634,6 +1635,24 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     ;   '$w_drop_partials'(Split0),
         '$w_load_terms'(Terms0, P)
     ).
+% '$w_move'(Split, Moves): the code of the predicates whose clauses end above the directive that
+% follows, loaded with the file under names of their own, Hidden-Skel in Moves: each becomes
+% Skel's code, first taking away what the partial steps gave those of Split (a predicate left
+% out, see '$w_left_out'/2, loses that code).
+'$w_move'(Split0, Moves) :-
+    nb_getval('$file_loading', P),
+    findall(S, ( '$member'(S, Split0), \+ '$w_left_out'(P, S) ), Split),
+    '$w_drop_partials'(Split),
+    '$w_moves'(Moves, P).
+'$w_moves'([], _).
+'$w_moves'([H-S|Ms], P) :-
+    (   '$w_left_out'(P, S)
+    ->  '$pred_manage'(H, 1),
+        '$w_join_pending'([h(S, 0)], P)
+    ;   '$pred_manage'(H-S, 4) -> true
+    ;   true
+    ),
+    '$w_moves'(Ms, P).
 '$w_load_terms'(Terms, P) :-
     (   load_in_core(Terms) -> true
     ;   throw(error(domain_error(code_file, P), consult/1))

@@ -1372,8 +1372,9 @@ file_preds(Items, Preds, Tail, Directives) :-
 % user_file_code(+Items, -Preds, ?Tail, -Directives): the compiled predicates and directive
 % clauses of a user's file. When directives ran while it was read, a load of the compiled file
 % must give them the same program: the predicates whose clauses all come above the first of
-% them are in Preds; the code of the others is in loading steps among the directive goals,
-% placed after the directive that precedes their last clauses ('$w_code'(Split, Terms)), and a
+% them are in Preds; the code of the others is in Preds under a name of its own, which a loading
+% step among the directive goals, placed after the directive that precedes their last clauses,
+% gives to the predicate ('$w_move'(Split, Moves)), and a
 % predicate whose clauses are split by directives gets the clauses above each of them as a
 % dynamic predicate before that ('$w_partial'(Skeleton, first or more, Clauses)), until its code
 % is loaded.
@@ -1460,7 +1461,9 @@ join_entries([S-(I-G)|Gs], [S1-Es|Ts], Joined) :-
     ).
 
 % staged_groups(+GroupEntries, -Preds, ?Tail, -Steps): the groups with clauses below the first
-% directive become steps step(K, code(Split, Terms)) and step(K, partial(Skel, Clauses)).
+% directive become steps step(K, move(Split, [Hidden-Skel])), their code compiled as the
+% predicate Hidden (loaded with the rest, and named Skel by the step: it costs what the code of
+% any predicate costs), and step(K, partial(Skel, Clauses)).
 staged_groups([], T, T, []).
 staged_groups([G-Entries|Gs], Preds, T, Steps) :-
     G = group(Sym, _, _),
@@ -1470,15 +1473,30 @@ staged_groups([G-Entries|Gs], Preds, T, Steps) :-
     (   ( Last > 0 ; taken_pred(Skel) ; joined_key(N/A) )
     ->  compile_group(G, GPs, [], Refused),
         no_protected_pred(GPs),
-        toc_core_terms(GPs, Terms),
+        hidden_preds(GPs, Sym, Moves, Preds, Preds1),
         (   A > 248 -> Marked = [] ; marked_entries(Entries, 1, Refused, Marked) ),
-        partial_steps(Marked, Last, Skel, Steps, [step(Last, code(Split, Terms))|Steps1]),
-        (   Marked = [K0-_|_], K0 < Last -> Split = [Skel] ; Split = [] ),
-        Preds = Preds1
+        partial_steps(Marked, Last, Skel, Steps, [step(Last, move(Split, Moves))|Steps1]),
+        (   Marked = [K0-_|_], K0 < Last -> Split = [Skel] ; Split = [] )
     ;   compile_group(G, Preds, Preds1),
         Steps = Steps1
     ),
     staged_groups(Gs, Preds1, T, Steps1).
+
+% hidden_preds(+GroupPreds, +Sym, -Moves, -Preds, ?Tail): the compiled predicates of a group, the
+% group's own under its hidden name, with Hidden-Skel in Moves: '$w:Source:Name', of the source
+% compiled, so that the hidden code of a file that a directive loads meanwhile is apart.
+hidden_preds([], _, [], T, T).
+hidden_preds([pred(S, Code)|Ps], Sym, Moves, [pred(S1, Code)|Preds], T) :-
+    (   S == Sym
+    ->  Sym = sym(M, N, A),
+        (   toc_consulting(Source), atom(Source) -> true ; Source = '' ),
+        atom_concat('$w:', Source, H0), atom_concat(H0, ':', H1), atom_concat(H1, N, H),
+        S1 = sym(M, H, A),
+        host_symbol_term(M, H, A, HS), host_symbol_term(M, N, A, Skel),
+        Moves = [HS-Skel|Moves1]
+    ;   S1 = S, Moves = Moves1
+    ),
+    hidden_preds(Ps, Sym, Moves1, Preds, T).
 
 % taken_pred(+Skel): a directive of the file loaded a file that defined the predicate after its
 % clauses above (host_note_taken/2): its code is a loading step, which the load right after
@@ -1554,20 +1572,18 @@ group_firsts(_, _, T, T).
 
 take_steps([K1-X|Ss], K, Partials, Codes, Rest) :- K1 =< K, !,
     (   X = partial(S, M, Cs) -> Partials = ['$w_partial'(S, M, Cs)|Partials1], Codes = Codes1
-    ;   X = code(Sp, Ts), Partials = Partials1, Codes = [Sp-Ts|Codes1]
+    ;   X = move(Sp, Ms), Partials = Partials1, Codes = [Sp-Ms|Codes1]
     ),
     take_steps(Ss, K, Partials1, Codes1, Rest).
 take_steps(Ss, _, [], [], Ss).
 
-% The code goes in chunks of a few instruction terms ('$w_code'(Split) and the '$w_chunk'(Terms)
-% that follow it), and the clauses of a partial predicate likewise: one clause with a long list
-% would take long to compile.
+% The code of the predicates whose clauses end there comes in one step ('$w_move'(Split, Moves)),
+% the clauses of a partial predicate in chunks: one clause with a long list would take long to
+% compile.
 step_goals(Partials, Codes, Goals, T) :-
     (   Codes == [] -> Tail0 = T
-    ;   merge_code_steps(Codes, Split, Terms),
-        chunks(Terms, Chunks),
-        findall('$w_chunk'(C), member(C, Chunks), ChunkGoals),
-        append(['$w_code'(Split)|ChunkGoals], T, Tail0)
+    ;   merge_code_steps(Codes, Split, Moves),
+        Tail0 = ['$w_move'(Split, Moves)|T]
     ),
     append(Partials, Tail0, Goals).
 
@@ -1583,8 +1599,7 @@ merge_code_steps([Sp-Ts|Cs], Split, Terms) :-
     append(Sp, Split1, Split),
     append(Ts, Terms1, Terms).
 
-load_step('$w_code'(_)).
-load_step('$w_chunk'(_)).
+load_step('$w_move'(_, _)).
 load_step('$w_partial'(_, _, _)).
 
 % export_aliases: in a module file each exported predicate, defined in user, is also reachable

@@ -1001,17 +1001,39 @@ int b_load_file_2(machine* m) {
     return result;
 }
 
-int b_dollar_pred_manage_2(machine* m) {
-    const term_cell pred = arg(m, 1), op = arg(m, 2);
-    int32_t functor;
+namespace {
+
+// The functor of a predicate given as an atom or a term of it; -1 for anything else.
+int32_t predicate_functor(term_cell pred) {
     if (is_atom(pred)) {
         const atom_entry* entry = atom_entry_of(atom_number_of(pred));
-        functor = func_lookup(entry->module, 0, entry->name);
-    } else if (is_ref(pred) && is_functor_header(*cell_ptr(pred))) {
-        functor = header_functor(*cell_ptr(pred));
-    } else {
-        return -1;
+        return func_lookup(entry->module, 0, entry->name);
     }
+    if (is_ref(pred) && is_functor_header(*cell_ptr(pred))) return header_functor(*cell_ptr(pred));
+    return -1;
+}
+
+// '$pred_manage'(From-To, 4): the code of From becomes To's (To's own, if any, goes) and From
+// has none; fails when From has none.
+int move_predicate_code(term_cell pair) {
+    if (!is_ref(pair) || !is_functor_header(*cell_ptr(pair)) || structure_arity(*cell_ptr(pair)) != 2) return -1;
+    const int32_t from = predicate_functor(deref(cell_ptr(pair)[1])), to = predicate_functor(deref(cell_ptr(pair)[2]));
+    if (from < 0 || to < 0) return -1;
+    if (entries[from] == 0 || from == to) return 0;
+    const uint32_t old = entries[to];
+    entries[to] = entries[from];
+    entries[from] = 0;
+    if (old != 0) release_code_block(old);
+    return 1;
+}
+
+}  // namespace
+
+int b_dollar_pred_manage_2(machine* m) {
+    const term_cell pred = arg(m, 1), op = arg(m, 2);
+    if (is_int(op) && int_value(op) == 4) return move_predicate_code(pred);
+    const int32_t functor = predicate_functor(pred);
+    if (functor < 0) return -1;
     if (!is_int(op) || int_value(op) < 1 || int_value(op) > 3) return -1;
     if (int_value(op) == 3) return has_dynamic_code(functor) ? 1 : 0;  // a test: nothing changes
     if (int_value(op) == 1 && entries[functor] != 0) release_code_block(entries[functor]);
