@@ -1704,9 +1704,11 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     ;   '$w_static'(S)
     ).
 '$w_source_clauses'(P, S, Cs) :-
-    '$consulted_source'(P, Start, Id), !,
+    '$consulted_source'(P, Start0, _), !,
     (   nb_getval(P, '$w_source', All), All \== none -> true
-    ;   '$source_clauses'(P, Start, Id, All),
+    ;   '$source_notes_of'(P, Ns),  % the source read as listing reads it (touched or not since)
+        (   '$member'(start(Start), Ns) -> true ; Start = Start0 ),
+        '$file_clauses'(P, Start, Ns, All),
         nb_setval(P, '$w_source', All)
     ),
     functor(S, N, A),
