@@ -426,10 +426,32 @@ def header_rows(plurn, folder, failures):
     return rows
 
 
+def working_folder_rows(plurn, folder, failures):
+    """A directive's file found from the working folder: run from another folder, where the
+    name finds another file, the .w is not reused; run from the first again, it reads as then."""
+    root = os.path.join(folder, "wf")
+    for sub, text in (("D/a.pl", ":- consult(helper).\nt(a ==> b ==> c).\n"),
+                      ("X/helper.pl", ":- op(700, xfy, ==>).\n"),
+                      ("Y/helper.pl", ":- op(700, yfx, ==>).\n")):
+        os.makedirs(os.path.dirname(os.path.join(root, sub)), exist_ok=True)
+        with open(os.path.join(root, sub), "w") as f:
+            f.write(text)
+    goal = "consult('../D/a'), t(X), write_canonical(X), nl"
+    wanted = {"X": "==>(a,==>(b,c))\n", "Y": "==>(==>(a,b),c)\n"}
+    rows = 0
+    for where in ("X", "Y", "X", "Y", "Y"):
+        got = run(plurn, os.path.join(root, where), goal)
+        rows += 1
+        if got != wanted[where]:
+            failures.append("a directive's file from the working folder {}:\nexpected:\n{}got:\n{}"
+                            .format(where, wanted[where], got))
+    return rows
+
+
 PARTS = {
     "states": (state_rows, chosen_file_rows, moved_folder_rows),
     "reloads": (reload_rows, nesting_rows, between_rows),
-    "shapes": (shape_rows, header_rows),
+    "shapes": (shape_rows, header_rows, working_folder_rows),
 }
 
 
