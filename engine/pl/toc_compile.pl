@@ -1490,7 +1490,8 @@ hidden_preds([pred(S, Code)|Ps], Sym, Moves, [pred(S1, Code)|Preds], T) :-
     (   S == Sym
     ->  Sym = sym(M, N, A),
         (   toc_consulting(Source), atom(Source) -> true ; Source = '' ),
-        atom_concat('$w:', Source, H0), atom_concat(H0, ':', H1), atom_concat(H1, N, H),
+        atom_codes(Source, SCs), atom_codes(N, NCs),
+        append(SCs, [0':|NCs], HCs0), HCs = [0'$, 0'w, 0':|HCs0], atom_codes(H, HCs),
         S1 = sym(M, H, A),
         host_symbol_term(M, H, A, HS), host_symbol_term(M, N, A, Skel),
         Moves = [HS-Skel|Moves1]
