@@ -1023,6 +1023,7 @@ int move_predicate_code(term_cell pair) {
     const uint32_t old = entries[to];
     entries[to] = entries[from];
     entries[from] = 0;
+    name_debug_entry(to);
     if (old != 0) release_code_block(old);
     return 1;
 }
