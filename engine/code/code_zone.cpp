@@ -170,6 +170,14 @@ bool lacks_debug_entry(int32_t functor)
     return entry != 0 && *word_to_addr<uint32_t>(entry) != opcode_handler(OP_debug_entry);
 }
 
+void name_debug_entry(int32_t functor)
+{
+    const uint32_t entry = entries[functor];
+    if (entry == 0) return;
+    auto *words = word_to_addr<uint32_t>(entry);
+    if (words[0] == opcode_handler(OP_debug_entry)) words[1] = static_cast<uint32_t>(functor);
+}
+
 void emit_block_header(char *&top, int kind, uint32_t next, int32_t functor)
 {
     auto *words = reinterpret_cast<uint32_t *>(top);

@@ -81,6 +81,9 @@ uint32_t opcode_handler(int op);
 // True when the functor's predicate has code that does not begin with a debugger entry (code
 // loaded while load_debug_on/0 was not in force).
 bool lacks_debug_entry(int32_t functor);
+// The debug entry of the code at functor's entry (code compiled for the debugger) names
+// functor: code given to another predicate is traced as that one's.
+void name_debug_entry(int32_t functor);
 
 // Writes a block header at top and advances top by 16 bytes.
 void emit_block_header(char *&top, int kind, uint32_t next, int32_t functor);

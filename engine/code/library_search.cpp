@@ -18,6 +18,7 @@
 #include "logicore/symbols.h"
 #include "platform/clock.h"
 #include "platform/file_times.h"
+#include "platform/hostinfo.h"
 #include "platform/temp_files.h"
 
 namespace {
@@ -130,6 +131,8 @@ bool read_whole_file(FILE *file, std::string &text) {
 //   "#absent LENGTH NAME": a file the compile looked for (an include's other name) and did not
 //     find;
 //   "#reader LENGTH TEXT": the reader's state (operators and flags) when the compile began;
+//   "#folder LENGTH DIR": the working folder, from which a directive found a file it loaded by a
+//     relative name;
 // then the line "#compiled-from COUNT BYTES", COUNT the entries and BYTES the size of the whole
 // record. Files written before hold the record of an earlier form, a line "#include LENGTH NAME"
 // per included file and the line "#included COUNT BYTES": they load, but never stand for their
@@ -138,6 +141,7 @@ bool read_whole_file(FILE *file, std::string &text) {
 const char *const SOURCE_LINE = "#source ";
 const char *const ABSENT_LINE = "#absent ";
 const char *const READER_LINE = "#reader ";
+const char *const FOLDER_LINE = "#folder ";  // as long as the two above
 const char *const RECORD_END = "#compiled-from ";
 const char *const OLD_INCLUDE_LINE = "#include ";
 const char *const OLD_RECORD_END = "#included ";
@@ -147,6 +151,7 @@ std::string record_line(const source_stamp &entry) {
     switch (entry.kind) {
     case record_kind::absent: return ABSENT_LINE + named;
     case record_kind::reader: return READER_LINE + named;
+    case record_kind::folder: return FOLDER_LINE + named;
     default: break;
     }
     return SOURCE_LINE + std::to_string(entry.nanoseconds) + " " + std::to_string(entry.size) + " " + named;
@@ -200,8 +205,11 @@ bool take_record_entry(const std::string &text, std::size_t &at, std::size_t las
     } else if (starts_with(text, at, SOURCE_LINE)) {
         at += std::strlen(SOURCE_LINE);
         if (!take_signed(text, at, ' ', entry.nanoseconds) || !take_signed(text, at, ' ', entry.size)) return false;
-    } else if (starts_with(text, at, ABSENT_LINE) || starts_with(text, at, READER_LINE)) {
-        entry.kind = starts_with(text, at, ABSENT_LINE) ? record_kind::absent : record_kind::reader;
+    } else if (starts_with(text, at, ABSENT_LINE) || starts_with(text, at, READER_LINE) ||
+               starts_with(text, at, FOLDER_LINE)) {
+        entry.kind = starts_with(text, at, ABSENT_LINE)   ? record_kind::absent
+                     : starts_with(text, at, READER_LINE) ? record_kind::reader
+                                                          : record_kind::folder;
         at += std::strlen(ABSENT_LINE);
     } else {
         return false;
@@ -417,9 +425,10 @@ int load_kept_code(machine *m, int32_t file_atom) {
     return load_code_text(text, m);
 }
 
-bool code_file_is_current(const char *path, const char *source, const char *reader_state) {
-    FILE *file = open_code_file(path);
-    if (file == nullptr) return false;
+namespace {
+
+// Whether the record at the end of an open compiled file stands for the source as it is now.
+bool record_is_current(FILE *file, const char *path, const char *source, const char *reader_state) {
     std::string tail;
     bool current = read_file_tail(file, 4096, tail);
     std::size_t start = 0;
@@ -431,7 +440,6 @@ bool code_file_is_current(const char *path, const char *source, const char *read
         std::size_t at = tail.find(' ', tail.find(' ', last) + 1) + 1, bytes = 0;
         current = at != 0 && take_number(tail, at, '\n', bytes) && read_file_tail(file, bytes + SEAL_SIZE, tail);
     }
-    std::fclose(file);
     if (!current || !ends_with_seal(tail) ||
         !find_source_record(tail, tail.size() - SEAL_SIZE, start, stamped, files) || !stamped || files.empty())
         return false;
@@ -444,6 +452,10 @@ bool code_file_is_current(const char *path, const char *source, const char *read
             if (reader_state != nullptr && entry.name != reader_state) return false;
             continue;
         }
+        if (entry.kind == record_kind::folder) {
+            if (entry.name != platform_current_directory()) return false;
+            continue;
+        }
         const std::string name = entry.name[0] == '/' ? entry.name : folder + entry.name;
         int64_t nanoseconds = 0, size = 0;
         const bool there = file_stamp(name.c_str(), nanoseconds, size);
@@ -451,6 +463,24 @@ bool code_file_is_current(const char *path, const char *source, const char *read
         if (entry.kind == record_kind::absent ? there : !as_read) return false;
     }
     return reader_recorded || reader_state == nullptr;
+}
+
+}  // namespace
+
+bool code_file_is_current(const char *path, const char *source, const char *reader_state, bool keep) {
+    FILE *file = open_code_file(path);
+    if (file == nullptr) return false;
+    const bool current = record_is_current(file, path, source, reader_state);
+    // The file found current is the one loaded: its text is read through the same descriptor
+    // and kept, so that a process that replaces it meanwhile changes nothing of this load.
+    bool kept = false;
+    if (current && keep) {
+        kept_code.clear();
+        kept = std::fseek(file, 0, SEEK_SET) == 0 && read_whole_file(file, kept_code) && ends_with_seal(kept_code);
+        if (!kept) kept_code.clear();
+    }
+    std::fclose(file);
+    return current && (kept || !keep);
 }
 
 bool library_code_exists(const char *name) {

@@ -39,7 +39,7 @@ int load_code_file(const char *path, machine *m, int32_t file_atom);
 // absolute) with its modification time in nanoseconds and its size then; a file it looked for
 // and did not find (absent); or the reader's state when it began (reader: `name` holds the
 // state's text).
-enum class record_kind { source, absent, reader };
+enum class record_kind { source, absent, reader, folder };
 struct source_stamp {
     std::string name;
     int64_t nanoseconds = 0;
@@ -71,8 +71,10 @@ int load_kept_code(machine *m, int32_t file_atom);
 // compile read it, every file it looked for is still missing (or a folder), and, given
 // reader_state, the record holds that reader's state. A .w without a seal, with a record of the
 // earlier form, or (given reader_state) with no reader's state is not: consult compiles its
-// source again.
-bool code_file_is_current(const char *path, const char *source, const char *reader_state = nullptr);
+// source again. With keep, the text of the file found current is read through the descriptor
+// its record was read through and kept for load_kept_code (false when it cannot be read whole).
+bool code_file_is_current(const char *path, const char *source, const char *reader_state = nullptr,
+                          bool keep = false);
 
 // Whether the library `name` (lib/NAME.w) can be loaded: a built-in image or a file under the
 // home directory. Nothing is printed.

@@ -635,6 +635,7 @@ open(F, M, S, Options) :- '$open_stream'(F, M, S, Options, open/4).
 '$open_stream'(F, M, S, Options, PI) :-
     '$open_args'(F, M, S, Options, Mode, PI),
     '$open_options'(Options, PI, o(text, eof_code, none, []), o(Type, Action, Repos, Aliases)),
+    (   Mode =:= 1 -> '$note_opened'(F) ; true ),
     '$open_allowed'(F, Mode, Repos, Aliases, PI),
     OwnMode is Mode + 10,
     (   catch('$open'(F, OwnMode, S0), error(system_error(_), _), fail) -> true
@@ -646,6 +647,15 @@ open(F, M, S, Options) :- '$open_stream'(F, M, S, Options, open/4).
     (   Repos == none -> true ; '$stream_set'(S0, reposition, Repos) ),
     '$stream_aliases'(Aliases, S0),
     S = S0.
+% '$note_opened'(File): a file read while a user's source is compiled (by a directive, which may
+% decide by what it finds) is one the compile depends on, as it is now or as missing; a
+% relative name ties it to the working folder too.
+'$note_opened'(F) :-
+    '$defined'(toc_compiling(_)), toc_compiling(_), !,
+    absolute_file_name(F, Abs),
+    (   '$file_not_folder'(Abs) -> toc_note_loaded(Abs) ; toc_note_missing(Abs) ),
+    (   name(F, [0'/|_]) -> true ; '$working_folder'(Dir), toc_note_folder(Dir) ).
+'$note_opened'(_).
 '$open_args'(F, M, S, Options, Mode, PI) :-
     (   var(F) -> throw(error(instantiation_error, PI))
     ;   var(M) -> throw(error(instantiation_error, PI))
@@ -1195,17 +1205,24 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % from its source, so that the program runs as written.
 '$consult_path'(Kind, Path, File) :-
     '$compiled_file'(Kind, Path, Code, Ran),
-    (   Ran == none -> retractall('$w_taken'(Path, _)) ; true ),
+    (   Ran == none -> '$w_load_done'(Path) ; true ),
     '$pred_manage'('?-'(_), 1),
     catch('$load_compiled'(Code, File), E, true),
-    (   var(E) -> '$run_user_directives'(Path, Ran), retractall('$w_taken'(Path, _))
+    (   var(E) -> '$run_user_directives'(Path, Ran), '$w_load_done'(Path)
     ;   Kind == pl, Ran == none, E = error(domain_error(code_file, _), _)
     ->  '$compile_source'(Path, Code2, Ran2),
         '$pred_manage'('?-'(_), 1),
         '$load_compiled'(Code2, File),
-        '$run_user_directives'(Path, Ran2)
-    ;   throw(E)
+        '$run_user_directives'(Path, Ran2),
+        '$w_load_done'(Path)
+    ;   '$w_load_done'(Path),
+        throw(E)
     ).
+% '$w_load_done'(Path): what the loading steps of Path noted for its load alone is forgotten.
+'$w_load_done'(P) :-
+    retractall('$w_taken'(P, _)),
+    retractall('$w_joined'(P, _, _)),
+    nb_setval(P, '$w_source', none).
 '$consult_input' :-
     seeing(Old),
     see(2),
@@ -1254,11 +1271,34 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 '$source_file'(F, _, _) :-
     '$unset_variable'(F, V), !, throw(error(existence_error(environment_variable, V), consult/1)).
 '$source_file'(F, Path, Kind) :-
-    (   '$beside_loading_file'(F, Near), '$source_candidate'(Near, Path0, Kind) -> true
-    ;   absolute_file_name(F, Abs), '$source_candidate'(Abs, Path0, Kind) -> true
+    (   '$beside_loading_file'(F, Near) -> true ; Near = none ),
+    (   Near \== none, '$source_candidate'(Near, Path0, Kind) -> '$note_tried'(Near, Path0)
+    ;   absolute_file_name(F, Abs), '$source_candidate'(Abs, Path0, Kind)
+    ->  (   Near == none -> true
+        ;   '$note_tried'(Near, none), '$working_folder'(Dir), toc_note_folder(Dir)
+        ),
+        '$note_tried'(Abs, Path0)
     ;   throw(error(existence_error(source_sink, F), consult/1))
     ),
     '$known_spelling'(Path0, Path).
+'$working_folder'(Dir) :-
+    absolute_file_name('.', Dot), atom_codes(Dot, Cs),
+    '$append'(DCs, "/.", Cs), !, atom_codes(Dir, DCs).
+% '$note_tried'(Name, Path): while a source is compiled, the files that Name might have stood for
+% and that were not there, before Path (all of them for none), are noted as looked for: its
+% compiled file is reused only while the same file would be found.
+'$note_tried'(_, _) :- \+ toc_compiling(_), !.
+'$note_tried'(Name, Path) :-
+    (   name(Name, Codes), '$append'(_, ".w", Codes) -> Cs = [Name]
+    ;   '$source_candidates'(Name, Cs0), atom_concat_ggf(Name, '.w', W), '$append'(Cs0, [W], Cs)
+    ),
+    '$note_missing'(Cs, Path).
+'$note_missing'([], _).
+'$note_missing'([C|Cs], Path) :-
+    (   C == Path -> true
+    ;   '$file_not_folder'(C) -> '$note_missing'(Cs, Path)
+    ;   toc_note_missing(C), '$note_missing'(Cs, Path)
+    ).
 % '$source_candidate'(Name, Path, Kind): a compiled file named as such is loaded as it is; any
 % other name is the source it names, or else the compiled file beside it (a .w whose source is
 % gone). A source is used through its .w only while that .w is current (needs_recompile/2).
@@ -1313,7 +1353,7 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 '$compiled_file'(pl, Src, Code, Ran) :-
     '$compiled_name'(Src, W),
     '$reader_record'(State),
-    (   io_utils(25, W, current(Src, State)) -> Code = W, Ran = none
+    (   io_utils(25, W, current(Src, State)) -> Code = kept(W), Ran = none  % the text checked
     ;   '$compile_source'(Src, Code, Ran)
     ).
 % '$reader_record'(Text): the reader's state as a compiled file records it (see
@@ -1328,16 +1368,7 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     ->  findall(I-O, ( '$between'(1, 255, I), '$prolog_flag'(1, 9, I-O), O =\= I ), Conv)
     ;   Conv = []
     ),
-    '$dynamic_state'(Dyn),
-    io_utils(7, reader(Ops, DQ, Conv, Dyn), Text).
-% '$dynamic_state'(Dyn): the user's dynamic predicates (not the system's own), each N/A-some
-% when it has clauses and N/A-none when not. A compile decides by them how the first clause of
-% a predicate that is dynamic already loads (see dynamic_before/5 of the compiler), so its
-% compiled file stands for its source only in the same state.
-'$dynamic_state'(Dyn) :-
-    '$dynamic_heads'(Hs),
-    findall(N/A-C, ( '$member'(H, Hs), \+ '$builtin_pred'(H), functor(H, N, A),
-                     ( clause(H, _) -> C = some ; C = none ) ), Dyn).
+    io_utils(7, reader(Ops, DQ, Conv), Text).
 '$compiled_name'(Src, W) :-
     name(Src, Codes),
     (   '$append'(Base, ".pl", Codes) -> true ; Base = Codes ),
@@ -1482,7 +1513,10 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 '$file_defines'(_).
 '$own_static'([], _).
 '$own_static'([S|Ss], P) :-
-    (   '$w_taken'(P, S) -> true ; '$set_owner'(S, P, static) ),
+    (   '$w_taken'(P, S) -> true
+    ;   '$w_joined'(P, S, _) -> true
+    ;   '$set_owner'(S, P, static)
+    ),
     '$own_static'(Ss, P).
 % '$defined_since'(Skel, Seq, Path): the code of another file than Path defines Skel, loaded
 % after Seq.
@@ -1495,14 +1529,15 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % the compiled file is loaded again and its directives run.
 :- dynamic '$w_taken'/2.
 % '$file_dynamic'(Skel): a file's dynamic declaration. A predicate it makes dynamic is noted as
-% the file's, so that loading the file again first takes it away when no clause but the file's
-% was left in it: the file then reads its clauses as it did the first time.
+% made by the file, so that loading the file again first takes it away when no clause is left in
+% it: the file then reads its clauses as it did the first time. It is nobody's own until a clause
+% comes: the file whose load adds the first one (its clause, or its directive's assert) owns it,
+% whoever declared it, as when the program before had declared it.
 :- dynamic '$file_made_dynamic'/2.
 '$file_dynamic'(S) :-
     (   nb_getval(S, '$dyn', _) -> true
     ;   '$has_static_code'(S) -> '$dyn_pred'(S, (dynamic)/1, _)
     ;   '$dyn_pred'(S, (dynamic)/1, _),
-        (   nb_getval('$file_loading', P0), P0 \== none -> '$set_owner'(S, P0, fresh) ; true ),
         (   nb_getval('$file_loading', P), P \== none -> assertz('$file_made_dynamic'(P, S)) ; true )
     ).
 % '$in_file'(Path, Goal): Goal runs as the loading of Path (a nested consult has its own);
@@ -1546,6 +1581,8 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 '$directive_skip'('$source_messages'(_), _, I, I, yes) :- !.
 '$directive_skip'('$source_listing'(_), _, I, I, no) :- !.
 '$directive_skip'('$file_defines'(_), _, I, I, no) :- !.
+'$directive_skip'('$w_firsts'(_), _, I, I, no) :- !.
+'$directive_skip'('$w_move'(_, _), _, I, I, no) :- !.
 '$directive_skip'('$w_partial'(_, _, _), _, I, I, yes) :- !.
 '$directive_skip'(library_defined(_), _, I, I, no) :- !.
 '$directive_skip'(library_aliases(_), _, I, I, no) :- !.
@@ -1553,61 +1590,14 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     I1 is I + 1,
     (   I1 =< Ran -> Skip = yes ; Skip = no ).
 '$run_user_directive'(_, '$w_partial'(S, M, Cs)) :- !, '$w_partial'(S, M, Cs).
-'$run_user_directive'(_, '$file_clause'(C)) :- !,  % one a clause: the loader's own step, replayed
+'$run_user_directive'(_, '$file_clause'(C)) :- !,  % one a clause: the loader's own step
     catch('$file_clause'(C), E, '$directive_message'(none, error, E)).
+'$run_user_directive'(_, '$w_join_clause'(C)) :- !,
+    catch('$w_join_clause'(C), E, '$directive_message'(none, error, E)).
 '$run_user_directive'(Path, D) :-
     '$directive_place'(D, Path, G0, Where),
-    (   nonvar(G0), G0 = '$quiet'(G) -> Replayed = yes
-    ;   G = G0, ( '$replayed_goal'(G) -> Replayed = maybe ; Replayed = no )
-    ),
-    (   Replayed == no -> '$note_unreplayed' ; true ),
-    catch('$user_directive'(G, Where, Replayed), E,
-          ( '$note_failed'(Replayed), '$directive_message'(Where, error, E) )).
-% A directive marked '$quiet'(G) by the compiler only looks at the program and writes: it
-% changes nothing a compile depends on, whatever it finds (see quiet_goal/1 of the compiler).
-% '$replayed_goal'(G): a directive whose effect on the program, the operators and the flags is
-% the same at each load in the same state (the files it loads are recorded by the compile that
-% ran it, the state by '$reader_record'/1). Any other directive ('$note_unreplayed', also one
-% that fails or raises) may look at the files, the clauses or anything else the record does not
-% hold: a file read after it depends on that run, so its compiled file is not reused (see
-% note_volatile/0 of the compiler).
-% A library name called by a user's file is its name in module user_local: it is taken by its
-% text.
-'$replayed_goal'(G) :- var(G), !, fail.
-'$replayed_goal'((A, B)) :- !, '$replayed_goal'(A), '$replayed_goal'(B).
-'$replayed_goal'([F|Fs]) :- !, '$file_names'([F|Fs]).
-'$replayed_goal'(G) :- callable(G), functor(G, N, A), '$replayed'(N, A), !.  % the loader's own steps
-'$replayed_goal'(G0) :-
-    callable(G0), functor(G0, N0, A), atom_codes(N0, Cs), atom_codes(N, Cs),
-    G0 =.. [_|Args], G =.. [N|Args],
-    (   '$replayed'(N, A) -> true
-    ;   G = retractall(H) -> '$most_general'(H)  % leaves no clause, whatever there was
-    ;   '$loads_named'(G, F), ( atom(F) ; F = library(L), atom(L) )
-    ), !.
-'$most_general'(H) :-
-    callable(H), H =.. [_|As], term_variables(As, Vs),
-    '$all_vars'(As), length(As, N), length(Vs, N).
-% (print/1 and format/1,2 may run the user's portray hook: not taken.)
-'$replayed'(true, 0). '$replayed'(nl, 0). '$replayed'(write, 1). '$replayed'(writeq, 1).
-'$replayed'(write_canonical, 1). '$replayed'(op, 3). '$replayed'(set_prolog_flag, 2).
-'$replayed'(style_check, 1). '$replayed'(dynamic, 1). '$replayed'(discontiguous, 1).
-'$replayed'(multifile, 1). '$replayed'(assertz, 1). '$replayed'(asserta, 1).
-'$replayed'(assert, 1). '$replayed'(nb_setval, 2). '$replayed'('$boot_dynamic', 1).
-'$replayed'('$file_clause', 1). '$replayed'('$w_static', 1). '$replayed'('$w_to_dynamic', 2).
-'$replayed'(library_defined, 1). '$replayed'(library_aliases, 1).
-'$replayed'('$source_listing', 1). '$replayed'('$source_messages', 1).
-'$replayed'('$file_defines', 1).
-'$loads_named'(consult(F), F). '$loads_named'(ensure_loaded(F), F).
-'$loads_named'(use_module(F), F). '$loads_named'(use_module(F, _), F).
-'$file_names'([]).
-'$file_names'([F|Fs]) :- atom(F), '$file_names'(Fs).
-'$all_vars'([]).
-'$all_vars'([V|Vs]) :- var(V), '$all_vars'(Vs).
-'$note_unreplayed' :-
-    (   nb_getval('$unreplayed', N) -> true ; N = 0 ),
-    N1 is N + 1,
-    nb_setval('$unreplayed', N1).
-'$unreplayed_runs'(N) :- ( nb_getval('$unreplayed', N0) -> N = N0 ; N = 0 ).
+    (   nonvar(G0), G0 = '$quiet'(G) -> true ; G = G0 ),  % '$quiet'/1: a .w of an earlier build
+    catch('$user_directive'(G, Where), E, '$directive_message'(Where, error, E)).
 '$directive_place'('$source_at'(L, G), Path, G, Path:L) :- !.
 '$directive_place'(G, _, G, none).
 % The loading steps of a compiled file whose directives come between its clauses (the load
@@ -1623,20 +1613,49 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % taken from Path (each predicate is its header h(Head, _) and the terms up to the next header).
 '$w_untaken'([], _, _, []).
 '$w_untaken'([T|Ts], P, Keep0, Out) :-
-    (   T = h(H, _) -> ( '$w_taken'(P, H) -> Keep = drop ; Keep = keep ) ; Keep = Keep0 ),
+    (   T = h(H, _) -> ( '$w_left_out'(P, H) -> Keep = drop ; Keep = keep ) ; Keep = Keep0 ),
     (   Keep == keep -> Out = [T|Out1] ; Out = Out1 ),
     '$w_untaken'(Ts, P, Keep, Out1).
+% '$w_left_out'(Path, Skel): the code of Skel in the file's loading steps is not loaded: a file
+% loaded by its directives defined it since, or the file's clauses join it as a dynamic one.
+'$w_left_out'(P, S) :- '$w_taken'(P, S), !.
+'$w_left_out'(P, S) :- '$w_joined'(P, S, _).
 '$w_chunks'(['$w_chunk'(L)|Ds], Terms, Rest) :- !,
     '$append'(L, Terms1, Terms),
     '$w_chunks'(Ds, Terms1, Rest).
 '$w_chunks'(Ds, [], Ds).
-'$w_code'(Split, Terms0) :-
-    '$w_drop_partials'(Split),
+'$w_code'(Split0, Terms0) :-
     nb_getval('$file_loading', P),
-    (   '$w_taken'(P, _) -> '$w_untaken'(Terms0, P, keep, Terms) ; Terms = Terms0 ),
+    (   ( '$w_taken'(P, _) ; '$w_joined'(P, _, _) )
+    ->  findall(S, ( '$member'(S, Split0), \+ '$w_left_out'(P, S) ), Split),
+        '$w_drop_partials'(Split),
+        '$w_untaken'(Terms0, P, keep, Terms),
+        '$w_load_terms'(Terms, P),
+        '$w_join_pending'(Terms0, P)
+    ;   '$w_drop_partials'(Split0),
+        '$w_load_terms'(Terms0, P)
+    ).
+% '$w_move'(Split, Moves): the code of the predicates whose clauses end above the directive that
+% follows, loaded with the file under names of their own, Hidden-Skel in Moves: each becomes
+% Skel's code, first taking away what the partial steps gave those of Split (a predicate left
+% out, see '$w_left_out'/2, loses that code).
+'$w_move'(Split0, Moves) :-
+    nb_getval('$file_loading', P),
+    findall(S, ( '$member'(S, Split0), \+ '$w_left_out'(P, S) ), Split),
+    '$w_drop_partials'(Split),
+    '$w_moves'(Moves, P).
+'$w_moves'([], _).
+'$w_moves'([H-S|Ms], P) :-
+    (   '$w_left_out'(P, S)
+    ->  '$pred_manage'(H, 1),
+        '$w_join_pending'([h(S, 0)], P)
+    ;   '$pred_manage'(H-S, 4) -> true
+    ;   true
+    ),
+    '$w_moves'(Ms, P).
+'$w_load_terms'(Terms, P) :-
     (   load_in_core(Terms) -> true
-    ;   nb_getval('$file_loading', P),
-        throw(error(domain_error(code_file, P), consult/1))
+    ;   throw(error(domain_error(code_file, P), consult/1))
     ).
 % '$w_static'(Skel): the first clause of a static predicate of the file being loaded comes
 % where the predicate is dynamic with clauses (asserted by a directive above, or before the
@@ -1649,6 +1668,71 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
         (   '$pred_manage'(S, 3) -> '$pred_manage'(S, 1) ; true )
     ;   true
     ).
+% '$w_first'(Skel): the first clause of a static predicate of the file being loaded comes here
+% (see dynamic_before/5 of the compiler); '$w_firsts'(Skels) for those whose first clause comes
+% above every directive, at the start of the load. When the predicate is dynamic now with
+% clauses, the file defines it anew (they go); with none, the file's clauses join it as those of
+% a dynamic predicate do, in place of the file's code ('$w_join'/2); else its code loads.
+'$w_firsts'([]).
+'$w_firsts'([S|Ss]) :- '$w_first'(S), '$w_firsts'(Ss).
+'$w_first'(S) :-
+    nb_getval('$file_loading', P),
+    (   '$w_joined'(P, S, _) -> true
+    ;   nb_getval(S, '$dyn', D)
+    ->  arg(1, D, First),
+        (   '$live_cell'(First) -> '$w_static'(S) ; '$w_join'(P, S) )
+    ;   true
+    ).
+'$live_cell'(C) :- C \== '$end', ( arg(4, C, 0) -> true ; arg(2, C, Next), '$live_cell'(Next) ).
+% '$w_joined'(Path, Skel, How): while Path loads, the clauses of its static predicate Skel join
+% the dynamic predicate: its code in the loading steps is left out; How is pending(Clauses),
+% the clauses still to come where that code would load, done when all came, core when the
+% compile of Path added them as it read the file ('$w_join_clause'/1).
+:- dynamic '$w_joined'/3.
+% '$w_join'(Path, Skel): the clauses come from the source, read again as listing reads it (the
+% compiled file holds their code alone); when the file's code of Skel has been loaded over the
+% dynamic predicate already, its dynamic code comes back and the clauses come at once. A
+% compiled file consulted by its own name, without its source, defines the predicate anew.
+'$w_join'(P, S) :-
+    (   '$w_source_clauses'(P, S, Cs)
+    ->  '$set_owner'(S, P, kept),  % dynamic with no clause before, as a compile finds it
+        (   '$pred_manage'(S, 3) -> assertz('$w_joined'(P, S, pending(Cs)))
+        ;   add_dynamic_predicate(S),
+            assertz('$w_joined'(P, S, done)),
+            '$w_file_clauses'(Cs)
+        )
+    ;   '$w_static'(S)
+    ).
+'$w_source_clauses'(P, S, Cs) :-
+    '$consulted_source'(P, Start0, _), !,
+    (   nb_getval(P, '$w_source', All), All \== none -> true
+    ;   '$source_notes_of'(P, Ns),  % the source read as listing reads it (touched or not since)
+        (   '$member'(start(Start), Ns) -> true ; Start = Start0 ),
+        '$file_clauses'(P, Start, Ns, All),
+        nb_setval(P, '$w_source', All)
+    ),
+    functor(S, N, A),
+    findall(C, ( '$member'((H :- B), All), functor(H, N, A), ( B == true -> C = H ; C = (H :- B) ) ), Cs).
+% '$w_join_pending'(Terms, Path): the clauses still to come of the joined predicates whose code
+% the loading step Terms held.
+'$w_join_pending'([], _).
+'$w_join_pending'([T|Ts], P) :-
+    (   T = h(S, _), retract('$w_joined'(P, S, pending(Cs)))
+    ->  assertz('$w_joined'(P, S, done)),
+        '$w_file_clauses'(Cs)
+    ;   true
+    ),
+    '$w_join_pending'(Ts, P).
+% '$w_join_clause'(Clause): a compile that reads the file now adds a clause of a predicate whose
+% clauses join a dynamic one.
+'$w_join_clause'(C) :-
+    nb_getval('$file_loading', P),
+    (   C = (H :- _) -> true ; H = C ),
+    functor(H, N, A), functor(S, N, A),
+    (   '$w_joined'(P, S, _) -> true
+    ;   assertz('$w_joined'(P, S, core)), '$set_owner'(S, P, kept)
+    ),
+    '$file_clause'(C).
 % '$w_pending'(Skel, Clauses): clauses of a partial predicate, in order; '$w_stubbed'(Skel): its
 % stub stands in for them.
 :- dynamic '$w_pending'/2.
@@ -1663,6 +1747,16 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     ;   true
     ),
     '$w_drop_partials'(Ss).
+'$w_partial'(S, _, Cs) :-
+    nb_getval('$file_loading', P), '$w_joined'(P, S, How), !,
+    (   How = pending(All)
+    ->  length(Cs, K), length(Done, K),
+        (   '$append'(Done, Rest, All) -> true ; Rest = [] ),
+        retract('$w_joined'(P, S, How)),
+        assertz('$w_joined'(P, S, pending(Rest))),
+        '$w_file_clauses'(Done)
+    ;   true
+    ).
 '$w_partial'(S, first, Cs) :- !,
     '$w_drop_partials'([S]),
     '$w_partial'(S, more, Cs).
@@ -1725,14 +1819,9 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
 % A directive of a user's file run some other way runs as it is.
 '$source_at'(_, G) :- call(G).
 '$quiet'(G) :- call(G).
-'$user_directive'(G, _, _) :- call(G), !.
-'$user_directive'(G, Where, Replayed) :-
-    '$note_failed'(Replayed),
+'$user_directive'(G, _) :- call(G), !.
+'$user_directive'(G, Where) :-
     '$directive_message'(Where, warning, format('directive failed: ~q', [G])).
-% A directive that only looks ('$quiet'(G), as the compiler found it) changes nothing when it
-% fails or raises; one that loads a file that is missing, say, may do otherwise in another run.
-'$note_failed'(maybe) :- !, '$note_unreplayed'.
-'$note_failed'(_).
 '$directive_message'(_, error, '$aborted') :- !.  % the abort goes on to the top level, which says so
 '$directive_message'(none, Kind, Msg) :- !, print_message(Kind, Msg).
 '$directive_message'(F:L, Kind, Msg) :- print_message(Kind, '$source_at'(F, L, Msg)).

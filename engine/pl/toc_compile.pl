@@ -40,7 +40,10 @@
 :- dynamic toc_plain_bound/1.    % toc_plain_bound(N): a directive that ran came after item N
 :- dynamic toc_read_file/3.      % toc_read_file(Source, Name, Stamp): a file the compile of Source read
 :- dynamic toc_looked_for/2.     % toc_looked_for(Source, Name): a file its compile looked for, missing
+:- dynamic toc_folder/2.         % toc_folder(Source, Dir): the working folder a directive found a file from
 :- dynamic toc_reader_start/2.   % toc_reader_start(Source, Text): the reader's state when it began
+:- dynamic toc_first_top/2.      % toc_first_top(Source, Skel): a predicate's first clause comes above every directive
+:- dynamic toc_joined/3.         % toc_joined(Source, Name, Arity): its clauses join a dynamic predicate in this compile
 :- dynamic toc_compiling/1.      % toc_compiling(Source): a user's source being compiled now
 :- dynamic toc_sink/2.           % toc_sink(Stream, File): the code of the section being written
 :- dynamic toc_sinking/0.        % the predicates compiled now go to toc_sink/2 at once
@@ -50,8 +53,6 @@
 :- dynamic toc_listing_state/1.  % toc_listing_state(S): the reader's state noted last
 :- dynamic toc_listing_refused/0.  % the term read last was refused
 :- dynamic toc_all_clauses/0.    % a clause the compiler cannot take raises, also in a user's file
-:- dynamic toc_runs_start/2.     % toc_runs_start(Source, N): directives not replayed so far, at its start
-:- dynamic toc_volatile/1.       % toc_volatile(Source): a term of it was read after such a directive
 
 % ---------------------------------------------------------------------------------------------
 % Entry points
@@ -95,10 +96,10 @@ toc_compile_source1(Source, WFile, Code) :-
 toc_source_reads(Source, Reads) :-
     findall(F-S, toc_read_file(Source, F, S), Files),
     findall(absent(F), toc_looked_for(Source, F), Absent),
-    (   toc_volatile(Source) -> Reader = [reader(volatile)]
-    ;   findall(reader(T), toc_reader_start(Source, T), Reader)
-    ),
-    append(Absent, Reader, Others),
+    findall(reader(T), toc_reader_start(Source, T), Reader),
+    findall(folder(D), toc_folder(Source, D), Folders),
+    append(Reader, Folders, Found),
+    append(Absent, Found, Others),
     append(Files, Others, Reads).
 
 % toc_note_loaded(+Path): a user's file begins to load; each source being compiled now depends
@@ -112,6 +113,28 @@ toc_note_loaded(Path) :-
         \+ toc_read_file(Source, Name, _),
         host_file_stamp(Path, Stamp),
         assertz(toc_read_file(Source, Name, Stamp)),
+        fail
+    ;   true
+    ).
+
+% toc_note_missing(+Path): a file a user's directive looked for and did not find; each source
+% being compiled now depends on its staying missing (named as toc_note_loaded/1 names a file).
+toc_note_missing(Path) :-
+    (   toc_compiling(Source),
+        file_directory(Source, Dir),
+        atom_codes(Dir, DCs), atom_codes(Path, PCs),
+        (   DCs \== [], append(DCs, RCs, PCs) -> atom_codes(Name, RCs) ; Name = Path ),
+        \+ toc_looked_for(Source, Name),
+        assertz(toc_looked_for(Source, Name)),
+        fail
+    ;   true
+    ).
+
+% toc_note_folder(+Dir): a user's directive found a file it loads by a relative name from the
+% working folder Dir; each source being compiled now depends on running from there.
+toc_note_folder(Dir) :-
+    (   toc_compiling(Source), \+ toc_folder(Source, Dir),
+        assertz(toc_folder(Source, Dir)),
         fail
     ;   true
     ).
@@ -160,13 +183,12 @@ user_preds1(Goal, Source) :-
     assertz(toc_consulting(Source)),
     retractall(toc_read_file(Source, _, _)),
     retractall(toc_looked_for(Source, _)),
+    retractall(toc_folder(Source, _)),
     retractall(toc_reader_start(Source, _)),
+    retractall(toc_first_top(Source, _)),
+    retractall(toc_joined(Source, _, _)),
     (   host_reader_record(State) -> assertz(toc_reader_start(Source, State)) ; true ),
-    retractall(toc_runs_start(Source, _)),
-    retractall(toc_volatile(Source)),
     host_clear_taken(Source),
-    host_unreplayed_runs(Runs),
-    assertz(toc_runs_start(Source, Runs)),
     assertz(toc_compiling(Source)),
     start_listing_notes,
     % The inner catch/3 takes an abort too (a variable catcher passes it on), so that the
@@ -266,6 +288,15 @@ file_defines_directive(Items, Ds, [('?-'('$file_defines'(Ss)) :- true)|Ds]) :-
     sort(Syms0, Syms),
     findall(S, ( member(sym(M, N, A), Syms), host_symbol_term(M, N, A, S) ), Ss).
 file_defines_directive(_, Ds, Ds).
+
+% firsts_directive(+Directives0, -Directives): the static predicates of a user's file whose first
+% clause comes above every directive, decided when its load begins ('$w_firsts'(Skels), after
+% the notes for listing, which give the clauses of one that joins a dynamic predicate).
+firsts_directive(Ds, [('?-'('$w_firsts'(Ss)) :- true)|Ds]) :-
+    toc_lenient, toc_consulting(Source),
+    findall(S, ( toc_first_top(Source, S), functor(S, N, A), \+ toc_dynamic(N, A) ), Ss),
+    Ss \== [], !.
+firsts_directive(Ds, Ds).
 
 static_syms([], _, []).
 static_syms([I|Is], Last, Syms) :-
@@ -379,14 +410,16 @@ compile_source_list([], T, T, Ds, Ds).
 compile_source_list([F|Fs], Preds, T, Ds0, Ds) :-
     reset_file_state,
     read_source(F, Items),
+    join_rest(Items),
     (   toc_sink(_, _), \+ toc_read_failed
     ->  sunk_file_code(Items, Preds, Preds1, FileDs0)
     ;   close_sink,
         file_code(Items, Preds, Preds1, FileDs0)
     ),
     kept_messages_directive(FileDs0, FileDs1),
-    listing_notes_directive(FileDs1, FileDs2),
-    file_defines_directive(Items, FileDs2, FileDs),
+    file_defines_directive(Items, FileDs1, FileDs2),
+    firsts_directive(FileDs2, FileDs3),
+    listing_notes_directive(FileDs3, FileDs),
     append(Ds0, FileDs, Ds1),
     compile_source_list(Fs, Preds1, T, Ds1, Ds).
 
@@ -573,8 +606,7 @@ note_read(Path, Name) :-
 read_items(T, _, _, _, Rest, Rest) :- T == end_of_file, !.
 read_items(T, In, F, Head, Items, Rest) :-
     (   toc_lenient
-    ->  note_volatile,
-        % A directive looks up the items above it (see quiet_goal/1), an include numbers them.
+    ->  % A directive may call the predicates above it, an include numbers the items.
         (   nonvar(T), T = (:- D), nonvar(D), D = include(_) -> keep_items(Head, Items)
         ;   plain_directive(T) -> keep_items(Head, Items)
         ;   true
@@ -590,21 +622,6 @@ read_items(T, In, F, Head, Items, Rest) :-
     ),
     next_clause(In, F, 0, T1),
     read_items(T1, In, F, Head, Items1, Rest).
-
-% note_volatile: a term of a user's source read after a directive ran (of this file or of one
-% it loaded) whose effect may differ from one run to the next (it looks at the files, at the
-% clauses, at anything the compiled file's record does not hold): how the term reads and
-% compiles (the operators, whether its predicate is dynamic then) depends on that run, so the
-% compiled file records that it stands for no later run (the source is compiled at each
-% consult).
-note_volatile :-
-    toc_consulting(Source),
-    \+ toc_volatile(Source),
-    toc_runs_start(Source, Runs0),
-    host_unreplayed_runs(Runs),
-    Runs > Runs0, !,
-    assertz(toc_volatile(Source)).
-note_volatile.
 
 % keep_items(+Head, +Tail): the items of a user's file are kept by number (toc_read_item/2) only
 % from its first directive or include on, when a directive may look them up; those read before
@@ -675,6 +692,7 @@ clause_item_key(asm(H, _), N/A) :- functor(H, N, A).
 % a predicate's table holds the numbers of its items, so that each item is stored once.
 item_of(N/A, I, Place) :- toc_item_of(N, A, K, Place), toc_read_item(K, I).
 deferred(N/A) :- toc_deferred(N, A).
+joined_key(N/A) :- toc_consulting(Source), toc_joined(Source, N, A).
 
 plain_directive(T) :- nonvar(T), ( T = (:- D) ; T = (?- D) ), !, nonvar(D), \+ compiler_declaration(D).
 compiler_declaration(module(_, _)).
@@ -698,7 +716,7 @@ run_read_directives :-
     file_module(M),
     record_local_preds(New, M),
     load_changed_preds(New),
-    directive_goals(New, Gs, []),
+    read_goals(New, Gs),
     directive_clauses(Gs, Cs),
     findall(G, member(('?-'(G) :- true), Cs), Goals0),
     findall(F/A, toc_local(F, A, user_local), Defined),
@@ -748,7 +766,7 @@ library_spec(L) :- nonvar(L), L = library(_).
 % compiled again at each of them, only when it is called. A stub stays until new clauses come
 % after it was called.
 load_changed_preds(New) :-
-    findall(K, ( member(I, New), clause_item_key(I, K), \+ deferred(K) ), Ks0),
+    findall(K, ( member(I, New), clause_item_key(I, K), \+ deferred(K), \+ joined_key(K) ), Ks0),
     sort(Ks0, Ks),
     (   Ks == [] -> true
     ;   stub_items(Ks, Stubs, Direct),
@@ -853,6 +871,7 @@ run_goals_from([G|Gs], Path, N0, N) :-
     ),
     run_goals_from(Gs, Path, N1, N).
 uncounted_goal(library_defined(_)).
+uncounted_goal('$w_join_clause'(_)).
 uncounted_goal(library_aliases(_)).
 
 % nested_compile(+Goal): a compile started by a directive of a user's file being compiled (one
@@ -939,20 +958,62 @@ user_term_items_checked(T, Items, Rest) :-
         item_of_term(T, Items, Rest)
     ).
 
-% dynamic_before(+Head, +Name, +Arity, -Items, ?Tail): the first clause of a predicate in a user's
-% file, which is dynamic already (a directive above, or the program before the consult, asserted
-% or retracted a clause of it): when it has no clause, the file's clauses join it as those of a
-% dynamic predicate do; when it has some, the file defines it: its clauses go (the directive
-% '$w_static'(Skel) in the clause's place) and the file's make a static predicate.
+% dynamic_before(+Head, +Name, +Arity, -Items, ?Tail): the first clause of a static predicate in
+% a user's file. How it loads depends on the program when it comes (a predicate that is dynamic
+% then, by the program before the consult or by a directive above, takes the file's clauses as
+% a dynamic predicate when it has no clause, and is defined anew by the file when it has some):
+% the compiled file does not decide it, its loader does at that place ('$w_first'/1): the
+% directive '$w_first'(Skel) comes in the clause's place after a directive, and the predicates
+% whose first clause comes above every directive are decided when the load begins
+% ('$w_firsts'/1). This compile decides it for its own run, in core: it defines the predicate
+% anew at once, or takes its clauses as dynamic ones at each directive (see read_goals/2).
 dynamic_before(H, N, A, Items, Tail) :-
-    \+ toc_item_of(N, A, _, _), \+ toc_dynamic(N, A),
+    toc_lenient, toc_consulting(Source),
+    \+ toc_item_of(N, A, _, _), \+ toc_dynamic(N, A), \+ toc_joined(Source, N, A), !,
     head_sym(H, sym(M, N1, A)),
     host_symbol_term(M, N1, A, Skel),
-    host_dynamic_clauses(Skel, Clauses), !,
-    (   Clauses == none -> assertz(toc_dynamic(N, A)), Items = Tail
-    ;   Items = [directive('$w_static'(Skel))|Tail]
+    (   host_dynamic_clauses(Skel, Clauses)
+    ->  (   Clauses == none
+        ->  assertz(toc_joined(Source, N, A)),
+            % After a directive its clauses are added in core (see join_rest/1).
+            ( toc_plain_bound(_) -> host_join(Source, Skel) ; true )
+        ;   host_define_anew(Skel)
+        )
+    ;   true
+    ),
+    (   toc_plain_bound(_) -> Items = [directive('$w_first'(Skel))|Tail]
+    ;   assertz(toc_first_top(Source, Skel)), Items = Tail
     ).
 dynamic_before(_, _, _, Tail, Tail).
+
+% joined_head(+Head): a predicate whose clauses join a dynamic one in this compile.
+joined_head(H) :- toc_consulting(Source), functor(H, N, A), toc_joined(Source, N, A).
+
+% read_goals(+Items, -Goals): the goals the items read since the last directive run now, in
+% their order: those of the directives and declarations, and each clause of a predicate that
+% joins a dynamic one ('$w_join_clause'(Clause), which the compiled file does not hold).
+read_goals([], []).
+read_goals([I|Is], Gs) :-
+    (   I = clause(H0, B), head_of(H0, H), joined_head(H)
+    ->  ( B == true -> C = H0 ; C = (H0 :- B) ), Gs = ['$w_join_clause'(C)|Gs1]
+    ;   item_goal(I, Gs, Gs1)
+    ),
+    read_goals(Is, Gs1).
+
+% join_rest(+Items): at the end of a user's file whose directives ran, the clauses of the
+% predicates that join a dynamic one which no directive has added yet (those after the last
+% directive that ran). Without a directive, the load after the compile decides as any load.
+join_rest(Items) :-
+    toc_lenient, toc_plain_bound(_),
+    toc_consulting(Path),
+    toc_joined(Path, _, _), !,
+    toc_ran_goals(_, _, Loaded, _),
+    length(Skipped, Loaded),
+    (   append(Skipped, Rest, Items) -> true ; Rest = [] ),
+    read_goals(Rest, Gs0),
+    findall(G, ( member(G, Gs0), G = '$w_join_clause'(_) ), Gs),
+    run_goals_from(Gs, Path, 0, _).
+join_rest(_).
 
 % user_term_shape(+Term): a term that is no clause at all, a variable or a number (or a clause
 % whose head is one), raises the error of a goal that cannot be called.
@@ -1146,75 +1207,7 @@ directive_items(include(F), Items, Rest) :- !,
     include_items(F, Items, Rest).
 directive_items(dynamic(Spec), Items, Rest) :- !,
     declare_dynamic(Spec, Items, Rest).
-directive_items(D, [directive(D1)|Rest], Rest) :-
-    (   toc_lenient, quiet_goal(D) -> located('$quiet'(D), D1) ; located(D, D1) ).
-
-% quiet_goal(+Goal): a directive of a user's file that only looks at the program and writes:
-% through control constructs, meta-calls and the static predicates the file defined above it, it
-% calls only built-ins that change no operator, flag or clause and load nothing. Whatever it
-% finds in another run, the terms below it read and load as they did (see note_volatile/0).
-quiet_goal(G) :- quiet_goal(G, [], _).
-
-% A predicate the file defines is taken by its clauses, also when a library has its name.
-quiet_goal(G, _, _) :- var(G), !, fail.
-quiet_goal(G, Seen, Seen1) :- control_goal(G, Gs, _, _), !, quiet_goals(Gs, Seen, Seen1).
-quiet_goal(G, Seen, Seen1) :-
-    goal_term(G), functor(G, N, A), toc_item_of(N, A, _, _), !,
-    (   memberchk(N/A, Seen) -> Seen1 = Seen
-    ;   \+ toc_dynamic(N, A),
-        findall(B, item_of(N/A, clause(_, B), _), Bs),
-        quiet_goals(Bs, [N/A|Seen], Seen1)
-    ).
-quiet_goal(G, Seen, Seen1) :- quiet_meta(G, Gs), !, quiet_goals(Gs, Seen, Seen1).
-quiet_goal(G, Seen, Seen) :- goal_term(G), functor(G, N, A), quiet_builtin(N, A), quiet_args(G).
-
-quiet_goals([], Seen, Seen).
-quiet_goals([G|Gs], Seen, Seen2) :- quiet_goal(G, Seen, Seen1), quiet_goals(Gs, Seen1, Seen2).
-
-quiet_meta(call(G), [G]).
-quiet_meta(once(G), [G]).
-quiet_meta(ignore(G), [G]).
-quiet_meta(findall(_, G, _), [G]).
-quiet_meta(findall(_, G, _, _), [G]).
-quiet_meta(bagof(_, G, _), [G]).
-quiet_meta(setof(_, G, _), [G]).
-quiet_meta(aggregate_all(_, G, _), [G]).
-quiet_meta(forall(C, A), [C, A]).
-quiet_meta(catch(G, _, R), [G, R]).
-
-% A format that prints a term with ~p runs the user's portray hook: it is not taken.
-quiet_args(format(F, _)) :- !, quiet_format(F).
-quiet_args(format(_, F, _)) :- !, quiet_format(F).
-quiet_args(format(F)) :- !, quiet_format(F).
-quiet_args(_).
-quiet_format(F) :- atom(F), !, atom_codes(F, Cs), quiet_format(Cs).
-quiet_format(Cs) :- is_list(Cs), \+ append(_, [0'~, 0'p|_], Cs).
-
-quiet_builtin(N, A) :- quiet_builtins(N, As), memberchk(A, As), !.
-quiet_builtins(true, [0]). quiet_builtins(fail, [0]). quiet_builtins(false, [0]).
-quiet_builtins(!, [0]). quiet_builtins(=, [2]). quiet_builtins(\=, [2]). quiet_builtins(==, [2]).
-quiet_builtins(\==, [2]). quiet_builtins(@<, [2]). quiet_builtins(@>, [2]).
-quiet_builtins(@=<, [2]). quiet_builtins(@>=, [2]). quiet_builtins(compare, [3]).
-quiet_builtins(is, [2]). quiet_builtins(<, [2]). quiet_builtins(>, [2]). quiet_builtins(=<, [2]).
-quiet_builtins(>=, [2]). quiet_builtins(=:=, [2]). quiet_builtins(=\=, [2]).
-quiet_builtins(var, [1]). quiet_builtins(nonvar, [1]). quiet_builtins(atom, [1]).
-quiet_builtins(number, [1]). quiet_builtins(integer, [1]). quiet_builtins(float, [1]).
-quiet_builtins(atomic, [1]). quiet_builtins(compound, [1]). quiet_builtins(callable, [1]).
-quiet_builtins(is_list, [1]). quiet_builtins(ground, [1]). quiet_builtins(functor, [3]).
-quiet_builtins(arg, [3]). quiet_builtins(=.., [2]). quiet_builtins(copy_term, [2]).
-quiet_builtins(atom_codes, [2]). quiet_builtins(atom_chars, [2]). quiet_builtins(char_code, [2]).
-quiet_builtins(atom_length, [2]). quiet_builtins(atom_concat, [3]). quiet_builtins(sub_atom, [5]).
-quiet_builtins(number_codes, [2]). quiet_builtins(number_chars, [2]).
-quiet_builtins(atom_number, [2]). quiet_builtins(length, [2]). quiet_builtins(append, [3]).
-quiet_builtins(member, [2]). quiet_builtins(memberchk, [2]). quiet_builtins(reverse, [2]).
-quiet_builtins(nth0, [3]). quiet_builtins(nth1, [3]). quiet_builtins(last, [2]).
-quiet_builtins(msort, [2]). quiet_builtins(sort, [2]). quiet_builtins(keysort, [2]).
-quiet_builtins(sum_list, [2]). quiet_builtins(max_list, [2]). quiet_builtins(min_list, [2]).
-quiet_builtins(numlist, [3]). quiet_builtins(between, [3]). quiet_builtins(succ, [2]).
-quiet_builtins(plus, [3]). quiet_builtins(write, [1, 2]). quiet_builtins(writeq, [1, 2]).
-quiet_builtins(write_canonical, [1, 2]). quiet_builtins(nl, [0, 1]). quiet_builtins(tab, [1]).
-quiet_builtins(format, [1, 2, 3]). quiet_builtins(clause, [2]).
-quiet_builtins(current_op, [3]). quiet_builtins(current_prolog_flag, [2]).
+directive_items(D, [directive(D1)|Rest], Rest) :- located(D, D1).
 
 % init_when(+When, +Goal, -Items, ?Tail): initialization/2. A main goal runs after the file's
 % other directives and initialization goals, and ends the run.
@@ -1379,8 +1372,9 @@ file_preds(Items, Preds, Tail, Directives) :-
 % user_file_code(+Items, -Preds, ?Tail, -Directives): the compiled predicates and directive
 % clauses of a user's file. When directives ran while it was read, a load of the compiled file
 % must give them the same program: the predicates whose clauses all come above the first of
-% them are in Preds; the code of the others is in loading steps among the directive goals,
-% placed after the directive that precedes their last clauses ('$w_code'(Split, Terms)), and a
+% them are in Preds; the code of the others is in Preds under a name of its own, which a loading
+% step among the directive goals, placed after the directive that precedes their last clauses,
+% gives to the predicate ('$w_move'(Split, Moves)), and a
 % predicate whose clauses are split by directives gets the clauses above each of them as a
 % dynamic predicate before that ('$w_partial'(Skeleton, first or more, Clauses)), until its code
 % is loaded.
@@ -1467,25 +1461,43 @@ join_entries([S-(I-G)|Gs], [S1-Es|Ts], Joined) :-
     ).
 
 % staged_groups(+GroupEntries, -Preds, ?Tail, -Steps): the groups with clauses below the first
-% directive become steps step(K, code(Split, Terms)) and step(K, partial(Skel, Clauses)).
+% directive become steps step(K, move(Split, [Hidden-Skel])), their code compiled as the
+% predicate Hidden (loaded with the rest, and named Skel by the step: it costs what the code of
+% any predicate costs), and step(K, partial(Skel, Clauses)).
 staged_groups([], T, T, []).
 staged_groups([G-Entries|Gs], Preds, T, Steps) :-
     G = group(Sym, _, _),
     last_interval(Entries, Last),
     Sym = sym(M, N, A),
     host_symbol_term(M, N, A, Skel),
-    (   ( Last > 0 ; taken_pred(Skel) )
+    (   ( Last > 0 ; taken_pred(Skel) ; joined_key(N/A) )
     ->  compile_group(G, GPs, [], Refused),
         no_protected_pred(GPs),
-        toc_core_terms(GPs, Terms),
+        hidden_preds(GPs, Sym, Moves, Preds, Preds1),
         (   A > 248 -> Marked = [] ; marked_entries(Entries, 1, Refused, Marked) ),
-        partial_steps(Marked, Last, Skel, Steps, [step(Last, code(Split, Terms))|Steps1]),
-        (   Marked = [K0-_|_], K0 < Last -> Split = [Skel] ; Split = [] ),
-        Preds = Preds1
+        partial_steps(Marked, Last, Skel, Steps, [step(Last, move(Split, Moves))|Steps1]),
+        (   Marked = [K0-_|_], K0 < Last -> Split = [Skel] ; Split = [] )
     ;   compile_group(G, Preds, Preds1),
         Steps = Steps1
     ),
     staged_groups(Gs, Preds1, T, Steps1).
+
+% hidden_preds(+GroupPreds, +Sym, -Moves, -Preds, ?Tail): the compiled predicates of a group, the
+% group's own under its hidden name, with Hidden-Skel in Moves: '$w:Source:Name', of the source
+% compiled, so that the hidden code of a file that a directive loads meanwhile is apart.
+hidden_preds([], _, [], T, T).
+hidden_preds([pred(S, Code)|Ps], Sym, Moves, [pred(S1, Code)|Preds], T) :-
+    (   S == Sym
+    ->  Sym = sym(M, N, A),
+        (   toc_consulting(Source), atom(Source) -> true ; Source = '' ),
+        atom_codes(Source, SCs), atom_codes(N, NCs),
+        append(SCs, [0':|NCs], HCs0), HCs = [0'$, 0'w, 0':|HCs0], atom_codes(H, HCs),
+        S1 = sym(M, H, A),
+        host_symbol_term(M, H, A, HS), host_symbol_term(M, N, A, Skel),
+        Moves = [HS-Skel|Moves1]
+    ;   S1 = S, Moves = Moves1
+    ),
+    hidden_preds(Ps, Sym, Moves1, Preds, T).
 
 % taken_pred(+Skel): a directive of the file loaded a file that defined the predicate after its
 % clauses above (host_note_taken/2): its code is a loading step, which the load right after
@@ -1544,28 +1556,35 @@ partial_clause(clause(H0, B), Skel, (H1 :- B1)) :-
 staged_goals([], _, _, Inits, Inits).
 staged_goals([K-I|Ns], K0, Steps, Inits, Goals) :-
     (   K =:= K0 -> Goals = Goals1, Steps1 = Steps
-    ;   take_steps(Steps, K, Partials, Codes, Steps1),
-        step_goals(Partials, Codes, Goals, Goals1)
+    ;   group_firsts([K-I|Ns], K, Firsts, Goals0),
+        take_steps(Steps, K, Partials, Codes, Steps1),
+        step_goals(Partials, Codes, Goals0, Goals1),
+        Goals = Firsts
     ),
-    item_goal(I, Goals1, Goals2),
+    (   I = directive('$w_first'(_)) -> Goals2 = Goals1 ; item_goal(I, Goals1, Goals2) ),
     staged_goals(Ns, K, Steps1, Inits, Goals2).
+
+% group_firsts(+Numbered, +K, -Goals, ?Tail): the predicates whose first clause comes after the
+% K-th directive are decided before the loading steps there ('$w_first'/1 of the loader).
+group_firsts([K1-I|Ns], K, Goals, T) :- K1 =:= K, !,
+    (   I = directive(F), F = '$w_first'(_) -> Goals = [F|Goals1] ; Goals = Goals1 ),
+    group_firsts(Ns, K, Goals1, T).
+group_firsts(_, _, T, T).
 
 take_steps([K1-X|Ss], K, Partials, Codes, Rest) :- K1 =< K, !,
     (   X = partial(S, M, Cs) -> Partials = ['$w_partial'(S, M, Cs)|Partials1], Codes = Codes1
-    ;   X = code(Sp, Ts), Partials = Partials1, Codes = [Sp-Ts|Codes1]
+    ;   X = move(Sp, Ms), Partials = Partials1, Codes = [Sp-Ms|Codes1]
     ),
     take_steps(Ss, K, Partials1, Codes1, Rest).
 take_steps(Ss, _, [], [], Ss).
 
-% The code goes in chunks of a few instruction terms ('$w_code'(Split) and the '$w_chunk'(Terms)
-% that follow it), and the clauses of a partial predicate likewise: one clause with a long list
-% would take long to compile.
+% The code of the predicates whose clauses end there comes in one step ('$w_move'(Split, Moves)),
+% the clauses of a partial predicate in chunks: one clause with a long list would take long to
+% compile.
 step_goals(Partials, Codes, Goals, T) :-
     (   Codes == [] -> Tail0 = T
-    ;   merge_code_steps(Codes, Split, Terms),
-        chunks(Terms, Chunks),
-        findall('$w_chunk'(C), member(C, Chunks), ChunkGoals),
-        append(['$w_code'(Split)|ChunkGoals], T, Tail0)
+    ;   merge_code_steps(Codes, Split, Moves),
+        Tail0 = ['$w_move'(Split, Moves)|T]
     ),
     append(Partials, Tail0, Goals).
 
@@ -1581,8 +1600,7 @@ merge_code_steps([Sp-Ts|Cs], Split, Terms) :-
     append(Sp, Split1, Split),
     append(Ts, Terms1, Terms).
 
-load_step('$w_code'(_)).
-load_step('$w_chunk'(_)).
+load_step('$w_move'(_, _)).
 load_step('$w_partial'(_, _, _)).
 
 % export_aliases: in a module file each exported predicate, defined in user, is also reachable
@@ -1843,8 +1861,6 @@ localise_directive('$init_main'('$source_at'(L, G)), '$source_at'(L, '$init_main
 localise_directive('$init_main'(G), '$init_main'(G1)) :- !,
     localise_directive(call(G), G1).
 localise_directive('$source_at'(L, G), '$source_at'(L, G1)) :- !,
-    localise_directive(G, G1).
-localise_directive('$quiet'(G), '$quiet'(G1)) :- !,
     localise_directive(G, G1).
 localise_directive(D, D1) :- localise_goal(D, D1).
 

@@ -72,9 +72,6 @@ host_directive(op(P, T, N)) :- op(P, T, N).
 host_load_in_core(List) :- load_in_core(List).
 host_run_directive(Path, G) :- '$run_user_directive'(Path, G).
 host_note_ran_directives(N) :- nb_setval('$toc_ran', N).
-% host_unreplayed_runs(-N): how many directives so far may have had another effect in another
-% run (see '$replayed_goal'/1).
-host_unreplayed_runs(N) :- '$unreplayed_runs'(N).
 % The definitions by files loaded while a source is compiled: host_define_seq(-Seq) numbers
 % them; host_note_taken(+Source, +Seq) notes the predicates of Source in core that a file
 % defined since Seq; host_untake(+Source, +Name, +Arity) drops the note when a clause of it
@@ -93,13 +90,17 @@ host_untake(Source, N, A) :-
     (   '$w_taken'(Source, _) -> functor(S, N, A), retractall('$w_taken'(Source, S)) ; true ).
 host_taken(Source, S) :- '$w_taken'(Source, S).
 host_own(Source, S) :- '$set_owner'(S, Source, static).
-host_clear_taken(Source) :- retractall('$w_taken'(Source, _)).
+host_clear_taken(Source) :- retractall('$w_taken'(Source, _)), retractall('$w_joined'(Source, _, _)).
+% host_define_anew(+Skel): the file defines anew a dynamic predicate with clauses (they go).
+host_define_anew(S) :- '$w_static'(S).
+% host_join(+Source, +Skel): the compile of Source adds the clauses of Skel to it in core.
+host_join(Source, S) :- assertz('$w_joined'(Source, S, core)), '$set_owner'(S, Source, kept).
 
 % host_dynamic_clauses(+Skeleton, -Clauses): the predicate is dynamic now; Clauses is none when
 % it has no clause, some when it has.
 host_dynamic_clauses(S, Clauses) :-
     nb_getval(S, '$dyn', _),
-    (   clause(S, _) -> Clauses = some ; Clauses = none ).
+    (   \+ clause(S, _) -> Clauses = none ; Clauses = some ).
 
 host_error(Culprit, Message) :-
     throw(error(toc_compile(Message, Culprit), _)).

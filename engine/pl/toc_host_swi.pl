@@ -168,10 +168,11 @@ host_reader_state(_) :- fail.
 host_stream_position(_, _) :- fail.
 host_file_identity(_, _) :- fail.
 host_note_ran_directives(_).
-host_unreplayed_runs(0).
 host_define_seq(0).
 host_note_taken(_, _).
 host_untake(_, _, _).
 host_taken(_, _) :- fail.
 host_clear_taken(_).
+host_define_anew(_).
+host_join(_, _).
 host_own(_, _).

@@ -739,15 +739,17 @@ int file_stamp_atom(machine* m, term_cell file, term_cell stamp) {
 }
 
 // One entry of what a compile depended on: Name-'NANOSECONDS SIZE' (a file read), absent(Name)
-// (a file looked for and missing) or reader(Text) (the reader's state when it began).
+// (a file looked for and missing), reader(Text) (the reader's state when it began) or
+// folder(Dir) (the working folder a directive's file was found from).
 bool stamp_entry(term_cell term, source_stamp& entry) {
     if (!is_structure(term)) return false;
     const term_cell header = *cell_ptr(term), first = deref(cell_ptr(term)[1]);
     const char* name = functab[header_functor(header)].name;
     if (!is_atom(first)) return false;
     entry.name = atom_cell_name(first);
-    if (structure_arity(header) == 1 && (std::strcmp(name, "absent") == 0 || std::strcmp(name, "reader") == 0)) {
-        entry.kind = name[0] == 'a' ? record_kind::absent : record_kind::reader;
+    if (structure_arity(header) == 1 && (std::strcmp(name, "absent") == 0 || std::strcmp(name, "reader") == 0 ||
+                                         std::strcmp(name, "folder") == 0)) {
+        entry.kind = name[0] == 'a' ? record_kind::absent : name[0] == 'r' ? record_kind::reader : record_kind::folder;
         return true;
     }
     const term_cell stamp = structure_arity(header) == 2 ? deref(cell_ptr(term)[2]) : 0;
@@ -768,12 +770,13 @@ bool stamp_list(term_cell list, std::vector<source_stamp>& stamps) {
 }
 
 // io_utils(25, W, current(Source, State)): W is a compiled file (format number first) that stands
-// for Source as it is now, compiled from the reader's state State (see code_file_is_current).
+// for Source as it is now, compiled from the reader's state State (see code_file_is_current);
+// its text, read through the descriptor that was checked, is kept for load_file(W, compiled).
 int compiled_file_current(term_cell compiled, term_cell request) {
     if (!is_atom(compiled) || !is_structure(request) || structure_arity(*cell_ptr(request)) != 2) return 0;
     const term_cell source = deref(cell_ptr(request)[1]), state = deref(cell_ptr(request)[2]);
     if (!is_atom(source) || !is_atom(state) || first_number(atom_cell_name(compiled)) != code_format_number) return 0;
-    return code_file_is_current(atom_cell_name(compiled), atom_cell_name(source), atom_cell_name(state)) ? 1 : 0;
+    return code_file_is_current(atom_cell_name(compiled), atom_cell_name(source), atom_cell_name(state), true) ? 1 : 0;
 }
 
 // io_utils(21, W, publish(Head, Code, Tail, Sources, Keep, Outcome)): the compiled file W put
@@ -998,17 +1001,40 @@ int b_load_file_2(machine* m) {
     return result;
 }
 
-int b_dollar_pred_manage_2(machine* m) {
-    const term_cell pred = arg(m, 1), op = arg(m, 2);
-    int32_t functor;
+namespace {
+
+// The functor of a predicate given as an atom or a term of it; -1 for anything else.
+int32_t predicate_functor(term_cell pred) {
     if (is_atom(pred)) {
         const atom_entry* entry = atom_entry_of(atom_number_of(pred));
-        functor = func_lookup(entry->module, 0, entry->name);
-    } else if (is_ref(pred) && is_functor_header(*cell_ptr(pred))) {
-        functor = header_functor(*cell_ptr(pred));
-    } else {
-        return -1;
+        return func_lookup(entry->module, 0, entry->name);
     }
+    if (is_ref(pred) && is_functor_header(*cell_ptr(pred))) return header_functor(*cell_ptr(pred));
+    return -1;
+}
+
+// '$pred_manage'(From-To, 4): the code of From becomes To's (To's own, if any, goes) and From
+// has none; fails when From has none.
+int move_predicate_code(term_cell pair) {
+    if (!is_ref(pair) || !is_functor_header(*cell_ptr(pair)) || structure_arity(*cell_ptr(pair)) != 2) return -1;
+    const int32_t from = predicate_functor(deref(cell_ptr(pair)[1])), to = predicate_functor(deref(cell_ptr(pair)[2]));
+    if (from < 0 || to < 0) return -1;
+    if (entries[from] == 0 || from == to) return 0;
+    const uint32_t old = entries[to];
+    entries[to] = entries[from];
+    entries[from] = 0;
+    name_debug_entry(to);
+    if (old != 0) release_code_block(old);
+    return 1;
+}
+
+}  // namespace
+
+int b_dollar_pred_manage_2(machine* m) {
+    const term_cell pred = arg(m, 1), op = arg(m, 2);
+    if (is_int(op) && int_value(op) == 4) return move_predicate_code(pred);
+    const int32_t functor = predicate_functor(pred);
+    if (functor < 0) return -1;
     if (!is_int(op) || int_value(op) < 1 || int_value(op) > 3) return -1;
     if (int_value(op) == 3) return has_dynamic_code(functor) ? 1 : 0;  // a test: nothing changes
     if (int_value(op) == 1 && entries[functor] != 0) release_code_block(entries[functor]);

@@ -247,9 +247,10 @@ image_library(toc_listing_refused/0). image_library('$op_table'/1).
 image_library(is_list/1). image_library(clause/2).
 image_library('$file_not_folder'/1). image_library('$source_candidates'/2).
 image_library('$reader_record'/1). image_library(toc_compiling/1). image_library(toc_looked_for/2).
-image_library('$unreplayed_runs'/1). image_library(toc_runs_start/2). image_library(toc_volatile/1).
 image_library('$define_seq'/1). image_library('$defined_since'/3). image_library('$file_owns'/2).
-image_library('$set_owner'/3). image_library('$w_taken'/2).
+image_library('$set_owner'/3). image_library('$w_taken'/2). image_library('$w_static'/1).
+image_library('$w_joined'/3). image_library(toc_first_top/2). image_library(toc_joined/3).
+image_library(toc_folder/2).
 
 compiler_image_calls_only_what_the_images_provide(toc_compile, Result) :-
     pl_dir(PL),

@@ -13,11 +13,13 @@ first load did. And a file whose directive loads another file that defines a pre
 gives the later definition, from source as from its .w and after a reload.
 Directives that decide at run time (the operator file they load, whether a predicate is emptied)
 are followed likewise when the file they look for comes and goes, and the messages a .w keeps
-name the file where its folder is now.
+name the file where its folder is now. A .w is compiled once: whatever state a later run is in
+and whatever directive comes above the clauses, it is loaded, not compiled again.
 
-usage: load_state_table.py PLURN [states|reloads]   (both parts when none is named)
+usage: load_state_table.py PLURN [states|reloads|shapes]   (all parts when none is named)
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -76,6 +78,15 @@ def reload_session(plurn, folder, name, state):
     run(plurn, folder, "{}, consult({}), {}, consult({})".format(state, name, edit, name))
 
 
+def stamp(path):
+    """What tells a file written anew from the same file: its inode and modification time."""
+    try:
+        st = os.stat(path)
+    except FileNotFoundError:
+        return None
+    return (st.st_ino, st.st_mtime_ns)
+
+
 def state_rows(plurn, folder, failures):
     rows = 0
     for name, text in FILES.items():
@@ -92,11 +103,15 @@ def state_rows(plurn, folder, failures):
                              lambda o=other: reload_session(plurn, folder, name, o)))
             for how, prepare in ways:
                 prepare()
+                before = stamp(os.path.join(folder, name + ".w"))
                 got = load(plurn, folder, name, state)
                 rows += 1
                 if got != expected:
                     failures.append("{} in state {}, {}:\nexpected:\n{}got:\n{}".format(
                         name, state_name, how, expected, got))
+                if before is None or stamp(os.path.join(folder, name + ".w")) != before:
+                    failures.append("{} in state {}, {}: compiled again".format(
+                        name, state_name, how))
     return rows
 
 
@@ -307,9 +322,136 @@ def between_rows(plurn, folder, failures):
     return len(BETWEEN)
 
 
+# Files whose directive loads another file, each in a folder of its own: (sources, goal, answer
+# as a fresh compile gives it). Each runs from source, then from its .w in the states below, and
+# a session consults it twice; no run but the first compiles.
+SHAPES = [
+    # a file loaded by a directive keeps its definition of a predicate split by directives above
+    ({"a": "r(3).\n:- write(x), nl.\nr(4).\n:- [b].\n", "b": "r(1).\n"},
+     "consult(a), findall(X, r(X), L), write(L), nl", "x\n[1]\n"),
+    ({"a": "label(e1,pos).\n:- write('half way'), nl.\nlabel(e2,neg).\n:- ensure_loaded(extra).\n",
+      "extra": "label(e9,pos).\n"},
+     "consult(a), findall(X-Y, label(X, Y), L), write(L), nl", "half way\n[e9-pos]\n"),
+    # a reload's ensure_loaded/1 loads nothing: later runs are as fresh ones
+    ({"a": ":- retractall(r(_)).\n:- ensure_loaded(b).\nr(2).\n",
+      "b": "r(1).\n:- catch(atom_length(abc, _), _, true).\n"},
+     "consult(a), findall(X, r(X), L), write(L), nl, "
+     "( predicate_property(r(_), dynamic) -> write(dynamic) ; write(static) ), nl",
+     "[2]\nstatic\n"),
+    # a file loaded again through another stays as its first load made it
+    ({"a": ":- dynamic r/1.\n:- [b].\n", "b": "r(1).\n:- assertz(r(3)).\n"},
+     "consult(a), findall(X, r(X), L), write(L), nl, ( catch(assertz(r(9)), _, fail) -> "
+     "write(asserted) ; write(refused) ), nl", "[1,3]\nasserted\n"),
+    # a reload takes away what the file's directive asserted, whoever declared the predicate
+    ({"c": ":- assertz(q(2)).\n", "d": ":- dynamic q/1.\n:- consult(c).\n:- consult(c).\n"},
+     "consult(d), findall(X, q(X), L), write(L), nl", "[2]\n"),
+    ({"c": ":- assertz(q(2)).\n"},
+     "dynamic(q/1), consult(c), consult(c), findall(X, q(X), L), write(L), nl", "[2]\n"),
+]
+
+SHAPE_STATES = ["true", "assertz(r(0))", "dynamic(r/1)", "assertz(seen(1))"]
+
+
+def shape_rows(plurn, folder, failures):
+    rows = 0
+    for i, (sources, goal, answer) in enumerate(SHAPES):
+        case = os.path.join(folder, "shape{}".format(i))
+        os.mkdir(case)
+        for name, text in sources.items():
+            with open(os.path.join(case, name + ".pl"), "w") as f:
+                f.write(text)
+        got = run(plurn, case, goal)
+        rows += 1
+        if got != answer:
+            failures.append("shape {} from source:\nexpected:\n{}got:\n{}".format(i, answer, got))
+        stamps = {n: stamp(os.path.join(case, n + ".w")) for n in sources}
+        for state in SHAPE_STATES + ["true"]:
+            wanted = run(plurn, case, "{}, {}".format(state, goal)) if state != "true" else answer
+            for name in sources:
+                os.remove(os.path.join(case, name + ".w"))
+            fresh_run = run(plurn, case, "{}, {}".format(state, goal))
+            rows += 1
+            if fresh_run != wanted:
+                failures.append("shape {} after {}: a fresh compile and the .w differ:\n"
+                                "fresh:\n{}from the .w:\n{}".format(i, state, fresh_run, wanted))
+        stamps = {n: stamp(os.path.join(case, n + ".w")) for n in sources}
+        for state in SHAPE_STATES:
+            run(plurn, case, "{}, {}".format(state, goal))
+        run(plurn, case, "consult({0}), consult({0})".format(sorted(sources)[0]))
+        rows += 1
+        if any(stamp(os.path.join(case, n + ".w")) != stamps[n] for n in sources):
+            failures.append("shape {}: a .w was compiled again".format(i))
+    return rows
+
+
+# Header lines above the facts of a knowledge base: the file is compiled once, and each later
+# run (in another state too) loads its .w and gives what the first gave.
+HEADERS = [
+    ":- style_check(-singleton).", ":- retractall(edge(a, _)).", ":- abolish(edge/2).",
+    ":- garbage_collect.", ":- catch(foo, _, true).", ":- X is 1+2, assertz(n(X)).",
+    ":- forall(member(X, [a,b]), assertz(q(X))).", ":- b_setval(k, 0).", ":- recorda(k, v).",
+    ":- statistics(runtime, _).", ":- print_message(informational, format('loading', [])).",
+    ":- print(hello), nl.", ":- format('~p~n', [hello]).", ":- char_conversion(a, a).",
+    ":- set_prolog_flag(no_such_flag, 1).", ":- load_debug_on.", ":- write(loading), nl.",
+]
+
+
+def header_rows(plurn, folder, failures):
+    rows = 0
+    goal = ("consult(kb), findall(X-Y, edge(X, Y), L), write(L), nl, "
+            "( predicate_property(edge(_, _), dynamic) -> write(dynamic) ; write(static) ), nl")
+    for i, header in enumerate(HEADERS):
+        case = os.path.join(folder, "header{}".format(i))
+        os.mkdir(case)
+        with open(os.path.join(case, "kb.pl"), "w") as f:
+            f.write(header + "\nedge(a, 1).\nedge(b, 2).\n")
+        first = run(plurn, case, goal)
+        w = os.path.join(case, "kb.w")
+        before = stamp(w)
+        for state in ("true", "assertz(seen(1))", "dynamic(edge/2)"):
+            got = run(plurn, case, "{}, {}".format(state, goal))
+            if state == "true":
+                wanted = first
+            else:
+                os.rename(w, w + ".kept")
+                wanted = run(plurn, case, "{}, {}".format(state, goal))
+                os.replace(w + ".kept", w)
+            rows += 1
+            if re.sub(r"_\d+", "_", got) != re.sub(r"_\d+", "_", wanted):  # variables' names
+                failures.append("header {} after {}:\nexpected:\n{}got:\n{}".format(
+                    header, state, wanted, got))
+        rows += 1
+        if before is None or stamp(w) != before:
+            failures.append("header {}: its .w was compiled again".format(header))
+    return rows
+
+
+def working_folder_rows(plurn, folder, failures):
+    """A directive's file found from the working folder: run from another folder, where the
+    name finds another file, the .w is not reused; run from the first again, it reads as then."""
+    root = os.path.join(folder, "wf")
+    for sub, text in (("D/a.pl", ":- consult(helper).\nt(a ==> b ==> c).\n"),
+                      ("X/helper.pl", ":- op(700, xfy, ==>).\n"),
+                      ("Y/helper.pl", ":- op(700, yfx, ==>).\n")):
+        os.makedirs(os.path.dirname(os.path.join(root, sub)), exist_ok=True)
+        with open(os.path.join(root, sub), "w") as f:
+            f.write(text)
+    goal = "consult('../D/a'), t(X), write_canonical(X), nl"
+    wanted = {"X": "==>(a,==>(b,c))\n", "Y": "==>(==>(a,b),c)\n"}
+    rows = 0
+    for where in ("X", "Y", "X", "Y", "Y"):
+        got = run(plurn, os.path.join(root, where), goal)
+        rows += 1
+        if got != wanted[where]:
+            failures.append("a directive's file from the working folder {}:\nexpected:\n{}got:\n{}"
+                            .format(where, wanted[where], got))
+    return rows
+
+
 PARTS = {
     "states": (state_rows, chosen_file_rows, moved_folder_rows),
     "reloads": (reload_rows, nesting_rows, between_rows),
+    "shapes": (shape_rows, header_rows, working_folder_rows),
 }
 
 
