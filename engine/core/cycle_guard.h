@@ -4,6 +4,7 @@
 // form that remembers what it has already visited.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_set>
@@ -57,14 +58,18 @@ private:
     void lost_mark();
     void mark(const void *a, size_t depth) {
         mark_ = a;
-        mark_depth_ = depth;
+        mark_depth_ = static_cast<uint32_t>(std::min<size_t>(depth, UINT32_MAX));
     }
-    // Compounds left before the next event, and the count there.
-    uint64_t left_ = 8, planned_ = 8;
-    uint64_t entered_ = 0;
-    uint64_t next_mark_ = 8, next_check_ = chunk;
+    // Compounds left before the next event, the marked compound's depth (a depth past 2^32
+    // entries, which no stack reaches, would only keep a mark longer) and the marked compound:
+    // null until the first event, which sets the counts below, so that a short walk sets up two
+    // words; no_mark once the marked compound's walk has ended.
+    uint32_t left_ = 8, mark_depth_ = 0;
     const void *mark_ = nullptr;
-    size_t mark_depth_ = 0;
+    // The count at the next event, the count so far, and where the next mark and the next check
+    // of the bound fall.
+    uint64_t planned_, entered_, next_mark_, next_check_;
+    static const char no_mark;
 };
 
 // The compound cell of a dereferenced term: the header of a structure, the pair of a list, or

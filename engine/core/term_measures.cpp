@@ -21,22 +21,30 @@ uint64_t cycle_walk_bound() {
 bool cycle_budget::event(const void *a, size_t depth) {
     if (a == mark_) return true;  // entered again inside its own walk
     if (left_ != 0) return false;
+    if (mark_ == nullptr) {
+        planned_ = next_mark_ = 8;
+        entered_ = 0;
+        next_check_ = chunk;
+    }
     entered_ += planned_;
-    if (entered_ >= next_mark_ || mark_ == nullptr) mark(a, depth);
+    if (entered_ >= next_mark_ || mark_ == nullptr || mark_ == &no_mark) mark(a, depth);
     if (entered_ >= next_mark_) next_mark_ *= 2;
     if (entered_ >= next_check_) {
         if (entered_ > cycle_walk_bound()) return true;
         next_check_ += chunk;
     }
-    left_ = planned_ = std::min(next_mark_, next_check_) - entered_;
+    planned_ = std::min(next_mark_, next_check_) - entered_;
+    left_ = static_cast<uint32_t>(planned_);
     return false;
 }
 
+const char cycle_budget::no_mark = 0;
+
 void cycle_budget::lost_mark() {
-    mark_ = nullptr;
+    mark_ = &no_mark;
     mark_depth_ = 0;
     entered_ += planned_ - left_;
-    left_ = planned_ = 1;
+    planned_ = left_ = 1;
 }
 
 namespace {
