@@ -1,5 +1,6 @@
 // The ground test, the cycle test and the size estimate of a term, walked with an explicit
 // stack so that terms of any depth are measured without native recursion.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
@@ -17,25 +18,52 @@ uint64_t cycle_walk_bound() {
     return static_cast<uint64_t>(m->heap_end - m->heap_start) + 1024;
 }
 
-bool cycle_budget::refill() {
-    entered_ += chunk;
-    left_ = chunk;
-    return entered_ > cycle_walk_bound();
+bool cycle_budget::event(const void *a, size_t depth) {
+    if (a == mark_) return true;  // entered again inside its own walk
+    if (left_ != 0) return false;
+    if (mark_ == nullptr) {
+        planned_ = next_mark_ = 8;
+        entered_ = 0;
+        next_check_ = chunk;
+    }
+    entered_ += planned_;
+    if (entered_ >= next_mark_ || mark_ == nullptr || mark_ == &no_mark) mark(a, depth);
+    if (entered_ >= next_mark_) next_mark_ *= 2;
+    if (entered_ >= next_check_) {
+        if (entered_ > cycle_walk_bound()) return true;
+        next_check_ += chunk;
+    }
+    planned_ = std::min(next_mark_, next_check_) - entered_;
+    left_ = static_cast<uint32_t>(planned_);
+    return false;
+}
+
+const char cycle_budget::no_mark = 0;
+
+void cycle_budget::lost_mark() {
+    mark_ = &no_mark;
+    mark_depth_ = 0;
+    entered_ += planned_ - left_;
+    planned_ = left_ = 1;
 }
 
 namespace {
 
-// True when the walk from t ends within bound steps (so t has no cycle).
-bool ends_within(term_cell t, uint64_t bound) {
+// True when the plain walk from t ends before it meets a cycle or passes the bound on its steps
+// (so t has no cycle).
+bool ends_plainly(term_cell t) {
     work_stack<term_cell> pending;
     pending.push(t);
-    for (uint64_t steps = 0; !pending.empty(); ++steps) {
-        if (steps > bound) return false;
+    cycle_budget budget;
+    while (!pending.empty()) {
         const term_cell d = deref(pending.pop());
+        const term_cell *p = compound_cell(d);
+        if (p == nullptr) continue;
+        if (budget.spent(p, pending.size(), pending.size())) return false;
         if (is_list(d)) {
-            pending.push(list_pair(d)[1]);
-            pending.push(list_pair(d)[0]);
-        } else if (const term_cell *p = compound_cell(d)) {
+            pending.push(p[1]);
+            pending.push(p[0]);
+        } else {
             for (uint32_t i = structure_arity(*p); i >= 1; --i) pending.push(p[i]);
         }
     }
@@ -80,7 +108,7 @@ bool has_cycle(term_cell t) {
 
 }  // namespace
 
-int is_acyclic_term(term_cell t) { return ends_within(t, cycle_walk_bound()) || !has_cycle(t) ? 1 : 0; }
+int is_acyclic_term(term_cell t) { return ends_plainly(t) || !has_cycle(t) ? 1 : 0; }
 
 // Brent's walk: a pair is marked at each power of two steps, and meeting the mark again means
 // the tail has come back to it. A list without a cycle costs one compare per pair.
@@ -111,8 +139,10 @@ int is_ground_term(term_cell t) {
         const term_cell w = deref_value(pending.pop(), &where);
         if (is_ref(w)) return 0;  // unbound variable
         if (is_atom(w) || is_int(w) || is_float_header(w) || is_attvar_header(w)) continue;
-        if (!visited && budget.spent()) visited = std::make_unique<visited_cells>();
-        if (visited && !visited->first_visit(is_list(w) ? list_pair(w) : where)) continue;
+        const term_cell *compound = is_list(w) ? list_pair(w) : where;
+        if (!visited && budget.spent(compound, pending.size(), pending.size()))
+            visited = std::make_unique<visited_cells>();
+        if (visited && !visited->first_visit(compound)) continue;
         if (is_list(w)) {
             pending.push(list_pair(w)[1]);
             pending.push(list_pair(w)[0]);
@@ -152,8 +182,10 @@ int32_t term_size(term_cell t) {
         term_cell *where;
         const term_cell w = deref_counting(pending.pop(), &where, &bytes);
         const bool compound = is_list(w) || is_functor_header(w) || is_attvar_header(w);
-        if (!visited && compound && budget.spent()) visited = std::make_unique<visited_cells>();
-        if (visited && compound && !visited->first_visit(is_list(w) ? list_pair(w) : where)) {
+        const term_cell *cell = is_list(w) ? list_pair(w) : where;
+        if (!visited && compound && budget.spent(cell, pending.size(), pending.size()))
+            visited = std::make_unique<visited_cells>();
+        if (visited && compound && !visited->first_visit(cell)) {
             bytes += 4;
             continue;
         }

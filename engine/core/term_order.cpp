@@ -71,11 +71,13 @@ struct term_pair {
 };
 
 // Compares the principal parts of one pair. When they are equal and compound, pushes the
-// argument pairs, last first, so that they are compared left to right, and sets entered. In the
-// cycle-safe form (visited set), a pair of compounds met again adds nothing: its arguments are
-// already pending or equal, so the first difference, if any, is found elsewhere.
+// argument pairs, last first, so that they are compared left to right, and sets entered to the
+// first term's compound cell. In the cycle-safe form (visited set), a pair of compounds met
+// again adds nothing: its arguments are already pending or equal, so the first difference, if
+// any, is found elsewhere.
 template <bool CycleSafe>
-int compare_step(term_cell a, term_cell b, work_stack<term_pair> &pending, visited_cells *visited, bool &entered) {
+int compare_step(term_cell a, term_cell b, work_stack<term_pair> &pending, visited_cells *visited,
+                 const term_cell *&entered) {
     if (a == b) return 0;  // the same cell value: the same atom or integer, or the same place
     const view x = view_of(a), y = view_of(b);
     if (x.r != y.r) return x.r < y.r ? -1 : 1;
@@ -98,14 +100,14 @@ int compare_step(term_cell a, term_cell b, work_stack<term_pair> &pending, visit
         if (p != q && (!CycleSafe || visited->first_visit(p, q))) {
             pending.push({p[1], q[1]});
             pending.push({p[0], q[0]});
-            entered = true;
+            entered = p;
         }
         return 0;
     }
     if (x.word != y.word) return compare_principals(principal_of(x.word), principal_of(y.word));
     if (x.where != y.where && (!CycleSafe || visited->first_visit(x.where, y.where))) {
         for (uint32_t i = structure_arity(x.word); i >= 1; --i) pending.push({x.where[i], y.where[i]});
-        entered = true;
+        entered = x.where;
     }
     return 0;
 }
@@ -113,7 +115,7 @@ int compare_step(term_cell a, term_cell b, work_stack<term_pair> &pending, visit
 // Goes on with the pending pairs of a comparison that may have met a cycle.
 [[gnu::noinline]] int compare_cycle_safe(work_stack<term_pair> &pending) {
     visited_cells visited;
-    bool entered = false;
+    const term_cell *entered;
     while (!pending.empty()) {
         const term_pair p = pending.pop();
         const int c = compare_step<true>(p.a, p.b, pending, &visited, entered);
@@ -135,10 +137,11 @@ int compare_terms(term_cell a, term_cell b) {
     cycle_budget budget;
     while (!pending.empty()) {
         const term_pair p = pending.pop();
-        bool entered = false;
+        const size_t low = pending.size();
+        const term_cell *entered = nullptr;
         const int c = compare_step<false>(p.a, p.b, pending, nullptr, entered);
         if (c != 0) return c;
-        if (entered && budget.spent()) return compare_cycle_safe(pending);
+        if (entered && budget.spent(entered, low, low)) return compare_cycle_safe(pending);
     }
     return 0;
 }

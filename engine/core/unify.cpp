@@ -176,6 +176,7 @@ int unify_runs(arg_run current, machine *m, work_stack<arg_run> &pending, visite
         while (current.count == 0) {
             if (pending.empty()) return 1;
             current = pending.pop();
+            if (!CycleSafe) budget.left_to(pending.size());
         }
         const term_cell a = *current.x++, b = *current.y++;
         --current.count;
@@ -186,7 +187,8 @@ int unify_runs(arg_run current, machine *m, work_stack<arg_run> &pending, visite
         if (s == step::done) continue;
         if (current.count != 0) pending.push(current);
         current = entered;
-        if (!CycleSafe && budget.spent()) return unify_cycle_safe<AlwaysTrail>(current, m, pending);
+        if (!CycleSafe && budget.spent(entered.x, pending.size()))
+            return unify_cycle_safe<AlwaysTrail>(current, m, pending);
     }
 }
 

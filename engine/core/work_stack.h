@@ -10,6 +10,7 @@ template <typename T, size_t INLINE = 64>
 class work_stack {
 public:
     bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
     // The inline part is taken without a call; the spill is out of line.
     void push(const T &item) {
         if (size_ < INLINE) [[likely]]

@@ -2357,8 +2357,9 @@ compile_pred(Sym, Flat, HasCut, Code) :-
     (   HasCut == yes -> Code0 = [ins(gettbreg, [N])|Code1] ; Code0 = Code1 ),
     (   Clauses = [cl(_, C1)]
     ->  append(C1, [ins(end_clauses, [])], Code1)
-    ;   index_code(Clauses, CLabels, N, L0, L1, Lv, Code1, Code2),
-        chain_code(Clauses, CLabels, N, L1, Lv, Code2, [ins(end_clauses, [])])
+    ;   pred_layout(Clauses, CLabels, N, L0, Index, Leads),
+        append(Index, Code2, Code1),
+        led_clauses(Clauses, Leads, Code2, [ins(end_clauses, [])])
     ),
     max_label(Code0, 0, Max),
     number_labels(Code0, Max, _),
@@ -2394,21 +2395,100 @@ first_arg_key([A|_], f(A)) :- float(A), !.
 first_arg_key([[_|_]|_], l) :- !.
 first_arg_key([A|_], s(Sym)) :- functor(A, N, Ar), functor_sym(N, Ar, Sym).
 
-% chain_code: label Lv, then try_me_else / retry_me_else / trust_me_else over every clause,
-% each clause's code under its own label.
-chain_code([cl(_, C)|Cs], [CL|CLs], N, L0, Lv, Code, Tail) :-
-    Code = [ins(label, [Lv]), ins(try_me_else, [N, L0]), ins(label, [CL])|Code1],
-    append(C, Code2, Code1),
-    chain_rest(Cs, CLs, N, L0, Code2, Tail).
+% pred_layout(+Clauses, +ClauseLabels, +N, +L0, -Index, -Leads): the code of a predicate of
+% several clauses apart from the clauses' own code: Index, the switch on the first argument, and
+% in Leads, for each clause, the choice instructions and labels that come before its code. As a
+% rule the index covers all clauses and the try_me_else chain runs over every clause. Where that
+% index would repeat the clauses with a variable first argument under each of many keys
+% (quadratic in the number of clauses), the chain runs instead over runs of clauses: each such
+% clause alone, and each maximal run of clauses with a key, which has an index and a chain of its
+% own.
+pred_layout(Cls, CLabels, N, L0, Index, Leads) :-
+    (   N > 0, var_clauses_repeated(Cls)
+    ->  Index = [],
+        clause_runs(Cls, CLabels, Runs),
+        length(Runs, NR),
+        L1 is L0 + 1,
+        chain_choices(NR, N, L0, L1, L2, Choices),
+        runs_leads(Runs, Choices, N, L2, Leads)
+    ;   index_code(Cls, CLabels, N, L0, L1, Lv, Index, []),
+        length(Cls, NC),
+        chain_choices(NC, N, Lv, L1, _, Choices),
+        labelled_leads(Choices, CLabels, Leads, [])
+    ).
 
-chain_rest([cl(_, C)], [CL], N, Lp, Code, Tail) :- !,
-    Code = [ins(label, [Lp]), ins(trust_me_else, [N]), ins(label, [CL])|Code1],
-    append(C, Tail, Code1).
-chain_rest([cl(_, C)|Cs], [CL|CLs], N, Lp, Code, Tail) :-
-    Ln is Lp + 1,
-    Code = [ins(label, [Lp]), ins(retry_me_else, [N, Ln]), ins(label, [CL])|Code1],
+% var_clauses_repeated(+Clauses): the index over all clauses would hold more than about four
+% entries a clause, each clause with a variable first argument being listed under every key.
+var_clauses_repeated(Cls) :-
+    keys_of(Cls, Keys),
+    var_and_keyed(Keys, 0, NV, Keyed),
+    NV > 0,
+    sort(Keyed, Distinct),
+    length(Distinct, NK),
+    length(Keys, NC),
+    NV * NK > 4 * NC + 64.
+
+var_and_keyed([], NV, NV, []).
+var_and_keyed([K|Ks], NV0, NV, Keyed) :-
+    (   K == var -> NV1 is NV0 + 1, Keyed = Keyed1 ; NV1 = NV0, Keyed = [K|Keyed1] ),
+    var_and_keyed(Ks, NV1, NV, Keyed1).
+
+% clause_runs(+Clauses, +ClauseLabels, -Runs): run(Clauses, Labels) for each clause with a
+% variable first argument and each maximal run of the others, in clause order.
+clause_runs([], [], []).
+clause_runs([cl(K, C)|Cs], [CL|CLs], [run(Run, RunLs)|Rs]) :-
+    (   K == var -> Run = [cl(K, C)], RunLs = [CL], Cs1 = Cs, CLs1 = CLs
+    ;   Run = [cl(K, C)|Run1], RunLs = [CL|RunLs1],
+        keyed_run(Cs, CLs, Run1, RunLs1, Cs1, CLs1)
+    ),
+    clause_runs(Cs1, CLs1, Rs).
+
+keyed_run([cl(K, C)|Cs], [CL|CLs], [cl(K, C)|Run], [CL|RunLs], Rest, RestLs) :-
+    K \== var, !,
+    keyed_run(Cs, CLs, Run, RunLs, Rest, RestLs).
+keyed_run(Cs, CLs, [], [], Cs, CLs).
+
+% runs_leads(+Runs, +Choices, +N, +L0, -Leads): the leads of the clauses of each run, its first
+% clause's after the run's own choice instructions: a run of one clause is that clause; a longer
+% one takes an index and a chain of its own, labels from L0 on.
+runs_leads([], [], _, _, []).
+runs_leads([run(Cls, CLs)|Rs], [Choice|Cs], N, L0, Leads) :-
+    (   CLs = [_]
+    ->  labelled_leads([Choice], CLs, Leads, Leads1), L1 = L0
+    ;   index_code(Cls, CLs, N, L0, La, Lv, Index, []),
+        length(CLs, K),
+        chain_choices(K, N, Lv, La, L1, [First|Rest]),
+        append(Index, First, First1),
+        append(Choice, First1, First2),
+        labelled_leads([First2|Rest], CLs, Leads, Leads1)
+    ),
+    runs_leads(Rs, Cs, N, L1, Leads1).
+
+% chain_choices(+K, +N, +Entry, +L0, -L, -Choices): the choice instructions of a chain of K > 1
+% alternatives: try_me_else under label Entry, then retry_me_else and a last trust_me_else
+% under labels from L0 on; L is the next free label.
+chain_choices(K, N, Entry, L0, L, [[ins(label, [Entry]), ins(try_me_else, [N, L0])]|Cs]) :-
+    K1 is K - 1,
+    later_choices(K1, N, L0, L, Cs).
+
+later_choices(1, N, Lp, L, [[ins(label, [Lp]), ins(trust_me_else, [N])]]) :- !, L is Lp + 1.
+later_choices(K, N, Lp, L, [[ins(label, [Lp]), ins(retry_me_else, [N, Ln])]|Cs]) :-
+    Ln is Lp + 1, K1 is K - 1,
+    later_choices(K1, N, Ln, L, Cs).
+
+% labelled_leads(+Choices, +ClauseLabels, -Leads, ?Tail): each clause's choice instructions
+% followed by its own label.
+labelled_leads([], [], Ls, Ls).
+labelled_leads([C|Cs], [CL|CLs], [Lead|Ls], T) :-
+    append(C, [ins(label, [CL])], Lead),
+    labelled_leads(Cs, CLs, Ls, T).
+
+% led_clauses(+Clauses, +Leads, -Code, ?Tail): each clause's code after its lead.
+led_clauses([], [], T, T).
+led_clauses([cl(_, C)|Cs], [Lead|Ls], Code, T) :-
+    append(Lead, Code1, Code),
     append(C, Code2, Code1),
-    chain_rest(Cs, CLs, N, Ln, Code2, Tail).
+    led_clauses(Cs, Ls, Code2, T).
 
 % index_code(+Clauses, +ClauseLabels, +N, +L0, -L, -Lv, -Code, ?Tail): the switch on the first
 % argument. Lv labels the full chain; clause groups that a key selects become try blocks.
@@ -3814,6 +3894,7 @@ used_labels([ins(Name, Ops)|Is], U0, U) :-
 
 % instr_labels(+Name, +Operands, -Labels): the labels an instruction refers to.
 instr_labels(label, _, []) :- !.
+instr_labels('$lead_end', _, []) :- !.
 instr_labels(arglabel, [_, _, L], [L]) :- !.
 instr_labels(cases, [D, _, _], [D]) :- !.
 instr_labels(Name, Ops, Ls) :-
@@ -4136,11 +4217,11 @@ sink_facts(Sym, Cs) :-
     Sym = sym(_, _, Arity),
     fact_keys(Cs, Keyed, 0, NC),
     clause_labels(NC, 1, L0, CLabels),
-    index_code(Keyed, CLabels, Arity, L0, L1, Lv, Index0, []),
-    used_labels(Index0, [], Used0),
-    sort(Used0, Used),
-    drop_unused_labels(Index0, Index),
-    ( memberchk(Lv, Used) -> Head = [ins(label, [Lv])] ; Head = [] ),
+    pred_layout(Keyed, CLabels, Arity, L0, Index0, Leads0),
+    ended_leads(Leads0, Ended),
+    append(Index0, [ins('$lead_end', [])|Ended], Layout0),
+    drop_unused_labels(Layout0, Layout),
+    split_leads(Layout, [Index|Leads]),
     retract(toc_sink_count(N0)),
     catch(sink_symbols([Sym], Index, N0, N1), E0, true),
     (   var(E0) -> true ; assertz(toc_sink_count(N0)), throw(E0) ),
@@ -4149,7 +4230,7 @@ sink_facts(Sym, Cs) :-
     current_output(Old),
     set_output(Out),
     catch(catch(( write(SI), write(' 0'), write_code(Index, []),
-                  fact_chain(Cs, Sym, 1, Head, Arity, L1, Used, N1, N) ),
+                  fact_chain(Cs, Sym, Leads, N1, N) ),
                 '$aborted', E = '$aborted'), E, true),
     set_output(Old),
     (   var(E) -> assertz(toc_sink_count(N)) ; assertz(toc_sink_count(N1)), throw(E) ).
@@ -4162,23 +4243,31 @@ fact_keys([(H :- _)|Cs], [cl(Key, _)|Ks], N0, N) :-
     N1 is N0 + 1,
     fact_keys(Cs, Ks, N1, N).
 
-% fact_chain(+Clauses, +Sym, +CL, +Head, +N, +L, +UsedLabels, +S0, -S): the try_me_else chain,
-% clause CL under its label when the index refers to it, written clause by clause; S0 and S
-% count the section's symbols.
-fact_chain([C|Cs], Sym, CL, Head, N, L, Used, S0, S) :-
-    later_labels(Used, CL, Used1),
-    (   Used1 = [U|_], U == CL -> Lab = [ins(label, [CL])] ; Lab = [] ),
+% ended_leads(+Leads, -Code) and split_leads(+Code, -Pieces): the leads in one list, each ended
+% by '$lead_end', so that the labels no instruction refers to are dropped from all at once; and
+% the list cut at those ends again.
+ended_leads([], []).
+ended_leads([Lead|Ls], Code) :-
+    append(Lead, [ins('$lead_end', [])|Code1], Code),
+    ended_leads(Ls, Code1).
+
+split_leads([], []).
+split_leads(Code, [Piece|Ps]) :-
+    lead_piece(Code, Piece, Rest),
+    split_leads(Rest, Ps).
+
+lead_piece([ins('$lead_end', [])|Rest], [], Rest) :- !.
+lead_piece([I|Is], [I|Piece], Rest) :- lead_piece(Is, Piece, Rest).
+
+% fact_chain(+Clauses, +Sym, +Leads, +S0, -S): each fact's code after its lead, written clause
+% by clause; S0 and S count the section's symbols.
+fact_chain([C|Cs], Sym, [Lead|Leads], S0, S) :-
     fact_code(C, Sym, Code),
-    (   CL =:= 1 -> append(Head, [ins(try_me_else, [N, L])|Lab], Code0), L1 = L
-    ;   Cs == [] -> Code0 = [ins(label, [L]), ins(trust_me_else, [N])|Lab], L1 = L
-    ;   L1 is L + 1, Code0 = [ins(label, [L]), ins(retry_me_else, [N, L1])|Lab]
-    ),
-    append(Code0, Code, Code1),
+    append(Lead, Code, Code1),
     sink_symbols([], Code1, S0, S1),
     write_code(Code1, []),
-    CL1 is CL + 1,
     (   Cs == [] -> write_code([ins(end_clauses, [])], []), write(' '), nl, S = S1
-    ;   fact_chain(Cs, Sym, CL1, Head, N, L1, Used1, S1, S)
+    ;   fact_chain(Cs, Sym, Leads, S1, S)
     ).
 
 % fact_code(+Clause, +Sym, -Code): the code of a fact, as compile_clause/4 makes it.

@@ -588,7 +588,9 @@ int64_t copy_size(term_cell t, bool *shared) {
     *shared = false;
     while (!pending.empty()) {
         const term_cell d = deref(pending.pop());
-        if (!visited && budget.spent()) {  // start again, counting each compound once
+        const term_cell *compound = compound_cell(d);
+        if (compound && !visited && budget.spent(compound, pending.size(), pending.size())) {
+            // start again, counting each compound once
             visited = std::make_unique<visited_cells>();
             *shared = true;
             size = 0;

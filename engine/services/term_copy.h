@@ -48,8 +48,8 @@ struct term_copy_item {
 //                 then binds var to its copy, so later occurrences share it.
 //   shared        when given and true, every compound is copied once and the copy keeps the
 //                 source's sharing (and cycles). Without it the walk copies a tree, and turns
-//                 to the sharing form itself once it has taken more steps than a term without
-//                 cycles could need, setting *shared when given.
+//                 to the sharing form itself once it meets a cycle or has taken more steps
+//                 than a term without cycles could need, setting *shared when given.
 template <typename Take, typename Renames>
 int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&renames, bool *shared = nullptr,
                        attvar_copy attvars = attvar_copy::attributes) {
@@ -77,12 +77,16 @@ int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&re
     while (!pending.empty()) {
         const term_copy_item item = pending.pop();
         const term_cell d = deref(item.source);
-        if (!copies && budget.spent()) {
+        // At a compound: past a cycle or the bound, the copy goes on in the sharing form.
+        const auto entering = [&](const term_cell *compound) {
+            const size_t low = pending.size();
+            if (copies || !budget.spent(compound, low, low)) return;
             copies = std::make_unique<std::unordered_map<const term_cell *, term_cell>>();
             if (shared) *shared = true;
-        }
+        };
         if (is_list(d)) {
             const term_cell *pair = list_pair(d);
+            entering(pair);
             if (copied_before(pair, item.destination)) continue;
             term_cell *copy = take(2);
             *item.destination = make_list(copy);
@@ -150,6 +154,7 @@ int64_t copy_term_walk(term_cell src, term_cell *dest, Take &&take, Renames &&re
             continue;
         }
         if (!is_functor_header(*p)) return -1;
+        entering(p);
         if (copied_before(p, item.destination)) continue;
         const uint32_t arity = structure_arity(*p);
         term_cell *copy = take(1 + static_cast<int64_t>(arity));

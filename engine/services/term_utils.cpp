@@ -105,15 +105,17 @@ struct term_pair {
     term_cell a, b;
 };
 
-// Two cyclic terms are walked as rational trees: once the walk has gone on longer than terms
-// without cycles could make it, a pair of compounds met again is not walked again.
+// Two cyclic terms are walked as rational trees: once the walk has met a cycle (or gone on
+// longer than terms without cycles could make it), a pair of compounds met again is not walked
+// again.
 bool is_variant(variant_walk &w, term_cell first, term_cell second) {
     work_stack<term_pair> pending;
     pending.push({first, second});
     cycle_budget budget;
     std::unique_ptr<visited_cells> visited;
-    const auto seen_before = [&budget, &visited](const term_cell *p, const term_cell *q) {
-        if (!visited && budget.spent()) visited = std::make_unique<visited_cells>();
+    const auto seen_before = [&budget, &visited, &pending](const term_cell *p, const term_cell *q) {
+        if (!visited && budget.spent(p, pending.size(), pending.size()))
+            visited = std::make_unique<visited_cells>();
         return visited && !visited->first_visit(p, q);
     };
     while (!pending.empty()) {

@@ -12,8 +12,8 @@
 // Calls visit(d) on every dereferenced cell d of t for which is_var(d) holds; the walk looks into
 // lists and structures only. visit may bind the variable it is given (later occurrences are then
 // passed by unless they still satisfy is_var). The walk collects the variables first and visits
-// them when it has ended; a walk that takes more steps than a term without cycles could need
-// starts again in a form that passes by the compounds it has already walked.
+// them when it has ended; a walk that meets a cycle, or takes more steps than a term without
+// cycles could need, starts again in a form that passes by the compounds it has already walked.
 template <typename IsVar, typename Visit>
 void for_each_variable_of(term_cell t, IsVar &&is_var, Visit &&visit) {
     std::vector<term_cell> found;
@@ -30,7 +30,7 @@ void for_each_variable_of(term_cell t, IsVar &&is_var, Visit &&visit) {
         }
         const term_cell *compound = compound_cell(d);
         if (compound == nullptr) continue;
-        if (!visited && budget.spent()) {
+        if (!visited && budget.spent(compound, pending.size(), pending.size())) {
             visited = std::make_unique<visited_cells>();
             found.clear();
             pending = work_stack<term_cell>();
