@@ -8,6 +8,7 @@
 #include <set>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "front/binio.h"
@@ -188,6 +189,11 @@ public:
     // checked again.
     bool layoutChanged() const { return layoutChanged_ != 0; }
 
+    // Visits this class and then its bound super classes, depth first and in the order they are
+    // named, each class once however many paths lead to it, until visit returns true; returns
+    // whether it did.
+    template <class Visit>
+    bool walkHierarchy(Visit&& visit) const;
     // other is a direct or indirect (bound) super class of this one.
     bool isSubclassOf(const ClassDef* other) const;
     bool hasVirtualMethods() const;
@@ -217,7 +223,10 @@ private:
     // Binds ref to cls unless that would make a class its own super class.
     bool bind(SuperClassRef& ref, ClassDef* cls);
     bool closesCycle(const ClassDef* cls) const { return cls == this || cls->isSubclassOf(this); }
-    ClassDef* findDeclaringClass(const std::string& key);
+    // failed holds the classes this check found unresolvable already: each is looked at once.
+    int checkSuperClasses(int& changed, std::unordered_set<const ClassDef*>& failed);
+    // seen holds the super classes looked at already, which do not declare key.
+    ClassDef* findDeclaringClass(const std::string& key, std::unordered_set<const ClassDef*>& seen);
     void numberAttributes();
     void bindMethods();
     // Compares the interface and super classes with those of the last check; true when they
@@ -247,6 +256,22 @@ private:
     // Methods dropped by a redefinition stay alive: predicates keep plain pointers to them.
     std::vector<MutableRefCountPtr<ClassDefMethod>> retiredMethods_;
 };
+
+template <class Visit>
+bool ClassDef::walkHierarchy(Visit&& visit) const {
+    std::vector<const ClassDef*> pending{this};
+    std::unordered_set<const ClassDef*> seen;
+    while (!pending.empty()) {
+        const ClassDef* at = pending.back();
+        pending.pop_back();
+        // Marked when visited, not when met: the order stays that of a plain depth-first walk.
+        if (!seen.insert(at).second) continue;
+        if (visit(at)) return true;
+        for (auto ref = at->supers_.rbegin(); ref != at->supers_.rend(); ++ref)
+            if (ref->bound && !seen.count(ref->bound)) pending.push_back(ref->bound);
+    }
+    return false;
+}
 
 // The classes that name one undefined super class.
 class ClassWaitList : public RefCountObject {
