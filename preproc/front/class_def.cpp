@@ -148,19 +148,25 @@ void ClassDef::resolveSuperClasses(ClassTable& table, bool reportCycles) {
 
 int ClassDef::checkSuperClasses(int& changed) {
     std::unordered_set<const ClassDef*> failed;
-    return checkSuperClasses(changed, failed);
+    return checkSuperClasses(changed, failed, nullptr);
+}
+
+int ClassDef::checkSuperClasses(int& changed, std::vector<ClassDef*>& resolvedNow) {
+    std::unordered_set<const ClassDef*> failed;
+    return checkSuperClasses(changed, failed, &resolvedNow);
 }
 
 // A class found unresolvable once in a check stays so for the rest of it (checking binds
 // nothing), and would change nothing when checked again.
-int ClassDef::checkSuperClasses(int& changed, std::unordered_set<const ClassDef*>& failed) {
+int ClassDef::checkSuperClasses(int& changed, std::unordered_set<const ClassDef*>& failed,
+                                std::vector<ClassDef*>* resolvedNow) {
     changed = 0;
     if (resolved_ == 1) return 1;
     if (failed.count(this)) return 0;
     int result = 1;
     for (auto& ref : supers_) {
         int superChanged = 0;
-        if (!ref.bound || !ref.bound->checkSuperClasses(superChanged, failed)) result = 0;
+        if (!ref.bound || !ref.bound->checkSuperClasses(superChanged, failed, resolvedNow)) result = 0;
         if (superChanged) changed = 1;
     }
     if (!result) {
@@ -168,6 +174,7 @@ int ClassDef::checkSuperClasses(int& changed, std::unordered_set<const ClassDef*
         return 0;
     }
     resolved_ = 1;
+    if (resolvedNow) resolvedNow->push_back(this);
     int lastIndexBefore = lastAttributeIndex_;
     numberAttributes();
     bindMethods();
@@ -508,19 +515,28 @@ void ClassTable::addWaiting(ClassDef* cls, const std::string& superName) {
     list->add(cls);
 }
 
+// A class's waiting list is taken when the class is resolved here (by its own check, or by
+// the check of a subclass, which resolves the super classes it can on the way) or met resolved
+// already, and only then: taking it again would find nothing new. A class in it that can't be
+// resolved yet waits for an unresolved super class too, and is taken again from that one's list
+// when that one resolves.
 void ClassTable::resolveDependents(const std::string& name) {
-    MutableRefCountPtr<ClassWaitList> list = waiting_.find(name);
-    if (!list) return;
-    // A name already being resolved further up is not entered again.
-    if (std::find(resolving_.begin(), resolving_.end(), name) != resolving_.end()) return;
-    resolving_.push_back(name);
-    std::vector<ClassDefRef> classes = list->classes();
-    for (const auto& cls : classes) {
-        cls->resolveSuperClasses(*this, false);
-        int changed = 0;
-        if (cls->checkSuperClasses(changed)) resolveDependents(cls->name());
+    std::vector<std::string> pending{name};
+    std::unordered_set<std::string> taken{name};
+    while (!pending.empty()) {
+        MutableRefCountPtr<ClassWaitList> list = waiting_.find(pending.back());
+        pending.pop_back();
+        if (!list) continue;
+        std::vector<ClassDefRef> classes = list->classes();
+        for (const auto& cls : classes) {
+            cls->resolveSuperClasses(*this, false);
+            int changed = 0;
+            std::vector<ClassDef*> resolved;
+            if (cls->checkSuperClasses(changed, resolved) && resolved.empty()) resolved.push_back(cls.get());
+            for (ClassDef* at : resolved)
+                if (taken.insert(at->name()).second) pending.push_back(at->name());
+        }
     }
-    resolving_.pop_back();
 }
 
 std::set<std::string> ClassTable::invalidateSubclasses(ClassDef* cls) {

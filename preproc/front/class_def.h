@@ -211,6 +211,9 @@ public:
     // 1 once every super class is bound and checked, with attributes numbered and member
     // tables rebuilt; changed is set when the tables differ from the ones before.
     int checkSuperClasses(int& changed);
+    // The same, adding to resolvedNow each class the check resolved (this one and the super
+    // classes it checks on the way), super classes first.
+    int checkSuperClasses(int& changed, std::vector<ClassDef*>& resolvedNow);
     // Takes a new definition of this class in place, keeping the method objects whose keys
     // stay (and the predicates attached to them).
     void copyFrom(const ClassDef& other);
@@ -224,7 +227,8 @@ private:
     bool bind(SuperClassRef& ref, ClassDef* cls);
     bool closesCycle(const ClassDef* cls) const { return cls == this || cls->isSubclassOf(this); }
     // failed holds the classes this check found unresolvable already: each is looked at once.
-    int checkSuperClasses(int& changed, std::unordered_set<const ClassDef*>& failed);
+    int checkSuperClasses(int& changed, std::unordered_set<const ClassDef*>& failed,
+                          std::vector<ClassDef*>* resolvedNow);
     // seen holds the super classes looked at already, which do not declare key.
     ClassDef* findDeclaringClass(const std::string& key, std::unordered_set<const ClassDef*>& seen);
     void numberAttributes();
@@ -292,7 +296,8 @@ public:
     const MutableRefCountStringKeyHash<ClassDef>& classes() const { return classes_; }
 
     void addWaiting(ClassDef* cls, const std::string& superName);
-    // Binds and checks the classes waiting for name, and then those waiting for them.
+    // Binds and checks the classes waiting for name, and then those waiting for the classes
+    // that resolves; each waiting list is taken once.
     void resolveDependents(const std::string& name);
     // Checks again every class derived from cls; returns the sources of those that changed,
     // except the source being translated when it reads the changed class again later.
@@ -324,7 +329,6 @@ public:
 private:
     MutableRefCountStringKeyHash<ClassDef> classes_;
     MutableRefCountStringKeyHash<ClassWaitList> waiting_;
-    std::vector<std::string> resolving_;
     std::string translated_;
     std::set<std::string> definedNow_;
     // Removed classes stay alive: predicates and methods keep plain pointers into them.

@@ -239,6 +239,48 @@ TEST_F(ClassDefTest, DiamondLaddersAreWalkedOnceAClass) {
     EXPECT_EQ(u->undefinedSuperClassNames(), "'X','X','Y'");
 }
 
+// The same ladders defined top down, each class before its super classes: every class waits,
+// and is resolved once, when the last base of its hierarchy comes (with the whole hierarchy
+// above it, in one pass over the waiting lists).
+TEST_F(ClassDefTest, DiamondLaddersDefinedTopDownResolveWhenTheirBasesCome) {
+    const int levels = 60;
+    for (int i = levels; i >= 1; --i) {
+        const std::string level = std::to_string(i), below = std::to_string(i - 1);
+        for (const std::string left : {"P", "U"}) {
+            const std::string right = left == "P" ? "Q" : "V";
+            const std::string supers = " : " + left + below + ", " + right + below;
+            define(left + level + supers + " { };");
+            define(right + level + supers + (i == levels ? " { public: virtual void m(); };" : " { };"));
+        }
+    }
+    define("U0 : X { };");
+    define("V0 : X, Y { };");
+    define("P0 { public: virtual void m(); int a; };");
+    const std::string top = std::to_string(levels);
+    ClassDef* p = table.find("P" + top);
+    ClassDef* q = table.find("Q" + top);
+    EXPECT_EQ(p->resolvedState(), 0);
+    define("Q0 { public: virtual void m(); virtual void n(); };");
+    ASSERT_EQ(p->resolvedState(), 1);
+    ASSERT_EQ(q->resolvedState(), 1);
+    EXPECT_TRUE(p->isSubclassOf(table.find("Q0")));
+    EXPECT_EQ(p->findMethod("m/0")->ownerClass()->name(), "P0");
+    EXPECT_EQ(q->findOwnMethod("m/0")->topClass()->name(), "P0");
+    EXPECT_EQ(p->findMethod("n/0")->ownerClass()->name(), "Q0");
+    EXPECT_EQ(p->findAttribute("a")->index(), 1);
+    EXPECT_EQ(p->lastAttributeIndex(), 1);
+    // Above undefined bases the other ladder still waits, until both come.
+    ClassDef* u = table.find("U" + top);
+    EXPECT_EQ(u->resolvedState(), 0);
+    EXPECT_EQ(table.find("V0")->undefinedSuperClassNames(), "'X','Y'");
+    define("Y { };");
+    EXPECT_EQ(u->resolvedState(), 0);
+    define("X { public: virtual void m(); };");
+    ASSERT_EQ(u->resolvedState(), 1);
+    EXPECT_EQ(table.find("V" + top)->findOwnMethod("m/0")->topClass()->name(), "X");
+    EXPECT_EQ(u->findMethod("m/0")->ownerClass()->name(), "X");
+}
+
 // A class met again through another path is not walked again, yet the walk keeps the order of
 // a depth-first walk of all paths: A : B, C and B : C, D meet C (through B) before D.
 TEST_F(ClassDefTest, LookupKeepsTheDepthFirstOrderThroughSharedClasses) {
