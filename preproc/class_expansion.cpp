@@ -3,6 +3,7 @@
 // attributes with their first-pass and final-pass behaviour.
 #include <iostream>
 #include <set>
+#include <unordered_map>
 
 #include "prolog_parser.h"
 
@@ -246,9 +247,9 @@ MutableRefCountPtr<PTerm> PrologParser::buildClassDescriptor(ClassDef* classDef)
 }
 
 // A virtual call names the class that first declared the method: 'Top_m_v$'.
-std::string PrologParser::dispatchName(ClassDefMethod* method, ClassDef* classDef)
+std::string PrologParser::dispatchName(const ClassDefMethod* method, const ClassDef* classDef)
 {
-    ClassDef* top = method->topClass() != nullptr ? method->topClass() : classDef;
+    const ClassDef* top = method->topClass() != nullptr ? method->topClass() : classDef;
     return "'" + top->name() + "_" + method->name() + "_v$'";
 }
 
@@ -259,21 +260,19 @@ std::string PrologParser::dispatchName(ClassDefMethod* method, ClassDef* classDe
 void PrologParser::queueDispatchClauses(ClassDef* classDef)
 {
     std::erase_if(pendingDispatch_, [classDef](const DispatchClause& clause) { return clause.forClass == classDef; });
+    // A call finds a method by the same walk: the first class it meets that has the key.
+    if (classDef->resolvedState() == 0) return;
     std::set<std::string> done;
-    std::vector<ClassDef*> pending{classDef};
-    std::set<ClassDef*> visited;
-    while (!pending.empty()) {
-        ClassDef* at = pending.back();
-        pending.pop_back();
-        if (!visited.insert(at).second) continue;
+    std::unordered_map<std::string, ClassDefMethod*> nearestOfKey;
+    classDef->walkHierarchy([&](const ClassDef* at) {
+        for (auto& entry : at->ownMethods()) nearestOfKey.try_emplace(entry.key, entry.value.get());
         for (auto& entry : at->ownMethods()) {
             ClassDefMethod* declared = entry.value.get();
             if (!declared->isVirtual()) continue;
             std::string name = dispatchName(declared, at);
             std::string predicate = name + "/" + std::to_string(declared->argCount() + 2);
             if (!done.insert(predicate).second) continue;
-            ClassDefMethod* nearest = classDef->findMethod(entry.key);
-            if (nearest == nullptr) continue;
+            ClassDefMethod* nearest = nearestOfKey.at(entry.key);
             DispatchClause clause{classDef, predicate, implementationCall(nearest, classDef), {}};
             auto* head = new PTermFunctor(name);
             clause.head = MutableRefCountPtr<PTerm>(head);
@@ -282,9 +281,8 @@ void PrologParser::queueDispatchClauses(ClassDef* classDef)
             head->addArgumentVariables(declared->argCount());
             pendingDispatch_.push_back(clause);
         }
-        for (int i = at->superClassCount() - 1; i >= 0; --i)
-            if (at->superClass(i) != nullptr) pending.push_back(at->superClass(i));
-    }
+        return false;
+    });
 }
 
 // The dispatch predicates take clauses from every class of every file that loads: each file

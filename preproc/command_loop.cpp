@@ -61,45 +61,6 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& pro
     return true;
 }
 
-// A file buffer that remembers whether any write failed, so that a cache is only put in
-// place when every byte of it reached the disk.
-class CheckedFileBuffer : public std::streambuf {
-public:
-    bool open(const std::string& path)
-    {
-        return file_.open(path, std::ios::out | std::ios::binary | std::ios::trunc) != nullptr;
-    }
-    // True when the file was written completely and closed.
-    bool close()
-    {
-        if (file_.pubsync() != 0) failed_ = true;
-        return file_.close() != nullptr && !failed_;
-    }
-
-protected:
-    int overflow(int c) override
-    {
-        if (c == traits_type::eof()) return 0;
-        if (file_.sputc(static_cast<char>(c)) == traits_type::eof()) failed_ = true;
-        return failed_ ? traits_type::eof() : c;
-    }
-    std::streamsize xsputn(const char* bytes, std::streamsize count) override
-    {
-        std::streamsize written = file_.sputn(bytes, count);
-        if (written != count) failed_ = true;
-        return written;
-    }
-    int sync() override
-    {
-        if (file_.pubsync() != 0) failed_ = true;
-        return failed_ ? -1 : 0;
-    }
-
-private:
-    std::filebuf file_;
-    bool failed_ = false;
-};
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -228,15 +189,29 @@ bool CommandLoop::readTarget(const std::string& command)
 {
     const std::string complaint = readArgument(command, "target file name", target_, true);
     if (complaint.empty()) return true;
+    skipTranslation(complaint);
+    return false;
+}
+
+void CommandLoop::skipTranslation(const std::string& complaint)
+{
     target_.clear();
     addUniqueError(ParserError(complaint, SourcePosition(), sourceName_));
     skipToFileEnd();
-    return false;
 }
 
 void CommandLoop::translateSource()
 {
     if (!readTarget("prolog")) return;
+    // A target that is no regular file (a FIFO, a device, a folder) or cannot be made is left
+    // as it is, and the source is not translated.
+    std::string problem;
+    if (!writer_.open(target_, problem)) {
+        skipTranslation(complain("prolog: can't write " + target_ + ": " + problem));
+        return;
+    }
+    targetOpened_ = true;
+    writtenTarget_ = writer_.writtenPath();
     reader_.set_source_name(sourceName_);
     PrologModule* module = modules_.getModule(sourceName_);
     MutableRefCountPtr<PrologModule> keep(module);
@@ -252,8 +227,6 @@ void CommandLoop::translateSource()
     revertOperatorChanges(*logicSyntax_, module->operatorLog());
     refreshSystemOperators(*logicSyntax_);
     modules_.setCurrentModule(module);
-    writer_.open(target_);
-    targetOpened_ = true;
     reader_.reset_positions();
     classes_.beginSource(sourceName_);
     try {
@@ -271,8 +244,11 @@ void CommandLoop::translateSource()
         // A source put off to pass2 (a clause of it uses a class not known yet) stopped being
         // written at that clause; none of it stays until it is translated whole.
         const bool deferred = !writer_.isEnabled();
-        writer_.close();
-        if (deferred) discardTarget();
+        const bool written = writer_.close(problem);
+        if (deferred)
+            discardTarget();
+        else if (!written)
+            throw ParserError("can't write " + target_ + ": " + problem, SourcePosition(), sourceName_);
     } catch (const ParserError& error) {
         writer_.close();
         deleteTarget();
@@ -294,13 +270,18 @@ void CommandLoop::copyHeader()
     reader_.reset_positions();
     StreamEOFCopyTokenizer copier(in_, cppSyntax_.get());
     copier.set_source_name(sourceName_);
-    copier.open_copy(target_);
-    targetOpened_ = true;
-    classes_.beginSource(sourceName_);
     try {
+        // A target that is no regular file or cannot be made: the header is not read.
+        copier.open_copy(target_);
+        targetOpened_ = true;
+        writtenTarget_ = copier.copy_path();
+        classes_.beginSource(sourceName_);
         CppClassScanner scanner(&copier, &classes_);
         scanner.run();
         forgetRemovedClasses(sourceName_, nullptr);
+        std::string problem;
+        if (!copier.close_copy(problem))
+            throw ParserError("can't write " + target_ + ": " + problem, SourcePosition(), sourceName_);
     } catch (const ParserError& error) {
         copier.close_copy();
         deleteTarget();
@@ -349,29 +330,39 @@ void CommandLoop::reportErrors()
     reply("*ERROR*");
 }
 
-// The cache is written to a temporary file that replaces the old cache only when complete.
+// The cache is written to a temporary file that replaces the old cache only when complete. A
+// link is followed: the file it leads to is replaced, the link stays. What is no regular file
+// (a FIFO, a device, a folder) is left as it is.
 void CommandLoop::saveCache()
 {
     std::string path;
     if (!readArgument("save", "cache file name", path).empty()) return;
     err_ << "SAVE " << path << '\n' << std::flush;
-    std::string temporary = path + ".tmp";
-    CheckedFileBuffer file;
-    bool written = false;
-    if (file.open(temporary)) {
-        std::stringbuf body(std::ios::out);
-        {
-            BinIOStream stream(body, BinIOStream::writing);
-            modules_.writeCache(stream, classes_);
-            stream.finish();
-        }
-        const std::string bytes = withCacheChecksum(body.str());
-        file.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        written = file.close() && std::rename(temporary.c_str(), path.c_str()) == 0;
-        if (!written) std::remove(temporary.c_str());
-    }
-    if (!written) err_ << "  can't write cache: " << path << '\n';
+    std::string problem;
+    if (!writeCacheFile(path, problem)) err_ << "  can't write cache: " << path << ": " << problem << '\n';
     err_ << "SAVE DONE" << '\n' << std::flush;
+}
+
+bool CommandLoop::writeCacheFile(const std::string& path, std::string& problem)
+{
+    std::string target;
+    if (!resolveWriteTarget(path, target, problem)) return false;
+    // Named after the process, so that two sessions saving the same cache do not write into
+    // one temporary file.
+    const std::string temporary = target + "." + std::to_string(::getpid()) + ".tmp";
+    OutputFileBuffer file;
+    if (!file.open(temporary, problem)) return false;
+    std::stringbuf body(std::ios::out);
+    {
+        BinIOStream stream(body, BinIOStream::writing);
+        modules_.writeCache(stream, classes_);
+        stream.finish();
+    }
+    const std::string bytes = withCacheChecksum(body.str());
+    file.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file.close(problem) && replaceWithWritten(temporary, target, problem)) return true;
+    std::remove(temporary.c_str());
+    return false;
 }
 
 void CommandLoop::loadCache()
@@ -431,14 +422,14 @@ void CommandLoop::deleteModule()
 
 void CommandLoop::discardTarget()
 {
-    std::remove(target_.c_str());
+    std::remove(writtenTarget_.c_str());
     targetOpened_ = false;
 }
 
 void CommandLoop::deleteTarget()
 {
     if (target_.empty() || !targetOpened_) return;
-    if (std::remove(target_.c_str()) == 0)
+    if (std::remove(writtenTarget_.c_str()) == 0)
         err_ << "  deleting target: " << target_ << '\n';
     else
         err_ << "  can't delete target: " << target_ << '\n';

@@ -44,11 +44,16 @@ private:
     std::string readArgument(const std::string& command, const std::string& what, std::string& argument,
                              bool restSkipped = false);
     bool readTarget(const std::string& command);
+    // A translation command that can do nothing: its text is skipped, and the complaint kept for
+    // haserrors, so that the driver learns it.
+    void skipTranslation(const std::string& complaint);
     std::string complain(const std::string& message);
     void translateSource();
     void copyHeader();
     void reportErrors();
     void saveCache();
+    // False, with problem set, when the cache could not be put in place of path.
+    bool writeCacheFile(const std::string& path, std::string& problem);
     void loadCache();
     void listRegenerations();
     void deleteModule();
@@ -72,6 +77,8 @@ private:
     std::string sourceName_;
     std::string target_;
     bool targetOpened_ = false;
+    // The file the target names (its links followed), once opened.
+    std::string writtenTarget_;
     std::vector<ParserError> errors_;
     bool exit_ = false;
 };

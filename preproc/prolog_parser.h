@@ -73,7 +73,7 @@ private:
     void readPreprocessorDirective();
     void readClassItem(const SourcePosition& classPos);
     void regenerateUsersOf(const std::string& source);
-    static std::string dispatchName(ClassDefMethod* method, ClassDef* classDef);
+    static std::string dispatchName(const ClassDefMethod* method, const ClassDef* classDef);
     void queueDispatchClauses(ClassDef* classDef);
     void writeDispatchClauses();
     // The module of the predicate that implements method; none while no clause does.

@@ -40,30 +40,34 @@ PTerm* argOf(PTerm* term, int i)
 // ---------------------------------------------------------------------------------------------
 // OutputWriter
 
-void OutputWriter::open(const std::string& path)
+bool OutputWriter::open(const std::string& path, std::string& problem)
 {
     close();
-    auto file = std::make_unique<std::filebuf>();
-    if (file->open(path, std::ios::out | std::ios::trunc | std::ios::binary) == nullptr)
-        throw ParserError("can't open: " + path, SourcePosition(), path);
+    auto file = std::make_unique<OutputFileBuffer>();
+    if (!resolveWriteTarget(path, writtenPath_, problem) || !file->open(writtenPath_, problem)) return false;
     file_ = std::move(file);
     stream_ = std::make_unique<std::ostream>(file_.get());
     enabled_ = 1;
+    return true;
+}
+
+bool OutputWriter::close(std::string& problem)
+{
+    stream_.reset();
+    const bool written = file_ == nullptr || file_->close(problem);
+    file_.reset();
+    return written;
 }
 
 void OutputWriter::close()
 {
-    if (stream_ != nullptr) stream_->flush();
-    stream_.reset();
-    if (file_ != nullptr) file_->close();
-    file_.reset();
+    std::string ignored;
+    close(ignored);
 }
 
 void OutputWriter::writeChar(char c)
 {
-    if (!isEnabled()) return;
-    *stream_ << c;
-    if (c == '\n') stream_->flush();
+    if (isEnabled()) *stream_ << c;
 }
 
 void OutputWriter::writeNewlines(int n)

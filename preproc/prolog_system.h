@@ -3,13 +3,13 @@
 // translation runs on that will have to be repeated.
 #pragma once
 
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "front/pterm.h"
+#include "lex/output_file.h"
 #include "lex/parser_error.h"
 
 class PredicateDef;
@@ -31,8 +31,15 @@ public:
     OutputWriter& operator=(const OutputWriter&) = delete;
     ~OutputWriter() { close(); }
 
-    void open(const std::string& path);
+    // Opens the regular file path leads to (a link is followed), emptied, or makes it. False,
+    // with problem set, when that is no regular file or cannot be opened.
+    bool open(const std::string& path, std::string& problem);
+    // False, with problem set, when a write failed: the file does not hold the whole text.
+    bool close(std::string& problem);
+    // Closes without a word: for a text that is dropped anyway.
     void close();
+    // The file being written or last written: the opened path with its links followed.
+    const std::string& writtenPath() const { return writtenPath_; }
     bool isOpen() const { return stream_ != nullptr; }
     void setEnabled(bool flag) { enabled_ = flag ? 1 : 0; }
     bool isEnabled() const { return enabled_ != 0 && stream_ != nullptr; }
@@ -44,8 +51,9 @@ public:
     void writeTextLine(const std::string& text, int newlines);
 
 private:
-    std::unique_ptr<std::filebuf> file_;
+    std::unique_ptr<OutputFileBuffer> file_;
     std::unique_ptr<std::ostream> stream_;
+    std::string writtenPath_;
     int enabled_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "lex/text_helpers.h"
 
@@ -76,15 +77,12 @@ ClassDefAttribute* ClassDef::findOwnAttribute(const std::string& name) const {
 template <class Item, class Table>
 Item* ClassDef::lookUp(const std::string& key, Table ClassDef::*table) const {
     if (resolved_ == 0) return nullptr;
-    std::vector<const ClassDef*> pending{this};
-    while (!pending.empty()) {
-        const ClassDef* at = pending.back();
-        pending.pop_back();
-        if (auto* found = (at->*table).findRaw(key)) return static_cast<Item*>(found);
-        for (auto ref = at->supers_.rbegin(); ref != at->supers_.rend(); ++ref)
-            if (ref->bound) pending.push_back(ref->bound);
-    }
-    return nullptr;
+    Item* found = nullptr;
+    walkHierarchy([&](const ClassDef* at) {
+        found = static_cast<Item*>((at->*table).findRaw(key));
+        return found != nullptr;
+    });
+    return found;
 }
 
 ClassDefAttribute* ClassDef::findAttribute(const std::string& name) const {
@@ -97,17 +95,15 @@ ClassDefMethod* ClassDef::findMethod(const std::string& key) const {
 
 // Bound super class edges never form a cycle (bind refuses them), so these walks end.
 bool ClassDef::isSubclassOf(const ClassDef* other) const {
-    for (const auto& ref : supers_)
-        if (ref.bound && (ref.bound == other || ref.bound->isSubclassOf(other))) return true;
-    return false;
+    return walkHierarchy([this, other](const ClassDef* at) { return at == other && at != this; });
 }
 
 bool ClassDef::hasVirtualMethods() const {
-    for (const auto& entry : ownMethods_)
-        if (entry.value->isVirtual()) return true;
-    for (const auto& ref : supers_)
-        if (ref.bound && ref.bound->hasVirtualMethods()) return true;
-    return false;
+    return walkHierarchy([](const ClassDef* at) {
+        for (const auto& entry : at->ownMethods_)
+            if (entry.value->isVirtual()) return true;
+        return false;
+    });
 }
 
 std::string ClassDef::undefinedSuperClassNames() const {
@@ -117,10 +113,13 @@ std::string ClassDef::undefinedSuperClassNames() const {
         if (!names.empty()) names += ',';
         names += more;
     };
-    for (const auto& ref : supers_)
-        if (!ref.bound) add("'" + ref.name + "'");
-    for (const auto& ref : supers_)
-        if (ref.bound) add(ref.bound->undefinedSuperClassNames());
+    // Each class's own unbound names, then those of its super classes, as a depth-first walk
+    // meets them.
+    walkHierarchy([&add](const ClassDef* at) {
+        for (const auto& ref : at->supers_)
+            if (!ref.bound) add("'" + ref.name + "'");
+        return false;
+    });
     return names;
 }
 
@@ -148,16 +147,34 @@ void ClassDef::resolveSuperClasses(ClassTable& table, bool reportCycles) {
 }
 
 int ClassDef::checkSuperClasses(int& changed) {
+    std::unordered_set<const ClassDef*> failed;
+    return checkSuperClasses(changed, failed, nullptr);
+}
+
+int ClassDef::checkSuperClasses(int& changed, std::vector<ClassDef*>& resolvedNow) {
+    std::unordered_set<const ClassDef*> failed;
+    return checkSuperClasses(changed, failed, &resolvedNow);
+}
+
+// A class found unresolvable once in a check stays so for the rest of it (checking binds
+// nothing), and would change nothing when checked again.
+int ClassDef::checkSuperClasses(int& changed, std::unordered_set<const ClassDef*>& failed,
+                                std::vector<ClassDef*>* resolvedNow) {
     changed = 0;
     if (resolved_ == 1) return 1;
+    if (failed.count(this)) return 0;
     int result = 1;
     for (auto& ref : supers_) {
         int superChanged = 0;
-        if (!ref.bound || !ref.bound->checkSuperClasses(superChanged)) result = 0;
+        if (!ref.bound || !ref.bound->checkSuperClasses(superChanged, failed, resolvedNow)) result = 0;
         if (superChanged) changed = 1;
     }
-    if (!result) return 0;
+    if (!result) {
+        failed.insert(this);
+        return 0;
+    }
     resolved_ = 1;
+    if (resolvedNow) resolvedNow->push_back(this);
     int lastIndexBefore = lastAttributeIndex_;
     numberAttributes();
     bindMethods();
@@ -177,17 +194,19 @@ void ClassDef::numberAttributes() {
     }
 }
 
-ClassDef* ClassDef::findDeclaringClass(const std::string& key) {
+// The most distant declaration first: each super class's hierarchy before the class itself.
+ClassDef* ClassDef::findDeclaringClass(const std::string& key, std::unordered_set<const ClassDef*>& seen) {
     for (auto& ref : supers_)
-        if (ref.bound)
-            if (ClassDef* found = ref.bound->findDeclaringClass(key)) return found;
+        if (ref.bound && seen.insert(ref.bound).second)
+            if (ClassDef* found = ref.bound->findDeclaringClass(key, seen)) return found;
     return ownMethods_.contains(key) ? this : nullptr;
 }
 
 void ClassDef::bindMethods() {
     for (const auto& entry : ownMethods_) {
         ClassDefMethod* method = entry.value.get();
-        method->setTopClass(findDeclaringClass(entry.key));
+        std::unordered_set<const ClassDef*> seen;
+        method->setTopClass(findDeclaringClass(entry.key, seen));
         method->setOwnerClass(this);
         if (method->visitor()) method->visitor()->visit(this);
     }
@@ -383,6 +402,51 @@ ClassDefRef readClassDefEntry(BinIOStream& stream, const std::string& name, cons
 
 // ---- the class table ----
 
+namespace {
+
+// Whether classes derive from one base class through bound super classes. Each class's answer
+// is found once and kept, so that asking it of a whole table looks at each class's super
+// classes once; the answers hold while no binding changes.
+class DerivedFrom {
+public:
+    explicit DerivedFrom(const ClassDef* base) : base_(base) {}
+
+    bool operator()(const ClassDef* cls) {
+        std::vector<const ClassDef*> pending{cls};
+        while (!pending.empty()) {
+            const ClassDef* at = pending.back();
+            if (known_.count(at) != 0 || answer(at, pending)) pending.pop_back();
+        }
+        return known_.at(cls);
+    }
+
+private:
+    // Answers for at when a super class is the base or derives from it, or when the answers of
+    // all its super classes are known; else pushes those not known yet and returns false.
+    bool answer(const ClassDef* at, std::vector<const ClassDef*>& pending) {
+        for (int i = 0; i < at->superClassCount(); ++i) {
+            const ClassDef* super = at->superClass(i);
+            if (super == nullptr) continue;
+            auto known = known_.find(super);
+            if (super == base_ || (known != known_.end() && known->second)) return known_[at] = true;
+        }
+        bool pushed = false;
+        for (int i = 0; i < at->superClassCount(); ++i) {
+            const ClassDef* super = at->superClass(i);
+            if (super == nullptr || known_.count(super) != 0) continue;
+            pending.push_back(super);
+            pushed = true;
+        }
+        if (!pushed) known_[at] = false;
+        return !pushed;
+    }
+
+    const ClassDef* base_;
+    std::unordered_map<const ClassDef*, bool> known_;
+};
+
+}  // namespace
+
 void ClassWaitList::add(ClassDef* cls) {
     for (const auto& waiting : classes_)
         if (waiting.get() == cls) return;
@@ -451,25 +515,35 @@ void ClassTable::addWaiting(ClassDef* cls, const std::string& superName) {
     list->add(cls);
 }
 
+// A class's waiting list is taken when the class is resolved here (by its own check, or by
+// the check of a subclass, which resolves the super classes it can on the way) or met resolved
+// already, and only then: taking it again would find nothing new. A class in it that can't be
+// resolved yet waits for an unresolved super class too, and is taken again from that one's list
+// when that one resolves.
 void ClassTable::resolveDependents(const std::string& name) {
-    MutableRefCountPtr<ClassWaitList> list = waiting_.find(name);
-    if (!list) return;
-    // A name already being resolved further up is not entered again.
-    if (std::find(resolving_.begin(), resolving_.end(), name) != resolving_.end()) return;
-    resolving_.push_back(name);
-    std::vector<ClassDefRef> classes = list->classes();
-    for (const auto& cls : classes) {
-        cls->resolveSuperClasses(*this, false);
-        int changed = 0;
-        if (cls->checkSuperClasses(changed)) resolveDependents(cls->name());
+    std::vector<std::string> pending{name};
+    std::unordered_set<std::string> taken{name};
+    while (!pending.empty()) {
+        MutableRefCountPtr<ClassWaitList> list = waiting_.find(pending.back());
+        pending.pop_back();
+        if (!list) continue;
+        std::vector<ClassDefRef> classes = list->classes();
+        for (const auto& cls : classes) {
+            cls->resolveSuperClasses(*this, false);
+            int changed = 0;
+            std::vector<ClassDef*> resolved;
+            if (cls->checkSuperClasses(changed, resolved) && resolved.empty()) resolved.push_back(cls.get());
+            for (ClassDef* at : resolved)
+                if (taken.insert(at->name()).second) pending.push_back(at->name());
+        }
     }
-    resolving_.pop_back();
 }
 
 std::set<std::string> ClassTable::invalidateSubclasses(ClassDef* cls) {
     std::set<std::string> sources;
+    DerivedFrom derived(cls);
     for (const auto& entry : classes_) {
-        if (!entry.value->isSubclassOf(cls)) continue;
+        if (!derived(entry.value.get())) continue;
         entry.value->setResolvedState(0);
         int changed = 0;
         entry.value->checkSuperClasses(changed);
@@ -506,9 +580,10 @@ std::string ClassTable::superClassCycle(const ClassDef& cls) const {
 }
 
 std::string ClassTable::fieldsOutsideFirstSuperClass(const ClassDef* cls) const {
+    DerivedFrom derived(cls);
     for (const auto& entry : classes_) {
         const ClassDef* at = entry.value.get();
-        if (at != cls && !at->isSubclassOf(cls)) continue;
+        if (at != cls && !derived(at)) continue;
         if (const ClassDef* super = at->laterSuperClassWithFields())
             return "class '" + at->name() + "' can't have '" + super->name() +
                    "' as super class after the first: it has fields, and only the first super class may have fields";

@@ -8,6 +8,7 @@
 #include <set>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "front/binio.h"
@@ -188,6 +189,11 @@ public:
     // checked again.
     bool layoutChanged() const { return layoutChanged_ != 0; }
 
+    // Visits this class and then its bound super classes, depth first and in the order they are
+    // named, each class once however many paths lead to it, until visit returns true; returns
+    // whether it did.
+    template <class Visit>
+    bool walkHierarchy(Visit&& visit) const;
     // other is a direct or indirect (bound) super class of this one.
     bool isSubclassOf(const ClassDef* other) const;
     bool hasVirtualMethods() const;
@@ -205,6 +211,9 @@ public:
     // 1 once every super class is bound and checked, with attributes numbered and member
     // tables rebuilt; changed is set when the tables differ from the ones before.
     int checkSuperClasses(int& changed);
+    // The same, adding to resolvedNow each class the check resolved (this one and the super
+    // classes it checks on the way), super classes first.
+    int checkSuperClasses(int& changed, std::vector<ClassDef*>& resolvedNow);
     // Takes a new definition of this class in place, keeping the method objects whose keys
     // stay (and the predicates attached to them).
     void copyFrom(const ClassDef& other);
@@ -217,7 +226,11 @@ private:
     // Binds ref to cls unless that would make a class its own super class.
     bool bind(SuperClassRef& ref, ClassDef* cls);
     bool closesCycle(const ClassDef* cls) const { return cls == this || cls->isSubclassOf(this); }
-    ClassDef* findDeclaringClass(const std::string& key);
+    // failed holds the classes this check found unresolvable already: each is looked at once.
+    int checkSuperClasses(int& changed, std::unordered_set<const ClassDef*>& failed,
+                          std::vector<ClassDef*>* resolvedNow);
+    // seen holds the super classes looked at already, which do not declare key.
+    ClassDef* findDeclaringClass(const std::string& key, std::unordered_set<const ClassDef*>& seen);
     void numberAttributes();
     void bindMethods();
     // Compares the interface and super classes with those of the last check; true when they
@@ -248,6 +261,22 @@ private:
     std::vector<MutableRefCountPtr<ClassDefMethod>> retiredMethods_;
 };
 
+template <class Visit>
+bool ClassDef::walkHierarchy(Visit&& visit) const {
+    std::vector<const ClassDef*> pending{this};
+    std::unordered_set<const ClassDef*> seen;
+    while (!pending.empty()) {
+        const ClassDef* at = pending.back();
+        pending.pop_back();
+        // Marked when visited, not when met: the order stays that of a plain depth-first walk.
+        if (!seen.insert(at).second) continue;
+        if (visit(at)) return true;
+        for (auto ref = at->supers_.rbegin(); ref != at->supers_.rend(); ++ref)
+            if (ref->bound && !seen.count(ref->bound)) pending.push_back(ref->bound);
+    }
+    return false;
+}
+
 // The classes that name one undefined super class.
 class ClassWaitList : public RefCountObject {
 public:
@@ -267,7 +296,8 @@ public:
     const MutableRefCountStringKeyHash<ClassDef>& classes() const { return classes_; }
 
     void addWaiting(ClassDef* cls, const std::string& superName);
-    // Binds and checks the classes waiting for name, and then those waiting for them.
+    // Binds and checks the classes waiting for name, and then those waiting for the classes
+    // that resolves; each waiting list is taken once.
     void resolveDependents(const std::string& name);
     // Checks again every class derived from cls; returns the sources of those that changed,
     // except the source being translated when it reads the changed class again later.
@@ -299,7 +329,6 @@ public:
 private:
     MutableRefCountStringKeyHash<ClassDef> classes_;
     MutableRefCountStringKeyHash<ClassWaitList> waiting_;
-    std::vector<std::string> resolving_;
     std::string translated_;
     std::set<std::string> definedNow_;
     // Removed classes stay alive: predicates and methods keep plain pointers into them.

@@ -4,14 +4,24 @@ StreamEOFCopyTokenizer::~StreamEOFCopyTokenizer() { close_copy(); }
 
 void StreamEOFCopyTokenizer::open_copy(const std::string& path) {
     close_copy();
-    auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-    if (!file->is_open()) throw ParserError("can't open: " + path, SourcePosition(), path);
-    copy_ = std::move(file);
+    auto file = std::make_unique<OutputFileBuffer>();
+    std::string problem;
+    if (!resolveWriteTarget(path, copyPath_, problem) || !file->open(copyPath_, problem))
+        throw ParserError("can't write " + path + ": " + problem, SourcePosition(), path);
+    copyFile_ = std::move(file);
+    copy_ = std::make_unique<std::ostream>(copyFile_.get());
+}
+
+bool StreamEOFCopyTokenizer::close_copy(std::string& problem) {
+    copy_.reset();
+    const bool written = copyFile_ == nullptr || copyFile_->close(problem);
+    copyFile_.reset();
+    return written;
 }
 
 void StreamEOFCopyTokenizer::close_copy() {
-    if (copy_) copy_->close();
-    copy_.reset();
+    std::string ignored;
+    close_copy(ignored);
 }
 
 void StreamEOFCopyTokenizer::copy_char(int c) {

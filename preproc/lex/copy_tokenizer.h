@@ -3,10 +3,11 @@
 // copy only when the reader copies them.
 #pragma once
 
-#include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 
+#include "lex/output_file.h"
 #include "lex/stream_tokenizer.h"
 
 class StreamEOFCopyTokenizer : public StreamEOFTokenizer {
@@ -14,9 +15,15 @@ public:
     using StreamEOFTokenizer::StreamEOFTokenizer;
     ~StreamEOFCopyTokenizer() override;
 
-    // Opens (truncates) the copy file; "can't open: " + path when that fails.
+    // Opens the copy file, emptied, or makes it: the regular file path leads to (a link is
+    // followed). A ParserError "can't write path: why" when it is no regular file (a folder, a
+    // FIFO, a device) or cannot be opened.
     void open_copy(const std::string& path);
+    // False, with problem set, when a write to the copy failed.
+    bool close_copy(std::string& problem);
     void close_copy();
+    // The file the copy goes to: the opened path with its links followed.
+    const std::string& copy_path() const { return copyPath_; }
     // Writes c to the copy; nothing for -1.
     void copy_char(int c);
     // The blank that ended the last word, -1 when none.
@@ -34,7 +41,9 @@ protected:
     int get_raw_char() override;
 
 private:
-    std::unique_ptr<std::ofstream> copy_;
+    std::unique_ptr<OutputFileBuffer> copyFile_;
+    std::unique_ptr<std::ostream> copy_;
+    std::string copyPath_;
     int significant_ = 0;
     int heldChar_ = -1;
 };

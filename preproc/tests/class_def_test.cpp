@@ -189,6 +189,108 @@ TEST_F(ClassDefTest, CyclesAreRefusedWithoutEndlessRecursion) {
     EXPECT_EQ(root->undefinedSuperClassNames(), "'S'");
 }
 
+// A ladder of diamonds, Pi : P(i-1), Q(i-1) and Qi : P(i-1), Q(i-1), has 2^i paths from a
+// top class down to P0: every walk up the hierarchy meets each class once, with answers and
+// order as a depth-first walk of all paths gives them.
+TEST_F(ClassDefTest, DiamondLaddersAreWalkedOnceAClass) {
+    const int levels = 60;
+    define("P0 { public: virtual void m(); void p(); };");
+    define("Q0 { public: virtual void m(); virtual void n(); };");
+    define("U0 : X { };");
+    define("V0 : X, Y { };");
+    define("E0 { };");
+    define("F0 { };");
+    // Two classes a level, each naming both classes of the level below.
+    auto rung = [this](const std::string& left, const std::string& right, int i) {
+        const std::string below = std::to_string(i - 1);
+        const std::string supers = " : " + left + below + ", " + right + below + " { };";
+        define(left + std::to_string(i) + supers);
+        define(right + std::to_string(i) + supers);
+    };
+    for (int i = 1; i <= levels; ++i) {
+        rung("P", "Q", i);
+        rung("U", "V", i);
+        rung("E", "F", i);
+    }
+    const std::string top = std::to_string(levels);
+    ClassDef* p = table.find("P" + top);
+    ASSERT_EQ(p->resolvedState(), 1);
+    EXPECT_TRUE(p->isSubclassOf(table.find("Q0")));
+    EXPECT_FALSE(p->isSubclassOf(table.find("Q" + top)));
+    EXPECT_FALSE(table.find("Q0")->isSubclassOf(p));
+    // The first super class's line first, down to P0.
+    EXPECT_EQ(p->findMethod("m/0")->ownerClass()->name(), "P0");
+    EXPECT_EQ(p->findMethod("n/0")->ownerClass()->name(), "Q0");
+    EXPECT_EQ(p->findMethod("none/0"), nullptr);
+    EXPECT_TRUE(p->hasVirtualMethods());
+    EXPECT_FALSE(table.find("E" + top)->hasVirtualMethods());
+    EXPECT_EQ(define("R : P" + top + ", Q" + top + " { public: virtual void m(); };")->findOwnMethod("m/0")->topClass()->name(),
+              "P0");
+    EXPECT_EQ(table.fieldsOutsideFirstSuperClass(table.find("Q0")), "");
+    define("W { public: int x; };");
+    define("G : P" + top + ", W { };");
+    EXPECT_EQ(table.fieldsOutsideFirstSuperClass(table.find("Q0")),
+              "class 'G' can't have 'W' as super class after the first: it has fields, and only the first "
+              "super class may have fields");
+    // Above an undefined base: each class's missing names once.
+    ClassDef* u = table.find("U" + top);
+    int changed = 0;
+    EXPECT_EQ(u->checkSuperClasses(changed), 0);
+    EXPECT_EQ(u->undefinedSuperClassNames(), "'X','X','Y'");
+}
+
+// The same ladders defined top down, each class before its super classes: every class waits,
+// and is resolved once, when the last base of its hierarchy comes (with the whole hierarchy
+// above it, in one pass over the waiting lists).
+TEST_F(ClassDefTest, DiamondLaddersDefinedTopDownResolveWhenTheirBasesCome) {
+    const int levels = 60;
+    for (int i = levels; i >= 1; --i) {
+        const std::string level = std::to_string(i), below = std::to_string(i - 1);
+        for (const std::string left : {"P", "U"}) {
+            const std::string right = left == "P" ? "Q" : "V";
+            const std::string supers = " : " + left + below + ", " + right + below;
+            define(left + level + supers + " { };");
+            define(right + level + supers + (i == levels ? " { public: virtual void m(); };" : " { };"));
+        }
+    }
+    define("U0 : X { };");
+    define("V0 : X, Y { };");
+    define("P0 { public: virtual void m(); int a; };");
+    const std::string top = std::to_string(levels);
+    ClassDef* p = table.find("P" + top);
+    ClassDef* q = table.find("Q" + top);
+    EXPECT_EQ(p->resolvedState(), 0);
+    define("Q0 { public: virtual void m(); virtual void n(); };");
+    ASSERT_EQ(p->resolvedState(), 1);
+    ASSERT_EQ(q->resolvedState(), 1);
+    EXPECT_TRUE(p->isSubclassOf(table.find("Q0")));
+    EXPECT_EQ(p->findMethod("m/0")->ownerClass()->name(), "P0");
+    EXPECT_EQ(q->findOwnMethod("m/0")->topClass()->name(), "P0");
+    EXPECT_EQ(p->findMethod("n/0")->ownerClass()->name(), "Q0");
+    EXPECT_EQ(p->findAttribute("a")->index(), 1);
+    EXPECT_EQ(p->lastAttributeIndex(), 1);
+    // Above undefined bases the other ladder still waits, until both come.
+    ClassDef* u = table.find("U" + top);
+    EXPECT_EQ(u->resolvedState(), 0);
+    EXPECT_EQ(table.find("V0")->undefinedSuperClassNames(), "'X','Y'");
+    define("Y { };");
+    EXPECT_EQ(u->resolvedState(), 0);
+    define("X { public: virtual void m(); };");
+    ASSERT_EQ(u->resolvedState(), 1);
+    EXPECT_EQ(table.find("V" + top)->findOwnMethod("m/0")->topClass()->name(), "X");
+    EXPECT_EQ(u->findMethod("m/0")->ownerClass()->name(), "X");
+}
+
+// A class met again through another path is not walked again, yet the walk keeps the order of
+// a depth-first walk of all paths: A : B, C and B : C, D meet C (through B) before D.
+TEST_F(ClassDefTest, LookupKeepsTheDepthFirstOrderThroughSharedClasses) {
+    define("C { public: void k(); };");
+    define("D { public: void k(); };");
+    define("B : C, D { };");
+    ClassDef* a = define("A : B, C { };");
+    EXPECT_EQ(a->findMethod("k/0")->ownerClass()->name(), "C");
+}
+
 TEST_F(ClassDefTest, DeclarationDump) {
     define("Shape { public: int x; virtual void draw(term t); };");
     define("Circle : Shape { double r; };");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
 #include <random>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,8 +134,7 @@ TEST_F(DriverSession, FailedSaveKeepsNothingHalfWritten)
 {
     std::ofstream(dir_ / "blocker") << "a file, not a directory";
     SessionResult result = runSession(dir_, "save 'blocker/x.cache'\nexit\n");
-    EXPECT_EQ(result.err, "SAVE blocker/x.cache\n  can't write cache: blocker/x.cache\nSAVE DONE\n");
-    EXPECT_FALSE(fs::exists(dir_ / "blocker" / "x.cache.tmp"));
+    EXPECT_EQ(result.err, "SAVE blocker/x.cache\n  can't write cache: blocker/x.cache: Not a directory\nSAVE DONE\n");
 }
 
 // A cache that ends early or is corrupt is reported; the session keeps what it had before the
@@ -212,6 +213,140 @@ TEST_F(DriverSession, LoadOfWhatIsNoSavedStateIsRefused)
         EXPECT_NE(err.str().find(">>> Error: \n"), std::string::npos) << c.file << ": " << err.str();
     }
     ::close(writer);
+}
+
+// What stands at a path, not followed: its kind and identity, and where a link leads.
+struct Node {
+    mode_t type = 0;
+    ino_t inode = 0;
+    std::string leadsTo;
+    bool operator==(const Node&) const = default;
+};
+
+Node nodeAt(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return {};
+    Node node{info.st_mode & S_IFMT, info.st_ino, ""};
+    if (S_ISLNK(info.st_mode)) node.leadsTo = fs::read_symlink(path).string();
+    return node;
+}
+
+// save, prolog and noprolog onto what is no regular file (a FIFO with and without a reader, a
+// character device, a folder, a link to a folder, a link that leads nowhere) or into a missing
+// folder are refused with a message, nothing waits, what stood there is still there, and the
+// session goes on with its next command.
+TEST_F(DriverSession, WritesOntoWhatIsNoRegularFileAreRefused)
+{
+    fs::create_directory(dir_ / "folder");
+    ASSERT_EQ(::mkfifo((dir_ / "idle").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir_ / "read").c_str(), 0600), 0);
+    const int reader = ::open((dir_ / "read").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fs::create_directory_symlink("folder", dir_ / "to_folder");
+    fs::create_symlink("nowhere", dir_ / "dangling");
+    // A character device of the test's own where it may make one (as root), else /dev/null,
+    // which no one else may replace.
+    std::string device = (dir_ / "null").string();
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) device = "/dev/null";
+    struct Case { std::string target; std::string problem; };
+    const Case cases[] = {
+        {"idle", "a FIFO, not a regular file"},
+        {"read", "a FIFO, not a regular file"},
+        {device, "a character device, not a regular file"},
+        {"folder", "a folder, not a file"},
+        {"to_folder", "a folder, not a file"},
+        {"dangling", "a symbolic link that leads to no file: No such file or directory"},
+        {"missing/x", "No such file or directory"},
+    };
+    struct Command { std::string script; std::string out; std::string complaint; };
+    for (const auto& c : cases) {
+        const std::string why = "can't write " + c.target + ": " + c.problem;
+        const Command commands[] = {
+            {"save '" + c.target + "'\nsave 'after.cache'\n", "*EXIT*\n", "  can't write cache: " + c.target + ": " + c.problem},
+            {"source 's.pl'\nprolog '" + c.target + "'\na.\n^@prolog 'after.gen'\nb.\n^@haserrors\n", "*ERROR*\n*EXIT*\n",
+             ">>>> prolog: " + why},
+            {"source 'h.h'\nnoprolog '" + c.target + "'\nint x;\n^@noprolog 'after.h'\nint y;\n^@haserrors\n",
+             "*ERROR*\n*EXIT*\n", why},
+        };
+        for (const auto& command : commands) {
+            const Node before = nodeAt(c.target[0] == '/' ? c.target : (dir_ / c.target).string());
+            SessionResult result = runSession(dir_, command.script + "exit\n");
+            EXPECT_NE(result.err.find(command.complaint), std::string::npos) << command.script << result.err;
+            EXPECT_EQ(result.out, command.out) << command.script << result.err;
+            EXPECT_EQ(nodeAt(c.target[0] == '/' ? c.target : (dir_ / c.target).string()), before) << command.script;
+            // The command after it did its work.
+            EXPECT_EQ(fs::remove(dir_ / "after.cache") + fs::remove(dir_ / "after.gen") + fs::remove(dir_ / "after.h"), 1)
+                << command.script << result.err;
+        }
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+}
+
+// A link to a file is written through: the file takes the text, the link stays. A translation
+// that fails removes the file the link leads to, not the link.
+TEST_F(DriverSession, WritesGoThroughALinkToAFile)
+{
+    fs::create_directory(dir_ / "real");
+    std::ofstream(dir_ / "real" / "s.cache") << "old";
+    std::ofstream(dir_ / "real" / "s.gen") << "old";
+    fs::create_symlink("real/s.cache", dir_ / "s.cache");
+    fs::create_symlink("real/s.gen", dir_ / "s.gen");
+    const std::string translate = "source 's.pl'\nprolog 's.gen'\n:- module(s, [p/1]).\np(1).\n^@";
+    SessionResult result = runSession(dir_, translate + "save 's.cache'\nsave 'plain.cache'\nhaserrors\nexit\n");
+    EXPECT_EQ(result.out, "*OK*\n*EXIT*\n") << result.err;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "s.cache"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "s.gen"));
+    EXPECT_EQ(readFile(dir_ / "real" / "s.cache"), readFile(dir_ / "plain.cache"));
+    EXPECT_NE(readFile(dir_ / "real" / "s.gen").find("p(1)."), std::string::npos);
+    // Nothing else is left in the folder of the file (no temporary file).
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator()), 2);
+
+    result = runSession(dir_, "source 's.pl'\nprolog 's.gen'\na :- .\n^@exit\n");
+    EXPECT_NE(result.err.find("deleting target: s.gen"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "s.gen"));
+    EXPECT_FALSE(fs::exists(dir_ / "real" / "s.gen"));
+}
+
+// A write that fails (here: past the file size limit, as on a full disk) is reported: the
+// translation is an error and its target removed; a cache is not put in place and the one
+// there stays as it was.
+TEST_F(DriverSession, FailedWritesAreReported)
+{
+    runSession(dir_, std::string(shapeSource) + "save 'big.cache'\nexit\n");
+    const std::string cache = readFile(dir_ / "big.cache");
+    std::string source = "source 'big.pl'\nprolog 'big.gen'\n";
+    // A text and a cache larger than the limit.
+    for (int i = 0; i < 250; ++i) {
+        const std::string n = std::to_string(i);
+        source += "class k" + n + " { public: int A; k" + n + "(); };\nfact" + n + "(a, b, c, d, e, f, g, h).\n";
+    }
+    source += "^@";
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit bound = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &bound);
+        SessionResult result = runSession(dir_, std::string(shapeSource) + source +
+                                                    "save 'big.cache'\nhaserrors\nexit\n");
+        const bool reported = result.err.find("can't write big.gen: File too large") != std::string::npos &&
+                              result.err.find("deleting target: big.gen") != std::string::npos &&
+                              result.out == "*ERROR*\n*EXIT*\n" && !fs::exists(dir_ / "big.gen") &&
+                              result.err.find("can't write cache: big.cache: File too large") != std::string::npos &&
+                              readFile(dir_ / "big.cache") == cache &&
+                              // The old cache alone: no temporary file stays (the shape waits for pass2).
+                              std::distance(fs::directory_iterator(dir_), fs::directory_iterator()) == 1;
+        if (!reported) std::fprintf(stderr, "%s%s", result.out.c_str(), result.err.c_str());
+        _exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Mutated caches, loaded in a session and listed, under a memory limit: each is read or
