@@ -3,7 +3,10 @@
 // from the files that exist, so adding an image needs no edit here.
 #include "code/library_search.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <iterator>
+#include <string>
 
 // Puts a file's bytes and a terminating zero into read-only data under a hidden symbol.
 #define IMAGE(symbol, name, path)                                                   \
@@ -31,4 +34,23 @@ const code_image images[] = {
 }  // namespace
 
 const code_image *code_image_table() { return images; }
+
+// FNV-1a over each image's name and text, their terminating zeros included.
+const std::string &code_images_fingerprint() {
+    static const std::string fingerprint = [] {
+        uint64_t hash = 14695981039346656037ull;
+        const auto mix = [&hash](const char *text) {
+            do hash = (hash ^ static_cast<unsigned char>(*text)) * 1099511628211ull;
+            while (*text++ != 0);
+        };
+        for (const code_image *image = images; image->name != nullptr; ++image) {
+            mix(image->name);
+            mix(image->text);
+        }
+        char digits[17];
+        std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+        return std::string(digits);
+    }();
+    return fingerprint;
+}
 int code_image_count() { return static_cast<int>(std::size(images)) - 1; }

@@ -20,6 +20,11 @@ struct code_image {
 const code_image *code_image_table();
 int code_image_count();
 
+// A fingerprint of the built-in images (their names and texts), as 16 hex digits: a compiled
+// file records it, so that one written by another build of the compiler and the loader's steps
+// is compiled again rather than reused.
+const std::string &code_images_fingerprint();
+
 // The engine's home directory, ending in "/", or empty when none is known.
 const std::string &engine_home_directory();
 void set_engine_home_directory(const std::string &directory);

@@ -1358,7 +1358,9 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     ).
 % '$reader_record'(Text): the reader's state as a compiled file records it (see
 % '$compile_source'/3): the operators that differ from the standard table, the double_quotes
-% flag and, while the reader converts characters, its conversions.
+% flag, while the reader converts characters its conversions, and the fingerprint of the
+% built-in images, so that a .w written by another build (its compiler, its loading steps) is
+% compiled again rather than reused.
 '$reader_record'(Text) :-
     '$ops_changed'(Ops0),
     '$sort'(Ops0, Ops),
@@ -1368,7 +1370,8 @@ consult(Files) :- '$finite_specs'(Files, items, consult/1), '$consult_list'(File
     ->  findall(I-O, ( '$between'(1, 255, I), '$prolog_flag'(1, 9, I-O), O =\= I ), Conv)
     ;   Conv = []
     ),
-    io_utils(7, reader(Ops, DQ, Conv), Text).
+    io_utils(26, _, Build),
+    io_utils(7, reader(Ops, DQ, Conv, Build), Text).
 '$compiled_name'(Src, W) :-
     name(Src, Codes),
     (   '$append'(Base, ".pl", Codes) -> true ; Base = Codes ),

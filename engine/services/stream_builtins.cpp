@@ -834,6 +834,7 @@ int file_itself(machine* m, term_cell file, term_cell id) {
 }
 
 // io_utils(24, Path, _): the file at Path is a regular file (links followed).
+// io_utils(26, _, Id): the fingerprint of the built-in images (see code_images_fingerprint).
 int regular_file(term_cell file) {
     file_facts facts;
     return is_atom(file) && file_facts_of(atom_cell_name(file), facts) && facts.regular ? 1 : 0;
@@ -931,6 +932,7 @@ int b_io_utils_3(machine* m) {
     if (int_value(op) == 23) return file_itself(m, first, second);
     if (int_value(op) == 24) return regular_file(first);
     if (int_value(op) == 25) return compiled_file_current(first, second);
+    if (int_value(op) == 26) return bind(m, second, make_atom_term(code_images_fingerprint().c_str(), m));
     return 0;
 }
 
