@@ -71,6 +71,20 @@ protected:
         EXPECT_EQ(call(dbms_get_schema, {integer(id), integer(mode), s}), 1);
         return text(s);
     }
+    // A one-row file: it loads as `loads` (the row as read), or, when that is null, is refused
+    // with a message holding `refusal`.
+    void expectRow(const std::string& header, const char* row, const char* loads, const char* refusal) {
+        SCOPED_TRACE(row);
+        Loaded one = load(header + row + "\n");
+        if (loads != nullptr) {
+            ASSERT_GE(one.id, 0) << one.err;
+            EXPECT_EQ(one.err, "");
+            EXPECT_EQ(rows(one.id), std::vector<std::string>{loads});
+        } else {
+            EXPECT_EQ(one.id, -1);
+            EXPECT_NE(one.err.find(refusal), std::string::npos) << one.err;
+        }
+    }
 };
 
 TEST_F(ArffImport, TheSmallExampleFile) {
@@ -309,18 +323,7 @@ TEST_F(ArffImport, APercentSignOutsideQuotesEndsTheLinesText) {
         {head.c_str(), "1,2,'50% off,pos", nullptr, "A quote is not closed in column 3 at record #1"},
         {head.c_str(), "1,2,x'50%',pos", nullptr, "A quote inside an unquoted value in column 3 at record #1"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.row);
-        Loaded one = load(std::string(c.header) + c.row + "\n");
-        if (c.loads != nullptr) {
-            ASSERT_GE(one.id, 0) << one.err;
-            EXPECT_EQ(one.err, "");
-            EXPECT_EQ(rows(one.id), std::vector<std::string>{c.loads});
-        } else {
-            EXPECT_EQ(one.id, -1);
-            EXPECT_NE(one.err.find(c.refusal), std::string::npos) << one.err;
-        }
-    }
+    for (const auto& c : cases) expectRow(c.header, c.row, c.loads, c.refusal);
 
     // A comment's text is not read: a NUL byte there harms nothing.
     Loaded nul = load("@relation r % a \0 here\n@attribute a real\n@data\n1 % and \0 here\n"s);
@@ -358,18 +361,7 @@ TEST_F(ArffImport, ABackslashInsideQuotesEscapesOneCharacter) {
         {strings, "'a\\", nullptr, "A quote is not closed in column 1 at record #1"},
         {strings, R"(x,'a\' % b)", nullptr, "A quote is not closed in column 2 at record #1"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.row);
-        Loaded one = load(c.header + c.row + "\n");
-        if (c.loads != nullptr) {
-            ASSERT_GE(one.id, 0) << one.err;
-            EXPECT_EQ(one.err, "");
-            EXPECT_EQ(rows(one.id), std::vector<std::string>{c.loads});
-        } else {
-            EXPECT_EQ(one.id, -1);
-            EXPECT_NE(one.err.find(c.refusal), std::string::npos) << one.err;
-        }
-    }
+    for (const auto& c : cases) expectRow(c.header, c.row, c.loads, c.refusal);
 }
 
 // A value list holds as many values as it declares; the last of each is a value of the rows.
