@@ -2525,7 +2525,9 @@ compile_clause(Sym, Args, Goals0, Code) :-
 % clause_code(+How, +Args, +Chunked, +NCalls, -Code): How is registers or spilled (see the
 % code generation state below).
 clause_code(How, Args, Chunked, NCalls, Code) :-
+    wake_spans(Args, Chunked, Spans),
     annotate_vars(How, Args, Chunked, Perms),
+    wake_liveness(Chunked, Spans),
     needs_env(How, Chunked, NCalls, Env),
     length(Perms, NP),
     clause_state(How, Env, Args, Chunked, NP, St0),
@@ -2791,14 +2793,14 @@ wakeup_points([G|Gs], Unseen, Pending, Out) :-
     ;   is_call(G)
     ->  Out = [G|Out2], Pending1 = no
     ;   Pending == yes, \+ sees_nothing(G, Seen)
-    ->  Out = [wake_check, G|Out2],
+    ->  Out = [wake_check(_), G|Out2],
         ( may_bind(G, Seen) -> Pending1 = yes ; Pending1 = no )
     ;   Out = [G|Out2],
         ( Pending == no, \+ may_bind(G, Seen) -> Pending1 = no ; Pending1 = yes )
     ),
     wakeup_points(Gs, Unseen1, Pending1, Out2).
 
-wake_before(yes, [wake_check|Out], Out).
+wake_before(yes, [wake_check(_)|Out], Out).
 wake_before(no, Out, Out).
 
 % head_may_bind(+Args): a head argument is not a variable met there first.
@@ -2896,7 +2898,9 @@ occ_list([], _, O, O).
 occ_list([T|Ts], C, O0, O) :- occurrences(T, C, O0, O1), occ_list(Ts, C, O1, O).
 
 goal_occurrences([], O, O).
-goal_occurrences([C-G|Gs], O0, O) :- occurrences(G, C, O0, O1), goal_occurrences(Gs, O1, O).
+goal_occurrences([C-G|Gs], O0, O) :-
+    (   G = wake_check(_) -> O1 = O0 ; occurrences(G, C, O0, O1) ),
+    goal_occurrences(Gs, O1, O).
 
 % var_records(+Occurrences, -Records): rec(Var, First, Last, Count) in order of appearance.
 % The variables are numbered in that order for a while (findall/3 undoes it), so that a stable
@@ -3291,10 +3295,9 @@ goal_code(ite(Cond, TC, EC), Ch, Rest, Perms, St0, St, C0, C, no) :- !,
     cond_code(Cond, Else, St1, St2, C1, C2),
     branch_code(TC, Ch, Inner, St2, St3, C2, [ins(jump, [End]), ins(label, [Else])|C3]),
     branch_code(EC, Ch, Inner, St3, St, C3, [ins(label, [End])|C]).
-goal_code(wake_check, _, Rest, _, St, St, C0, C, no) :- !,
-    tvs_of(Rest, [], Vs),
-    live_at(Vs, 0, Regs, [], Slots),
-    (   Slots == [] -> Mask = [0-0] ; Mask = Slots ),
+goal_code(wake_check(live(Pairs, Temps)), _, _, _, St, St, C0, C, no) :- !,
+    temp_registers(Temps, 0, Regs),
+    (   Pairs == [] -> Mask = [0-0] ; Mask = Pairs ),
     (   st_env(St, yes) -> C0 = [ins(wake_check, [Regs]), ins(active_yvar, Mask)|C]
     ;   C0 = [ins(wake_check_frame, [Regs]), ins(active_yvar, [0-0]), ins(wake_restore, [])|C]
     ).
@@ -3397,22 +3400,68 @@ live_mask(Perms, Ch, Pairs) :- live_of(Perms, Live), tree_at(Live, Ch, Pairs).
 live_of('$in_ite'(Live, _), Live) :- !.
 live_of(Live, Live).
 
-% live_at(+Vars, +Regs0, -Regs, +Slots0, -Slots): of the variables used after a wake check,
-% those created already: the registers of the temporary ones as a mask (bit R-1 for register
-% R), the slots of the permanent ones as Group-Mask pairs. A register past the mask's 31 bits
-% has the clause compiled again spilled, where no register is live from one goal to the next.
-live_at([], R, R, S, S).
-live_at([V|Vs], R0, R, S0, S) :-
-    (   \+ initialised(V) -> R1 = R0, S1 = S0
-    ;   var_kind(V, temp)
-    ->  home(V, H),
-        (   H =< 31 -> R1 is R0 \/ (1 << (H - 1)) ; throw(toc_short_of_registers) ),
-        S1 = S0
-    ;   var_kind(V, perm)
-    ->  var_slot(V, Y), slot_bit(Y, G, B), set_bit(S0, G, B, S1), R1 = R0
-    ;   R1 = R0, S1 = S0
+% Liveness at the wake checks. A variable is live at a check when a goal before it created the
+% variable (or the head did) and a goal after it uses it: whichever way an inline if-then-else
+% before the check went, it was created (see pre_init), and its register or slot holds it.
+% wake_spans/3 gives each variable the positions of the first and the last goal it occurs in
+% (the head is 0, the goals 1, 2, ...); wake_liveness/2 then sweeps the goals once, applying the
+% spans' ends in order as live_table/3 does for calls, and gives each check live(Pairs, Temps):
+% its permanent variables as Group-Mask pairs and its temporary ones. The sets are kept from one
+% check to the next, so that a long clause costs its variables and its checks, not the one
+% times the other.
+wake_spans(Args, Chunked, Recs) :-
+    occurrences(Args, 0, Occ0, Occ1),
+    position_occurrences(Chunked, 1, Occ1, []),
+    var_records(Occ0, Recs).
+
+position_occurrences([], _, O, O).
+position_occurrences([_-G|Gs], P, O0, O) :-
+    (   G = wake_check(_) -> O1 = O0 ; occurrences(G, P, O0, O1) ),
+    P1 is P + 1,
+    position_occurrences(Gs, P1, O1, O).
+
+wake_liveness(Chunked, Recs) :-
+    span_events(Recs, Events0),
+    keysort(Events0, Events),
+    wake_sweep(Chunked, 1, Events, [], []).
+
+% span_events: k(Position, 1)-Var after which the variable is live, k(Position, 0)-Var after
+% which it is not (a variable of one goal only never is).
+span_events([], []).
+span_events([rec(V, F, L, _)|Rs], Es) :-
+    (   L > F, \+ var_kind(V, void) -> Es = [k(F, 1)-V, k(L, 0)-V|Es1] ; Es = Es1 ),
+    span_events(Rs, Es1).
+
+wake_sweep([], _, _, _, _).
+wake_sweep([_-G|Gs], P, Events0, Pairs0, Temps0) :-
+    (   G = wake_check(Live)
+    ->  apply_spans(Events0, P, Pairs0, Pairs, Temps0, Temps, Events),
+        Live = live(Pairs, Temps)
+    ;   Events = Events0, Pairs = Pairs0, Temps = Temps0
     ),
-    live_at(Vs, R1, R, S1, S).
+    P1 is P + 1,
+    wake_sweep(Gs, P1, Events, Pairs, Temps).
+
+apply_spans([k(Q, E)-V|Es], P, S0, S, T0, T, Rest) :- Q < P, !,
+    (   var_kind(V, perm)
+    ->  var_slot(V, Y), slot_bit(Y, G, B), T1 = T0,
+        ( E =:= 1 -> set_bit(S0, G, B, S1) ; clear_bit(S0, G, B, S1) )
+    ;   S1 = S0,
+        ( E =:= 1 -> T1 = [V|T0] ; drop_tv(T0, V, T1) )
+    ),
+    apply_spans(Es, P, S1, S, T1, T, Rest).
+apply_spans(Es, _, S, S, T, T, Es).
+
+drop_tv([U|Us], V, Rest) :- ( U == V -> Rest = Us ; Rest = [U|Rest1], drop_tv(Us, V, Rest1) ).
+
+% temp_registers(+Temps, +Regs0, -Regs): the registers of the live temporaries as a mask, bit
+% R-1 for register R. A register past the mask's 31 bits has the clause compiled again spilled,
+% where no register is live from one goal to the next.
+temp_registers([], R, R).
+temp_registers([V|Vs], R0, R) :-
+    home(V, H),
+    (   H =< 31 -> R1 is R0 \/ (1 << (H - 1)) ; throw(toc_short_of_registers) ),
+    temp_registers(Vs, R1, R).
 
 % live_table(+Perms, +NCalls, -Live): the pairs of every chunk 0..NCalls. A variable is live
 % at the call that ends chunk Ch when its first chunk F =< Ch < its last chunk L: it enters the
