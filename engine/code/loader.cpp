@@ -95,6 +95,7 @@ struct predicate_build {
     history_entry history[HISTORY_DEPTH];
     int history_size = 0;
     bool awaiting_active_word = false;
+    bool awaiting_wake_restore = false;  // after wake_check_frame's word: its fast path skips it
     long last_opcode = 0;
     int last_instruction = -1;  // the last instruction that writes code, as read
     // The query packs of the predicate: the last flock_start and adpack_start (offsets from the
@@ -1057,6 +1058,7 @@ void start_predicate(int32_t functor)
     build.yvars.clear();
     build.yvar_list_offset = 0;
     build.awaiting_active_word = false;
+    build.awaiting_wake_restore = false;
     build.last_opcode = 0;
     build.last_instruction = -1;
     build.flock_offset = -1;
@@ -1235,6 +1237,9 @@ uint32_t load_pred_code(machine *, int32_t functor, code_stream &stream)
         int op = read_opcode(stream);
         if (build.awaiting_active_word && op != OP_active_yvar)
             invalid_code_opcode(op);
+        if (build.awaiting_wake_restore != (op == OP_wake_restore))
+            invalid_code_opcode(op);
+        build.awaiting_wake_restore = op == OP_active_yvar && build.last_instruction == OP_wake_check_frame;
         if (op == OP_end_clauses) {
             if (!term_operands_used_up(stream))
                 invalid_code_opcode(op);

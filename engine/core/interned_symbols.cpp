@@ -30,12 +30,14 @@ struct interned_slots {
     term_cell atom_cells[ATOM_COUNT];
     int32_t functors[FUNCTOR_COUNT];
     int32_t error_builtins[ERROR_BUILTIN_MAX_ARITY + 1];
+    int32_t wake_resumes[WAKE_RESUME_MAX_ARITY + 1];
 
     interned_slots() {
         for (int32_t &a : atoms) a = NOT_YET;
         for (term_cell &c : atom_cells) c = 0;
         for (int32_t &f : functors) f = NOT_YET;
         for (int32_t &f : error_builtins) f = NOT_YET;
+        for (int32_t &f : wake_resumes) f = NOT_YET;
     }
 };
 interned_slots slots;
@@ -64,4 +66,9 @@ int32_t error_builtin_functor(int32_t arity) {
     if (arity < 0 || arity > ERROR_BUILTIN_MAX_ARITY) return func_lookup(0, arity, "error_builtin");
     if (slots.error_builtins[arity] == NOT_YET) slots.error_builtins[arity] = func_lookup(0, arity, "error_builtin");
     return slots.error_builtins[arity];
+}
+
+int32_t wake_resume_functor(int32_t arity) {
+    if (slots.wake_resumes[arity] == NOT_YET) slots.wake_resumes[arity] = func_lookup(0, arity, "$wake_resume");
+    return slots.wake_resumes[arity];
 }

@@ -17,7 +17,8 @@
     X(end_of_file, "end_of_file") \
     X(freeze, "freeze") \
     X(gen_cp, "$$gen_cp") \
-    X(max_atom_length, "max_atom_length")
+    X(max_atom_length, "max_atom_length") \
+    X(not_unify, "$not_unify")
 
 #define ENGINE_INTERNED_FUNCTORS(X) \
     X(deal_with_cut_1, "$deal_with_cut", 1) \
@@ -66,3 +67,7 @@ int32_t interned_functor(interned_functor_id id);
 // error_builtin/arity, the handler of a built-in's error (arity 3 to ERROR_BUILTIN_MAX_ARITY).
 constexpr int32_t ERROR_BUILTIN_MAX_ARITY = 40;
 int32_t error_builtin_functor(int32_t arity);
+// '$wake_resume'/arity: the goal that puts back the live registers of a clause whose woken
+// goals run at a wake check (arity 0 to WAKE_RESUME_MAX_ARITY).
+constexpr int32_t WAKE_RESUME_MAX_ARITY = 31;
+int32_t wake_resume_functor(int32_t arity);

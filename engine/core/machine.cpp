@@ -2,8 +2,10 @@
 // heap-floor rule, trail undo and cut barriers.
 #include "logicore/machine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/choicepoints.h"
 #include "logicore/heap_gc.h"
@@ -87,6 +89,9 @@ void set_up_native_tables(machine *m) {
 
 machine *create_machine(const machine_sizes &sizes, uint32_t start_entry) {
     auto *m = new machine{};  // every field not set below starts at 0
+    // A built-in that collects keeps A1 up to its highest operand register, which may be a
+    // scratch register near the top: a register not yet written must then read as a term.
+    std::fill(std::begin(m->A), std::end(m->A), make_int(0));
     set_up_heap(m, sizes.heap_cells);
     set_up_trail(m, sizes.trail_cells);
     set_up_local_stack(m, sizes.local_cells);

@@ -129,7 +129,12 @@ list_skip skip_list_pairs(term_cell l) {
     return {steps, term_of(v, at)};
 }
 
-int is_ground_term(term_cell t) {
+namespace {
+
+// The ground walk. AttvarsGround: an attributed variable counts as ground, as the engine's own
+// test has it; else it is the unbound variable it is, as for ground/1.
+template <bool AttvarsGround>
+int ground_walk(term_cell t) {
     work_stack<term_cell> pending;
     pending.push(t);
     cycle_budget budget;
@@ -138,7 +143,11 @@ int is_ground_term(term_cell t) {
         term_cell *where;
         const term_cell w = deref_value(pending.pop(), &where);
         if (is_ref(w)) return 0;  // unbound variable
-        if (is_atom(w) || is_int(w) || is_float_header(w) || is_attvar_header(w)) continue;
+        if (is_attvar_header(w)) {
+            if (AttvarsGround) continue;
+            return 0;
+        }
+        if (is_atom(w) || is_int(w) || is_float_header(w)) continue;
         const term_cell *compound = is_list(w) ? list_pair(w) : where;
         if (!visited && budget.spent(compound, pending.size(), pending.size()))
             visited = std::make_unique<visited_cells>();
@@ -153,6 +162,12 @@ int is_ground_term(term_cell t) {
     }
     return 1;
 }
+
+}  // namespace
+
+int is_ground_term(term_cell t) { return ground_walk<true>(t); }
+
+int holds_no_variable(term_cell t) { return ground_walk<false>(t); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/cycle_guard.h"
+#include "core/interned_symbols.h"
 #include "core/work_stack.h"
 #include "logicore/stacks.h"
 #include "logicore/symbols.h"
@@ -225,6 +226,17 @@ void bind_attvar(term_cell *attvar, term_cell value, machine *m) {
     trail_value(m, attvar);
     *attvar = value;
     queue_wakeup(m, make_ref(attvar + 1), value);
+}
+
+void queue_not_unify(machine *m, term_cell x, term_cell y) {
+    term_cell *h = m->H;
+    h[0] = interned_atom_cell(interned_atom_id::not_unify);
+    h[1] = make_list(h + 2);
+    h[2] = y;
+    h[3] = nil_atom;
+    m->H = h + 4;
+    m->live_heap_limit = nullptr;
+    queue_wakeup(m, make_list(h), x);
 }
 
 void build_wakeup_goal(int32_t functor, machine *m) {

@@ -12,6 +12,7 @@
 #include "core/emulator_state.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,18 @@ term_cell take_waiting_error(machine &w)
                            interned_atom_cell(interned_atom_id::max_atom_length));
     }
     return ball;
+}
+
+// Before a wake check enters the woken goals: the registers below the highest live one that
+// the mask does not name (bit i-1 for Ai) are cleared, so that a collection meets no stale word
+// in them. Answers the highest live register.
+int32_t clear_dead_registers(machine &w, uint32_t live_mask)
+{
+    const int32_t highest = 32 - std::countl_zero(live_mask);
+    for (int32_t i = 1; i <= highest; ++i)
+        if ((live_mask >> (i - 1) & 1u) == 0)
+            w.A[i] = make_int(0);
+    return highest;
 }
 
 // A heap test trapped: a real shortage is collected until the test passes; an event restores

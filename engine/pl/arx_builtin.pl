@@ -927,6 +927,40 @@ read(S, T) :- '$input_stream'(S, read/2, N), '$read_or_error'(N, T, read/2).
 % attribute list of each attributed variable that was bound and the value it was bound to;
 % each module's attribute is woken, then the interrupted goal runs.
 deal_with_wakeup(Woken, Goal) :- '$wake'(Woken), call(Goal).
+% A wake check in a clause hands its live registers 1..N over to '$wake_resume'/N as the goal
+% to run after the woken ones: the call puts them back, and its return goes on after the check.
+'$wake_resume'.
+'$wake_resume'(_).
+'$wake_resume'(_, _).
+'$wake_resume'(_, _, _).
+'$wake_resume'(_, _, _, _).
+'$wake_resume'(_, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
+'$wake_resume'(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _, _).
 '$wake'([]) :- !.
 '$wake'([Attrs, Value|Rest]) :- '$wake_attrs'(Attrs, Value), '$wake'(Rest).
 '$wake_attrs'([M, A|Attrs], Value) :- !, '$wake_module'(M, A, Value), '$wake_attrs'(Attrs, Value).
@@ -934,6 +968,8 @@ deal_with_wakeup(Woken, Goal) :- '$wake'(Woken), call(Goal).
 % A frozen variable bound to a value runs its goals; bound to another variable, it hands them
 % on to that variable.
 '$wake_module'(freeze, G, V) :- !, ( var(V) -> '$freeze_add'(V, G) ; call(G) ).
+% X \= Y in a clause, where unifying X and Y woke goals, is decided here with them.
+'$wake_module'('$not_unify', Y, X) :- !, \+ X = Y.
 '$wake_module'(_, _, _).
 get_attr(V, M, A) :- '$get_attr'(V, M, R), A = R.
 freeze(V, G) :- var(V), !, '$freeze_add'(V, G).

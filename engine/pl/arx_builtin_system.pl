@@ -736,9 +736,8 @@ current_char_conversion(In, Out) :-
 % ---------------------------------------------------------------------------------------------
 % The recorded database (a dynamic predicate of the images, which listing/0 leaves out as it
 % does every name that starts with $): terms kept under a key (an atom, an integer, or a compound term, of
-% which only the name and arity count: every list is one key, kept as a list pair, since
-% functor/3 would build a '.'/2 structure that no list unifies with), each with a reference
-% '$record'(N) that erase/1 takes.
+% which only the name and arity count: every list is one key, a list pair), each with a
+% reference '$record'(N) that erase/1 takes.
 % recorda/2,3 put a term first under its key, recordz/2,3 last; recorded/2,3 enumerates them.
 % The clause cell of each reference is kept under (N, '$record'), so that erase/1 takes it away
 % directly, whatever else is recorded.
@@ -783,7 +782,6 @@ erase(R) :-
 '$record_key'(K, PI, _) :- var(K), !, throw(error(instantiation_error, PI)).
 '$record_key'(K, _, K) :- atom(K), !.
 '$record_key'(K, _, K) :- integer(K), !.
-'$record_key'([_|_], _, [_|_]) :- !.
 '$record_key'(K, _, Key) :- compound(K), !, functor(K, N, A), functor(Key, N, A).
 '$record_key'(K, PI, _) :- throw(error(type_error(key, K), PI)).
 '$record_ref_free'(R, _) :- var(R), !.

@@ -4,7 +4,7 @@
 
 % opcode(InstructionName, Opcode): opcodes 0 to 361 are machine instructions, 362 to 364 exist
 % only in compiled-code files (label, switch cases), 365 never occurs in a body.
-% Opcodes 366 to 372 are machine instructions added after the file format fixed the others.
+% Opcodes 366 to 375 are machine instructions added after the file format fixed the others.
 opcode(getpvar, 0).
 opcode(getpval, 1).
 opcode(putpval, 2).
@@ -378,6 +378,9 @@ opcode(builtin_iso_univ_2, 369).
 opcode(builtin_iso_callable_1, 370).
 opcode(sub_integer, 371).
 opcode(sub_float, 372).
+opcode(wake_check, 373).
+opcode(wake_check_frame, 374).
+opcode(wake_restore, 375).
 
 % inline_builtin(Name, Arity, Opcode): the built-in predicate Name/Arity is the instruction
 % Opcode; its operands are the registers that hold its arguments, in argument order.

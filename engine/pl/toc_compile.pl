@@ -2622,7 +2622,9 @@ compile_clause(Sym, Args, Goals0, Code) :-
 % clause_code(+How, +Args, +Chunked, +NCalls, -Code): How is registers or spilled (see the
 % code generation state below).
 clause_code(How, Args, Chunked, NCalls, Code) :-
+    wake_spans(Args, Chunked, Spans),
     annotate_vars(How, Args, Chunked, Perms),
+    wake_liveness(Chunked, Spans),
     needs_env(How, Chunked, NCalls, Env),
     length(Perms, NP),
     clause_state(How, Env, Args, Chunked, NP, St0),
@@ -2853,18 +2855,18 @@ redefined_locally(N, A) :- toc_local(N, A, M), M \== user.
 
 is_call(call(_, _)).
 is_call(lastbi(_, _, _)).
-is_call(wake).
 
 % ---------------------------------------------------------------------------------------------
-% Woken goals before a commit. A binding of an attributed variable queues its woken goals, and
-% the engine runs them at its next event point (a call, a return with deallocation, a dummy
-% call). A cut, or the flag that a soft cut sets, commits to the choice made so far, so the
-% goals woken since the last event point must run before it: a woken goal that fails must make
-% the condition fail. wakeup_points/3 puts an event point (a dummy call of true/0) before such
-% a commit when a goal since the last event point may have bound a variable: a unification or
-% arithmetic result with no new variable on one side, a built-in that may unify an argument
-% that holds an older variable, or a call (whose clause may have bound a variable in its head
-% and returned without an event point). Head unification is left to the body's first call.
+% Woken goals run before the next goal. A binding of an attributed variable queues its woken
+% goals; a call runs them before it enters its predicate, a return (proceed) before the caller
+% goes on. Between a goal that may have bound a variable and the next inline goal that may see
+% it (a test, a unification, arithmetic, a cut, output, fail ...), wakeup_points/3 puts a wake
+% check, which runs the queued goals there: a woken goal that fails fails the clause there, and
+% one that binds a variable does so before the next goal looks at it. A goal may bind when it
+% is a unification or arithmetic result with no new variable on one side, or a built-in that may
+% unify an argument that holds an older variable; the head may when one of its arguments is not
+% a variable met there first. A unification with a new variable on one side sees nothing, and a
+% goal after a call has nothing queued since.
 %
 % What a goal's variables were before it is told by seen(New, Local): New, the variables met
 % first in the goal (a variable of the goal was seen before unless it is one of them), and
@@ -2875,20 +2877,37 @@ wakeup_points(Goals, Args, Out) :-
     vars_of(Args-Goals, All),
     vars_of(Args, ArgVars),
     unseen_after(ArgVars, All, Unseen),
-    wakeup_points(Goals, Unseen, no, Out).
+    (   head_may_bind(Args) -> Pending = yes ; Pending = no ),
+    wakeup_points(Goals, Unseen, Pending, Out).
 
 wakeup_points([], _, _, []).
 wakeup_points([G|Gs], Unseen, Pending, Out) :-
     vars_of(G, VG),
     first_met(VG, Unseen, New, Unseen1),
-    (   ( G == wakeup ; G = cut(_) )
-    ->  ( Pending == yes -> Out = [wake|Out1] ; Out = Out1 ),
-        ( G == wakeup -> Out1 = Out2 ; Out1 = [G|Out2] ),
-        Pending1 = no
+    Seen = seen(New, []),
+    (   G == wakeup
+    ->  wake_before(Pending, Out, Out2), Pending1 = no
+    ;   is_call(G)
+    ->  Out = [G|Out2], Pending1 = no
+    ;   Pending == yes, \+ sees_nothing(G, Seen)
+    ->  Out = [wake_check(_), G|Out2],
+        ( may_bind(G, Seen) -> Pending1 = yes ; Pending1 = no )
     ;   Out = [G|Out2],
-        ( Pending == no, \+ may_bind(G, seen(New, [])) -> Pending1 = no ; Pending1 = yes )
+        ( Pending == no, \+ may_bind(G, Seen) -> Pending1 = no ; Pending1 = yes )
     ),
     wakeup_points(Gs, Unseen1, Pending1, Out2).
+
+wake_before(yes, [wake_check(_)|Out], Out).
+wake_before(no, Out, Out).
+
+% head_may_bind(+Args): a head argument is not a variable met there first.
+head_may_bind(Args) :- member(A, Args), nonvar(A), !.
+head_may_bind(Args) :- \+ distinct_vars(Args, []).
+
+% sees_nothing(+ClassifiedGoal, +Seen): the goal neither tests nor shows what a woken goal may
+% change: it binds a new variable, or takes the choicepoint a later cut goes back to.
+sees_nothing(unify(X, Y), Seen) :- ( new_var(X, Seen) ; new_var(Y, Seen) ), !.
+sees_nothing(curcp(_), _).
 
 % unseen_after(+Seen, +All, -Unseen): All after its first elements, the variables of Seen.
 unseen_after([], All, All).
@@ -2907,6 +2926,7 @@ first_met([V|Vs], Unseen, New, Unseen1) :-
 may_bind(G, _) :- is_call(G), !.
 may_bind(unify(X, Y), Seen) :- !, \+ new_var(X, Seen), \+ new_var(Y, Seen).
 may_bind(is(X, _), Seen) :- !, \+ new_var(X, Seen).
+may_bind(ttest(\=, _, _), _) :- !.  % its goals, when it woke some, run at the next check
 may_bind(ite(Cond, TC, EC), Seen) :- !,
     seen_add(Cond, Seen, Seen1),
     ( some_may_bind(TC, Seen1) -> true ; some_may_bind(EC, Seen1) ).
@@ -2975,7 +2995,9 @@ occ_list([], _, O, O).
 occ_list([T|Ts], C, O0, O) :- occurrences(T, C, O0, O1), occ_list(Ts, C, O1, O).
 
 goal_occurrences([], O, O).
-goal_occurrences([C-G|Gs], O0, O) :- occurrences(G, C, O0, O1), goal_occurrences(Gs, O1, O).
+goal_occurrences([C-G|Gs], O0, O) :-
+    (   G = wake_check(_) -> O1 = O0 ; occurrences(G, C, O0, O1) ),
+    goal_occurrences(Gs, O1, O).
 
 % var_records(+Occurrences, -Records): rec(Var, First, Last, Count) in order of appearance.
 % The variables are numbered in that order for a while (findall/3 undoes it), so that a stable
@@ -3370,9 +3392,12 @@ goal_code(ite(Cond, TC, EC), Ch, Rest, Perms, St0, St, C0, C, no) :- !,
     cond_code(Cond, Else, St1, St2, C1, C2),
     branch_code(TC, Ch, Inner, St2, St3, C2, [ins(jump, [End]), ins(label, [Else])|C3]),
     branch_code(EC, Ch, Inner, St3, St, C3, [ins(label, [End])|C]).
-goal_code(wake, Ch, _, Perms, St, St, C0, C, no) :- !,
-    live_mask(Perms, Ch, Mask),
-    C0 = [ins(dummy_call, [sym(user, true, 0)]), ins(active_yvar, Mask)|C].
+goal_code(wake_check(live(Pairs, Temps)), _, _, _, St, St, C0, C, no) :- !,
+    temp_registers(Temps, 0, Regs),
+    (   Pairs == [] -> Mask = [0-0] ; Mask = Pairs ),
+    (   st_env(St, yes) -> C0 = [ins(wake_check, [Regs]), ins(active_yvar, Mask)|C]
+    ;   C0 = [ins(wake_check_frame, [Regs]), ins(active_yvar, [0-0]), ins(wake_restore, [])|C]
+    ).
 goal_code(cut(V), _, _, _, St0, St, C0, C, no) :- !,
     (   tv(V), var_kind(V, perm), initialised(V)
     ->  var_slot(V, Y), St = St0, C0 = [ins(putpbreg, [Y])|C]
@@ -3471,6 +3496,69 @@ live_mask(Perms, Ch, Pairs) :- live_of(Perms, Live), tree_at(Live, Ch, Pairs).
 % live_of(+Perms, -Live): the table, also inside an inline if-then-else (see pre_init).
 live_of('$in_ite'(Live, _), Live) :- !.
 live_of(Live, Live).
+
+% Liveness at the wake checks. A variable is live at a check when a goal before it created the
+% variable (or the head did) and a goal after it uses it: whichever way an inline if-then-else
+% before the check went, it was created (see pre_init), and its register or slot holds it.
+% wake_spans/3 gives each variable the positions of the first and the last goal it occurs in
+% (the head is 0, the goals 1, 2, ...); wake_liveness/2 then sweeps the goals once, applying the
+% spans' ends in order as live_table/3 does for calls, and gives each check live(Pairs, Temps):
+% its permanent variables as Group-Mask pairs and its temporary ones. The sets are kept from one
+% check to the next, so that a long clause costs its variables and its checks, not the one
+% times the other.
+wake_spans(Args, Chunked, Recs) :-
+    occurrences(Args, 0, Occ0, Occ1),
+    position_occurrences(Chunked, 1, Occ1, []),
+    var_records(Occ0, Recs).
+
+position_occurrences([], _, O, O).
+position_occurrences([_-G|Gs], P, O0, O) :-
+    (   G = wake_check(_) -> O1 = O0 ; occurrences(G, P, O0, O1) ),
+    P1 is P + 1,
+    position_occurrences(Gs, P1, O1, O).
+
+wake_liveness(Chunked, Recs) :-
+    span_events(Recs, Events0),
+    keysort(Events0, Events),
+    wake_sweep(Chunked, 1, Events, [], []).
+
+% span_events: k(Position, 1)-Var after which the variable is live, k(Position, 0)-Var after
+% which it is not (a variable of one goal only never is).
+span_events([], []).
+span_events([rec(V, F, L, _)|Rs], Es) :-
+    (   L > F, \+ var_kind(V, void) -> Es = [k(F, 1)-V, k(L, 0)-V|Es1] ; Es = Es1 ),
+    span_events(Rs, Es1).
+
+wake_sweep([], _, _, _, _).
+wake_sweep([_-G|Gs], P, Events0, Pairs0, Temps0) :-
+    (   G = wake_check(Live)
+    ->  apply_spans(Events0, P, Pairs0, Pairs, Temps0, Temps, Events),
+        Live = live(Pairs, Temps)
+    ;   Events = Events0, Pairs = Pairs0, Temps = Temps0
+    ),
+    P1 is P + 1,
+    wake_sweep(Gs, P1, Events, Pairs, Temps).
+
+apply_spans([k(Q, E)-V|Es], P, S0, S, T0, T, Rest) :- Q < P, !,
+    (   var_kind(V, perm)
+    ->  var_slot(V, Y), slot_bit(Y, G, B), T1 = T0,
+        ( E =:= 1 -> set_bit(S0, G, B, S1) ; clear_bit(S0, G, B, S1) )
+    ;   S1 = S0,
+        ( E =:= 1 -> T1 = [V|T0] ; drop_tv(T0, V, T1) )
+    ),
+    apply_spans(Es, P, S1, S, T1, T, Rest).
+apply_spans(Es, _, S, S, T, T, Es).
+
+drop_tv([U|Us], V, Rest) :- ( U == V -> Rest = Us ; Rest = [U|Rest1], drop_tv(Us, V, Rest1) ).
+
+% temp_registers(+Temps, +Regs0, -Regs): the registers of the live temporaries as a mask, bit
+% R-1 for register R. A register past the mask's 31 bits has the clause compiled again spilled,
+% where no register is live from one goal to the next.
+temp_registers([], R, R).
+temp_registers([V|Vs], R0, R) :-
+    home(V, H),
+    (   H =< 31 -> R1 is R0 \/ (1 << (H - 1)) ; throw(toc_short_of_registers) ),
+    temp_registers(Vs, R1, R).
 
 % live_table(+Perms, +NCalls, -Live): the pairs of every chunk 0..NCalls. A variable is live
 % at the call that ends chunk Ch when its first chunk F =< Ch < its last chunk L: it enters the
@@ -3822,6 +3910,7 @@ instr_cells(Name, _, 1) :-
     memberchk(Name, [get_structure, getstrv, put_structure, put_structurev]), !.
 instr_cells(Name, _, 256) :- memberchk(Name, [builtin_functor_3, builtin_iso_functor_3, builtin_large_functor_3]), !.
 instr_cells(builtin_put_attr_3, _, 6) :- !.
+instr_cells(test_term_not_unify, _, 4) :- !.  % the test queued in place of goals it woke
 instr_cells(Name, _, 3) :- arith_instr(Name), !.
 instr_cells(_, _, 0).
 
@@ -4756,3 +4845,6 @@ instr_shape(369, [r,r]).
 instr_shape(370, [r]).
 instr_shape(371, [r,r,n]).
 instr_shape(372, [r,r,d]).
+instr_shape(373, [n]).
+instr_shape(374, [n]).
+instr_shape(375, []).

@@ -6,9 +6,10 @@
 host_symbol(Atom, Module, Name) :- add_module(Atom, Module, Name).
 
 % host_symbol_term(+Module, +Name, +Arity, -Term): the atom or the most general compound term
-% of a symbol, as the term-mode loader takes it.
+% of a symbol, as the term-mode loader takes it. That of '.'/2 (a list as a goal) is a
+% structure, which large_functor/3 makes where functor/3 makes a list pair.
 host_symbol_term(Module, Name, Arity, Term) :-
-    functor(Plain, Name, Arity),
+    (   Name == '.', Arity =:= 2 -> large_functor(Plain, Name, Arity) ; functor(Plain, Name, Arity) ),
     (   Module == user -> Term = Plain ; add_module(Term, Module, Plain) ).
 
 % host_float_text(+Float, -Atom): a float as one token, in the writer's "%1.15g" form.

@@ -308,4 +308,4 @@ void define_acyclic_term_predicate(machine *m) {
 
 // --- entry points of built-in instructions (the opcode list binds them) -------------------------
 
-int ground_builtin(machine *m) { return is_ground_term(builtin_arg(m, 1)); }
+int ground_builtin(machine *m) { return holds_no_variable(builtin_arg(m, 1)); }

@@ -25,8 +25,14 @@ void bind_attvar(term_cell *attvar, term_cell value, machine *m);
 // Turns the queued bindings and the argument registers into A1 (the list of attribute, value
 // pairs) and A2 (the goal functor applied to the registers) for deal_with_wakeup/2.
 void build_wakeup_goal(int32_t functor, machine *m);
-// 1 when the term holds no unbound variable.
+// X \= Y where unifying them woke goals: queues the test in their place, as the woken pair of
+// the attribute list ['$not_unify', Y] and the value X, which deal_with_wakeup/2 runs as
+// \+ X = Y.
+void queue_not_unify(machine *m, term_cell x, term_cell y);
+// 1 when the term holds no unbound variable; an attributed variable counts as ground.
 int is_ground_term(term_cell t);
+// 1 when the term holds no unbound variable, attributed or not (ground/1).
+int holds_no_variable(term_cell t);
 // 1 when the term has no cycle (no compound that holds itself).
 int is_acyclic_term(term_cell t);
 

@@ -229,7 +229,7 @@ image_library(unlimited_heap_inline_builtin/2).
 image_library(toc_local/3). image_library(toc_file_module/2). image_library(toc_dynamic/2).
 image_library(toc_source_dir/2). image_library(toc_lenient/0). image_library(retractall/1).
 image_library(op/3). image_library(vread/2). image_library(print_message/2).
-image_library('$read'/2). image_library('$builtin_pred'/1).
+image_library('$read'/2). image_library('$builtin_pred'/1). image_library(large_functor/3).
 image_library(toc_term_at/2). image_library(toc_seen/2). image_library(toc_last/2).
 image_library(toc_discontiguous/2). image_library(toc_library_call/2).
 image_library(toc_library_alias/2). image_library(toc_kept_message/4). image_library(toc_read_failed/0).

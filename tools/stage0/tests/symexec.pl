@@ -127,6 +127,14 @@ step(active_yvar, Pairs, m(R, Y, S, pending_mask, P, C, Cs), m(R, Y, S, Safe, P,
 % An event point (woken goals run there) calls no goal of the clause but overwrites the
 % registers like a call.
 step(dummy_call, [_], m(_, Y, S, _, P, C, Cs), m([], Y, S, pending_mask, P, C, Cs), G, G, go).
+% A wake check (woken goals may run there) keeps the registers its mask names and the slots its
+% live word names; one with a frame of its own leaves the clause's slots as they were.
+step(wake_check, [Mask], m(R0, Y, S, _, P, C, Cs), m(R, Y, S, pending_mask, P, C, Cs), G, G, go) :-
+    kept_registers(R0, Mask, R).
+step(wake_check_frame, [Mask], m(R0, Y, S, Safe, P, C, Cs), M, G, G, go) :-
+    kept_registers(R0, Mask, R), M = m(R, Y, S, pending_frame(Safe), P, C, Cs).
+step(active_yvar, _, m(R, Y, S, pending_frame(Safe), P, C, Cs), m(R, Y, S, Safe, P, C, Cs), G, G, go).
+step(wake_restore, [], M, M, G, G, go).
 step(execute, [Sym], M, M, [call(Sym, Args)|G], G, stop) :- call_args(Sym, M, Args).
 step(deallex, [Sym], M, M, [call(Sym, Args)|G], G, stop) :- call_args(Sym, M, Args).
 step(proceed, [], M, M, G, G, stop).
@@ -139,6 +147,11 @@ step(Name, [A, B, _], M, M, [test(Name, [T, U])|G], G, go) :-
 step(Name, Regs, M, M, [bi(Op, Args)|G], G, go) :-
     sub_atom(Name, 0, _, _, builtin_), !, opcode(Name, Op), regs_terms(Regs, M, Args).
 step(Name, Ops, _, _, _, _, _) :- throw(sym(not_modelled(Name, Ops))).
+
+kept_registers([], _, []).
+kept_registers([N-T|Rs], Mask, Kept) :-
+    (   N =< 31, Mask /\ (1 << (N - 1)) =\= 0 -> Kept = [N-T|Kept1] ; Kept = Kept1 ),
+    kept_registers(Rs, Mask, Kept1).
 
 call_args(sym(_, _, A), M, Args) :- numlist_from(1, A, Rs), regs_terms(Rs, M, Args).
 

@@ -172,18 +172,23 @@ used_label(363, [L, _, _], L) :- !.
 used_label(Op, Ops, L) :- Op =\= 362, instr_shape(Op, Shape), is_list(Shape),
     nth1(I, Shape, l), nth1(I, Ops, L).
 
-% After call, dummy_call and trymeorelse comes one live-variable word, and nowhere else;
-% after trymeorelse it must be an immediate word (count 1).
+% After call, dummy_call, trymeorelse and the wake checks comes one live-variable word, and
+% nowhere else; after trymeorelse it must be an immediate word (count 1); after the word of
+% wake_check_frame comes wake_restore.
 yvar_word_problem(Instrs, missing_live_word(Op)) :-
-    append(_, [i(Op, _), Next|_], Instrs), memberchk(Op, [72, 73, 131]), Next \= i(193, _).
+    append(_, [i(Op, _), Next|_], Instrs), live_word_op(Op), Next \= i(193, _).
 yvar_word_problem(Instrs, stray_live_word) :-
     append(Front, [i(193, _)|_], Instrs),
-    \+ ( append(_, [i(Op, _)], Front), memberchk(Op, [72, 73, 131]) ).
+    \+ ( append(_, [i(Op, _)], Front), live_word_op(Op) ).
+yvar_word_problem(Instrs, missing_wake_restore) :-
+    append(_, [i(374, _), i(193, _), Next|_], Instrs), Next \= i(375, _).
 yvar_word_problem(Instrs, side_table_after_trymeorelse) :-
     append(_, [i(131, _), i(193, [C|_])|_], Instrs), C =\= 1.
 yvar_word_problem(Instrs, bad_mask(G-M)) :-
     member(i(193, [_|Ps]), Instrs), pairs_of(Ps, Pairs), member(G-M, Pairs),
     \+ ( G >= 0, G < 128, M >= 0, M < 16777216 ).
+
+live_word_op(Op) :- memberchk(Op, [72, 73, 131, 373, 374]).
 
 pairs_of([], []).
 pairs_of([G, M|Ps], [G-M|Qs]) :- pairs_of(Ps, Qs).
@@ -220,6 +225,8 @@ run_problem([i(Op, Ops)|Is], Frame, Init, P) :-
         between(0, 23, B), M /\ (1 << B) =\= 0, Y is G * 24 + B + 2, \+ memberchk(Y, Init)
     ->  P = live_word_marks_uncreated(Y)
     ;   Op =:= 72, Frame == none -> P = call_without_frame
+    ;   Op =:= 373, Frame == none -> P = wake_check_without_frame
+    ;   Op =:= 374, Frame \== none -> P = frame_of_its_own_in_a_frame
     ;   slot_use(Op, Ops, _, Creates) -> append(Creates, Init, Init1), run_problem(Is, Frame, Init1, P)
     ;   run_problem(Is, Frame, Init, P)
     ).
