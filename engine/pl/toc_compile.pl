@@ -4306,11 +4306,7 @@ sink_facts(Sym, Cs) :-
     Sym = sym(_, _, Arity),
     fact_keys(Cs, Keyed, 0, NC),
     clause_labels(NC, 1, L0, CLabels),
-    pred_layout(Keyed, CLabels, Arity, L0, Index0, Leads0),
-    ended_leads(Leads0, Ended),
-    append(Index0, [ins('$lead_end', [])|Ended], Layout0),
-    drop_unused_labels(Layout0, Layout),
-    split_leads(Layout, [Index|Leads]),
+    fact_layout(Keyed, CLabels, Arity, L0, Index, Leads),
     retract(toc_sink_count(N0)),
     catch(sink_symbols([Sym], Index, N0, N1), E0, true),
     (   var(E0) -> true ; assertz(toc_sink_count(N0)), throw(E0) ),
@@ -4323,6 +4319,37 @@ sink_facts(Sym, Cs) :-
                 '$aborted', E = '$aborted'), E, true),
     set_output(Old),
     (   var(E) -> assertz(toc_sink_count(N)) ; assertz(toc_sink_count(N1)), throw(E) ).
+
+% fact_layout(+Keyed, +ClauseLabels, +Arity, +L0, -Index, -Leads): the index of a fact table and
+% what comes before each fact (see pred_layout/6). As a rule the leads are made one at a time as
+% the facts are written (chain(...), see next_lead/4), so that a large table costs no list of
+% them; a table chained over runs of clauses has them all in a list.
+fact_layout(Keyed, CLabels, Arity, L0, Index, Leads) :-
+    Arity > 0, var_clauses_repeated(Keyed), !,
+    pred_layout(Keyed, CLabels, Arity, L0, Index0, Leads0),
+    ended_leads(Leads0, Ended),
+    append(Index0, [ins('$lead_end', [])|Ended], Layout0),
+    drop_unused_labels(Layout0, Layout),
+    split_leads(Layout, [Index|Leads]).
+fact_layout(Keyed, CLabels, Arity, L0, Index, chain(1, Head, Arity, L1, Used)) :-
+    index_code(Keyed, CLabels, Arity, L0, L1, Lv, Index0, []),
+    used_labels(Index0, [], Used0),
+    sort(Used0, Used),
+    drop_unused_labels(Index0, Index),
+    ( memberchk(Lv, Used) -> Head = [ins(label, [Lv])] ; Head = [] ).
+
+% next_lead(+Leads, +Later, -Lead, -Leads1): the lead of the next fact (Later: the facts after
+% it) and the leads of the rest: the try_me_else chain over every fact, each fact under its
+% label when the index refers to it.
+next_lead([Lead|Leads], _, Lead, Leads).
+next_lead(chain(CL, Head, N, L, Used), Later, Lead, chain(CL1, [], N, L1, Used1)) :-
+    later_labels(Used, CL, Used1),
+    (   Used1 = [U|_], U == CL -> Lab = [ins(label, [CL])] ; Lab = [] ),
+    (   CL =:= 1 -> append(Head, [ins(try_me_else, [N, L])|Lab], Lead), L1 = L
+    ;   Later == [] -> Lead = [ins(label, [L]), ins(trust_me_else, [N])|Lab], L1 = L
+    ;   L1 is L + 1, Lead = [ins(label, [L]), ins(retry_me_else, [N, L1])|Lab]
+    ),
+    CL1 is CL + 1.
 
 % fact_keys(+Clauses, -Keyed, +N0, -N): cl(Key, _) for each clause, as index_code/8 takes them.
 fact_keys([], [], N, N).
@@ -4350,7 +4377,8 @@ lead_piece([I|Is], [I|Piece], Rest) :- lead_piece(Is, Piece, Rest).
 
 % fact_chain(+Clauses, +Sym, +Leads, +S0, -S): each fact's code after its lead, written clause
 % by clause; S0 and S count the section's symbols.
-fact_chain([C|Cs], Sym, [Lead|Leads], S0, S) :-
+fact_chain([C|Cs], Sym, Leads0, S0, S) :-
+    next_lead(Leads0, Cs, Lead, Leads),
     fact_code(C, Sym, Code),
     append(Lead, Code, Code1),
     sink_symbols([], Code1, S0, S1),
