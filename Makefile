@@ -10,6 +10,9 @@ STRESS_BUILD ?= build-stress
 # code on the heap, and consulting a source whose .w cannot be written. Such a build runs them
 # many times slower, so each may run for longer than a plain run.
 STRESS_TESTS ?= pl_gc_|pl_wakeup_|pl_packs_cf$$|pl_boot_consult_read_only
+# The table of binders and observers of woken goals (hundreds of compiled cases) would run for
+# minutes there; the other woken-goal tests cover the same paths under that build.
+STRESS_SKIP ?= pl_wakeup_binders
 
 .PHONY: deps build run test test-plain test-san test-gc-stress bootstrap-check clean
 
@@ -38,7 +41,7 @@ test-san: deps
 test-gc-stress: deps
 	cmake -S . -B $(STRESS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEFO_GC_STRESS=ON
 	cmake --build $(STRESS_BUILD) -j $(JOBS) --target plurn pty_session
-	PL_TEST_SECONDS=280 ctest --test-dir $(STRESS_BUILD) --output-on-failure -j $(JOBS) --timeout 300 -R '$(STRESS_TESTS)'
+	PL_TEST_SECONDS=280 ctest --test-dir $(STRESS_BUILD) --output-on-failure -j $(JOBS) --timeout 300 -R '$(STRESS_TESTS)' -E '$(STRESS_SKIP)'
 
 test: test-plain test-san test-gc-stress
 
